@@ -27,6 +27,7 @@ const QString SwitchKey = QStringLiteral("valueSwitchDatabase");
 struct OpenStack {
     std::unique_ptr<ObjectStore> store;
     std::optional<StoreError> failure;
+    quint64 opening = 0; // which open made store, of all the stacks'
 };
 OpenStack g_user;
 OpenStack g_sample;
@@ -84,10 +85,13 @@ ObjectStore *build(OpenStack &stack, const QString &path)
     if (g_prepareDelayMs < 0 || !QCoreApplication::instance()) {
         prepare(stack.store.get());
     } else {
-        QTimer::singleShot(g_prepareDelayMs, QCoreApplication::instance(), [opened = stack.store.get()] {
-            // Only a store still open (a switch may have closed it since).
-            if (opened == g_user.store.get() || opened == g_sample.store.get())
-                prepare(opened);
+        static quint64 openings = 0;
+        stack.opening = ++openings;
+        QTimer::singleShot(g_prepareDelayMs, QCoreApplication::instance(), [&stack, opening = stack.opening] {
+            // Only the store this open made (a switch may have closed it
+            // since, and another one may have its address).
+            if (stack.store && stack.opening == opening)
+                prepare(stack.store.get());
         });
     }
     // Search rows a crash left owed or missing are made again beside the window.
