@@ -9,6 +9,7 @@
 #include "shell/app/SingleInstance.h"
 #include "store/DBWorker.h"
 #include "store/SearchRowsRepair.h"
+#include "store/StoreStacks.h"
 
 #include <QApplication>
 #include <malloc.h>
@@ -47,6 +48,9 @@ int main(int argc, char *argv[])
     // first screen are up (the dashboard shows some 0.3 s after the store
     // is read), not beside them.
     SearchRowsRepair::setReadDelay(1500);
+    // The search texts' and the list titles' copies are taken once the
+    // window is set up: its first screen's 0.3 s delay runs meanwhile.
+    StoreStacks::setPrepareDelay(0);
     // Every upward slot and screen, set before the first store access.
     AppWiring::install();
     AppDelegate delegate;

@@ -13,7 +13,9 @@
 #include "store/StoreHooks.h"
 #include "store/StoreSchema.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -25,12 +27,23 @@ const QString SwitchKey = QStringLiteral("valueSwitchDatabase");
 struct OpenStack {
     std::unique_ptr<ObjectStore> store;
     std::optional<StoreError> failure;
+    quint64 opening = 0; // which open made store, of all the stacks'
 };
 OpenStack g_user;
 OpenStack g_sample;
 std::optional<StoreStacks::Stack> g_active;
+int g_prepareDelayMs = -1;
 
 StoreStacks::Stack activeStack();
+
+// What the first search and the first list need, made beside this thread.
+void prepare(ObjectStore *store)
+{
+    if (StoreHooks::storeOpened)
+        StoreHooks::storeOpened(store);
+    if (store == (activeStack() == StoreStacks::Sample ? g_sample : g_user).store.get())
+        DBWorker::prepareListQueries(store);
+}
 
 ObjectStore *build(OpenStack &stack, const QString &path)
 {
@@ -66,11 +79,21 @@ ObjectStore *build(OpenStack &stack, const QString &path)
             StoreHooks::storeSetAside(aside);
     }
     // What the first search and the first list need is made beside this
-    // thread now, while the window comes up.
-    if (StoreHooks::storeOpened)
-        StoreHooks::storeOpened(stack.store.get());
-    if (&stack == (activeStack() == StoreStacks::Sample ? &g_sample : &g_user))
-        DBWorker::prepareListQueries(stack.store.get());
+    // thread while the window comes up. Taking their copies of the texts
+    // holds this thread some tens of milliseconds at 100k tasks: at launch
+    // that waits until the window is set up.
+    if (g_prepareDelayMs < 0 || !QCoreApplication::instance()) {
+        prepare(stack.store.get());
+    } else {
+        static quint64 openings = 0;
+        stack.opening = ++openings;
+        QTimer::singleShot(g_prepareDelayMs, QCoreApplication::instance(), [&stack, opening = stack.opening] {
+            // Only the store this open made (a switch may have closed it
+            // since, and another one may have its address).
+            if (stack.store && stack.opening == opening)
+                prepare(stack.store.get());
+        });
+    }
     // Search rows a crash left owed or missing are made again beside the window.
     SearchRowsRepair::start(stack.store.get());
     // Photos a crash left waiting for Undo, which starts empty now.
@@ -92,6 +115,11 @@ StoreStacks::Stack activeStack()
     return *g_active;
 }
 } // namespace
+
+void StoreStacks::setPrepareDelay(int milliseconds)
+{
+    g_prepareDelayMs = milliseconds;
+}
 
 bool StoreStacks::sampleActive()
 {

@@ -43,6 +43,12 @@ public:
     static QString userStorePath();   // <app folder>/Model0.sqlite
     static QString sampleStorePath(); // <app folder>/Model11.sqlite
 
+    // The search texts' read and the list titles' order, begun beside the
+    // store's thread once a store is open, are begun that many milliseconds
+    // later from the event loop instead (the app: once the launch's own work,
+    // the window among it, is done); below 0, at once (the default).
+    static void setPrepareDelay(int milliseconds);
+
     // Closes the user's store; the next request opens it again (the shell
     // does this before it switches to the user's store).
     static void resetUserStore();

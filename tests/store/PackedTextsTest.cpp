@@ -82,7 +82,7 @@ TEST_P(PackedTexts, EveryFormReadsBackThroughEachChange)
     const std::vector<MaybeText> all = forms();
     const auto n = quint32(all.size());
     TextColumn column = columnOf(GetParam());
-    column.appendAbsent(2 * n + 1);
+    column.appendAbsent(3 * n + 1);
     // set: each form over each other form in one slot, and side by side.
     for (quint32 i = 0; i < n; ++i) {
         for (quint32 j = 0; j < n; ++j) {
@@ -96,19 +96,31 @@ TEST_P(PackedTexts, EveryFormReadsBackThroughEachChange)
     for (quint32 i = 0; i < n; ++i)
         expectText(column, 1 + i, all[i]);
 
-    // adopt: a part's texts moved behind the column's own slotCount.
-    TextColumn part = columnOf(GetParam());
-    part.appendAbsent(n);
+    // adopt: two parts' texts moved behind the column's own slots, room
+    // for both kept first (as a load in parts takes them in), the second
+    // part's in the reverse order.
+    std::vector<TextColumn> parts;
+    for (int p = 0; p < 2; ++p) {
+        parts.push_back(columnOf(GetParam()));
+        parts.back().appendAbsent(n);
+        for (quint32 i = 0; i < n; ++i)
+            if (const MaybeText &t = all[p ? n - 1 - i : i])
+                parts.back().set(i, QString(*t));
+    }
+    column.reserveForAdopting({&parts[0], &parts[1]});
     for (quint32 i = 0; i < n; ++i)
-        if (all[i])
-            part.set(i, QString(*all[i]));
-    column.adopt(std::move(part), n + 1);
-    EXPECT_EQ(part.size(), 0u);
-    EXPECT_EQ(part.keepsStrings(), GetParam()) << "the part keeps its form";
+        expectText(column, 1 + i, all[i]);
+    column.adopt(std::move(parts[0]), n + 1);
+    column.adopt(std::move(parts[1]), 2 * n + 1);
+    for (const TextColumn &part : parts) {
+        EXPECT_EQ(part.size(), 0u);
+        EXPECT_EQ(part.keepsStrings(), GetParam()) << "the part keeps its form";
+    }
     for (quint32 i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
         expectText(column, 1 + i, all[i]);
         expectText(column, n + 1 + i, all[i]);
+        expectText(column, 2 * n + 1 + i, all[n - 1 - i]);
     }
 
     // take: the text comes out and the slot is absent.

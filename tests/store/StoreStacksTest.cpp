@@ -3,7 +3,9 @@
 #include "platform/NotificationCenter.h"
 #include "store/EntityTask.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -192,4 +194,35 @@ TEST_F(StoreFixture, ADataFolderThatCannotBeMadeIsToldWithItsCause)
     QFile::remove(blocker);
     StoreStacks::closeAll();
     EXPECT_NE(store(), nullptr);
+}
+
+// With a delay set (the app's launch), what a new store's first search and
+// first list need is begun from the event loop, for each store still open
+// then: a store closed meanwhile is not reached.
+TEST_F(StoreFixture, ThePreparationOfAnOpenedStoreWaitsForTheEventLoopAndSkipsAClosedOne)
+{
+    std::vector<ObjectStore *> prepared;
+    StoreHooks::storeOpened = [&](ObjectStore *s) { prepared.push_back(s); };
+    StoreStacks::setPrepareDelay(0);
+    const struct AtOnceAgain {
+        ~AtOnceAgain() { StoreStacks::setPrepareDelay(-1); }
+    } atOnceAgain;
+
+    ObjectStore *closed = store();
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(prepared.empty()) << "begun before the event loop ran";
+    StoreStacks::resetUserStore();
+    ObjectStore *open = store();
+    ASSERT_TRUE(open);
+    // Both waits end in the same turn of the loop, the closed store's first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prepared.empty(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prepared, std::vector<ObjectStore *>{open});
+
+    // Without a delay: at once, as tests and tools open stores.
+    StoreStacks::setPrepareDelay(-1);
+    prepared.clear();
+    restart();
+    ObjectStore *again = store();
+    EXPECT_EQ(prepared, std::vector<ObjectStore *>{again});
 }

@@ -1760,9 +1760,9 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         } catch (const std::exception &) {
             // Fewer threads: this one reads the parts none took.
         }
-        // A part read whole is taken in (its texts, keys and links) while
-        // the later ones are still being read; in order, so the links stay
-        // in key order as one reading would have listed them.
+        // Once every part is read whole, each is taken in (its texts, keys
+        // and links) in order, so the links stay in key order as one reading
+        // would have listed them.
         const auto readWhole = [&](const Part &h) { return h.error.isEmpty() && h.made == h.count; };
         QString keyWhy;
         bool outOfMemory = false;
@@ -1789,14 +1789,23 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
             else
                 read(part[p]); // no thread took it
             whole = whole && readWhole(part[p]);
-            if (whole && keyWhy.isEmpty()) {
-                try {
-                    takeIn(part[p]);
-                } catch (const std::bad_alloc &) {
-                    // The later parts' threads are still joined.
-                    outOfMemory = true;
-                    keyWhy = QStringLiteral("-");
+        }
+        if (whole) {
+            try {
+                // Room for every part's texts at once: taken in one after
+                // another, each part's moved the texts before it to a
+                // larger block, a fresh one each time.
+                std::vector<const TextColumn *> waiting(parts - 1);
+                for (size_t c = 0; c < cols.text.size(); ++c) {
+                    for (size_t p = 1; p < parts; ++p)
+                        waiting[p - 1] = &part[p].texts[c];
+                    cols.text[c].reserveForAdopting(waiting);
                 }
+                for (size_t p = 1; p < parts && keyWhy.isEmpty(); ++p)
+                    takeIn(part[p]);
+            } catch (const std::bad_alloc &) {
+                outOfMemory = true;
+                keyWhy = QStringLiteral("-");
             }
         }
         finalizeAll();

@@ -178,7 +178,8 @@ void TextColumn::adopt(TextColumn &&part, quint32 at)
         if (!part.m_bytes.empty())
             std::memcpy(m_bytes.data() + base, part.m_bytes.data(), part.m_bytes.size());
         m_unusedBytes += part.m_unusedBytes;
-        m_entries.reserve(m_entries.size() + part.m_entries.size());
+        if (m_entries.capacity() < m_entries.size() + part.m_entries.size())
+            m_entries.reserve(std::max(m_entries.size() + part.m_entries.size(), m_entries.size() * 2));
         for (size_t i = 0; i < n; ++i) {
             if (const quint32 from = part.m_ids[i]) {
                 Entry e = part.m_entries[from];
@@ -193,6 +194,23 @@ void TextColumn::adopt(TextColumn &&part, quint32 at)
         part.keepStrings();
     m_version = nextVersion();
     compactIfWasteful();
+}
+
+void TextColumn::reserveForAdopting(const std::vector<const TextColumn *> &parts)
+{
+    size_t texts = 0, bytes = 0;
+    for (const TextColumn *part : parts) {
+        texts += part->m_keepsStrings ? part->m_strings.size() : part->m_entries.size();
+        bytes += part->m_bytes.size();
+    }
+    if (m_keepsStrings) {
+        m_strings.reserve(m_strings.size() + texts);
+        return;
+    }
+    m_entries.reserve(m_entries.size() + texts);
+    // Past 4 GB adopt() refuses anyway; no room is kept for it.
+    if (bytes <= std::numeric_limits<quint32>::max() - m_bytes.size())
+        m_bytes.reserve(m_bytes.size() + bytes);
 }
 
 void TextColumn::truncate(size_t count)

@@ -145,6 +145,10 @@ public:
     // Drops the slots from `count` on.
     void truncate(size_t count);
     void reserve(size_t count) { m_ids.reserve(count); }
+    // Room for the texts of `parts` (columns about to be adopted) beside
+    // this column's own: each adoption then moves its texts in without
+    // moving the ones already here to a larger block.
+    void reserveForAdopting(const std::vector<const TextColumn *> &parts);
     // When no slot has a text: the slots' numbers give their pages back
     // (they read as 0, absent, again) and the room kept for texts goes.
     void release();
