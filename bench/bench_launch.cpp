@@ -249,6 +249,38 @@ std::pair<double, double> medianAndWorst(const std::vector<Launch> &runs, double
 }
 } // namespace
 
+// openbox on the display while a display run lasts, when it is installed.
+class WindowManager
+{
+public:
+    WindowManager()
+    {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty())
+            return;
+        m_process.start(openbox, {});
+        m_process.waitForStarted();
+        QThread::msleep(500); // it takes the screen over
+    }
+    ~WindowManager()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        m_process.waitForFinished(2000);
+    }
+    WindowManager(const WindowManager &) = delete;
+    WindowManager &operator=(const WindowManager &) = delete;
+    // What the heading says of it.
+    const char *label() const
+    {
+        return m_process.state() == QProcess::NotRunning ? ", no window manager" : " + openbox";
+    }
+
+private:
+    QProcess m_process;
+};
+
 // The launch at 100k tasks on an X display, as its users see it: run under
 // xvfb-run (bench_launch --on-display) with openbox as the window manager
 // when there is one. The complete dashboard and the peak once the launch's
@@ -256,13 +288,7 @@ std::pair<double, double> medianAndWorst(const std::vector<Launch> &runs, double
 // beside its goal.
 int onDisplay(const QByteArray &quillmate, const QString &dir, int runs)
 {
-    QProcess manager;
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (!openbox.isEmpty()) {
-        manager.start(openbox, {});
-        manager.waitForStarted();
-        QThread::msleep(500); // it takes the screen over
-    }
+    const WindowManager manager;
     const int n = 100000;
     const QString seeded = dir + QStringLiteral("/seed-%1.sqlite").arg(n);
     if (!QFileInfo::exists(seeded))
@@ -272,7 +298,7 @@ int onDisplay(const QByteArray &quillmate, const QString &dir, int runs)
         launches.push_back(
             launchOnce(quillmate, seeded, dir + QStringLiteral("/run"), Calendar::None, Screen::Display));
     std::printf("\n%d tasks on an X display (Xvfb%s; median and worst of %d launches, load %.1f)\n", n,
-                openbox.isEmpty() ? ", no window manager" : " + openbox", runs, bench::loadAverage());
+                manager.label(), runs, bench::loadAverage());
     // A figure's median and worst, each beside its goal when it has one.
     const auto row = [&](const char *what, double Launch::*field, const char *unit, double goal) {
         const auto [median, worst] = medianAndWorst(launches, field);
@@ -288,10 +314,6 @@ int onDisplay(const QByteArray &quillmate, const QString &dir, int runs)
     row("launch to its background reads over", &Launch::settledMs, "ms", 0);
     row("peak memory, background reads over", &Launch::settledPeakMb, "MB", 150);
     std::fflush(stdout);
-    if (manager.state() != QProcess::NotRunning) {
-        manager.terminate();
-        manager.waitForFinished(2000);
-    }
     return 0;
 }
 
@@ -304,13 +326,7 @@ int onDisplay(const QByteArray &quillmate, const QString &dir, int runs)
 // later runs.
 int millionOnDisplay(const QByteArray &quillmate, const QString &dir, int runs)
 {
-    QProcess manager;
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (!openbox.isEmpty()) {
-        manager.start(openbox, {});
-        manager.waitForStarted();
-        QThread::msleep(500); // it takes the screen over
-    }
+    const WindowManager manager;
     std::map<int, std::vector<Launch>> bySize;
     for (int n : {100000, 1000000}) {
         const QString seeded = dir + QStringLiteral("/seed-%1.sqlite").arg(n);
@@ -324,7 +340,7 @@ int millionOnDisplay(const QByteArray &quillmate, const QString &dir, int runs)
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     std::printf("\nA million tasks on an X display (Xvfb%s; median and worst of %d launches; load %.2f)\n",
-                openbox.isEmpty() ? ", no window manager" : " + openbox", runs, load[0]);
+                manager.label(), runs, load[0]);
     std::printf("  %-44s %21s %21s\n", "", "100,000 tasks", "1,000,000 tasks");
     const auto row = [&](const char *what, const std::function<double(const Launch &)> &figure,
                          double goalOver100k) {
@@ -353,10 +369,6 @@ int millionOnDisplay(const QByteArray &quillmate, const QString &dir, int runs)
     row(
         "store read to complete dashboard", [](const Launch &l) { return l.completeMs - l.storeReadMs; }, -1);
     std::fflush(stdout);
-    if (manager.state() != QProcess::NotRunning) {
-        manager.terminate();
-        manager.waitForFinished(2000);
-    }
     return 0;
 }
 
