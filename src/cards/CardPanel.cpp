@@ -278,9 +278,14 @@ bool CardPanel::done()
     prepareDone();
     // The chosen picture's file first; the copy takes the name it was
     // stored under (a refused write keeps the photo the record had).
+    const QImage chosen = m_photo.pendingPicture();
     const CardPhoto::Written written = m_photo.writePending(values().photoName());
     if (!written.ok)
         Alert::run(QMLocalized("The photo could not be saved."), written.error);
+    else if (!chosen.isNull())
+        // The well shows the picture already: the panel's reload after the
+        // save need not read its file back.
+        PhotoReader::shared().remember(written.name, photoReadSize(), chosen);
     values().setPhotoName(written.name);
     if (!values().apply()) {
         closeIfDeleted();

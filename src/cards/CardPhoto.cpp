@@ -41,6 +41,7 @@ void CardPhoto::load(const QString &photoName)
 {
     m_firstName = photoName;
     m_pending.clear();
+    m_pendingPicture = QImage();
     m_changed = false;
 }
 
@@ -55,6 +56,7 @@ std::optional<QString> CardPhoto::take(const QImage &picture)
     if (bytes.isEmpty())
         return std::nullopt;
     m_pending = bytes;
+    m_pendingPicture = picture;
     m_changed = true;
     const QString existing = FileManager::existPhotoData(bytes);
     if (!existing.isEmpty())
@@ -65,6 +67,7 @@ std::optional<QString> CardPhoto::take(const QImage &picture)
 QString CardPhoto::remove()
 {
     m_pending.clear();
+    m_pendingPicture = QImage();
     m_changed = true;
     return QString();
 }
@@ -87,6 +90,7 @@ CardPhoto::Written CardPhoto::writePending(const QString &currentName)
     }
     out.name = *stored;
     m_pending.clear();
+    m_pendingPicture = QImage();
     return out;
 }
 
@@ -98,4 +102,5 @@ void CardPhoto::removeReplaced(const QString &savedName)
     m_firstName = savedName;
     m_changed = false;
     m_pending.clear();
+    m_pendingPicture = QImage();
 }

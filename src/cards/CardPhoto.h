@@ -49,6 +49,8 @@ public:
 
     bool hasPending() const { return !m_pending.isEmpty(); }
     QByteArray pending() const { return m_pending; }
+    // The picture whose bytes wait (null when none do).
+    QImage pendingPicture() const { return m_pendingPicture; }
     QString firstPhotoName() const { return m_firstName; }
     bool changed() const { return m_changed; }
 
@@ -58,6 +60,7 @@ public:
 
 private:
     QByteArray m_pending;
+    QImage m_pendingPicture;
     QString m_firstName;
     bool m_changed = false;
 };

@@ -2,6 +2,7 @@
 
 #include "cards/EmbeddedThumbnail.h"
 #include "store/IcloudManager.h"
+#include "store/PhotoThumbnails.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -50,8 +51,13 @@ std::optional<QImage> PhotoReader::now(const QString &name, const QSize &size)
     const QString key = keyOf(name, size);
     if (const Kept *kept = m_kept.object(key); kept && kept->stamp == *stamp)
         return kept->picture;
-    if (stamp->bytes > kReadAtOnceBytes)
-        return std::nullopt;
+    if (stamp->bytes > kReadAtOnceBytes) {
+        // The thumbnail kept across launches, when the file is unchanged.
+        auto picture = PhotoThumbnails::read(stamp->path, size);
+        if (picture)
+            m_kept.insert(key, new Kept{*stamp, *picture}, std::max(1, int(picture->sizeInBytes() / 1024)));
+        return picture;
+    }
     QImage picture = IcloudManager::readPictureFile(stamp->path, size);
     m_kept.insert(key, new Kept{*stamp, picture}, std::max(1, int(picture.sizeInBytes() / 1024)));
     return picture;
@@ -88,12 +94,30 @@ void PhotoReader::start(const QString &key, const Stamp &stamp, const QSize &siz
     reading.wanted = std::make_shared<std::atomic_bool>(true);
     m_pool.start([this, job = reading.job, key, stamp, size, wanted = reading.wanted] {
         const bool decoded = wanted->load();
-        const QImage picture =
-            decoded && !stamp.path.isEmpty() ? IcloudManager::readPictureFile(stamp.path, size) : QImage();
+        const QImage picture = decoded && !stamp.path.isEmpty() ? pictureOf(stamp, size) : QImage();
         QMetaObject::invokeMethod(
             this, [this, job, key, stamp, decoded, picture] { arrived(job, key, stamp, decoded, picture); },
             Qt::QueuedConnection);
     });
+}
+
+QImage PhotoReader::pictureOf(const Stamp &stamp, const QSize &size)
+{
+    // A large file is read once at the thumbnail's size and the thumbnail
+    // kept for the next launch; a size it cannot serve reads the file.
+    if (stamp.bytes > PhotoThumbnails::kWorthBytes)
+        if (const auto picture = PhotoThumbnails::serve(PhotoThumbnails::make(stamp.path), size))
+            return *picture;
+    return IcloudManager::readPictureFile(stamp.path, size);
+}
+
+void PhotoReader::remember(const QString &name, const QSize &size, const QImage &picture)
+{
+    const auto stamp = stampOf(name);
+    if (!stamp || picture.isNull())
+        return;
+    const QImage shown = PhotoThumbnails::covering(picture, size);
+    m_kept.insert(keyOf(name, size), new Kept{*stamp, shown}, std::max(1, int(shown.sizeInBytes() / 1024)));
 }
 
 void PhotoReader::arrived(quint64 job, const QString &key, const Stamp &stamp, bool decoded,

@@ -15,10 +15,12 @@
 #include <vector>
 
 // The photos the card panels show, read at the size of their well: a small
-// file at once, a larger one on a worker thread (a camera's picture takes
-// far longer than a frame to decode), and what was read kept, so that going
-// back to a contact shows its photo at once. A kept picture counts only
-// while its file is unchanged (same size and time of change).
+// file at once, a larger one from its thumbnail kept across launches
+// (PhotoThumbnails) or else on a worker thread (a camera's picture takes
+// far longer than a frame to decode), which keeps the thumbnail; what was
+// read is kept in memory too, so that going back to a contact shows its
+// photo at once. A kept picture counts only while its file is unchanged
+// (same size and time of change).
 class PhotoReader : public QObject
 {
     Q_OBJECT
@@ -28,8 +30,8 @@ public:
     static PhotoReader &shared();
     ~PhotoReader() override;
 
-    // The picture of the photo file `name` covering `size`, when it is kept
-    // or its file is small enough to read at once; a null picture when the
+    // The picture of the photo file `name` covering `size`, when it is kept,
+    // its thumbnail is, or its file is small enough to read at once; a null picture when the
     // name gives no picture (no such file, no picture in it). nullopt when
     // the file must be read on a worker: ask with read().
     std::optional<QImage> now(const QString &name, const QSize &size);
@@ -43,6 +45,10 @@ public:
     // `done` of the ticket is never called; a read nobody waits for any
     // more is not started.
     void cancel(Ticket ticket);
+
+    // The picture an editor just wrote as the photo file `name` (it shows
+    // it already), kept at `size` so that the panel need not read it back.
+    void remember(const QString &name, const QSize &size, const QImage &picture);
 
     // Files up to this many bytes are read at once (a small PNG decodes in
     // well under a millisecond).
@@ -83,6 +89,8 @@ private:
     };
     static QString keyOf(const QString &name, const QSize &size);
     static std::optional<Stamp> stampOf(const QString &name);
+    // On a worker: the picture of a large file, through its thumbnail.
+    static QImage pictureOf(const Stamp &stamp, const QSize &size);
     void start(const QString &key, const Stamp &stamp, const QSize &size);
     void arrived(quint64 job, const QString &key, const Stamp &stamp, bool decoded, const QImage &picture);
 

@@ -3,6 +3,7 @@
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/FileManager.h"
+#include "store/PhotoThumbnails.h"
 #include "store/StoreStacks.h"
 
 #include <QDir>
@@ -103,13 +104,18 @@ std::optional<QString> IcloudManager::saveImageWithData(const QByteArray &data, 
         const QString path = folder + QLatin1Char('/') + chosen;
         if (!QFileInfo::exists(path))
             break;
-        if (QFileInfo(path).isFile() && sameBytes(path, data))
+        if (QFileInfo(path).isFile() && sameBytes(path, data)) {
+            PhotoThumbnails::makeLater(QFileInfo(path).canonicalFilePath());
             return chosen;
+        }
         chosen = QStringLiteral("%1 %2%3").arg(base).arg(n).arg(ext);
     }
     QSaveFile out(folder + QLatin1Char('/') + chosen);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
         return fail(QStringLiteral("The photo “%1” could not be written: %2").arg(chosen, out.errorString()));
+    // Its thumbnail is made beside the window, so that even its first
+    // showing is quick.
+    PhotoThumbnails::makeLater(QFileInfo(out.fileName()).canonicalFilePath());
     return chosen;
 }
 
@@ -127,7 +133,11 @@ bool IcloudManager::removeImage(const QString &name, const QString &folder)
     const QString path = (folder.isEmpty() ? imageUrl() : folder) + QLatin1Char('/') + name;
     if (!QFileInfo(path).isFile())
         return false;
-    return QFile::remove(path);
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (!QFile::remove(path))
+        return false;
+    PhotoThumbnails::drop(real);
+    return true;
 }
 
 QString IcloudManager::photoPath(const QString &name)
@@ -152,6 +162,14 @@ QImage IcloudManager::readPhoto(const QString &name, const QSize &size)
 
 QImage IcloudManager::readPictureFile(const QString &path, const QSize &cover)
 {
+    const QImage image = readPictureCovering(path, cover);
+    if (!cover.isValid() || cover.isEmpty())
+        return image;
+    return PhotoThumbnails::covering(image, cover);
+}
+
+QImage IcloudManager::readPictureCovering(const QString &path, const QSize &cover)
+{
     if (!QFileInfo(path).isFile())
         return QImage();
     QImageReader reader(path);
@@ -173,13 +191,5 @@ QImage IcloudManager::readPictureFile(const QString &path, const QSize &cover)
     if (decoded.isValid() && qint64(decoded.width()) * decoded.height() * 4 > qint64(kPhotoAllocationLimitMB)
                                                                                   << 20)
         return QImage();
-    QImage image = reader.read();
-    if (image.isNull() || !scaling)
-        return image;
-    if (image.size() != cover) {
-        image = image.scaled(cover, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        image = image.copy((image.width() - cover.width()) / 2, (image.height() - cover.height()) / 2,
-                           cover.width(), cover.height());
-    }
-    return image;
+    return reader.read();
 }

@@ -56,6 +56,9 @@ public:
     // cropped), a JPEG decoded at that size; null for no picture or one too
     // large. Touches no store: safe on any thread.
     static QImage readPictureFile(const QString &path, const QSize &cover = QSize());
+    // The same, only scaled to cover `cover` (aspect kept), not cut; a
+    // picture smaller than that is given whole.
+    static QImage readPictureCovering(const QString &path, const QSize &cover);
     // The most a picture may take decoded, in megabytes.
     static constexpr int kPhotoAllocationLimitMB = 64;
 };

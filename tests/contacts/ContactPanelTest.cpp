@@ -9,6 +9,7 @@
 #include "store/DBWorker.h"
 #include "store/EntityAddress.h"
 #include "store/EntityProject.h"
+#include "store/PhotoThumbnails.h"
 #include "store/ReleasedPhotos.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <functional>
 
 namespace
 {
@@ -59,6 +61,15 @@ protected:
         field->insertPlainText(text);
     }
     double h(const char *row) const { return panel->height(QString::fromLatin1(row)); }
+    // As after a launch before any photo was read: nothing read, no
+    // thumbnail kept.
+    static void readAfresh()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
+        PhotoThumbnails::waitForMaking();
+        QDir(PhotoThumbnails::folder()).removeRecursively();
+        PhotoReader::shared().clear();
+    }
 
     QPointer<DetailContactViewController> panel;
 };
@@ -557,8 +568,7 @@ TEST_F(ContactPanelTest, QuickClicksShowEachContactsOwnPhoto)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // Each case reads afresh, as after launch.
-        ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
-        PhotoReader::shared().clear();
+        readAfresh();
         for (EntityContacts *clicked : c.clicks)
             open(clicked);
         ImageViewSelected *well = panel->imageViewAvatar();
@@ -586,7 +596,7 @@ TEST_F(ContactPanelTest, APhotoReadLateNeverCoversOneTheUserGave)
     EntityContacts *red = contact("Rita", "Red");
     red->setPhotoName(largePhotoFile("red.png", Qt::red));
     ASSERT_TRUE(DBWorker::saveContext().ok());
-    PhotoReader::shared().clear();
+    readAfresh();
     open(red);
     panel->clickButtonEdit();
     ImageViewSelected *well = panel->imageViewAvatar();
@@ -651,8 +661,7 @@ TEST_F(ContactPanelTest, ACamerasThumbnailStandsInUntilThePictureIsRead)
     ASSERT_TRUE(DBWorker::saveContext().ok());
     for (const bool userGivesOne : {false, true}) {
         SCOPED_TRACE(userGivesOne ? "a photo given meanwhile" : "left alone");
-        ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
-        PhotoReader::shared().clear();
+        readAfresh();
         // Looked at before any event is handled: the worker's answer, queued
         // to this thread, cannot have been taken in yet however fast it read.
         delete panel.data();
@@ -676,4 +685,82 @@ TEST_F(ContactPanelTest, ACamerasThumbnailStandsInUntilThePictureIsRead)
     // Kept: opened again, the picture itself at once.
     open(red);
     EXPECT_TRUE(near(centre(panel->imageViewAvatar()), Qt::red));
+}
+
+// After a restart, a large photo whose thumbnail was kept shows the picture
+// itself at once (no camera thumbnail standing in, nothing left to read);
+// one whose kept thumbnail is damaged or stale is read, never shown wrong.
+TEST_F(ContactPanelTest, AKeptThumbnailShowsThePictureAtOnceAfterARestart)
+{
+    EntityContacts *red = contact("Rita", "Red");
+    red->setPhotoName(cameraFile("camera.jpg", Qt::red, Qt::yellow));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    const QString kept = PhotoThumbnails::fileOf(IcloudManager::photoPath(red->photoName()));
+    struct Case {
+        const char *name;
+        std::function<void()> spoil; // none: the thumbnail left as made
+        bool atOnce;
+    };
+    const Case cases[] = {
+        {"kept", {}, true},
+        {"damaged",
+         [&] {
+             QFile f(kept);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(f.size() - 10);
+             f.write("garbage!!!");
+         },
+         false},
+        {"gone", [&] { QFile::remove(kept); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Made when the file was written, or at the last read.
+        PhotoThumbnails::waitForMaking();
+        ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
+        ASSERT_TRUE(QFileInfo(kept).isFile());
+        if (c.spoil)
+            c.spoil();
+        PhotoReader::shared().clear();
+        delete panel.data();
+        panel = new DetailContactViewController(red, PanelPlacement::Embedded);
+        ImageViewSelected *well = panel->imageViewAvatar();
+        EXPECT_TRUE(near(centre(well), c.atOnce ? QColor(Qt::red) : QColor(Qt::yellow)))
+            << centre(well).name().toStdString();
+        EXPECT_EQ(PhotoReader::shared().idle(), c.atOnce);
+        place(panel, PanelPlacement::Embedded);
+        ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
+        QApplication::processEvents();
+        EXPECT_TRUE(near(centre(well), Qt::red)) << centre(well).name().toStdString();
+    }
+}
+
+// Done with a large new picture shows it at once: the file just written is
+// not read back.
+TEST_F(ContactPanelTest, ANewLargePhotoShowsAtOnceAfterDone)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    open(anna);
+    readAfresh();
+    panel->clickButtonEdit();
+    ImageViewSelected *well = panel->imageViewAvatar();
+    QImage large(900, 900, QImage::Format_RGB32);
+    large.fill(Qt::blue);
+    QRandomGenerator grain(3);
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 100; ++x)
+            large.setPixel(x, y, grain.generate() | 0xFF000000u);
+    well->setImage(large);
+    well->imageViewChangeFoto(well, large, QUrl());
+    panel->clickButtonEdit(); // Done
+    ASSERT_GT(QFileInfo(IcloudManager::photoPath(anna->photoName())).size(), PhotoReader::kReadAtOnceBytes);
+    EXPECT_TRUE(PhotoReader::shared().idle());
+    EXPECT_TRUE(well->imageName().isEmpty());
+    EXPECT_TRUE(near(centre(well), Qt::blue)) << centre(well).name().toStdString();
+    EXPECT_EQ(well->image().size(), QSize(CardPanel::kWellSide, CardPanel::kWellSide) * panel->devicePixelRatio());
+    // Its thumbnail is made beside the window for the next launch.
+    PhotoThumbnails::waitForMaking();
+    const auto kept = PhotoThumbnails::read(IcloudManager::photoPath(anna->photoName()), QSize(60, 60));
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(near(kept->pixelColor(30, 30), Qt::blue));
 }

@@ -1,0 +1,146 @@
+#include "cards/PhotoReader.h"
+#include "store/StoreFixture.h"
+
+#include "store/IcloudManager.h"
+#include "store/PhotoThumbnails.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTest>
+
+namespace
+{
+// A photo file too large to read at once: an uncompressed BMP of a left and
+// a right colour.
+QByteArray twoHalves(const QColor &left, const QColor &right)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(left);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = picture.width() / 2; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, right);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    return bytes;
+}
+
+bool closeTo(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+} // namespace
+
+// A reader just made (the app's first open after a launch): it has read
+// nothing yet.
+class PhotoReaderTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        QDir(PhotoThumbnails::folder()).removeRecursively();
+        reader().waitForReads();
+        reader().clear();
+        const auto stored = IcloudManager::saveImageWithData(twoHalves(Qt::red, Qt::blue), QStringLiteral("big.png"));
+        ASSERT_TRUE(stored);
+        name = *stored;
+        PhotoThumbnails::waitForMaking();
+        reader().clear();
+    }
+    void TearDown() override
+    {
+        reader().waitForReads();
+        QTest::qWait(0);
+        reader().clear();
+        StoreFixture::TearDown();
+    }
+    static PhotoReader &reader() { return PhotoReader::shared(); }
+    QString kept() const { return PhotoThumbnails::fileOf(IcloudManager::photoPath(name)); }
+    // The picture a read on the worker hands over.
+    QImage readOnWorker()
+    {
+        QImage got;
+        bool came = false;
+        reader().read(name, QSize(60, 60), [&](const QImage &picture) {
+            got = picture;
+            came = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return came; }, 10000));
+        return got;
+    }
+    static void expectHalves(const QImage &picture)
+    {
+        ASSERT_EQ(picture.size(), QSize(60, 60));
+        EXPECT_TRUE(closeTo(picture.pixelColor(2, 30), Qt::red));
+        EXPECT_TRUE(closeTo(picture.pixelColor(57, 30), Qt::blue));
+    }
+
+    QString name;
+};
+
+TEST_F(PhotoReaderTest, ALargePhotoWithItsThumbnailKeptShowsAtOnce)
+{
+    ASSERT_TRUE(QFileInfo(kept()).isFile());
+    const auto now = reader().now(name, QSize(60, 60));
+    ASSERT_TRUE(now);
+    expectHalves(*now);
+    EXPECT_TRUE(reader().idle());
+}
+
+TEST_F(PhotoReaderTest, WithoutASoundThumbnailThePhotoIsReadOnTheWorkerAndItsThumbnailKept)
+{
+    struct Case {
+        const char *name;
+        QByteArray keptBytes; // empty: none kept
+    };
+    const Case cases[] = {{"none kept", {}}, {"a damaged one", QByteArray(2000, '\x07')}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reader().clear();
+        QFile::remove(kept());
+        if (!c.keptBytes.isEmpty()) {
+            QFile f(kept());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.keptBytes);
+        }
+        // Never a wrong or garbled picture: nothing at once, the photo
+        // itself from the worker.
+        EXPECT_FALSE(reader().now(name, QSize(60, 60)));
+        expectHalves(readOnWorker());
+        // The next launch finds its thumbnail.
+        reader().clear();
+        const auto now = reader().now(name, QSize(60, 60));
+        ASSERT_TRUE(now);
+        expectHalves(*now);
+    }
+}
+
+TEST_F(PhotoReaderTest, APhotoReplacedSinceItsThumbnailShowsTheNewPicture)
+{
+    ASSERT_TRUE(reader().now(name, QSize(60, 60)));
+    reader().clear();
+    QSaveFile f(IcloudManager::photoPath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(twoHalves(Qt::green, Qt::yellow));
+    ASSERT_TRUE(f.commit());
+    EXPECT_FALSE(reader().now(name, QSize(60, 60)));
+    const QImage read = readOnWorker();
+    EXPECT_TRUE(closeTo(read.pixelColor(2, 30), Qt::green));
+    EXPECT_TRUE(closeTo(read.pixelColor(57, 30), Qt::yellow));
+}
+
+TEST_F(PhotoReaderTest, APictureAnEditorJustWroteIsKeptAsIt)
+{
+    QImage written(800, 600, QImage::Format_RGB32);
+    written.fill(Qt::magenta);
+    reader().remember(name, QSize(60, 60), written);
+    const auto now = reader().now(name, QSize(60, 60));
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->size(), QSize(60, 60));
+    EXPECT_EQ(now->pixelColor(30, 30), QColor(Qt::magenta));
+}
