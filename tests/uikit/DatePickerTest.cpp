@@ -491,3 +491,35 @@ TEST_F(TypedDateTest, FieldsThatRefuseFocusPassTabOn)
     EXPECT_FALSE(field->isEditing());
     field->hiddenDatePickerPopover();
 }
+
+// The popover and its calendar are made only when first needed (a panel
+// with a date field most users never open should not pay for them); what
+// the field was given before shows in them as if they had been there.
+TEST_F(DatePickerTest, ThePopoverIsMadeWhenFirstNeededWithAllTheFieldWasGiven)
+{
+    const QDateTime min(QDate(2026, 3, 1), QTime(0, 0));
+    const QDateTime max(QDate(2026, 4, 30), QTime(0, 0));
+    const QDateTime day(QDate(2026, 3, 20), QTime(0, 0));
+    field->setDatePickerElements(DatePicker::ElementsDate);
+    field->setMinDate(min);
+    field->setMaxDate(max);
+    field->setDateValue(day);
+    field->setPopoverTitle(QStringLiteral("Birthday"));
+    field->setCheckBoxTitle(QStringLiteral("Someday"));
+    field->setCheckBoxState(1);
+    EXPECT_EQ(field->checkBoxState(), 1);
+    EXPECT_EQ(window->findChild<DatePickerController *>(), nullptr);
+    DatePickerController *made = controller();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->titlePopover()->text(), QStringLiteral("Birthday"));
+    EXPECT_EQ(made->checkBox()->text(), QStringLiteral("Someday"));
+    EXPECT_TRUE(made->checkBox()->isChecked());
+    EXPECT_EQ(made->datePicker()->dateTime().date(), day.date());
+    EXPECT_FALSE(made->datePicker()->showsTime());
+    made->setPickersDate(QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
+    EXPECT_EQ(made->chosenDateTime().date(), min.date()) << "the minimum holds";
+    // The user's tick in the popover is the field's state from then on.
+    made->checkBox()->setChecked(false);
+    EXPECT_EQ(field->checkBoxState(), 0);
+    EXPECT_EQ(controller(), made);
+}

@@ -55,6 +55,38 @@ void DatePicker::startValue()
         m_popover->disconnect(this);
         m_popover->deleteLater();
     }
+    m_popover = nullptr;
+    m_controller = nullptr;
+    m_checked = false;
+    m_popoverTitle.reset();
+    m_checkBoxTitle.reset();
+    m_showingPopover = false;
+    setShowClock(true);
+    setDateValue(Clock::now());
+    setFont(QMFont::SFUIDisplayRegular14());
+    m_editor->setFont(font());
+}
+
+DatePickerController *DatePicker::controller() const
+{
+    const_cast<DatePicker *>(this)->makePopover();
+    return m_controller;
+}
+
+Popover *DatePicker::popover() const
+{
+    const_cast<DatePicker *>(this)->makePopover();
+    return m_popover;
+}
+
+void DatePicker::makePopover()
+{
+    if (m_popover && m_controller)
+        return;
+    if (m_popover) {
+        m_popover->disconnect(this);
+        m_popover->deleteLater();
+    }
     m_popover = new Popover(this);
     m_controller = new DatePickerController;
     m_popover->setContentWidget(m_controller);
@@ -68,11 +100,18 @@ void DatePicker::startValue()
     connect(m_controller->buttonDone(), &QPushButton::clicked, this, &DatePicker::clickDone);
     connect(m_controller->buttonCancel(), &QPushButton::clicked, this, &DatePicker::clickClose);
     connect(m_controller->checkBox(), &QCheckBox::clicked, this, &DatePicker::checkBoxChange);
-    m_showingPopover = false;
-    setShowClock(true);
-    setDateValue(Clock::now());
-    setFont(QMFont::SFUIDisplayRegular14());
-    m_editor->setFont(font());
+    // What the field was given meanwhile.
+    m_controller->setPickersElements(m_elements);
+    if (m_minDate.isValid())
+        m_controller->setPickersMinimum(m_minDate);
+    if (m_maxDate.isValid())
+        m_controller->setPickersMaximum(m_maxDate);
+    m_controller->setPickersDate(m_dateValue);
+    m_controller->checkBox()->setChecked(m_checked);
+    if (m_popoverTitle)
+        m_controller->titlePopover()->setText(*m_popoverTitle);
+    if (m_checkBoxTitle)
+        m_controller->checkBox()->setText(*m_checkBoxTitle);
 }
 
 void DatePicker::setShowClock(bool show)
@@ -92,6 +131,7 @@ void DatePicker::setDatePickerElements(unsigned elements)
 void DatePicker::setIsSomeday(bool someday)
 {
     m_isSomeday = someday;
+    m_checked = someday;
     if (m_controller)
         m_controller->checkBox()->setChecked(someday);
     settextFormat();
@@ -125,22 +165,29 @@ void DatePicker::setMaxDate(const QDateTime &date)
 
 void DatePicker::setPopoverTitle(const QString &title)
 {
-    m_controller->titlePopover()->setText(title);
+    m_popoverTitle = title;
+    if (m_controller)
+        m_controller->titlePopover()->setText(title);
 }
 
 void DatePicker::setCheckBoxTitle(const QString &title)
 {
-    m_controller->checkBox()->setText(title);
+    m_checkBoxTitle = title;
+    if (m_controller)
+        m_controller->checkBox()->setText(title);
 }
 
 int DatePicker::checkBoxState() const
 {
-    return m_controller->checkBox()->isChecked() ? 1 : 0;
+    // The user ticks the box in the popover: it holds the state once made.
+    return (m_controller ? m_controller->checkBox()->isChecked() : m_checked) ? 1 : 0;
 }
 
 void DatePicker::setCheckBoxState(int state)
 {
-    m_controller->checkBox()->setChecked(state != 0);
+    m_checked = state != 0;
+    if (m_controller)
+        m_controller->checkBox()->setChecked(m_checked);
 }
 
 QString DatePicker::noneString() const
@@ -210,6 +257,7 @@ void DatePicker::clickOnField()
         m_delegate->datePickerMouseDown(this);
     if (!self)
         return;
+    makePopover();
     const bool checked = m_controller->checkBox()->isChecked();
     m_controller->setPickersDate(m_dateValue.isValid() ? m_dateValue : Clock::now());
     m_controller->setPickersEnabled(!checked);
@@ -225,6 +273,7 @@ void DatePicker::clickOnField()
 
 void DatePicker::linkPickers(bool linked)
 {
+    makePopover();
     m_controller->setLinked(linked);
     if (linked)
         m_controller->datePicker()->setDateTime(m_controller->chosenDateTime());
@@ -267,6 +316,7 @@ void DatePicker::showDatePickerPopover()
 
 void DatePicker::createPickerView()
 {
+    makePopover();
     m_popover->setContentSize(m_controller->layoutContent(m_showCheckBox));
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 class DatePickerController;
 class QLineEdit;
@@ -83,7 +84,9 @@ public:
     void setPreferredPopoverEdge(unsigned edge) { m_preferredEdge = edge; }
 
     // The popover's content: its title, check box, buttons and pickers.
-    DatePickerController *controller() const { return m_controller; }
+    // Made with the popover when first asked for (a field most users never
+    // open should not cost a calendar's making in every panel).
+    DatePickerController *controller() const;
     // The popover's title and check box (state 1 ticked, 0 not).
     void setPopoverTitle(const QString &title) override;
     void setCheckBoxTitle(const QString &title) override;
@@ -103,7 +106,7 @@ public:
     // Closes the popover; datePickerDidHide follows.
     void hiddenDatePickerPopover() override;
     bool isShowingPopover() const { return m_showingPopover; }
-    Popover *popover() const { return m_popover; }
+    Popover *popover() const;
 
     // The date is being typed in the field.
     bool isEditing() const;
@@ -125,6 +128,7 @@ protected:
 private:
     void settextFormat();
     void clickOnField();
+    void makePopover();
     void createPickerView();
     void linkPickers(bool linked);
     void clickDone();
@@ -153,8 +157,12 @@ private:
     QDateTime m_maxDate;
     QString m_noneString;
     QString m_text;
+    // Made by makePopover(); until then what they are to show waits here.
     QPointer<Popover> m_popover;
     QPointer<DatePickerController> m_controller;
+    bool m_checked = false;
+    std::optional<QString> m_popoverTitle;
+    std::optional<QString> m_checkBoxTitle;
     DatePickerDelegate *m_delegate = nullptr;
     QLineEdit *m_editor = nullptr;
     // What the editor was given last; only a change of it is applied.
