@@ -6,9 +6,15 @@
 // quick clicks between them would: each open until its photo is painted
 // (the first open of each, and the later ones), the first until the
 // picture itself is, with what the opens add to the peak memory; then the
-// same for files without a thumbnail
+// same for files without a thumbnail. Then, in a fresh process of its own
+// each time (the store read first, as at a launch), the first open of a
+// contact whose camera photo has no Exif thumbnail: without and with the
+// photo's thumbnail kept in the cache folder, the panel itself and its
+// photo; and a photo an editor has just saved: from Done until it shows,
+// and its first open in a fresh process
 // (QM_BENCH_GRAB=file.png keeps a picture of the last panel).
 //   bench_cards [tasks...]
+//   bench_cards --open-contact <last name>   (the fresh process's part)
 
 #include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
@@ -18,6 +24,7 @@
 
 #include "cards/CardPanel.h"
 #include "cards/CardPhoto.h"
+#include "cards/CardPictures.h"
 #include "cards/EmbeddedThumbnail.h"
 #include "cards/ImageViewSelected.h"
 #include "cards/LinkedRecordRow.h"
@@ -32,6 +39,7 @@
 #include "store/EntityPhone.h"
 #include "store/FileManager.h"
 #include "store/IcloudManager.h"
+#include "store/PhotoThumbnails.h"
 #include "store/StoreStacks.h"
 #include "tasks/TaskFilterItems.h"
 
@@ -43,6 +51,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -61,7 +70,7 @@ void line(const char *what, double ms)
 // file of a few megabytes in the images folder, with the 160 x 120 Exif
 // thumbnail a camera puts in it (or, thumbnail false, without: a picture
 // saved again by a program that dropped it); its name.
-QString cameraPhoto(const QString &name, const QColor &tone, bool thumbnail = true)
+QImage cameraPicture(const QColor &tone)
 {
     QImage picture(4000, 3000, QImage::Format_RGB32);
     picture.fill(tone);
@@ -85,6 +94,12 @@ QString cameraPhoto(const QString &name, const QColor &tone, bool thumbnail = tr
                           std::clamp(qBlue(c) + n, 0, 255));
         }
     }
+    return picture;
+}
+
+QString cameraPhoto(const QString &name, const QColor &tone, bool thumbnail = true)
+{
+    const QImage picture = cameraPicture(tone);
     const QString path = IcloudManager::imageUrl() + QLatin1Char('/') + name;
     QDir().mkpath(IcloudManager::imageUrl());
     const auto jpeg = [](const QImage &image, int quality) {
@@ -149,12 +164,12 @@ void cameraPhotoOpens(QWidget &area, DetailPanelStack &stack, ShellController &a
     const QString suffix = thumbnail ? QString() : QStringLiteral("-bare");
     auto *first = store->create<EntityContacts>();
     first->setFirstName(QStringLiteral("Camera"));
-    first->setLastName(QStringLiteral("One"));
+    first->setLastName(QStringLiteral("One%1").arg(suffix));
     first->setPhotoName(
         cameraPhoto(QStringLiteral("camera-one%1.jpg").arg(suffix), QColor(200, 120, 80), thumbnail));
     auto *second = store->create<EntityContacts>();
     second->setFirstName(QStringLiteral("Camera"));
-    second->setLastName(QStringLiteral("Two"));
+    second->setLastName(QStringLiteral("Two%1").arg(suffix));
     second->setPhotoName(
         cameraPhoto(QStringLiteral("camera-two%1.jpg").arg(suffix), QColor(80, 120, 200), thumbnail));
     if (DBWorker::saveContext().failed())
@@ -169,8 +184,15 @@ void cameraPhotoOpens(QWidget &area, DetailPanelStack &stack, ShellController &a
     std::vector<double> firsts, firstsWhole, again;
     EntityContacts *const both[] = {first, second};
     PhotoReader &reader = PhotoReader::shared();
+    const auto dropThumbnails = [&] {
+        PhotoThumbnails::waitForMaking();
+        for (EntityContacts *c : both)
+            PhotoThumbnails::drop(IcloudManager::photoPath(c->photoName()));
+    };
     for (int run = 0; run < 5; ++run) {
+        // A first open: nothing read in this process, no thumbnail kept.
         reader.clear();
+        dropThumbnails();
         for (int click = 0; click < 6; ++click) {
             EntityContacts *shown = both[click % 2];
             ImageViewSelected *well = nullptr;
@@ -214,13 +236,202 @@ void cameraPhotoOpens(QWidget &area, DetailPanelStack &stack, ShellController &a
         bench::seenLine("no thumbnail: opened again, until it shows", again, 50);
     }
 }
+
+// A panel of `shown` opened in `stack` as a click would, until its photo is
+// painted and read: when the panel first showed (its well's first paint)
+// and when its photo did, in ms from the click.
+struct Opened {
+    double panel = 0;
+    double photo = 0;
+    double made = 0; // the panel made and placed, before any paint
+};
+Opened openUntilPhoto(DetailPanelStack &stack, ShellController &asking, EntityContacts *shown,
+                      double *madeMs = nullptr)
+{
+    ImageViewSelected *well = nullptr;
+    const bool hasPhoto = !shown->photoName().isEmpty();
+    const auto photoShows = [&] {
+        return well && (!hasPhoto || (well->imageName().isEmpty() && !well->image().isNull()));
+    };
+    PaintSeen panelSeen, photoSeen;
+    const qint64 start = bench::steadyNs();
+    const bench::Complete c = bench::untilComplete(
+        "contact with a camera photo",
+        [&] {
+            stack.removeAllDetail();
+            auto *panel = new DetailContactViewController(shown, PanelPlacement::Pushed);
+            stack.showDetail(panel, &asking);
+            well = panel->imageViewAvatar();
+            photoSeen.watch(well, photoShows);
+            panelSeen.watch(well, [] { return true; });
+            if (madeMs)
+                *madeMs = double(bench::steadyNs() - start) / 1e6;
+        },
+        [&](QObject *o) { return o == well; }, [&] { return photoShows() && PhotoReader::shared().idle(); },
+        50);
+    const auto ms = [&](qint64 end) { return end ? double(end - start) / 1e6 : c.ms; };
+    return {ms(panelSeen.endNs), ms(photoSeen.endNs)};
+}
+
+EntityContacts *contactNamed(const QString &lastName)
+{
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    if (!store)
+        return nullptr;
+    for (EntityContacts *c : store->all<EntityContacts>())
+        if (!c->isDeleted() && c->lastName() == lastName)
+            return c;
+    return nullptr;
+}
+
+// The fresh process's part: the store read as at a launch, a window, then
+// one open of the contact, its figures on stdout.
+int openInThisProcess(const QString &lastName)
+{
+    // The app's fonts and look, as its launch installs them.
+    QApplication::setOrganizationName(QStringLiteral("Quillmate"));
+    AppWiring::installAppearance();
+    EntityContacts *shown = contactNamed(lastName);
+    if (!shown)
+        return 2;
+    TestScreenHost area;
+    area.resize(1200, 800);
+    area.show();
+    DetailPanelStack stack(&area);
+    area.stack = &stack;
+    ShellController asking(&area);
+    bench::quietFor(100);
+    double made = 0;
+    const Opened o = openUntilPhoto(stack, asking, shown, &made);
+    std::printf("opened %.3f %.3f %.3f\n", o.panel, o.photo, made);
+    stack.removeAllDetail();
+    return 0;
+}
+
+// One open of the contact in a fresh process (the store closed here
+// meanwhile: one process at a time).
+std::optional<Opened> openInFreshProcess(const QString &lastName)
+{
+    QProcess child;
+    // QM_BENCH_CHILD_TRACE=1: the fresh processes trace (QM_BENCH_TRACE) to stderr.
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (qEnvironmentVariableIsSet("QM_BENCH_CHILD_TRACE")) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QM_BENCH_TRACE"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+    }
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-contact"), lastName});
+    if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "  the fresh process did not open %s\n", qPrintable(lastName));
+        return std::nullopt;
+    }
+    for (const QByteArray &l : child.readAllStandardOutput().split('\n')) {
+        Opened o;
+        if (std::sscanf(l.constData(), "opened %lf %lf %lf", &o.panel, &o.photo, &o.made) == 3)
+            return o;
+    }
+    return std::nullopt;
+}
+
+// A camera's photo given to a contact's panel in the editor, as a dropped
+// file is: Done, until the photo shows; then, after another contact, the
+// open of it; with the photo's names, to be opened in fresh processes.
+QStringList savedPhotoOpens(DetailPanelStack &stack, ShellController &asking)
+{
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    auto *other = store->create<EntityContacts>();
+    other->setFirstName(QStringLiteral("Camera"));
+    other->setLastName(QStringLiteral("Other"));
+    std::vector<EntityContacts *> saved;
+    for (int run = 0; run < 5; ++run) {
+        auto *c = store->create<EntityContacts>();
+        c->setFirstName(QStringLiteral("Camera"));
+        c->setLastName(QStringLiteral("Saved %1").arg(run));
+        saved.push_back(c);
+    }
+    if (DBWorker::saveContext().failed())
+        qFatal("cannot save the camera contacts");
+    std::vector<double> dones, opens;
+    QStringList names;
+    for (int run = 0; run < 5; ++run) {
+        EntityContacts *c = saved[size_t(run)];
+        stack.removeAllDetail();
+        auto *panel = new DetailContactViewController(c, PanelPlacement::Pushed);
+        stack.showDetail(panel, &asking);
+        bench::quietFor(50);
+        panel->clickButtonEdit();
+        // What a dropped camera file brings: the picture fitted to the
+        // size kept, its bytes made where it was brought.
+        const QImage picture = CardPictures::fitted(cameraPicture(QColor::fromHsv(40 * run, 140, 190)));
+        (void)CardPictures::storedBytes(picture);
+        ImageViewSelected *well = panel->imageViewAvatar();
+        well->setImage(picture);
+        well->imageViewChangeFoto(well, picture, QUrl());
+        bench::quietFor(50);
+        const qint64 start = bench::steadyNs();
+        PaintSeen seen;
+        seen.watch(well, [&] { return well->imageName().isEmpty() && !well->image().isNull() && !panel->editing(); });
+        bench::untilComplete(
+            "Done with a new photo", [&] { panel->clickButtonEdit(); }, [&](QObject *o) { return o == well; },
+            [&] { return PhotoReader::shared().idle(); }, 50);
+        dones.push_back(seen.endNs ? double(seen.endNs - start) / 1e6 : 0);
+        names << c->lastName();
+        openUntilPhoto(stack, asking, other);
+        opens.push_back(openUntilPhoto(stack, asking, c).photo);
+    }
+    stack.removeAllDetail();
+    const QString size = QStringLiteral("(%1 KB PNG, 1024 x 768)")
+                             .arg(QFileInfo(IcloudManager::photoPath(saved.back()->photoName())).size() / 1024);
+    bench::seenLine("saved photo: Done, until it shows", dones, 50, qPrintable(size));
+    bench::seenLine("saved photo: opened again after another", opens, 50);
+    return names;
+}
+
+// First opens in fresh processes: a camera photo without an Exif
+// thumbnail, not kept and kept; and the photos an editor just saved.
+void freshProcessOpens(const QString &bareName, const QString &bareFile, const QStringList &savedNames)
+{
+    StoreStacks::closeAll();
+    std::vector<double> made, panels, missed, kept, keptAfterPanel, saved;
+    for (int run = 0; run < 5; ++run) {
+        PhotoThumbnails::waitForMaking();
+        PhotoThumbnails::drop(bareFile);
+        if (const auto o = openInFreshProcess(bareName)) {
+            made.push_back(o->made);
+            panels.push_back(o->panel);
+            missed.push_back(o->photo);
+        }
+    }
+    for (int run = 0; run < 5; ++run)
+        if (const auto o = openInFreshProcess(bareName)) {
+            kept.push_back(o->photo);
+            keptAfterPanel.push_back(o->photo - o->panel);
+        }
+    for (const QString &name : savedNames)
+        if (const auto o = openInFreshProcess(name))
+            saved.push_back(o->photo);
+    bench::seenLine("fresh process: the panel made, before painting", made, 50);
+    bench::seenLine("fresh process: the panel shown", panels, 50, "(photo still being read)");
+    bench::seenLine("fresh process, no thumbnail kept: its photo", missed, 50);
+    bench::seenLine("fresh process, thumbnail kept: its photo", kept, 50);
+    bench::seenLine("  of which after the panel showed", keptAfterPanel, 16);
+    bench::seenLine("fresh process, photo just saved: its photo", saved, 50);
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
+    // QM_BENCH_DIR=folder: the run's folders there, kept (to run a fresh
+    // process's part again by hand).
+    QTemporaryDir temporary;
+    const QString folder = qEnvironmentVariable("QM_BENCH_DIR", temporary.path());
+    // A fresh process of --open-contact works in its parent's folders.
+    const bool child = argc >= 3 && qstrcmp(argv[1], "--open-contact") == 0;
+    if (!child) {
+        qputenv("XDG_DATA_HOME", folder.toUtf8() + "/data");
+        qputenv("XDG_CONFIG_HOME", folder.toUtf8() + "/config");
+        qputenv("XDG_CACHE_HOME", folder.toUtf8() + "/cache");
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::ScreenApp app(argc, argv);
@@ -231,6 +442,8 @@ int main(int argc, char **argv)
     LinkedRecordRow::registerProjectLoader();
     DetailPanelStack::setSlideDuration(0);
     CardPanel::setBackSlideDuration(0);
+    if (child)
+        return openInThisProcess(QString::fromLocal8Bit(argv[2]));
 
     for (int n : sizes) {
         StoreStacks::closeAll();
@@ -329,6 +542,10 @@ int main(int argc, char **argv)
         stack.removeAllDetail();
         cameraPhotoOpens(area, stack, asking, true);
         cameraPhotoOpens(area, stack, asking, false);
+        const QStringList savedNames = savedPhotoOpens(stack, asking);
+        const EntityContacts *bare = contactNamed(QStringLiteral("One-bare"));
+        const QString bareFile = bare ? IcloudManager::photoPath(bare->photoName()) : QString();
+        freshProcessOpens(QStringLiteral("One-bare"), bareFile, savedNames);
     }
     return 0;
 }
