@@ -153,6 +153,42 @@ private:
     std::function<bool()> m_shows;
 };
 
+// A panel of `shown` opened in `stack` as a click would, until its photo is
+// painted and read: when the panel first showed (its well's first paint)
+// and when its photo did, in ms from the click.
+struct Opened {
+    double panel = 0;
+    double photo = 0;
+    double made = 0; // the panel made and placed, before any paint
+};
+Opened openUntilPhoto(DetailPanelStack &stack, ShellController &asking, EntityContacts *shown,
+                      double *madeMs = nullptr)
+{
+    ImageViewSelected *well = nullptr;
+    const bool hasPhoto = !shown->photoName().isEmpty();
+    const auto photoShows = [&] {
+        return well && (!hasPhoto || (well->imageName().isEmpty() && !well->image().isNull()));
+    };
+    PaintSeen panelSeen, photoSeen;
+    const qint64 start = bench::steadyNs();
+    const bench::Complete c = bench::untilComplete(
+        "contact with a camera photo",
+        [&] {
+            stack.removeAllDetail();
+            auto *panel = new DetailContactViewController(shown, PanelPlacement::Pushed);
+            stack.showDetail(panel, &asking);
+            well = panel->imageViewAvatar();
+            photoSeen.watch(well, photoShows);
+            panelSeen.watch(well, [] { return true; });
+            if (madeMs)
+                *madeMs = double(bench::steadyNs() - start) / 1e6;
+        },
+        [&](QObject *o) { return o == well; }, [&] { return photoShows() && PhotoReader::shared().idle(); },
+        50);
+    const auto ms = [&](qint64 end) { return end ? double(end - start) / 1e6 : c.ms; };
+    return {ms(panelSeen.endNs), ms(photoSeen.endNs)};
+}
+
 // Quick clicks between two contacts with camera photos, each open timed
 // until its photo is painted in the well (the camera's thumbnail standing
 // in counts: it is the photo, at the well's size), and until the picture
@@ -219,6 +255,15 @@ void cameraPhotoOpens(QWidget &area, DetailPanelStack &stack, ShellController &a
                 firstsWhole.push_back(c.ms);
         }
     }
+    // After a restart: nothing read in this process, the photos'
+    // thumbnails kept in the cache folder (made by the opens above).
+    std::vector<double> keptOpens;
+    for (int run = 0; run < 5; ++run) {
+        PhotoThumbnails::waitForMaking();
+        reader.clear();
+        for (EntityContacts *shown : both)
+            keptOpens.push_back(openUntilPhoto(stack, asking, shown).photo);
+    }
     // QM_BENCH_GRAB=file.png keeps a picture of the last panel opened.
     if (const QString grab = qEnvironmentVariable("QM_BENCH_GRAB"); !grab.isEmpty() && thumbnail)
         area.grab().save(grab);
@@ -226,51 +271,19 @@ void cameraPhotoOpens(QWidget &area, DetailPanelStack &stack, ShellController &a
     const QString size = QStringLiteral("(%1 MB JPEG, 4000 x 3000%2)")
                              .arg(double(bytes) / (1 << 20), 0, 'f', 1)
                              .arg(thumbnail ? QStringLiteral(", its 160 x 120 thumbnail") : QString());
+    // The first opens read in this process with no thumbnail kept: the
+    // first showing of a photo file the app did not write.
     if (thumbnail) {
         bench::seenLine("camera photo: first open, until its photo shows", firsts, 50, qPrintable(size));
         bench::seenLine("camera photo: first open, until the picture itself", firstsWhole, 50);
         bench::seenLine("camera photo: opened again, until it shows", again, 50);
+        bench::seenLine("camera photo: first open, its thumbnail kept", keptOpens, 50);
         std::printf("  %-48s %9.1f MB\n", "camera photo opens: added to the peak", bench::peakMb() - peak0);
     } else {
         bench::seenLine("no thumbnail: first open, until its photo shows", firsts, 50, qPrintable(size));
         bench::seenLine("no thumbnail: opened again, until it shows", again, 50);
+        bench::seenLine("no thumbnail: first open, its thumbnail kept", keptOpens, 50);
     }
-}
-
-// A panel of `shown` opened in `stack` as a click would, until its photo is
-// painted and read: when the panel first showed (its well's first paint)
-// and when its photo did, in ms from the click.
-struct Opened {
-    double panel = 0;
-    double photo = 0;
-    double made = 0; // the panel made and placed, before any paint
-};
-Opened openUntilPhoto(DetailPanelStack &stack, ShellController &asking, EntityContacts *shown,
-                      double *madeMs = nullptr)
-{
-    ImageViewSelected *well = nullptr;
-    const bool hasPhoto = !shown->photoName().isEmpty();
-    const auto photoShows = [&] {
-        return well && (!hasPhoto || (well->imageName().isEmpty() && !well->image().isNull()));
-    };
-    PaintSeen panelSeen, photoSeen;
-    const qint64 start = bench::steadyNs();
-    const bench::Complete c = bench::untilComplete(
-        "contact with a camera photo",
-        [&] {
-            stack.removeAllDetail();
-            auto *panel = new DetailContactViewController(shown, PanelPlacement::Pushed);
-            stack.showDetail(panel, &asking);
-            well = panel->imageViewAvatar();
-            photoSeen.watch(well, photoShows);
-            panelSeen.watch(well, [] { return true; });
-            if (madeMs)
-                *madeMs = double(bench::steadyNs() - start) / 1e6;
-        },
-        [&](QObject *o) { return o == well; }, [&] { return photoShows() && PhotoReader::shared().idle(); },
-        50);
-    const auto ms = [&](qint64 end) { return end ? double(end - start) / 1e6 : c.ms; };
-    return {ms(panelSeen.endNs), ms(photoSeen.endNs)};
 }
 
 EntityContacts *contactNamed(const QString &lastName)
@@ -392,7 +405,7 @@ QStringList savedPhotoOpens(DetailPanelStack &stack, ShellController &asking)
 void freshProcessOpens(const QString &bareName, const QString &bareFile, const QStringList &savedNames)
 {
     StoreStacks::closeAll();
-    std::vector<double> made, panels, missed, kept, keptAfterPanel, saved;
+    std::vector<double> made, panels, missed, missedAfterPanel, kept, keptAfterPanel, saved;
     for (int run = 0; run < 5; ++run) {
         PhotoThumbnails::waitForMaking();
         PhotoThumbnails::drop(bareFile);
@@ -400,6 +413,7 @@ void freshProcessOpens(const QString &bareName, const QString &bareFile, const Q
             made.push_back(o->made);
             panels.push_back(o->panel);
             missed.push_back(o->photo);
+            missedAfterPanel.push_back(o->photo - o->panel);
         }
     }
     for (int run = 0; run < 5; ++run)
@@ -413,6 +427,7 @@ void freshProcessOpens(const QString &bareName, const QString &bareFile, const Q
     bench::seenLine("fresh process: the panel made, before painting", made, 50);
     bench::seenLine("fresh process: the panel shown", panels, 50, "(photo still being read)");
     bench::seenLine("fresh process, no thumbnail kept: its photo", missed, 50);
+    bench::seenLine("  of which after the panel showed", missedAfterPanel, 16);
     bench::seenLine("fresh process, thumbnail kept: its photo", kept, 50);
     bench::seenLine("  of which after the panel showed", keptAfterPanel, 16);
     bench::seenLine("fresh process, photo just saved: its photo", saved, 50);
