@@ -399,6 +399,9 @@ TEST(PickListTest, PopUpOpensWithEmptySearchAndReportsOnDone)
     window.show();
 
     popUp.setSelectedItems({QVariant(QStringLiteral("Bob"))});
+    // The list's popover is made at the first opening, not with the button.
+    EXPECT_EQ(window.findChild<PopUpViewController *>(), nullptr);
+    EXPECT_FALSE(popUp.isPopoverShown());
     QTest::mouseClick(&popUp, Qt::LeftButton);
     EXPECT_EQ(delegate.downs, 1);
     ASSERT_TRUE(popUp.isPopoverShown());

@@ -42,25 +42,7 @@ QList<PickItem> PickListLoaders::load(PickListKind kind)
 QMPopUp::QMPopUp(PickListKind kind, QWidget *parent) : QMPopUpUI(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("pickListPopUp"));
-    m_popover = new Popover(this);
-    m_popover->setBackgroundColor(QColor(250, 250, 250, 245));
-    m_controller = new PopUpViewController;
-    m_popover->setContentWidget(m_controller);
-    m_popover->setContentSize(m_sizePopover);
-
-    connect(m_controller->buttonDone(), &QPushButton::clicked, this, &QMPopUp::clickDone);
-    connect(m_controller->buttonMarkAll(), &QPushButton::clicked, this, &QMPopUp::clickButtonMarkAll);
     m_model = new PickListModel(&m_list, this);
-    m_controller->tableViewData()->setModel(m_model);
-    connect(m_controller->tableViewData(), &QListView::clicked, this,
-            [this](const QModelIndex &index) { clickRow(index.row()); });
-    connect(m_controller->searchFieldTitle(), &QLineEdit::textChanged, this, &QMPopUp::searchChanged);
-    // Keys the list leaves unhandled go out as "KeyDown", marked as this
-    // pop-up's; only this pop-up passes them on, to its own window.
-    connect(m_controller, &PopUpViewController::unhandledKey, this, [this](QKeyEvent *event) {
-        NotificationCenter::defaultCenter().post(kKeyDown, QVariant::fromValue(event),
-                                                 {{QStringLiteral("popUp"), QVariant::fromValue<QObject *>(this)}});
-    });
     NotificationCenter::defaultCenter().observe(kKeyDown, this, [this](const Notification &n) {
         if (n.userInfo.value(QStringLiteral("popUp")).value<QObject *>() != this || !isPopoverShown())
             return;
@@ -76,11 +58,51 @@ QMPopUp::QMPopUp(PickListKind kind, QWidget *parent) : QMPopUpUI(parent), m_kind
             QApplication::sendEvent(w, &copy);
         }
     });
+}
+
+void QMPopUp::makePopover()
+{
+    if (m_popover && m_controller)
+        return;
+    if (m_popover) {
+        m_popover->disconnect(this);
+        m_popover->deleteLater();
+    }
+    m_popover = new Popover(this);
+    m_popover->setBackgroundColor(QColor(250, 250, 250, 245));
+    m_controller = new PopUpViewController;
+    m_popover->setContentWidget(m_controller);
+    m_popover->setContentSize(m_sizePopover);
+
+    connect(m_controller->buttonDone(), &QPushButton::clicked, this, &QMPopUp::clickDone);
+    connect(m_controller->buttonMarkAll(), &QPushButton::clicked, this, &QMPopUp::clickButtonMarkAll);
+    m_controller->tableViewData()->setModel(m_model);
+    connect(m_controller->tableViewData(), &QListView::clicked, this,
+            [this](const QModelIndex &index) { clickRow(index.row()); });
+    connect(m_controller->searchFieldTitle(), &QLineEdit::textChanged, this, &QMPopUp::searchChanged);
+    // Keys the list leaves unhandled go out as "KeyDown", marked as this
+    // pop-up's; only this pop-up passes them on, to its own window.
+    connect(m_controller, &PopUpViewController::unhandledKey, this, [this](QKeyEvent *event) {
+        NotificationCenter::defaultCenter().post(kKeyDown, QVariant::fromValue(event),
+                                                 {{QStringLiteral("popUp"), QVariant::fromValue<QObject *>(this)}});
+    });
     // A click on the control while its list is open closes the list.
     connect(m_popover, &Popover::anchorPressed, this, [this] {
         if (m_delegate)
             m_delegate->toPopUpMouseDown(this);
     });
+}
+
+Popover *QMPopUp::contentPopover() const
+{
+    const_cast<QMPopUp *>(this)->makePopover();
+    return m_popover;
+}
+
+PopUpViewController *QMPopUp::controller() const
+{
+    const_cast<QMPopUp *>(this)->makePopover();
+    return m_controller;
 }
 
 QMPopUp::~QMPopUp()
@@ -112,6 +134,7 @@ void QMPopUp::mousePressEvent(QMouseEvent *event)
 
 void QMPopUp::showPopover()
 {
+    makePopover();
     m_list.open(PickListLoaders::load(m_kind), m_selectedItems, m_selectedAll);
     // Every opening starts with an empty search, so the rows match the list.
     m_controller->searchFieldTitle()->blockSignals(true);
@@ -136,6 +159,7 @@ void QMPopUp::closePopover()
 
 void QMPopUp::reloadList()
 {
+    makePopover();
     QListView *table = m_controller->tableViewData();
     const int scroll = table->verticalScrollBar() ? table->verticalScrollBar()->value() : 0;
     m_model->reload();
@@ -151,7 +175,7 @@ void QMPopUp::clickRow(int row)
     m_selectedAll = m_list.selectedAll();
     // Only the row's check changed, unless "Unmark all" went back to "Mark all".
     m_model->rowChanged(row);
-    if (wasAll != m_selectedAll)
+    if (wasAll != m_selectedAll && m_controller)
         m_controller->buttonMarkSetTitle(m_selectedAll);
 }
 

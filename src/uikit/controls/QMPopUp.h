@@ -62,8 +62,10 @@ public:
     void showPopover();
     void closePopover();
     bool isPopoverShown() const;
-    Popover *contentPopover() const { return m_popover; }
-    PopUpViewController *controller() const { return m_controller; }
+    // The list's popover and its content, made when first asked for (most
+    // pop-ups of a panel are never opened).
+    Popover *contentPopover() const;
+    PopUpViewController *controller() const;
     // The list's state while open, and its rows as the view reads them.
     PickList &list() { return m_list; }
     PickListModel *listModel() const { return m_model; }
@@ -84,6 +86,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void makePopover();
     void reloadList();
     void setWidth(int width);
 
