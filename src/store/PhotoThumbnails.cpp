@@ -15,12 +15,13 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace
 {
 constexpr quint32 kMagic = 0x514d5054; // "QMPT"
-constexpr quint16 kVersion = 1;
+constexpr quint16 kVersion = 2;
 // The head and the tail of a photo file are read into its fingerprint.
 constexpr qint64 kEndBytes = 64 * 1024;
 
@@ -88,17 +89,21 @@ std::optional<QImage> PhotoThumbnails::kept(const QString &path, const QByteArra
     QDataStream s(all);
     quint32 magic = 0;
     quint16 version = 0;
-    QByteArray print, digest, payload;
+    QByteArray format, print, digest, payload;
     s >> magic >> version;
     if (s.status() != QDataStream::Ok || magic != kMagic || version != kVersion)
         return std::nullopt;
-    s >> print >> digest >> payload;
+    s >> format >> print >> digest >> payload;
     if (s.status() != QDataStream::Ok || print != fingerprint ||
         digest != QCryptographicHash::hash(payload, QCryptographicHash::Sha1))
         return std::nullopt;
+    if (format != "jpeg" && format != "png")
+        return std::nullopt;
     QBuffer buffer(&payload);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // Named, not guessed: a guess loads every image plugin, tens of
+    // milliseconds when it is the process's first picture.
+    QImageReader reader(&buffer, format);
     reader.setAllocationLimit(4);
     const QImage thumbnail = reader.read();
     if (thumbnail.isNull() || thumbnail.width() > 16 * kSide || thumbnail.height() > 16 * kSide)
@@ -110,13 +115,14 @@ bool PhotoThumbnails::keep(const QString &path, const QByteArray &fingerprint, c
 {
     if (fingerprint.isEmpty() || thumbnail.isNull())
         return false;
+    // A picture without transparency keeps well as a JPEG a tenth the size
+    // of a PNG.
+    const QByteArray format = thumbnail.hasAlphaChannel() ? "png" : "jpeg";
     QByteArray payload;
     {
         QBuffer buffer(&payload);
         buffer.open(QIODevice::WriteOnly);
-        // A picture without transparency keeps well as a JPEG a tenth the
-        // size of a PNG.
-        QImageWriter writer(&buffer, thumbnail.hasAlphaChannel() ? "png" : "jpeg");
+        QImageWriter writer(&buffer, format);
         writer.setQuality(thumbnail.hasAlphaChannel() ? -1 : 90);
         if (!writer.write(thumbnail))
             return false;
@@ -124,7 +130,7 @@ bool PhotoThumbnails::keep(const QString &path, const QByteArray &fingerprint, c
     QByteArray all;
     {
         QDataStream s(&all, QIODevice::WriteOnly);
-        s << kMagic << kVersion << fingerprint << QCryptographicHash::hash(payload, QCryptographicHash::Sha1)
+        s << kMagic << kVersion << format << fingerprint << QCryptographicHash::hash(payload, QCryptographicHash::Sha1)
           << payload;
     }
     if (all.size() > kMostFileBytes || !QDir().mkpath(folder()))
@@ -176,6 +182,20 @@ void PhotoThumbnails::makeLater(const QString &path)
     makers().start([path] {
         ThreadPriority::lowerForBackgroundWork();
         make(path);
+    });
+}
+
+void PhotoThumbnails::prepareReading()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        makers().start([] {
+            ThreadPriority::lowerForBackgroundWork();
+            QByteArray head("\xFF\xD8\xFF", 3);
+            QBuffer buffer(&head);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader(&buffer, "jpeg").canRead();
+        });
     });
 }
 

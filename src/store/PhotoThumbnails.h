@@ -32,6 +32,9 @@ public:
     static void makeLater(const QString &path);
     // Drops the thumbnail of the photo at `path` (its file was removed).
     static void drop(const QString &path);
+    // Loads the decoder of the thumbnails beside the window, once a process
+    // (its plugin's loading would fall on the first photo shown).
+    static void prepareReading();
 
     // The picture covering `cover` made from a thumbnail make() gave;
     // nullopt when the thumbnail would have to be enlarged for it.
