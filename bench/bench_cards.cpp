@@ -302,7 +302,6 @@ EntityContacts *contactNamed(const QString &lastName)
 int openInThisProcess(const QString &lastName)
 {
     // The app's fonts and look, as its launch installs them.
-    QApplication::setOrganizationName(QStringLiteral("Quillmate"));
     AppWiring::installAppearance();
     EntityContacts *shown = contactNamed(lastName);
     if (!shown)
@@ -450,7 +449,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::ScreenApp app(argc, argv);
+    // The app's names: its folders (the cache's photo thumbnails) are the
+    // app's and the same in the fresh processes.
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
+    QApplication::setOrganizationName(QStringLiteral("Quillmate"));
     const std::vector<int> sizes = bench::sizes(argc, argv, {100000});
     Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
     TaskFilterItems::registerPickListLoaders();
