@@ -382,7 +382,9 @@ QStringList savedPhotoOpens(DetailPanelStack &stack, ShellController &asking)
         bench::quietFor(50);
         const qint64 start = bench::steadyNs();
         PaintSeen seen;
-        seen.watch(well, [&] { return well->imageName().isEmpty() && !well->image().isNull() && !panel->editing(); });
+        seen.watch(well, [&] {
+            return well->imageName().isEmpty() && !well->image().isNull() && !panel->editing();
+        });
         bench::untilComplete(
             "Done with a new photo", [&] { panel->clickButtonEdit(); }, [&](QObject *o) { return o == well; },
             [&] { return PhotoReader::shared().idle(); }, 50);
@@ -392,8 +394,9 @@ QStringList savedPhotoOpens(DetailPanelStack &stack, ShellController &asking)
         opens.push_back(openUntilPhoto(stack, asking, c).photo);
     }
     stack.removeAllDetail();
-    const QString size = QStringLiteral("(%1 KB PNG, 1024 x 768)")
-                             .arg(QFileInfo(IcloudManager::photoPath(saved.back()->photoName())).size() / 1024);
+    const QString size =
+        QStringLiteral("(%1 KB PNG, 1024 x 768)")
+            .arg(QFileInfo(IcloudManager::photoPath(saved.back()->photoName())).size() / 1024);
     bench::seenLine("saved photo: Done, until it shows", dones, 50, qPrintable(size));
     bench::seenLine("saved photo: opened again after another", opens, 50);
     return names;

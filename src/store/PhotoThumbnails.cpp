@@ -60,7 +60,8 @@ QByteArray PhotoThumbnails::fingerprintOf(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
     QCryptographicHash bytes(QCryptographicHash::Sha1);
@@ -130,8 +131,8 @@ bool PhotoThumbnails::keep(const QString &path, const QByteArray &fingerprint, c
     QByteArray all;
     {
         QDataStream s(&all, QIODevice::WriteOnly);
-        s << kMagic << kVersion << format << fingerprint << QCryptographicHash::hash(payload, QCryptographicHash::Sha1)
-          << payload;
+        s << kMagic << kVersion << format << fingerprint
+          << QCryptographicHash::hash(payload, QCryptographicHash::Sha1) << payload;
     }
     if (all.size() > kMostFileBytes || !QDir().mkpath(folder()))
         return false;

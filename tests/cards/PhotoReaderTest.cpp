@@ -46,7 +46,8 @@ protected:
         QDir(PhotoThumbnails::folder()).removeRecursively();
         reader().waitForReads();
         reader().clear();
-        const auto stored = IcloudManager::saveImageWithData(twoHalves(Qt::red, Qt::blue), QStringLiteral("big.png"));
+        const auto stored =
+            IcloudManager::saveImageWithData(twoHalves(Qt::red, Qt::blue), QStringLiteral("big.png"));
         ASSERT_TRUE(stored);
         name = *stored;
         PhotoThumbnails::waitForMaking();

@@ -757,7 +757,8 @@ TEST_F(ContactPanelTest, ANewLargePhotoShowsAtOnceAfterDone)
     EXPECT_TRUE(PhotoReader::shared().idle());
     EXPECT_TRUE(well->imageName().isEmpty());
     EXPECT_TRUE(near(centre(well), Qt::blue)) << centre(well).name().toStdString();
-    EXPECT_EQ(well->image().size(), QSize(CardPanel::kWellSide, CardPanel::kWellSide) * panel->devicePixelRatio());
+    EXPECT_EQ(well->image().size(),
+              QSize(CardPanel::kWellSide, CardPanel::kWellSide) * panel->devicePixelRatio());
     // Its thumbnail is made beside the window for the next launch.
     PhotoThumbnails::waitForMaking();
     const auto kept = PhotoThumbnails::read(IcloudManager::photoPath(anna->photoName()), QSize(60, 60));

@@ -87,27 +87,43 @@ TEST_F(PhotoThumbnailsTest, AKeptThumbnailServesOnlyTheFileAsItIs)
     const Case cases[] = {
         {"kept for the file as it is", [](const QString &, const QString &) {}, {60, 60}, true},
         {"at the largest side kept", [](const QString &, const QString &) {}, {180, 180}, true},
-        {"a size it would have to be enlarged for", [](const QString &, const QString &) {}, {400, 400}, false},
+        {"a size it would have to be enlarged for",
+         [](const QString &, const QString &) {},
+         {400, 400},
+         false},
         {"none kept", [](const QString &, const QString &k) { QFile::remove(k); }, {60, 60}, false},
         {"the photo replaced by another of its name",
-         [](const QString &p, const QString &) { ASSERT_TRUE(writePhoto(p, twoHalves(Qt::blue, Qt::red), false)); },
-         {60, 60}, false},
+         [](const QString &p, const QString &) {
+             ASSERT_TRUE(writePhoto(p, twoHalves(Qt::blue, Qt::red), false));
+         },
+         {60, 60},
+         false},
         {"the photo written over in place, the same size at once",
-         [](const QString &p, const QString &) { ASSERT_TRUE(writePhoto(p, twoHalves(Qt::blue, Qt::red), true)); },
-         {60, 60}, false},
+         [](const QString &p, const QString &) {
+             ASSERT_TRUE(writePhoto(p, twoHalves(Qt::blue, Qt::red), true));
+         },
+         {60, 60},
+         false},
         {"the kept file cut short",
          [&](const QString &, const QString &k) { put(k, bytesOf(k).left(bytesOf(k).size() / 2)); },
-         {60, 60}, false},
+         {60, 60},
+         false},
         {"a byte of the kept picture changed",
          [&](const QString &, const QString &k) {
              QByteArray b = bytesOf(k);
              b[b.size() - 20] = char(b[b.size() - 20] ^ 0x55);
              put(k, b);
          },
-         {60, 60}, false},
-        {"junk in the kept file", [&](const QString &, const QString &k) { put(k, QByteArray(5000, 'x')); },
-         {60, 60}, false},
-        {"an empty kept file", [&](const QString &, const QString &k) { put(k, QByteArray()); }, {60, 60}, false},
+         {60, 60},
+         false},
+        {"junk in the kept file",
+         [&](const QString &, const QString &k) { put(k, QByteArray(5000, 'x')); },
+         {60, 60},
+         false},
+        {"an empty kept file",
+         [&](const QString &, const QString &k) { put(k, QByteArray()); },
+         {60, 60},
+         false},
         {"another photo's thumbnail in its place",
          [&](const QString &p, const QString &k) {
              const QString other = QFileInfo(p).path() + QStringLiteral("/other.png");
@@ -116,13 +132,15 @@ TEST_F(PhotoThumbnailsTest, AKeptThumbnailServesOnlyTheFileAsItIs)
              QFile::remove(k);
              ASSERT_TRUE(QFile::copy(PhotoThumbnails::fileOf(other), k));
          },
-         {60, 60}, false},
+         {60, 60},
+         false},
         {"a folder where the kept file was",
          [](const QString &, const QString &k) {
              QFile::remove(k);
              QDir().mkpath(k);
          },
-         {60, 60}, false},
+         {60, 60},
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +180,8 @@ TEST_F(PhotoThumbnailsTest, MadeWhenALargePhotoIsWrittenAndDroppedWithItsFile)
     ASSERT_TRUE(QFileInfo(kept()).isFile());
     EXPECT_TRUE(PhotoThumbnails::read(path, QSize(60, 60)));
     // Nothing is written beside the photos.
-    EXPECT_EQ(QDir(IcloudManager::imageUrl()).entryList(QDir::Files), QStringList{QStringLiteral("photo.png")});
+    EXPECT_EQ(QDir(IcloudManager::imageUrl()).entryList(QDir::Files),
+              QStringList{QStringLiteral("photo.png")});
     // A small photo file reads faster than a thumbnail: none is made.
     QImage small(40, 40, QImage::Format_RGB32);
     small.fill(Qt::green);
