@@ -223,3 +223,38 @@ TEST_F(DetailPanelStackTest, PanelsFollowTheListAreaSize)
     area.resize(2000, 900);
     EXPECT_EQ(panel->geometry(), QRect(2000 - 1190, 40, 1190, 860));
 }
+
+// A panel that leaves the stack stops listening at once, not when it is
+// deleted later: the store it showed may close before then (a panel left
+// observing read a closed store's note on the next window's first resize).
+TEST_F(DetailPanelStackTest, APanelThatLeavesStopsListeningAtOnce)
+{
+    struct Way {
+        const char *name;
+        std::function<void(DetailPanelStack &, FakePanel *)> close;
+    };
+    const Way ways[] = {
+        {"close all", [](DetailPanelStack &s, FakePanel *) { s.removeAllDetail(); }},
+        {"its task deleted",
+         [](DetailPanelStack &s, FakePanel *p) {
+             s.removeAllDetailFromTasks({static_cast<EntityTask *>(p->shownRecord())});
+         }},
+        {"not listed",
+         [](DetailPanelStack &s, FakePanel *) {
+             s.removeDetailNotListed([](const Record *) { return false; }, [] {});
+         }},
+        {"back", [](DetailPanelStack &s, FakePanel *p) { s.popDetail(p, 0); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        auto *list = new FakeList(Kind::TaskList, &area);
+        auto *panel = new FakePanel(Kind::TaskPanel, store()->create<EntityTask>());
+        stack->showDetail(panel, list);
+        QPointer<FakePanel> watch(panel);
+        way.close(*stack, panel);
+        ASSERT_TRUE(watch) << "deleted later, from the event loop";
+        EXPECT_EQ(panel->cleared, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !watch; }, 1000));
+        delete list;
+    }
+}

@@ -151,6 +151,9 @@ void DetailPanelStack::release(DetailPanel *panel)
 {
     if (!panel)
         return;
+    // It stops listening now, not when it is deleted: until then a store it
+    // showed may close and a notice would reach its records.
+    panel->clearController();
     panel->hide();
     panel->setParent(nullptr);
     panel->deleteLater();
@@ -300,7 +303,6 @@ void DetailPanelStack::popDetail(DetailPanel *panel, int slideMilliseconds)
     auto finish = [panel = QPointer<DetailPanel>(panel), this] {
         if (!panel)
             return;
-        panel->clearController();
         release(panel);
     };
     if (ms > 0 && m_listArea) {
