@@ -3888,8 +3888,8 @@ void ObjectStore::setKeptText(const QString &name, const QString &value)
     d->setKeptText(name, value);
 }
 
-ObjectStore::NamedKeysJob ObjectStore::keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn,
-                                                       size_t expected) const
+ObjectStore::NamedKeysJob
+ObjectStore::keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn, size_t expected) const
 {
     return d->keysNamedInFile(entity, attr, repeatedIn, expected);
 }
