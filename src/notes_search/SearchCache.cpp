@@ -52,51 +52,65 @@ constexpr quint32 None = 0xFFFFFFFFu;
 template <class T> using Array = SearchCache::Array<T>;
 
 // The order of records by display text case folded, ties by primary key:
-// the indices `which` of displays and keys sorted. The folded texts are
-// made once, into one buffer; their first twelve UTF-16 units as three
-// numbers order most pairs without a string compare.
+// the indices `which` of displays and keys sorted. The first twelve UTF-16
+// units of each folded text, as three numbers, order most pairs without a
+// string compare; only the records of one run of equal beginnings have
+// their whole folded texts at a time (all of them at once would take as
+// much memory again as the displays, while the search texts are read).
 template <class Strings, class Keys, class Which>
 Which displayOrder(const Strings &displays, const Keys &keys, Which which)
 {
-    QString folded;
-    {
-        size_t total = 0;
-        for (quint32 i : which)
-            total += size_t(displays[i].size());
-        folded.reserve(qsizetype(total));
-    }
-    Array<quint32> at(displays.size(), 0);
-    Array<quint32> length(displays.size(), 0);
-    for (quint32 i : which) {
-        at[i] = quint32(folded.size());
-        folded += displays[i].toCaseFolded();
-        length[i] = quint32(folded.size()) - at[i];
-    }
     struct Keyed {
         quint64 prefix[3];
         quint32 index;
     };
+    const auto samePrefix = [](const Keyed &a, const Keyed &b) {
+        return a.prefix[0] == b.prefix[0] && a.prefix[1] == b.prefix[1] && a.prefix[2] == b.prefix[2];
+    };
     Array<Keyed> keyed;
     keyed.reserve(which.size());
     for (quint32 i : which) {
+        const QString folded = displays[i].toCaseFolded();
+        const auto length = quint32(folded.size());
         Keyed k{{0, 0, 0}, i};
-        const QChar *key = folded.constData() + at[i];
         for (quint32 part = 0, c = 0; part < 3; ++part) {
             quint64 p = 0;
             for (int n = 0; n < 4; ++n, ++c)
-                p = (p << 16) | (c < length[i] ? key[c].unicode() : 0u);
+                p = (p << 16) | (c < length ? folded[c].unicode() : 0u);
             k.prefix[part] = p;
         }
         keyed.push_back(k);
     }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         for (int part = 0; part < 3; ++part)
             if (a.prefix[part] != b.prefix[part])
                 return a.prefix[part] < b.prefix[part];
-        const int c = QStringView(folded.constData() + at[a.index], length[a.index])
-                          .compare(QStringView(folded.constData() + at[b.index], length[b.index]));
-        return c != 0 ? c < 0 : keys[a.index] < keys[b.index];
+        return false;
     });
+    std::vector<QString> folded;
+    std::vector<quint32> run;
+    for (size_t begin = 0; begin < keyed.size();) {
+        size_t end = begin + 1;
+        while (end < keyed.size() && samePrefix(keyed[begin], keyed[end]))
+            ++end;
+        if (end - begin > 1) {
+            folded.clear();
+            run.clear();
+            for (size_t j = begin; j < end; ++j) {
+                folded.push_back(displays[keyed[j].index].toCaseFolded());
+                run.push_back(keyed[j].index);
+            }
+            std::vector<quint32> order(end - begin);
+            std::iota(order.begin(), order.end(), 0u);
+            std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+                const int c = QStringView(folded[a]).compare(QStringView(folded[b]));
+                return c != 0 ? c < 0 : keys[run[a]] < keys[run[b]];
+            });
+            for (size_t j = 0; j < order.size(); ++j)
+                keyed[begin + j].index = run[order[j]];
+        }
+        begin = end;
+    }
     for (size_t i = 0; i < keyed.size(); ++i)
         which[i] = keyed[i].index;
     return which;
@@ -314,17 +328,22 @@ template <class Out> void appendRow(Out &folded, QStringView row)
 struct SearchCache::Harvest {
     // The records the store held when the read began, per group: each
     // live one's slot, primary key and display text, and the text its
-    // identifiers begin with (the primary key follows it).
+    // identifiers begin with (the primary key follows it). A record is
+    // known by its index in these (the rows name it by key: byKey).
     struct Known {
         QString prefix;
         QByteArray prefixUtf8;
         quint32 slotCount = 0;
+        size_t count = 0; // records known
+        // By index, until the records are put in display order: then they
+        // are inOrder's and slotInOrder's, and these go (while the rows
+        // are read, their memory is not held twice).
         Array<quint32> slotOf;
         Array<qint64> keys;
         Array<QString> displays;
         // Made by the reader before any row.
         Array<std::pair<qint64, quint32>> byKey; // sorted
-        Array<quint32> sorted;                   // indices in display order
+        Array<quint32> placeOf;                  // by index: its place in display order
         // Every record in display order, and each one's slot: a search
         // while the rows are read answers with places in it, not with a
         // listing of its own (its copies of a hundred thousand display
@@ -402,21 +421,27 @@ struct SearchCache::Harvest {
     void orderByDisplay()
     {
         for (Known &k : known) {
-            Array<quint32> all(k.keys.size());
+            Array<quint32> all(k.count);
             for (quint32 i = 0; i < all.size(); ++i)
                 all[i] = i;
-            k.sorted = displayOrder(k.displays, k.keys, std::move(all));
+            const Array<quint32> sorted = displayOrder(k.displays, k.keys, std::move(all));
             auto listing = std::make_shared<Listing>();
             listing->prefix = k.prefix;
-            listing->keys.reserve(k.sorted.size());
-            listing->displays.reserve(k.sorted.size());
-            k.slotInOrder.reserve(k.sorted.size());
-            for (quint32 index : k.sorted) {
+            listing->keys.reserve(sorted.size());
+            listing->displays.reserve(sorted.size());
+            k.slotInOrder.reserve(sorted.size());
+            k.placeOf.assign(k.count, None);
+            for (quint32 index : sorted) {
+                k.placeOf[index] = quint32(listing->keys.size());
                 listing->keys.push_back(k.keys[index]);
-                listing->displays.push_back(k.displays[index]);
+                listing->displays.push_back(std::move(k.displays[index]));
                 k.slotInOrder.push_back(k.slotOf[index]);
             }
             k.inOrder = std::move(listing);
+            // What the listing now holds: no search reads it (not ordered yet).
+            k.slotOf = Array<quint32>();
+            k.keys = Array<qint64>();
+            k.displays = Array<QString>();
         }
         {
             std::lock_guard<std::mutex> hold(lock);
@@ -543,7 +568,7 @@ struct SearchCache::Harvest {
         // apart in the file), and what each group's texts take.
         Array<quint8> items[GroupCount];
         for (int g = 0; g < GroupCount; ++g)
-            items[g].assign(known[g].keys.size(), 0);
+            items[g].assign(known[g].count, 0);
         size_t bytes[GroupCount] = {};
         size_t count[GroupCount] = {};
         bool cameApart = false;
@@ -609,7 +634,7 @@ struct SearchCache::Harvest {
             GroupData &d = staged[g];
             Texts &t = d.texts;
             // Each record's text: the last stored for it.
-            Array<quint32> storedOf(k.keys.size(), None);
+            Array<quint32> storedOf(k.count, None);
             Array<std::pair<quint32, quint32>> parts; // index, stored: of records that came apart
             for (quint32 at = 0; at < storedIndex[g].size(); ++at) {
                 const quint32 index = storedIndex[g][at];
@@ -642,24 +667,31 @@ struct SearchCache::Harvest {
                 std::lock_guard<std::mutex> hold(lock);
                 stored[g] = storedIndex[g].size();
             }
-            // The places: the records with rows in display order.
+            // Each record's text by its place in display order (a record
+            // without rows has none).
+            Array<quint32> storedByPlace(k.count, None);
+            for (quint32 index = 0; index < k.count; ++index)
+                storedByPlace[k.placeOf[index]] = storedOf[index];
+            storedOf = Array<quint32>();
+            // The places: the records with rows in display order (their
+            // places in the listing of all).
             Array<quint32> placed;
-            placed.reserve(k.sorted.size());
-            for (quint32 index : k.sorted)
-                if (items[g][index])
-                    placed.push_back(index);
+            placed.reserve(k.count);
+            for (quint32 p = 0; p < k.count; ++p)
+                if (storedByPlace[p] != None)
+                    placed.push_back(p);
             bool inOrder = parts.empty();
             for (quint32 p = 0; p < placed.size() && inOrder; ++p)
-                inOrder = storedOf[placed[p]] == p;
+                inOrder = storedByPlace[placed[p]] == p;
             if (!inOrder) {
                 t.storedAt.resize(placed.size());
                 t.placeAt.assign(storedIndex[g].size(), NoPlace);
                 for (quint32 p = 0; p < placed.size(); ++p) {
-                    t.storedAt[p] = storedOf[placed[p]];
+                    t.storedAt[p] = storedByPlace[placed[p]];
                     t.placeAt[t.storedAt[p]] = p;
                 }
             }
-            if (k.inOrder && placed.size() == k.sorted.size()) {
+            if (k.inOrder && placed.size() == k.count) {
                 // Every record has rows: the listing made for searches while
                 // reading is this one (not made twice, nor held twice).
                 d.slotOf.assign(k.slotInOrder.begin(), k.slotInOrder.end());
@@ -674,9 +706,11 @@ struct SearchCache::Harvest {
             }
             listPlaces(
                 placed.size(),
-                [&](size_t p) { return std::pair<quint32, qint64>(k.slotOf[placed[p]], k.keys[placed[p]]); },
-                [&](size_t p) { return k.displays[placed[p]]; }, k.prefix, k.slotCount, d.slotOf, d.listing,
-                d.placeOf);
+                [&](size_t p) {
+                    return std::pair<quint32, qint64>(k.slotInOrder[placed[p]], k.inOrder->keys[placed[p]]);
+                },
+                [&](size_t p) { return k.inOrder->displays[placed[p]]; }, k.prefix, k.slotCount, d.slotOf,
+                d.listing, d.placeOf);
         }
     }
 
@@ -849,7 +883,7 @@ void SearchCache::start()
     describeRecords(*m_harvest);
     size_t records = 0;
     for (const auto &known : m_harvest->known)
-        records += known.keys.size();
+        records += known.count;
     m_fewRecords = records <= 2000;
     const quint64 token = nextGeneration();
     m_generation = token;
@@ -1161,6 +1195,7 @@ void SearchCache::describeRecords(Harvest &harvest) const
             known.keys.push_back(r->primaryKey());
             known.displays.push_back(displayText(r, harvest.nameOrder));
         }
+        known.count = known.keys.size();
     }
 }
 
@@ -1256,22 +1291,26 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
     // The known records found, by place in their group's display order.
     std::vector<quint32> chosen[GroupCount];
     if (h.ordered) {
+        // By place in display order.
         std::vector<char> skip[GroupCount];
         std::vector<char> found[GroupCount];
         for (int g = 0; g < GroupCount; ++g) {
-            skip[g].assign(h.known[g].keys.size(), 0);
-            found[g].assign(h.known[g].keys.size(), 0);
+            skip[g].assign(h.known[g].count, 0);
+            found[g].assign(h.known[g].count, 0);
         }
         for (Record *r : changed) {
             const int g = groupOf(r);
             const qint64 index = g < 0 ? -1 : h.known[g].indexOf(r->primaryKey());
             if (index >= 0)
-                skip[g][size_t(index)] = 1;
+                skip[g][h.known[g].placeOf[size_t(index)]] = 1;
         }
         size_t count[GroupCount] = {};
         const auto mark = [&](int g, quint32 index) {
-            if (g >= 0 && !skip[g][index] && !found[g][index]) {
-                found[g][index] = 1;
+            if (g < 0)
+                return;
+            const quint32 place = h.known[g].placeOf[index];
+            if (!skip[g][place] && !found[g][place]) {
+                found[g][place] = 1;
                 ++count[g];
             }
         };
@@ -1291,8 +1330,8 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
             const ColumnScan columns(*m_store, entityOf(g));
             chosen[g].reserve(count[g]);
             const std::vector<qint64> &keys = k.inOrder->keys;
-            for (quint32 p = 0; p < k.sorted.size(); ++p) {
-                if (!found[g][k.sorted[p]])
+            for (quint32 p = 0; p < k.count; ++p) {
+                if (!found[g][p])
                     continue;
                 // Left out when deleted since.
                 const quint32 slot = k.slotInOrder[p];

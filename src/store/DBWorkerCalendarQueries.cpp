@@ -38,17 +38,33 @@ std::optional<qint64> ms(const Record *r, int attr)
     return r->dateMSecs(attr);
 }
 
+// A task's date as its column holds it, read as an optional: 8 bytes, where
+// an optional takes 16 (the rows of every task are kept between queries).
+class RowDate
+{
+public:
+    explicit RowDate(qint64 column) : m_value(column) {}
+    explicit RowDate(std::optional<qint64> date) : m_value(date ? *date : AttributeColumns::Absent) {}
+    explicit operator bool() const { return m_value != AttributeColumns::Absent; }
+    qint64 operator*() const { return m_value; }
+    operator std::optional<qint64>() const { return *this ? std::optional<qint64>(m_value) : std::nullopt; }
+
+private:
+    qint64 m_value;
+};
+
 // What the calendar queries read of a task, kept together: scanning 100,000
 // of these is far cheaper than reaching into 100,000 records.
 struct TaskRow {
     EntityTask *task;
-    std::optional<qint64> start;
-    std::optional<qint64> due;
+    RowDate start;
+    RowDate due;
     TaskType type;
     bool done;
     bool someday;
     bool calendar; // has a calendar identifier text: may be hidden
 };
+static_assert(sizeof(TaskRow) == 32);
 
 // The rows of the active store's tasks, in store order; rebuilt when the
 // store changed since (ObjectStore::changeCount never repeats, so rows of a
@@ -73,14 +89,11 @@ const std::vector<TaskRow> &taskRows()
     const NumberColumn::Values type = scan.numbers(TA::type), status = scan.numbers(TA::status);
     const NumberColumn::Values someday = scan.numbers(TA::dueSomeDay);
     const TextColumn::Values calendar = scan.texts(TA::typeCalendarID);
-    const auto date = [](qint64 v) {
-        return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
-    };
     rows.clear();
     rows.reserve(scan.size());
     for (quint32 i = 0; i < scan.size(); ++i) {
         if (Record *r = scan.record(i))
-            rows.push_back({static_cast<EntityTask *>(r), date(start[i]), date(due[i]),
+            rows.push_back({static_cast<EntityTask *>(r), RowDate(start[i]), RowDate(due[i]),
                             taskTypeFromNumber(ColumnScan::whole(type[i])),
                             taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done,
                             ColumnScan::whole(someday[i]) != 0, !calendar[i].isEmpty()});
@@ -427,8 +440,8 @@ namespace
 TaskRow rowOf(EntityTask *t)
 {
     return {t,
-            t->dateMSecs(TA::startDate),
-            t->dateMSecs(TA::dueDate),
+            RowDate(t->dateMSecs(TA::startDate)),
+            RowDate(t->dateMSecs(TA::dueDate)),
             taskTypeFromNumber(t->integer(TA::type)),
             taskStatusFromNumber(t->integer(TA::status)) == TaskStatus::Done,
             t->integer(TA::dueSomeDay) != 0,

@@ -79,7 +79,11 @@ private:
             return end();
         m_savesAtStart = m_saves;
         using A = EntitySearchIndex::Attr;
-        auto job = m_store->keysNamedInFile(StoreEntity::SearchIndex, A::objectId);
+        // Every record of an indexed kind, in a file without missing rows.
+        size_t records = 0;
+        for (int kind : kIndexedKinds)
+            records += m_store->records(kind).size();
+        auto job = m_store->keysNamedInFile(StoreEntity::SearchIndex, A::objectId, {}, records);
         // The records with a row written twice (an Undo of a delete once
         // brought old rows back beside new ones).
         auto doubledJob = m_store->keysNamedInFile(StoreEntity::SearchIndex, A::objectId, {A::string});

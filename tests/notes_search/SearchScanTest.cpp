@@ -266,7 +266,24 @@ TEST_F(SearchScanTest, RecordsWrittenOutOfOrderAreFoundInDisplayOrder)
 {
     int order = 0;
     StoreHooks::contactsDisplayOrder = [&order] { return order; };
-    const char *titles[] = {"zeta", "Alpha", "mid", "ZETA", "alpha", "Beta", "zeta", "Mid", "beta"};
+    // Long titles alike in their first twelve folded units: put in order by
+    // the rest, or, the same but for case, by primary key.
+    const char *titles[] = {"zeta",
+                            "Alpha",
+                            "mid",
+                            "ZETA",
+                            "alpha",
+                            "Beta",
+                            "zeta",
+                            "Mid",
+                            "beta",
+                            "Quarterly report Berlin",
+                            "quarterly report agenda",
+                            "QUARTERLY REPORT BERLIN",
+                            "Quarterly report",
+                            "Quarterly repo",
+                            "Quarterly reporT berlin!",
+                            "quarterly report berlin"};
     std::vector<EntityTask *> written;
     for (int round = 0; round < 3; ++round)
         for (const char *title : titles)
@@ -296,7 +313,7 @@ TEST_F(SearchScanTest, RecordsWrittenOutOfOrderAreFoundInDisplayOrder)
             EXPECT_EQ(shown(typing.run(typed)), plainScan(typed)) << parts << " " << text;
         };
         for (const char *text : {"a", "al", "alp", "alpha", "alpha later", "later", "e", "et", "eta",
-                                 "detail", "detail 1", "m", "ad"})
+                                 "detail", "detail 1", "m", "ad", "quarterly", "report b"})
             expectPlain(text);
         // Shorter (in place) and longer (moved) details, a new title.
         const auto reopened = [&](size_t i) {

@@ -3233,7 +3233,8 @@ void ObjectStoreImpl::setKeptText(const QString &name, const QString &value)
 }
 
 ObjectStore::NamedKeysJob ObjectStoreImpl::keysNamedInFile(int entity, int attr,
-                                                           const std::vector<int> &repeatedIn) const
+                                                           const std::vector<int> &repeatedIn,
+                                                           size_t expected) const
 {
     using Keys = std::vector<ObjectStore::NamedKey>;
     if (!m_db || m_uuid.isEmpty() || entity < 0 || entity >= m_schema->entityCount())
@@ -3266,7 +3267,8 @@ ObjectStore::NamedKeysJob ObjectStoreImpl::keysNamedInFile(int entity, int attr,
     std::vector<QByteArray> kinds;
     for (int e = 0; e < m_schema->entityCount(); ++e)
         kinds.push_back(m_schema->entity(e).name.toUtf8());
-    return [target = SideConnection::targetOf(m_db), sql, prefix, kinds, repeatedCount]() -> std::optional<Keys> {
+    return [target = SideConnection::targetOf(m_db), sql, prefix, kinds, repeatedCount,
+            expected]() -> std::optional<Keys> {
         // The kind and key an identifier of this store names.
         const auto parse = [&](const char *text, int size) -> std::optional<ObjectStore::NamedKey> {
             const QByteArrayView id(text, size);
@@ -3299,6 +3301,7 @@ ObjectStore::NamedKeysJob ObjectStoreImpl::keysNamedInFile(int entity, int attr,
         try {
             if (sqlite3_prepare_v2(own, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
                 Keys keys;
+                keys.reserve(expected);
                 int rc;
                 if (repeatedCount == 0) {
                     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
@@ -3885,10 +3888,10 @@ void ObjectStore::setKeptText(const QString &name, const QString &value)
     d->setKeptText(name, value);
 }
 
-ObjectStore::NamedKeysJob ObjectStore::keysNamedInFile(int entity, int attr,
-                                                       const std::vector<int> &repeatedIn) const
+ObjectStore::NamedKeysJob
+ObjectStore::keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn, size_t expected) const
 {
-    return d->keysNamedInFile(entity, attr, repeatedIn);
+    return d->keysNamedInFile(entity, attr, repeatedIn, expected);
 }
 
 quint64 ObjectStore::changeCount() const

@@ -253,10 +253,13 @@ public:
     // touches nothing of the store), the texts never all held at once (a
     // hundred thousand identifiers as texts are some 20 MB). nullopt when
     // they could not be read. With repeatedIn, only over the rows another
-    // row repeats in those attributes (a row written twice).
+    // row repeats in those attributes (a row written twice). `expected`, the
+    // pairs the caller foresees, is room taken at once (the list is not
+    // grown by doubling, which held it one and a half times at its peak).
     using NamedKey = std::pair<int, qint64>;
     using NamedKeysJob = std::function<std::optional<std::vector<NamedKey>>()>;
-    NamedKeysJob keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn = {}) const;
+    NamedKeysJob keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn = {},
+                                 size_t expected = 0) const;
 
     // --- change count
     // Differs after every change of the graph (insert, delete, a field or

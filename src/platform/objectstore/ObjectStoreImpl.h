@@ -94,7 +94,8 @@ public:
     // --- texts kept with the records
     QString keptText(const QString &name) const;
     void setKeptText(const QString &name, const QString &value);
-    ObjectStore::NamedKeysJob keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn) const;
+    ObjectStore::NamedKeysJob keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn,
+                                              size_t expected) const;
     // After a successful write: the pending texts are the saved ones.
     void keptTextsSaved();
 
