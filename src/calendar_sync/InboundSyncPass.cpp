@@ -332,6 +332,7 @@ struct InboundSyncPass::State {
     // A series' new occurrence takes its fields from a task of its title:
     // the store's look-up by title is made a part at a time beforehand.
     bool byTitleWanted = false;
+    bool byTitleBegun = false;
     std::unique_ptr<EventGrouping> grouping;
     QSet<const EntityTask *> claimed;
     QDateTime now;
@@ -377,8 +378,10 @@ struct InboundSyncPass::State {
     // The series of the chosen calendars expanded a few files a step, then
     // the events taken and grouped.
     void expandStep(QDeadlineTimer deadline);
-    // The look-ups by link and by due date, a few tasks a step.
-    void indexStep(QDeadlineTimer deadline);
+    // The look-ups by link and by due date, a few tasks a step, then the
+    // store's by title; false when the rest is left to the next step.
+    // stepStart: nothing was done in this step before.
+    bool indexStep(QDeadlineTimer deadline, bool stepStart);
     void matchStep();
     void matchSingle(const Event &first);
     // The task whose edit waits to be written for this event (a series'
@@ -515,7 +518,8 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
             } else if (d->phase == State::Phase::Expand) {
                 d->expandStep(deadline);
             } else if (d->phase == State::Phase::Index) {
-                d->indexStep(deadline);
+                if (!d->indexStep(deadline, first))
+                    break;
             } else if (d->phase == State::Phase::Group) {
                 if (d->grouping->run(deadline)) {
                     d->groups = d->grouping->takeGroups();
@@ -693,13 +697,14 @@ void InboundSyncPass::State::expandStep(QDeadlineTimer deadline)
     phase = Phase::Index;
 }
 
-void InboundSyncPass::State::indexStep(QDeadlineTimer deadline)
+bool InboundSyncPass::State::indexStep(QDeadlineTimer deadline, bool stepStart)
 {
     constexpr size_t LookEvery = 256;
+    const size_t linksBefore = nextIndexedLink, tasksBefore = nextIndexedTask;
     for (size_t n = 1; nextIndexedLink < linked.size(); ++n) {
         links->add(linked[nextIndexedLink++]);
         if (n % LookEvery == 0 && deadline.hasExpired())
-            return;
+            return false;
     }
     // The store's tasks by place: the pass starts again if any came or went
     // between two steps (isStale), so the places hold meanwhile. Without an
@@ -709,14 +714,21 @@ void InboundSyncPass::State::indexStep(QDeadlineTimer deadline)
     for (size_t n = 1; !windowEvents.isEmpty() && nextIndexedTask < tasks.size(); ++n) {
         byEvent->add(static_cast<EntityTask *>(tasks[nextIndexedTask++]));
         if (n % LookEvery == 0 && deadline.hasExpired())
-            return;
+            return false;
     }
     // Made at the first look-up instead, it held one step for the whole
-    // store's titles (sixty milliseconds at a hundred thousand tasks).
+    // store's titles (sixty milliseconds at a hundred thousand tasks). Its
+    // first part makes its table (milliseconds at a large store): that part
+    // begins a step of its own.
+    if (byTitleWanted && !byTitleBegun && !deadline.isForever() &&
+        !(stepStart && linksBefore == nextIndexedLink && tasksBefore == nextIndexedTask))
+        return false;
+    byTitleBegun = true;
     if (byTitleWanted && !store->prepareFind(EntityTask::EntityIndex, EntityTask::Attr::title, deadline))
-        return;
+        return false;
     grouping = std::make_unique<EventGrouping>(windowEvents);
     phase = Phase::Group;
+    return true;
 }
 
 void InboundSyncPass::State::matchStep()

@@ -556,7 +556,7 @@ TEST_F(StoreFixture, TitleLookUpsDoNotDependOnWhenTheIndexIsMade)
 TEST_F(StoreFixture, ATitleIndexMadeInPartsFollowsEditsOnEitherSideOfWhereItStands)
 {
     const int title = EntityTask::Attr::title;
-    const int count = 3000; // several parts: the deadline is looked at every 1024 tasks
+    const int count = 3000; // several parts: the deadline is looked at every 64 tasks
     for (int i = 0; i < count; ++i) {
         auto *task = store()->create<EntityTask>();
         if (i % 9 != 0)
@@ -583,7 +583,7 @@ TEST_F(StoreFixture, ATitleIndexMadeInPartsFollowsEditsOnEitherSideOfWhereItStan
     auto *made = s->create<EntityTask>();
     made->setTitle(QStringLiteral("x"));
     EXPECT_FALSE(s->prepareFind(EntityTask::EntityIndex, title, over));
-    t[1500]->setTitle(QStringLiteral("x")); // read by the second part
+    t[100]->setTitle(QStringLiteral("x")); // read by the second part
     StoreUndoLog::of(s)->closeGroup();
     s->deleteRecord(t[20]);
     ASSERT_TRUE(StoreUndoLog::of(s)->undo()); // the delete taken back: its task is in again

@@ -12,8 +12,11 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <sys/resource.h>
 
 namespace
 {
@@ -101,6 +104,11 @@ TEST_F(UnusedColumnsTest, AValueSetLaterReadsBackAndSurvivesUndoAndReload)
         {A::allowsContentModifications,
          [](Record *r) { r->setBoolean(A::allowsContentModifications, false); },
          [](const Record *r) { return r->optionalBoolean(A::allowsContentModifications) == false; }},
+        // Values the narrow forms hold: the columns stay narrow.
+        {A::rowIndex, [](Record *r) { r->setInteger(A::rowIndex, -3); },
+         [](const Record *r) { return r->integer(A::rowIndex) == -3; }},
+        {A::endRepeat, [&](Record *r) { r->setDate(A::endRepeat, when.addMSecs(-123)); },
+         [&](const Record *r) { return r->date(A::endRepeat) == when.addMSecs(-123); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.attr);
@@ -202,4 +210,124 @@ TEST_F(UnusedColumnsTest, InsertsPastTheLoadsRoomKeepEveryValueAndMoveOneArrayAt
     for (quint32 slot = 0; slot < cols.size; ++slot)
         ASSERT_EQ(all[slot]->integer(A::priority), slot < 3000 ? int(slot % 3) : int(slot % 5)) << slot;
     expectAbsent(A::rowIndex);
+}
+
+namespace
+{
+using Form = NumberColumn::Form;
+
+// Pages this thread mapped so far (minor faults): a count, not a time.
+long mappedPages()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// A value of each form that fits it, and one that does not (the column
+// widens).
+struct FormCase {
+    Form form;
+    qint64 fitting;
+    qint64 wider;
+};
+const FormCase kForms[] = {
+    {Form::Byte, 0, 1000},
+    {Form::Short, -7, std::numeric_limits<qint64>::max()},
+    {Form::Seconds, NumberColumn::kSecondsBase - 86'400'000, 1765000000123},
+    {Form::Wide, 0, std::numeric_limits<qint64>::min() + 1},
+};
+
+void expectOnly(const NumberColumn &c, size_t slot, qint64 value)
+{
+    const NumberColumn::Values v = c.values();
+    for (size_t i = 0; i < c.size(); ++i) {
+        ASSERT_EQ(c[i], i == slot ? value : AttributeColumns::Absent) << i;
+        ASSERT_EQ(v[i], i == slot ? value : AttributeColumns::Absent) << i;
+    }
+}
+} // namespace
+
+// The first value set in a released column of a large kind writes its own
+// slot only: the column's other pages, given back, are not mapped again
+// (writing every slot anew held a calendar pass's step for milliseconds per
+// column). Every other slot still reads as absent, in every form, the
+// value fitting the form or widening it.
+TEST(ReleasedColumnTest, TheFirstValueMapsOnlyItsOwnPage)
+{
+    constexpr size_t n = 200'000; // a byte column spans about fifty pages, a wide one four hundred
+    for (const FormCase &f : kForms) {
+        for (const qint64 value : {f.fitting, f.wider}) {
+            SCOPED_TRACE(testing::Message() << int(f.form) << " " << value);
+            NumberColumn c(nullptr, f.form);
+            c.appendAbsent(n);
+            ASSERT_TRUE(c.release());
+            const long before = mappedPages();
+            c.set(n / 2, value);
+            EXPECT_LE(mappedPages() - before, 8);
+            EXPECT_FALSE(c.isReleased());
+            expectOnly(c, n / 2, value);
+            // A value written back to absent, and another elsewhere.
+            c.set(n / 2, AttributeColumns::Absent);
+            c.set(7, value);
+            expectOnly(c, 7, value);
+        }
+    }
+}
+
+// A released column keeps reading as absent wherever its slots come from:
+// room reserved past its array, the array grown insert by insert, cut and
+// grown again, or widened. The heap is left dirty first, so new room taken
+// from it holds stale bytes unless the column clears it.
+TEST(ReleasedColumnTest, NewSlotsReadAsAbsent)
+{
+    const auto dirtyHeap = [] {
+        std::vector<std::unique_ptr<unsigned char[]>> blocks;
+        for (size_t bytes = 1024; bytes <= 256 * 1024; bytes *= 2) {
+            blocks.emplace_back(new unsigned char[bytes]);
+            std::memset(blocks.back().get(), 0xa5, bytes);
+        }
+    };
+    struct Grow {
+        const char *name;
+        std::function<void(NumberColumn &)> grow;
+    };
+    const std::vector<Grow> grows = {
+        {"reserve",
+         [](NumberColumn &c) {
+             c.reserve(c.capacity() * 3);
+             c.resize(c.capacity());
+         }},
+        {"inserts",
+         [](NumberColumn &c) {
+             for (int i = 0; i < 20'000; ++i)
+                 c.push_back(AttributeColumns::Absent);
+         }},
+        {"cut and grown",
+         [](NumberColumn &c) {
+             const size_t had = c.size();
+             c.truncate(had / 3);
+             c.resize(had + 100);
+         }},
+        {"widened", [](NumberColumn &c) { c.widen(); }},
+    };
+    for (const FormCase &f : kForms) {
+        for (const Grow &g : grows) {
+            SCOPED_TRACE(testing::Message() << int(f.form) << " " << g.name);
+            NumberColumn c(nullptr, f.form);
+            c.appendAbsent(3000);
+            ASSERT_TRUE(c.release());
+            dirtyHeap();
+            g.grow(c);
+            ASSERT_GE(c.size(), 3000u);
+            expectOnly(c, c.size(), 0); // no slot set yet
+            c.set(c.size() - 1, f.fitting);
+            expectOnly(c, c.size() - 1, f.fitting);
+            c.push_back(f.wider);
+            const NumberColumn::Values v = c.values();
+            for (size_t i = 0; i + 2 < c.size(); ++i)
+                ASSERT_EQ(v[i], AttributeColumns::Absent) << i;
+            EXPECT_EQ(v[c.size() - 1], f.wider);
+        }
+    }
 }

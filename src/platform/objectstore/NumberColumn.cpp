@@ -34,20 +34,21 @@ bool NumberColumn::fits(Form f, qint64 value)
 void NumberColumn::put(size_t slot, qint64 value)
 {
     auto *at = reinterpret_cast<unsigned char *>(m_words.data()) + (slot << shiftOf(m_form));
+    // The value's bytes with the form's top bit flipped; absent: zero.
     const auto write = [at](auto raw) { std::memcpy(at, &raw, sizeof raw); };
     const bool absent = value == Absent;
     switch (m_form) {
     case Form::Byte:
-        write(absent ? std::numeric_limits<qint8>::min() : qint8(value));
+        write(quint8(absent ? 0u : quint8(value) ^ 0x80u));
         break;
     case Form::Short:
-        write(absent ? std::numeric_limits<qint16>::min() : qint16(value));
+        write(quint16(absent ? 0u : quint16(value) ^ 0x8000u));
         break;
     case Form::Seconds:
-        write(absent ? std::numeric_limits<qint32>::min() : qint32((value - kSecondsBase) / 1000));
+        write(quint32(absent ? 0u : quint32(qint32((value - kSecondsBase) / 1000)) ^ 0x80000000u));
         break;
     case Form::Wide:
-        write(value);
+        write(quint64(value) ^ quint64(Absent));
         break;
     }
 }
@@ -56,16 +57,20 @@ void NumberColumn::widen()
 {
     if (m_form == Form::Wide)
         return;
+    // The narrow array's, held by `wide` below once swapped (a released
+    // column has none to copy).
+    const Values from = m_released ? Values() : values();
     Array wide(m_words.get_allocator());
     wide.reserve(std::max(capacity(), m_size));
     wide.resize(m_size); // left unwritten (see ColumnAllocator)
-    if (!m_released) {
-        const Values from = values();
-        for (size_t slot = 0; slot < m_size; ++slot)
-            wide[slot] = from[slot];
-    }
     m_words.swap(wide);
     m_form = Form::Wide;
+    if (m_released) {
+        PageMemory::clear(m_words.data(), m_words.capacity() * sizeof(qint64));
+        return;
+    }
+    for (size_t slot = 0; slot < m_size; ++slot)
+        put(slot, from[slot]);
 }
 
 size_t NumberColumn::capacity() const
@@ -92,6 +97,7 @@ void NumberColumn::reserve(size_t n)
     Array fresh(m_words.get_allocator());
     fresh.reserve(words);
     fresh.resize(m_words.size()); // left unwritten (see ColumnAllocator)
+    PageMemory::clear(fresh.data(), fresh.capacity() * sizeof(qint64));
     m_words.swap(fresh);
 }
 
@@ -99,6 +105,10 @@ void NumberColumn::resize(size_t n)
 {
     const size_t words = wordsFor(m_form, n);
     const size_t had = m_words.size();
+    // Grown by the array itself, a released column's new room would be
+    // neither copied nor cleared.
+    if (m_released && words > m_words.capacity())
+        reserve(std::max(n, capacity() + capacity() / 2));
     m_words.resize(words);
     // A narrow form's last word is only ever read past a slot's bytes, and
     // those are shifted out: written once so no read sees unset memory.
@@ -111,25 +121,8 @@ void NumberColumn::fillAbsent(size_t from, size_t n)
 {
     if (m_released)
         return;
-    auto *at = reinterpret_cast<unsigned char *>(m_words.data()) + (from << shiftOf(m_form));
-    const auto fill = [&](auto absent) {
-        for (size_t i = 0; i < n; ++i)
-            std::memcpy(at + i * sizeof absent, &absent, sizeof absent);
-    };
-    switch (m_form) {
-    case Form::Byte:
-        fill(std::numeric_limits<qint8>::min());
-        break;
-    case Form::Short:
-        fill(std::numeric_limits<qint16>::min());
-        break;
-    case Form::Seconds:
-        fill(std::numeric_limits<qint32>::min());
-        break;
-    case Form::Wide:
-        fill(Absent);
-        break;
-    }
+    std::memset(reinterpret_cast<unsigned char *>(m_words.data()) + (from << shiftOf(m_form)), 0,
+                n << shiftOf(m_form));
 }
 
 void NumberColumn::appendAbsent(size_t n)
@@ -137,7 +130,8 @@ void NumberColumn::appendAbsent(size_t n)
     const size_t from = m_size;
     reserve(from + n);
     const size_t had = m_words.size();
-    PageMemory::prefault(m_words.data() + had, (wordsFor(m_form, from + n) - had) * sizeof(qint64));
+    if (!m_released)
+        PageMemory::prefault(m_words.data() + had, (wordsFor(m_form, from + n) - had) * sizeof(qint64));
     resize(from + n);
     fillAbsent(from, n);
 }
@@ -151,18 +145,8 @@ bool NumberColumn::release()
         if (v[slot] != Absent)
             return false;
     m_released = true;
-    // Its pages then read as zero, not as absent: restore() writes every
-    // slot before one is read from the array again.
-    PageMemory::giveBack(m_words.data(), m_words.size() * sizeof(qint64));
+    PageMemory::clear(m_words.data(), m_words.capacity() * sizeof(qint64));
     return true;
-}
-
-void NumberColumn::restore()
-{
-    m_released = false;
-    fillAbsent(0, m_size);
-    if (m_form != Form::Wide && !m_words.empty())
-        m_words.back() = 0;
 }
 
 const qint64 *NumberColumn::absentValues(size_t n)
@@ -178,8 +162,7 @@ const qint64 *NumberColumn::absentValues(size_t n)
     std::lock_guard lock(mutex);
     if (n > currentSize.load(std::memory_order_relaxed)) {
         const size_t size = std::max<size_t>(n + n / 4, 1024);
-        auto array = std::make_unique<qint64[]>(size);
-        std::fill_n(array.get(), size, Absent);
+        auto array = std::make_unique<qint64[]>(size); // zero: absent
         current.store(array.get(), std::memory_order_release);
         arrays.push_back(std::move(array));
         currentSize.store(size, std::memory_order_release);

@@ -2587,9 +2587,14 @@ bool ObjectStoreImpl::extendIndex(int entity, int attr, const QDeadlineTimer &de
     TextColumn &column = cols.text[size_t(d.column)];
     if (index.next == 0)
         index.map.reserve(qsizetype(withHeadroom(cols.size)));
-    constexpr quint32 LookEvery = 1024;
-    for (quint32 &slot = index.next; slot < cols.size; ++slot) {
-        if (slot % LookEvery == 0 && slot > 0 && deadline.hasExpired())
+    // Looked at often: the first values put in touch a fresh part of the
+    // table each (a page fault apiece, over ten microseconds in a virtual
+    // machine), so a thousand of them took over ten milliseconds.
+    constexpr quint32 LookEvery = 64;
+    // A part at least each call, so a late call still moves on.
+    quint32 read = 0;
+    for (quint32 &slot = index.next; slot < cols.size; ++slot, ++read) {
+        if (read > 0 && read % LookEvery == 0 && deadline.hasExpired())
             return false;
         Record *r = cols.records[slot]; // nullptr once deleted
         if (!r || column.isNull(slot))

@@ -3,6 +3,7 @@
 #include "platform/objectstore/HostTuning.h"
 
 #include <cstdint>
+#include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,4 +37,23 @@ void PageMemory::giveBack(void *begin, size_t bytes)
     const uintptr_t to = (uintptr_t(begin) + bytes) / page * page;
     if (from < to)
         ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+}
+
+void PageMemory::clear(void *begin, size_t bytes)
+{
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    if (!begin || bytes == 0)
+        return;
+    const uintptr_t at = uintptr_t(begin);
+    const uintptr_t from = (at + page - 1) / page * page;
+    const uintptr_t to = (at + bytes) / page * page;
+    if (from >= to) {
+        std::memset(begin, 0, bytes);
+        return;
+    }
+    std::memset(begin, 0, from - at);
+    std::memset(reinterpret_cast<void *>(to), 0, at + bytes - to);
+    // Refused (memory locked in place): written like the ends.
+    if (::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED) != 0)
+        std::memset(reinterpret_cast<void *>(from), 0, to - from);
 }

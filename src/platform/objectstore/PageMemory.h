@@ -18,6 +18,10 @@ public:
     // anonymous (the heap's): a page given back reads as zero when next
     // touched, and costs nothing until then.
     static void giveBack(void *begin, size_t bytes);
+    // Makes [begin, begin + bytes) read as zero at no cost for its whole
+    // pages (given back as above); the bytes it has of the pages at its ends
+    // are written. The same kind of memory as giveBack's.
+    static void clear(void *begin, size_t bytes);
 
     // The size of the system's large pages (where it offers them): a block of
     // at least this size laid on them is mapped with a few faults instead of
