@@ -1843,10 +1843,20 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         const auto readWhole = [&](const Part &h) { return h.error.isEmpty() && h.made == h.count; };
         QString keyWhy;
         bool outOfMemory = false;
+        // A text column takes in every part's texts, room for them all kept
+        // first: taken in one after another, each part's moved the texts
+        // before it to a larger block, a fresh one each time.
+        const auto takeInTexts = [&](const std::vector<size_t> &columns) {
+            std::vector<const TextColumn *> waiting(parts - 1);
+            for (const size_t c : columns) {
+                for (size_t p = 1; p < parts; ++p)
+                    waiting[p - 1] = &part[p].texts[c];
+                cols.text[c].reserveForAdopting(waiting);
+                for (size_t p = 1; p < parts; ++p)
+                    cols.text[c].adopt(std::move(part[p].texts[c]), first + quint32(part[p].from));
+            }
+        };
         const auto takeIn = [&](Part &h) {
-            for (size_t c = 0; c < h.texts.size(); ++c)
-                cols.text[c].adopt(std::move(h.texts[c]), first + quint32(h.from));
-            h.texts.clear();
             for (size_t j = 0; j < h.count; ++j) {
                 const quint32 slot = first + quint32(h.from + j);
                 Record *rec = cols.records[slot];
@@ -1868,21 +1878,44 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         }
         if (whole) {
             try {
-                // Room for every part's texts at once: taken in one after
-                // another, each part's moved the texts before it to a
-                // larger block, a fresh one each time.
-                std::vector<const TextColumn *> waiting(parts - 1);
+                // Each column's texts are its own: the heavier columns are
+                // taken in on a thread of their own while this one takes in
+                // the others, then the keys and the links.
+                std::vector<std::pair<size_t, size_t>> weights; // (bytes moved, column)
                 for (size_t c = 0; c < cols.text.size(); ++c) {
-                    for (size_t p = 1; p < parts; ++p)
-                        waiting[p - 1] = &part[p].texts[c];
-                    cols.text[c].reserveForAdopting(waiting);
+                    size_t bytes = 0;
+                    for (size_t p = 1; p < parts; ++p) {
+                        const TextColumn &t = part[p].texts[c];
+                        bytes += t.packedBytes() + t.textCount() * (t.keepsStrings() ? 24 : 8) + 4 * part[p].count;
+                    }
+                    weights.emplace_back(bytes, c);
                 }
+                std::sort(weights.begin(), weights.end(), std::greater<>());
+                std::vector<size_t> here, beside;
+                size_t hereBytes = 16 * (counted - part[0].count), besideBytes = 0; // the keys
+                for (const auto &[bytes, c] : weights) {
+                    if (besideBytes < hereBytes) {
+                        beside.push_back(c);
+                        besideBytes += bytes;
+                    } else {
+                        here.push_back(c);
+                        hereBytes += bytes;
+                    }
+                }
+                std::optional<BesideWork> besideTexts;
+                if (!beside.empty())
+                    besideTexts.emplace([&] { takeInTexts(beside); });
+                takeInTexts(here);
                 for (size_t p = 1; p < parts && keyWhy.isEmpty(); ++p)
                     takeIn(part[p]);
+                if (besideTexts)
+                    besideTexts->finish();
             } catch (const std::bad_alloc &) {
                 outOfMemory = true;
                 keyWhy = QStringLiteral("-");
             }
+            for (size_t p = 1; p < parts; ++p)
+                part[p].texts.clear();
         }
         finalizeAll();
         for (const Part &h : part)
