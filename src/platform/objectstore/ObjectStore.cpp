@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <ranges>
 #include <signal.h>
@@ -2158,25 +2159,58 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
             }
         }
     };
-    BesideWork tail(indexAndRelease);
     qint64 maxPk = 0;
     for (const qint64 top : loads.maxPk)
         maxPk = std::max(maxPk, top);
-    for (const auto &kindLinks : loads.links) {
-        for (const auto &l : kindLinks | std::views::join) {
-            const auto &rel = l.from->entity().relationships[size_t(l.rel)];
-            Record *target = m_byPk[size_t(rel.target)].value(l.pk);
-            if (!target)
-                continue; // a dangling link reads as none
-            // Each row links once: no duplicate check (it would make loading quadratic).
-            l.from->toOneSlot(rel.slot) = target;
-            const auto &inv = target->entity().relationships[size_t(rel.inverse)];
-            if (inv.toMany)
-                target->m_toMany[size_t(inv.slot)].append(l.from);
-            else
-                target->toOneSlot(inv.slot) = l.from;
+    // The stored links, spread over two threads by relationship: each
+    // relationship's links write its own to-one column and its own inverse,
+    // so those of one never meet those of another. Each keeps the order of
+    // its links (a to-many set lists its records in key order).
+    std::vector<size_t> firstRel(size_t(s.entityCount()) + 1, 0);
+    for (int e = 0; e < s.entityCount(); ++e)
+        firstRel[size_t(e) + 1] = firstRel[size_t(e)] + s.entity(e).relationships.size();
+    std::vector<size_t> perRel(firstRel.back(), 0);
+    size_t allLinks = 0;
+    for (int e = 0; e < s.entityCount(); ++e)
+        for (const auto &l : loads.links[size_t(e)] | std::views::join)
+            ++perRel[firstRel[size_t(e)] + size_t(l.rel)], ++allLinks;
+    std::vector<size_t> byCount(perRel.size());
+    std::iota(byCount.begin(), byCount.end(), size_t(0));
+    std::sort(byCount.begin(), byCount.end(), [&](size_t a, size_t b) { return perRel[a] > perRel[b]; });
+    std::vector<char> linkedHere(perRel.size(), 0);
+    size_t here = 0, beside = allLinks / 4; // the indexes and the release go first there
+    for (const size_t r : byCount) {
+        if (here <= beside) {
+            linkedHere[r] = 1;
+            here += perRel[r];
+        } else {
+            beside += perRel[r];
         }
     }
+    const auto link = [&](bool onThisThread) {
+        for (int e = 0; e < s.entityCount(); ++e) {
+            for (const auto &l : loads.links[size_t(e)] | std::views::join) {
+                if (bool(linkedHere[firstRel[size_t(e)] + size_t(l.rel)]) != onThisThread)
+                    continue;
+                const auto &rel = l.from->entity().relationships[size_t(l.rel)];
+                Record *target = m_byPk[size_t(rel.target)].value(l.pk);
+                if (!target)
+                    continue; // a dangling link reads as none
+                // Each row links once: no duplicate check (it would make loading quadratic).
+                l.from->toOneSlot(rel.slot) = target;
+                const auto &inv = target->entity().relationships[size_t(rel.inverse)];
+                if (inv.toMany)
+                    target->m_toMany[size_t(inv.slot)].append(l.from);
+                else
+                    target->toOneSlot(inv.slot) = l.from;
+            }
+        }
+    };
+    BesideWork tail([&] {
+        indexAndRelease();
+        link(false);
+    });
+    link(true);
     for (int e = 0; e < s.entityCount(); ++e) {
         const auto &ent = s.entity(e);
         for (int r = 0; r < int(ent.relationships.size()); ++r) {
