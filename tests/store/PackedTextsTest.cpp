@@ -215,6 +215,53 @@ TEST_P(PackedTexts, RoomGivenBackIsUsedAgain)
     }
 }
 
+// Adopting a part whose entries were given back (a text removed or
+// replaced in it), into a column with given-back entries of its own: every
+// text reads back, and texts set afterwards take no entry still in use.
+TEST_P(PackedTexts, AdoptingKeepsEveryTextWhenEntriesWereGivenBack)
+{
+    const std::vector<MaybeText> all = forms();
+    const quint32 n = quint32(all.size());
+    for (const bool partGaveBack : {false, true}) {
+        SCOPED_TRACE(partGaveBack ? "the part gave entries back" : "the part as read");
+        TextColumn column = columnOf(GetParam());
+        column.appendAbsent(n);
+        for (quint32 i = 0; i < n; ++i)
+            column.set(i, QStringLiteral("own %1").arg(i));
+        for (quint32 i = 0; i < n; i += 2)
+            column.set(i, QString()); // entries given back
+        TextColumn part = columnOf(GetParam());
+        part.appendAbsent(n);
+        for (quint32 i = 0; i < n; ++i)
+            if (const MaybeText &t = all[i])
+                part.set(i, *t);
+        if (partGaveBack) {
+            part.set(0, QStringLiteral("gone"));
+            part.set(0, QString());
+            part.set(2, QString());
+        }
+        const auto expectedInPart = [&](quint32 i) {
+            return partGaveBack && (i == 0 || i == 2) ? MaybeText() : all[i];
+        };
+        column.appendAbsent(n);
+        column.reserveForAdopting({&part});
+        column.adopt(std::move(part), n);
+        for (quint32 i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            expectText(column, i, i % 2 ? MaybeText(QStringLiteral("own %1").arg(i)) : MaybeText());
+            expectText(column, n + i, expectedInPart(i));
+        }
+        // New texts in the column's own free slots take given-back entries.
+        for (quint32 i = 0; i < n; i += 2)
+            column.set(i, QStringLiteral("new %1").arg(i));
+        for (quint32 i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            expectText(column, i, (i % 2 ? QStringLiteral("own %1") : QStringLiteral("new %1")).arg(i));
+            expectText(column, n + i, expectedInPart(i));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, PackedTexts, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Strings" : "Packed"; });
 

@@ -22,9 +22,13 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
+#include <ranges>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -301,9 +305,7 @@ void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns
 class PartReaderConnection
 {
 public:
-    explicit PartReaderConnection(sqlite3 *main) : m_db(SideConnection::open(SideConnection::targetOf(main)))
-    {
-    }
+    explicit PartReaderConnection(const SideConnection::Target &target) : m_db(SideConnection::open(target)) {}
     ~PartReaderConnection() { sqlite3_close(m_db); }
     PartReaderConnection(const PartReaderConnection &) = delete;
     PartReaderConnection &operator=(const PartReaderConnection &) = delete;
@@ -311,6 +313,50 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+};
+
+// Work run on a thread of its own while the caller goes on; finish() waits
+// for it and hands on what it threw. Without a thread it runs in finish().
+// Left without finish() (the caller failed first), it is waited for and
+// what it threw is dropped.
+class BesideWork
+{
+public:
+    explicit BesideWork(std::function<void()> work) : m_work(std::move(work))
+    {
+        try {
+            m_thread = std::thread([this] {
+                try {
+                    m_work();
+                } catch (...) {
+                    m_thrown = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+        }
+    }
+    ~BesideWork()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    BesideWork(const BesideWork &) = delete;
+    BesideWork &operator=(const BesideWork &) = delete;
+    void finish()
+    {
+        if (!m_thread.joinable()) {
+            m_work();
+            return;
+        }
+        m_thread.join();
+        if (m_thrown)
+            std::rethrow_exception(std::exchange(m_thrown, nullptr));
+    }
+
+private:
+    std::function<void()> m_work;
+    std::exception_ptr m_thrown;
+    std::thread m_thread;
 };
 
 // A kind of at least this many rows is read in parts at once: two, or one
@@ -1560,7 +1606,9 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
     const auto fail = [this](const QString &why) { return unreadable(why); };
     sqlite3_stmt *st = nullptr;
     using PendingLink = KindLoads::Link;
-    std::vector<PendingLink> &links = loads.links[size_t(e)];
+    // Room for the lists of the parts: the first one stays where it is.
+    loads.links[size_t(e)].reserve(1 + kMostParts);
+    std::vector<PendingLink> &links = loads.links[size_t(e)].front();
     qint64 &maxPk = loads.maxPk[size_t(e)];
 
     // Reads a large kind's rows in parts by key at once, each part after the
@@ -1593,12 +1641,11 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
             firstRow[p] = sample * kSampleRows;
             lowPk[p] = sampled[sample];
         }
-        std::vector<std::unique_ptr<PartReaderConnection>> readers;
-        for (size_t p = 1; p < parts; ++p) {
-            readers.push_back(std::make_unique<PartReaderConnection>(db));
-            if (!readers.back()->db())
-                return std::nullopt;
-        }
+        // Each part after the first opens its connection and prepares its
+        // statement on its own thread (a fresh connection reads the schema
+        // first); one that cannot is read here after the first part.
+        const SideConnection::Target target = SideConnection::targetOf(db);
+        std::vector<std::unique_ptr<PartReaderConnection>> readers(parts);
         const QByteArray select = selectRows(ent) + " WHERE pk >= ?1 AND pk < ?2 ORDER BY pk";
         std::vector<sqlite3_stmt *> statements(parts, nullptr);
         const auto finalizeAll = [&] {
@@ -1612,15 +1659,16 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
             const decltype(finalizeAll) &f;
             ~Finalizer() { f(); }
         } finalizer{finalizeAll};
-        for (size_t p = 0; p < parts; ++p) {
-            sqlite3 *on = p == 0 ? db : readers[p - 1]->db();
+        // Part p's statement on `on`; false when it cannot be made.
+        const auto prepare = [&](size_t p, sqlite3 *on) {
             const qint64 below = p + 1 < parts ? lowPk[p + 1] : std::numeric_limits<qint64>::max();
-            if (sqlite3_prepare_v2(on, select.constData(), -1, &statements[p], nullptr) != SQLITE_OK ||
-                sqlite3_bind_int64(statements[p], 1, lowPk[p]) != SQLITE_OK ||
-                sqlite3_bind_int64(statements[p], 2, below) != SQLITE_OK) {
-                finalizeAll();
-                return std::nullopt;
-            }
+            return sqlite3_prepare_v2(on, select.constData(), -1, &statements[p], nullptr) == SQLITE_OK &&
+                   sqlite3_bind_int64(statements[p], 1, lowPk[p]) == SQLITE_OK &&
+                   sqlite3_bind_int64(statements[p], 2, below) == SQLITE_OK;
+        };
+        if (!prepare(0, db)) {
+            finalizeAll();
+            return std::nullopt;
         }
         if (!arena.beginRun(counted)) {
             finalizeAll();
@@ -1649,7 +1697,8 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
 
         struct Part {
             sqlite3_stmt *st;
-            sqlite3 *db;
+            sqlite3 *db; // of st
+            size_t index;
             size_t from, count;
             // The texts of a part after the first wait in columns of their
             // own: a text column gives its entries out in order, one thread
@@ -1677,7 +1726,8 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         for (size_t p = 0; p < parts; ++p) {
             Part &h = part[p];
             h.st = statements[p];
-            h.db = p == 0 ? db : readers[p - 1]->db();
+            h.db = db;
+            h.index = p;
             h.from = firstRow[p];
             h.count = firstRow[p + 1] - firstRow[p];
             if (p == 0) {
@@ -1752,11 +1802,39 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
                 h.error = QStringLiteral("-");
             }
         };
+        // On a part's own thread: its connection and statement, then its
+        // rows. Without them it is left for this thread (h.st stays null).
+        const auto readBeside = [&](Part &h) {
+            try {
+                auto reader = std::make_unique<PartReaderConnection>(target);
+                if (!reader->db() || !prepare(h.index, reader->db())) {
+                    sqlite3_finalize(statements[h.index]);
+                    statements[h.index] = nullptr;
+                    return;
+                }
+                h.db = reader->db();
+                readers[h.index] = std::move(reader);
+            } catch (const std::bad_alloc &) {
+                return;
+            }
+            h.st = statements[h.index];
+            read(h);
+        };
+        // A part no thread could read, read here on the store's connection.
+        const auto readHere = [&](Part &h) {
+            if (!prepare(h.index, db)) {
+                h.error = QString::fromUtf8(sqlite3_errmsg(db));
+                return;
+            }
+            h.st = statements[h.index];
+            h.db = db;
+            read(h);
+        };
         std::vector<std::thread> threads;
         try {
             threads.reserve(parts);
             for (size_t p = 1; p < parts; ++p)
-                threads.emplace_back(read, std::ref(part[p]));
+                threads.emplace_back(readBeside, std::ref(part[p]));
         } catch (const std::exception &) {
             // Fewer threads: this one reads the parts none took.
         }
@@ -1766,10 +1844,20 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         const auto readWhole = [&](const Part &h) { return h.error.isEmpty() && h.made == h.count; };
         QString keyWhy;
         bool outOfMemory = false;
+        // A text column takes in every part's texts, room for them all kept
+        // first: taken in one after another, each part's moved the texts
+        // before it to a larger block, a fresh one each time.
+        const auto takeInTexts = [&](const std::vector<size_t> &columns) {
+            std::vector<const TextColumn *> waiting(parts - 1);
+            for (const size_t c : columns) {
+                for (size_t p = 1; p < parts; ++p)
+                    waiting[p - 1] = &part[p].texts[c];
+                cols.text[c].reserveForAdopting(waiting);
+                for (size_t p = 1; p < parts; ++p)
+                    cols.text[c].adopt(std::move(part[p].texts[c]), first + quint32(part[p].from));
+            }
+        };
         const auto takeIn = [&](Part &h) {
-            for (size_t c = 0; c < h.texts.size(); ++c)
-                cols.text[c].adopt(std::move(h.texts[c]), first + quint32(h.from));
-            h.texts.clear();
             for (size_t j = 0; j < h.count; ++j) {
                 const quint32 slot = first + quint32(h.from + j);
                 Record *rec = cols.records[slot];
@@ -1778,35 +1866,57 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
                     return;
                 }
             }
-            links.insert(links.end(), h.ownLinks.begin(), h.ownLinks.end());
-            std::vector<PendingLink>().swap(h.ownLinks);
+            loads.links[size_t(e)].push_back(std::move(h.ownLinks));
         };
         read(part[0]);
         bool whole = readWhole(part[0]);
         for (size_t p = 1; p < parts; ++p) {
             if (p <= threads.size())
                 threads[p - 1].join();
-            else
-                read(part[p]); // no thread took it
+            if (!part[p].st)
+                readHere(part[p]); // no thread took it, or could open it
             whole = whole && readWhole(part[p]);
         }
         if (whole) {
             try {
-                // Room for every part's texts at once: taken in one after
-                // another, each part's moved the texts before it to a
-                // larger block, a fresh one each time.
-                std::vector<const TextColumn *> waiting(parts - 1);
+                // Each column's texts are its own: the heavier columns are
+                // taken in on a thread of their own while this one takes in
+                // the others, then the keys and the links.
+                std::vector<std::pair<size_t, size_t>> weights; // (bytes moved, column)
                 for (size_t c = 0; c < cols.text.size(); ++c) {
-                    for (size_t p = 1; p < parts; ++p)
-                        waiting[p - 1] = &part[p].texts[c];
-                    cols.text[c].reserveForAdopting(waiting);
+                    size_t bytes = 0;
+                    for (size_t p = 1; p < parts; ++p) {
+                        const TextColumn &t = part[p].texts[c];
+                        bytes += t.packedBytes() + t.textCount() * (t.keepsStrings() ? 24 : 8) + 4 * part[p].count;
+                    }
+                    weights.emplace_back(bytes, c);
                 }
+                std::sort(weights.begin(), weights.end(), std::greater<>());
+                std::vector<size_t> here, beside;
+                size_t hereBytes = 16 * (counted - part[0].count), besideBytes = 0; // the keys
+                for (const auto &[bytes, c] : weights) {
+                    if (besideBytes < hereBytes) {
+                        beside.push_back(c);
+                        besideBytes += bytes;
+                    } else {
+                        here.push_back(c);
+                        hereBytes += bytes;
+                    }
+                }
+                std::optional<BesideWork> besideTexts;
+                if (!beside.empty())
+                    besideTexts.emplace([&] { takeInTexts(beside); });
+                takeInTexts(here);
                 for (size_t p = 1; p < parts && keyWhy.isEmpty(); ++p)
                     takeIn(part[p]);
+                if (besideTexts)
+                    besideTexts->finish();
             } catch (const std::bad_alloc &) {
                 outOfMemory = true;
                 keyWhy = QStringLiteral("-");
             }
+            for (size_t p = 1; p < parts; ++p)
+                part[p].texts.clear();
         }
         finalizeAll();
         for (const Part &h : part)
@@ -2017,24 +2127,90 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
         if (err.failed())
             return err;
     const Schema &s = *m_schema;
+    // The shared texts' indexes and the columns' release touch nothing the
+    // links below do (those write the to-one columns and the to-many sets):
+    // they run on a thread of their own meanwhile.
+    const auto indexAndRelease = [this, &s] {
+        // A kind read on demand indexes its rows as they are read; the others
+        // are indexed at their first look-up (textIndex()), but for the texts
+        // shared from the load on.
+        for (int e = 0; e < s.entityCount(); ++e) {
+            if (m_onDemand[size_t(e)].pending) {
+                for (auto &index : m_textIndex[size_t(e)])
+                    index.built = true;
+                continue;
+            }
+            const auto &attributes = s.entity(e).attributes;
+            for (size_t a = 0; a < attributes.size(); ++a)
+                if (attributes[a].sharedAtLoad)
+                    textIndex(e, int(a));
+        }
+        // Attributes no record has a value of (a task's calendar colour in a
+        // store without calendars) keep no memory.
+        for (int e = 0; e < s.entityCount(); ++e) {
+            if (m_onDemand[size_t(e)].pending)
+                continue;
+            AttributeColumns &cols = *m_columns[size_t(e)];
+            for (const auto &a : s.entity(e).attributes) {
+                if (a.type == AttributeType::Text)
+                    cols.text[size_t(a.column)].release();
+                else if (!a.setOnInsert)
+                    cols.numeric[size_t(a.column)].release();
+            }
+        }
+    };
     qint64 maxPk = 0;
     for (const qint64 top : loads.maxPk)
         maxPk = std::max(maxPk, top);
-    for (const auto &kindLinks : loads.links) {
-        for (const auto &l : kindLinks) {
-            const auto &rel = l.from->entity().relationships[size_t(l.rel)];
-            Record *target = m_byPk[size_t(rel.target)].value(l.pk);
-            if (!target)
-                continue; // a dangling link reads as none
-            // Each row links once: no duplicate check (it would make loading quadratic).
-            l.from->toOneSlot(rel.slot) = target;
-            const auto &inv = target->entity().relationships[size_t(rel.inverse)];
-            if (inv.toMany)
-                target->m_toMany[size_t(inv.slot)].append(l.from);
-            else
-                target->toOneSlot(inv.slot) = l.from;
+    // The stored links, spread over two threads by relationship: each
+    // relationship's links write its own to-one column and its own inverse,
+    // so those of one never meet those of another. Each keeps the order of
+    // its links (a to-many set lists its records in key order).
+    std::vector<size_t> firstRel(size_t(s.entityCount()) + 1, 0);
+    for (int e = 0; e < s.entityCount(); ++e)
+        firstRel[size_t(e) + 1] = firstRel[size_t(e)] + s.entity(e).relationships.size();
+    std::vector<size_t> perRel(firstRel.back(), 0);
+    size_t allLinks = 0;
+    for (int e = 0; e < s.entityCount(); ++e)
+        for (const auto &l : loads.links[size_t(e)] | std::views::join)
+            ++perRel[firstRel[size_t(e)] + size_t(l.rel)], ++allLinks;
+    std::vector<size_t> byCount(perRel.size());
+    std::iota(byCount.begin(), byCount.end(), size_t(0));
+    std::sort(byCount.begin(), byCount.end(), [&](size_t a, size_t b) { return perRel[a] > perRel[b]; });
+    std::vector<char> linkedHere(perRel.size(), 0);
+    size_t here = 0, beside = allLinks / 4; // the indexes and the release go first there
+    for (const size_t r : byCount) {
+        if (here <= beside) {
+            linkedHere[r] = 1;
+            here += perRel[r];
+        } else {
+            beside += perRel[r];
         }
     }
+    const auto link = [&](bool onThisThread) {
+        for (int e = 0; e < s.entityCount(); ++e) {
+            for (const auto &l : loads.links[size_t(e)] | std::views::join) {
+                if (bool(linkedHere[firstRel[size_t(e)] + size_t(l.rel)]) != onThisThread)
+                    continue;
+                const auto &rel = l.from->entity().relationships[size_t(l.rel)];
+                Record *target = m_byPk[size_t(rel.target)].value(l.pk);
+                if (!target)
+                    continue; // a dangling link reads as none
+                // Each row links once: no duplicate check (it would make loading quadratic).
+                l.from->toOneSlot(rel.slot) = target;
+                const auto &inv = target->entity().relationships[size_t(rel.inverse)];
+                if (inv.toMany)
+                    target->m_toMany[size_t(inv.slot)].append(l.from);
+                else
+                    target->toOneSlot(inv.slot) = l.from;
+            }
+        }
+    };
+    BesideWork tail([&] {
+        indexAndRelease();
+        link(false);
+    });
+    link(true);
     for (int e = 0; e < s.entityCount(); ++e) {
         const auto &ent = s.entity(e);
         for (int r = 0; r < int(ent.relationships.size()); ++r) {
@@ -2059,33 +2235,7 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
                 return fail(sqliteError());
         }
     }
-    // A kind read on demand indexes its rows as they are read; the others
-    // are indexed at their first look-up (textIndex()), but for the texts
-    // shared from the load on.
-    for (int e = 0; e < s.entityCount(); ++e) {
-        if (m_onDemand[size_t(e)].pending) {
-            for (auto &index : m_textIndex[size_t(e)])
-                index.built = true;
-            continue;
-        }
-        const auto &attributes = s.entity(e).attributes;
-        for (size_t a = 0; a < attributes.size(); ++a)
-            if (attributes[a].sharedAtLoad)
-                textIndex(e, int(a));
-    }
-    // Attributes no record has a value of (a task's calendar colour in a
-    // store without calendars) keep no memory.
-    for (int e = 0; e < s.entityCount(); ++e) {
-        if (m_onDemand[size_t(e)].pending)
-            continue;
-        AttributeColumns &cols = *m_columns[size_t(e)];
-        for (const auto &a : s.entity(e).attributes) {
-            if (a.type == AttributeType::Text)
-                cols.text[size_t(a.column)].release();
-            else if (!a.setOnInsert)
-                cols.numeric[size_t(a.column)].release();
-        }
-    }
+    tail.finish();
     m_nextPk = std::max(storedNext, maxPk + 1);
     m_savedNextPk = m_nextPk;
     bumpChangeCount();

@@ -164,7 +164,8 @@ public:
             qint64 pk;
         };
         explicit KindLoads(int kinds)
-            : links(size_t(kinds)), maxPk(size_t(kinds), 0), errors(size_t(kinds)), back(kinds)
+            : links(size_t(kinds), std::vector<std::vector<Link>>(1)), maxPk(size_t(kinds), 0),
+              errors(size_t(kinds)), back(kinds)
         {
         }
         // The next kind not taken yet, from the first or from the last.
@@ -173,7 +174,9 @@ public:
         void close();
 
         // Per kind, written only by the thread that took it.
-        std::vector<std::vector<Link>> links; // its stored to-one links
+        // Its stored to-one links, in key order: the first list and those
+        // of the parts read beside it, taken over as they are.
+        std::vector<std::vector<std::vector<Link>>> links;
         std::vector<qint64> maxPk;            // its highest key
         std::vector<StoreError> errors;       // its failed read
         std::atomic<int> readBeside{0};       // kinds read by the side connection

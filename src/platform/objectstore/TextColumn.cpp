@@ -168,7 +168,31 @@ void TextColumn::setUtf8(quint32 slot, const char *utf8, qsizetype size)
 void TextColumn::adopt(TextColumn &&part, quint32 at)
 {
     const size_t n = part.m_ids.size();
-    if (m_keepsStrings || part.m_keepsStrings) {
+    if (m_keepsStrings == part.m_keepsStrings && part.m_unused.empty()) {
+        // A part as read holds entries 1.. in use, one per text: they move
+        // in as a whole, after this column's own, and its slots' numbers
+        // shift by where they begin.
+        const quint32 shift = quint32((m_keepsStrings ? m_strings.size() : m_entries.size()) - 1);
+        if (m_keepsStrings) {
+            m_strings.insert(m_strings.end(), std::make_move_iterator(part.m_strings.begin() + 1),
+                             std::make_move_iterator(part.m_strings.end()));
+        } else {
+            const size_t base = m_bytes.size();
+            if (part.m_bytes.size() > std::numeric_limits<quint32>::max() - base)
+                throw std::length_error("a text column's texts exceed 4 GB");
+            m_bytes.insert(m_bytes.end(), part.m_bytes.begin(), part.m_bytes.end());
+            m_unusedBytes += part.m_unusedBytes;
+            const size_t firstEntry = m_entries.size();
+            m_entries.insert(m_entries.end(), part.m_entries.begin() + 1, part.m_entries.end());
+            for (size_t id = firstEntry; id < m_entries.size(); ++id)
+                m_entries[id].offset += quint32(base);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            Q_ASSERT(m_ids[at + i] == 0);
+            if (const quint32 from = part.m_ids[i])
+                m_ids[at + i] = from + shift;
+        }
+    } else if (m_keepsStrings || part.m_keepsStrings) {
         for (size_t i = 0; i < n; ++i)
             if (part.m_ids[i])
                 set(at + quint32(i), part.take(quint32(i)));

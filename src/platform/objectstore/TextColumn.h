@@ -154,6 +154,11 @@ public:
     void release();
     void reserveTexts(size_t texts);
 
+    // How many slots have a text.
+    size_t textCount() const
+    {
+        return (m_keepsStrings ? m_strings.size() : m_entries.size()) - 1 - m_unused.size();
+    }
     // The packed form's bytes, used and given back (not yet reused).
     size_t packedBytes() const { return m_bytes.size(); }
     size_t unusedBytes() const { return m_unusedBytes; }

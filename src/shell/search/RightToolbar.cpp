@@ -1,5 +1,6 @@
 #include "shell/search/RightToolbar.h"
 
+#include "platform/Delayed.h"
 #include "platform/NotificationCenter.h"
 #include "platform/objectstore/Record.h"
 #include "shell/app/AppDelegate.h"
@@ -51,8 +52,9 @@ RightToolbar::RightToolbar(QWidget *parent) : QWidget(parent)
     m_field->setExtendedDelegate(this);
     connect(m_field, &QLineEdit::textEdited, this, &RightToolbar::controlTextDidChange);
     m_field->installEventFilter(this);
-    if (SearchResults::factory)
-        m_results = SearchResults::factory();
+    // The results' popover is not part of the window's first frame: it is
+    // made once the launch's event loop runs (or at the first use before).
+    Delayed::perform(this, 0, [this] { popoverSearchViewController(); });
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.observe(QStringLiteral("ClickTableSearch"), this,
@@ -62,6 +64,13 @@ RightToolbar::RightToolbar(QWidget *parent) : QWidget(parent)
 }
 
 RightToolbar::~RightToolbar() = default;
+
+SearchResults *RightToolbar::popoverSearchViewController() const
+{
+    if (!m_results && SearchResults::factory)
+        m_results = SearchResults::factory();
+    return m_results.get();
+}
 
 void RightToolbar::setChengedToolBar(ChengedToolBar *slot)
 {
@@ -107,7 +116,7 @@ void RightToolbar::showResults(const Selection &keep)
 
 void RightToolbar::controlTextDidChange()
 {
-    if (!m_results)
+    if (!popoverSearchViewController())
         return;
     const Selection keep = selection();
     if (!m_results->isPopoverShown())
@@ -119,7 +128,8 @@ void RightToolbar::controlTextDidChange()
 void RightToolbar::searchFieldDidMouseClickked(CustomSearchField *field)
 {
     // Shows the last results again; the search is not run again.
-    if (!m_results || field != m_field || m_field->text().isEmpty() || m_results->isPopoverShown())
+    if (!popoverSearchViewController() || field != m_field || m_field->text().isEmpty() ||
+        m_results->isPopoverShown())
         return;
     showResults(selection());
 }
@@ -151,7 +161,8 @@ bool RightToolbar::eventFilter(QObject *watched, QEvent *event)
 {
     // The keyboard in the field: typing comes next, and its first key
     // shows the popover.
-    if (watched == m_field && event->type() == QEvent::FocusIn && m_results && !m_results->isPopoverShown())
+    if (watched == m_field && event->type() == QEvent::FocusIn && popoverSearchViewController() &&
+        !m_results->isPopoverShown())
         m_results->preparePopover(m_field);
     if (watched == m_field && event->type() == QEvent::FocusOut && m_results && m_results->isPopoverShown()) {
         // The focus moved on inside the window (Tab, a click on another

@@ -29,7 +29,8 @@ public:
     ChengedToolBar *chengedToolBar() const { return m_slot; }
     // The slot is made by the main window; the bar lays it out beside the field.
     void setChengedToolBar(ChengedToolBar *slot);
-    SearchResults *popoverSearchViewController() const { return m_results.get(); }
+    // The results, made when first asked for (and once the window is up).
+    SearchResults *popoverSearchViewController() const;
 
     void searchFieldDidMouseClickked(CustomSearchField *field) override;
     void controlTextDidChange();
@@ -59,5 +60,5 @@ private:
 
     CustomSearchField *m_field = nullptr;
     QPointer<ChengedToolBar> m_slot;
-    std::unique_ptr<SearchResults> m_results;
+    mutable std::unique_ptr<SearchResults> m_results;
 };
