@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ColumnScan.h"
 #include "store/DBWorker.h"
+#include "store/DatedKey.h"
 #include "store/DayBounds.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
@@ -603,70 +604,15 @@ void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vec
     out.insert(out.end(), sorted.begin(), sorted.end());
 }
 
-// Dated rows by a date key and, where it ties, a second date descending,
-// then title and store order; a title is read only when both dates tie. The
-// second date is held as how far it lies before the first (ascending then):
-// the keys are 16 bytes and the sort's passes fewer.
-struct DatedKey {
-    qint64 first;
-    quint32 before; // first - second, plus Slack
-    quint32 row;
-
-    // The second date lies less than a second after the first (a due date
-    // within the last second of its day is after that day's end) and at
-    // most a day or two before it; one more than 49 days before it would
-    // order as the farthest that can be held.
-    static constexpr qint64 Slack = 1000;
-    static DatedKey of(qint64 first, qint64 second, quint32 row)
-    {
-        const qint64 before = first - second + Slack;
-        return {first, quint32(std::clamp<qint64>(before, 0, std::numeric_limits<quint32>::max())), row};
-    }
-    bool sameDates(const DatedKey &o) const { return first == o.first && before == o.before; }
-};
-static_assert(sizeof(DatedKey) == 16);
-
-// Stable LSD radix sort by (first ascending, before ascending), 11 bits a
-// pass; a pass in which every key has the same digit is skipped (dates of
-// a store share their high bits).
-void radixSort(std::vector<DatedKey> &keys)
-{
-    constexpr int Bits = 11;
-    constexpr size_t Buckets = size_t(1) << Bits;
-    const size_t n = keys.size();
-    std::vector<DatedKey> buffer(n);
-    std::vector<size_t> count(Buckets);
-    constexpr quint64 Sign = quint64(1) << 63;
-    const auto pass = [&](auto digitOf) {
-        std::fill(count.begin(), count.end(), 0);
-        for (const DatedKey &k : keys)
-            ++count[digitOf(k)];
-        if (count[digitOf(keys.front())] == n)
-            return;
-        size_t sum = 0;
-        for (size_t &c : count) {
-            const size_t here = c;
-            c = sum;
-            sum += here;
-        }
-        for (const DatedKey &k : keys)
-            buffer[count[digitOf(k)]++] = k;
-        keys.swap(buffer);
-    };
-    for (int shift = 0; shift < 32; shift += Bits)
-        pass([shift](const DatedKey &k) { return size_t((k.before >> shift) & (Buckets - 1)); });
-    for (int shift = 0; shift < 64; shift += Bits)
-        pass([shift](const DatedKey &k) {
-            return size_t(((quint64(k.first) ^ Sign) >> shift) & (Buckets - 1));
-        });
-}
-
+// Dated rows (DatedKey) by a date key and, where it ties, a second date
+// descending, then title and store order; a title is read only when both
+// dates tie.
 template <class Source>
 void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<quint32> &out)
 {
     if (keys.empty())
         return;
-    radixSort(keys);
+    DatedKey::sort(keys);
     // Without ranks, where each row's title lies is taken first, in store
     // order (the title column is read front to back); the runs of rows
     // whose dates tie then read their titles from there (dates tie often:
@@ -1339,6 +1285,29 @@ void DBWorker::prepareListQueries(ObjectStore *store)
 void DBWorker::holdListTitleRanks(bool held)
 {
     g_ranksHeld = held;
+}
+
+bool DBWorker::listTitleRanksPending()
+{
+    return titleRanks().pending();
+}
+
+const quint32 *DBWorker::taskTitleRanks()
+{
+    ObjectStore *s = store();
+    return s ? TaskColumns(*s).titleRanks() : nullptr;
+}
+
+void DBWorker::prepareNotDoneOrder()
+{
+    if (ObjectStore *s = store())
+        orderedSlots(TaskColumns(*s), ListKind::NotDone);
+}
+
+void DBWorker::prepareContactOrder()
+{
+    if (ObjectStore *s = store())
+        contactRanks().ranks(*s, quint64(StoreHooks::displayOrder()));
 }
 
 bool DBWorker::isSample()
