@@ -184,8 +184,10 @@ public:
     // The launch's idle work, once the title order is ready: the order the
     // Not Done list and its groupings share (the Delegated list's too), and
     // the order of the contacts that head the Delegated list's groups, made
-    // ahead of the first list that needs them. Each is one short step; a
-    // change of the store since only means the list makes it again.
+    // ahead of the first list that needs them. Each is one short step (the
+    // Not Done order is left to the list in a store of several hundred
+    // thousand tasks); a change of the store since only means the list
+    // makes it again.
     static void prepareNotDoneOrder();
     static void prepareContactOrder();
 

@@ -39,8 +39,8 @@ std::optional<qint64> ms(const Record *r, int attr)
     return r->dateMSecs(attr);
 }
 
-// What the calendar queries read of a task, kept together: scanning 100,000
-// of these is far cheaper than reaching into 100,000 records.
+// What the calendar queries read of a task, kept together for the tasks a
+// query keeps.
 struct TaskRow {
     EntityTask *task;
     std::optional<qint64> start;
@@ -51,51 +51,11 @@ struct TaskRow {
     bool calendar; // has a calendar identifier text: may be hidden
 };
 
-// The rows of the active store's tasks, in store order; rebuilt when the
-// store changed since (ObjectStore::changeCount never repeats, so rows of a
-// store that was closed or reloaded are never taken for current ones).
-const std::vector<TaskRow> &taskRows()
-{
-    static const ObjectStore *cachedStore = nullptr;
-    static quint64 cachedCount = 0;
-    static std::vector<TaskRow> rows;
-    ObjectStore *s = DBWorker::store();
-    if (!s) {
-        rows.clear();
-        cachedStore = nullptr;
-        return rows;
-    }
-    if (s == cachedStore && s->changeCount() == cachedCount)
-        return rows;
-    // Straight from the kind's columns: after an edit the rows are read
-    // again, and reaching into every record would cost far more.
-    const ColumnScan scan(*s, EntityTask::EntityIndex);
-    const NumberColumn::Values start = scan.numbers(TA::startDate), due = scan.numbers(TA::dueDate);
-    const NumberColumn::Values type = scan.numbers(TA::type), status = scan.numbers(TA::status);
-    const NumberColumn::Values someday = scan.numbers(TA::dueSomeDay);
-    const TextColumn::Values calendar = scan.texts(TA::typeCalendarID);
-    const auto date = [](qint64 v) {
-        return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
-    };
-    rows.clear();
-    rows.reserve(scan.size());
-    for (quint32 i = 0; i < scan.size(); ++i) {
-        if (Record *r = scan.record(i))
-            rows.push_back({static_cast<EntityTask *>(r), date(start[i]), date(due[i]),
-                            taskTypeFromNumber(ColumnScan::whole(type[i])),
-                            taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done,
-                            ColumnScan::whole(someday[i]) != 0, !calendar[i].isEmpty()});
-    }
-    cachedStore = s;
-    cachedCount = s->changeCount();
-    return rows;
-}
-
 using Rows = std::vector<const TaskRow *>;
 
 // The rows of the tasks that pred accepts, made straight from the columns in
-// store order: the dashboard's blocks keep a few of a large store's tasks
-// and never build every task's row.
+// store order (reaching into every record would cost far more): a query
+// keeps a few of a large store's tasks and never builds every task's row.
 template <class Pred> std::vector<TaskRow> scanRows(Pred pred)
 {
     std::vector<TaskRow> out;
@@ -133,15 +93,6 @@ Rows pointersTo(const std::vector<TaskRow> &rows)
     out.reserve(rows.size());
     for (const TaskRow &r : rows)
         out.push_back(&r);
-    return out;
-}
-
-template <class Pred> Rows selectRows(Pred pred)
-{
-    Rows out;
-    for (const TaskRow &r : taskRows())
-        if (pred(r))
-            out.push_back(&r);
     return out;
 }
 
@@ -309,9 +260,10 @@ std::vector<EntityTask *> DBWorker::calendarAllDayTasks(const QDateTime &first, 
         return {};
     const qint64 from = DayBounds::dayOf(first).start;
     const qint64 next = DayBounds::dayOf(last).next;
-    Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
+    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) {
         return r.type == TaskType::ToDo && r.start && r.due && *r.start < next && *r.due >= from;
-    }));
+    });
+    Rows rows = visibleRows(pointersTo(scanned));
     sortByTitleCollated(rows, rowTitle, true);
     return tasksOf(rows);
 }
@@ -321,9 +273,10 @@ std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
     if (!date.isValid())
         return {};
     const Day day = DayBounds::dayOf(date);
-    return tasksOf(visibleRows(selectRows([&](const TaskRow &r) {
+    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) {
         return (r.type == TaskType::Appointment || r.type == TaskType::EmailCall) && r.due && day.holds(*r.due);
-    })));
+    });
+    return tasksOf(visibleRows(pointersTo(scanned)));
 }
 
 std::vector<std::vector<EntityTask *>> DBWorker::calendarDaysOtherTasks(const QDateTime &first, int days)
@@ -337,10 +290,11 @@ std::vector<std::vector<EntityTask *>> DBWorker::calendarDaysOtherTasks(const QD
         bounds.push_back(DayBounds::day(firstDate.addDays(i)));
     const qint64 from = bounds.front().start;
     const qint64 to = bounds.back().next;
-    const Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
+    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) {
         return (r.type == TaskType::Appointment || r.type == TaskType::EmailCall) && r.due && from <= *r.due &&
                *r.due < to;
-    }));
+    });
+    const Rows rows = visibleRows(pointersTo(scanned));
     // Store order within each day, as the day query keeps it.
     for (const TaskRow *r : rows)
         for (size_t i = 0; i < bounds.size(); ++i)
@@ -362,7 +316,7 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
         return {};
     const qint64 from = DayBounds::dayOf(first).start;
     const qint64 to = DayBounds::dayOf(last).next; // exclusive
-    Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
+    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) {
         // An Email/Call keeps its bar on its due day whatever its status or
         // Someday flag; ToDos and Appointments only while open and dated.
         if (r.type == TaskType::EmailCall)
@@ -377,7 +331,8 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
         default:
             return false;
         }
-    }));
+    });
+    Rows rows = visibleRows(pointersTo(scanned));
     // Tasks with a start date first, the longest span first.
     const auto span = [](const TaskRow *r) -> std::optional<qint64> {
         if (!r->start)
@@ -415,7 +370,8 @@ std::vector<EntityTask *> DBWorker::getAllTasksWithAlert()
 
 std::vector<EntityTask *> DBWorker::getAllTasks()
 {
-    return tasksOf(visibleRows(selectRows([](const TaskRow &) { return true; })));
+    const std::vector<TaskRow> scanned = scanRows([](const TaskRow &) { return true; });
+    return tasksOf(visibleRows(pointersTo(scanned)));
 }
 
 unsigned DBWorker::countStaleTasks()
@@ -640,6 +596,7 @@ std::optional<std::vector<DBWorker::BlockRow>> overdueByRanks(const Day &today, 
     const TextColumn::Values calendar = scan.texts(TA::typeCalendarID), title = scan.texts(TA::title);
     const TaskCalendarVisibility visibility;
     std::vector<DatedKey> keys;
+    keys.reserve(scan.size()); // address space: only what is written is touched
     std::optional<qint64> lo, hi; // of the ToDos' due dates
     for (quint32 i = 0; i < scan.size(); ++i) {
         const qint64 d = due[i];

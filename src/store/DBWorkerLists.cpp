@@ -1300,7 +1300,11 @@ const quint32 *DBWorker::taskTitleRanks()
 
 void DBWorker::prepareNotDoneOrder()
 {
-    if (ObjectStore *s = store())
+    // Far beyond the lists' usual sizes the order is a long step of its
+    // own: the list that needs it makes it then.
+    constexpr quint32 LargeStore = 300000;
+    ObjectStore *s = store();
+    if (s && ColumnScan(*s, EntityTask::EntityIndex).size() < LargeStore)
         orderedSlots(TaskColumns(*s), ListKind::NotDone);
 }
 
