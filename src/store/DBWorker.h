@@ -168,7 +168,9 @@ public:
     // The list queries' first-use work for a store just opened (the title
     // order of its tasks), begun beside the store's thread so the first list
     // shown does not wait for it.
-    static void prepareListQueries(ObjectStore *store);
+    // In steps: the titles are copied a part at a time between the event
+    // loop's events (the launch's way).
+    static void prepareListQueries(ObjectStore *store, bool inSteps = false);
     // Tests: while held, the lists order their own rows as they do before
     // the title order begun at an open is ready.
     static void holdListTitleRanks(bool held);

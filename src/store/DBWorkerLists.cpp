@@ -12,12 +12,15 @@
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "store/SavedRecordLog.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 #include "store/TaskCalendarVisibility.h"
 #include "store/TaskValues.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QTimer>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
@@ -302,26 +305,35 @@ public:
     // alive); the next query takes them and renews what changed since.
     void prepare(const TaskColumns &c)
     {
+        m_copying.reset();
         if (m_prepared.valid())
             m_prepared.wait();
-        Ranking r = held(c);
-        try {
-            m_prepared = std::async(std::launch::async, [r = std::move(r)]() mutable {
-                // A list asked for meanwhile orders its own rows.
-                ThreadPriority::lowerForBackgroundWork();
-                rankAll(r);
-                return std::move(r);
-            });
-        } catch (const std::system_error &) {
-            // No thread: the first query ranks them.
-        }
+        rankBeside(held(c));
+    }
+
+    // The same, the titles copied a part at a time between the loop's
+    // events (a million of them hold the loop a long moment): pending()
+    // meanwhile. A title set meanwhile is renewed by the next query, as one
+    // set while the ranks are made; a store closed or reloaded meanwhile
+    // ends the copy.
+    void prepareInSteps(ObjectStore *store)
+    {
+        if (m_prepared.valid())
+            m_prepared.wait();
+        const TaskColumns c(*store);
+        auto copy = std::make_shared<Copy>();
+        copy->store = store;
+        copy->ranking.load = store->loadId();
+        copy->ranking.version = c.title.version();
+        m_copying = copy;
+        copyStep(copy);
     }
 
     // Whether the ranks begun by prepare() are still being made.
     bool pending() const
     {
-        return m_prepared.valid() &&
-               m_prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        return m_copying || (m_prepared.valid() &&
+                             m_prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
     }
 
     const quint32 *of(const TaskColumns &c)
@@ -379,6 +391,53 @@ private:
         std::vector<quint32> rank;
         std::vector<quint32> sorted;
     };
+
+    struct Copy {
+        ObjectStore *store; // compared only, until found open
+        Ranking ranking;
+        quint32 next = 0;
+    };
+
+    // Ranks them on a thread of its own.
+    void rankBeside(Ranking r)
+    {
+        try {
+            m_prepared = std::async(std::launch::async, [r = std::move(r)]() mutable {
+                // A list asked for meanwhile orders its own rows.
+                ThreadPriority::lowerForBackgroundWork();
+                rankAll(r);
+                return std::move(r);
+            });
+        } catch (const std::system_error &) {
+            // No thread: the first query ranks them.
+        }
+    }
+
+    void copyStep(const std::shared_ptr<Copy> &copy)
+    {
+        if (m_copying != copy)
+            return; // another open began meanwhile
+        ObjectStore *s = DBWorker::store();
+        if (s != copy->store || !s->isOpen() || s->loadId() != copy->ranking.load) {
+            m_copying.reset();
+            return;
+        }
+        constexpr quint32 Step = 65536; // some milliseconds
+        const TaskColumns c(*s);
+        const quint32 n = c.scan.size();
+        std::vector<QString> &held = copy->ranking.held;
+        held.resize(n);
+        const quint32 end = std::min(n, copy->next + Step);
+        for (quint32 i = copy->next; i < end; ++i)
+            held[i] = c.title[i];
+        copy->next = end;
+        if (end < n) {
+            QTimer::singleShot(0, QCoreApplication::instance(), [this, copy] { copyStep(copy); });
+            return;
+        }
+        m_copying.reset();
+        rankBeside(std::move(copy->ranking));
+    }
 
     static Ranking held(const TaskColumns &c)
     {
@@ -502,6 +561,7 @@ private:
     std::vector<quint32> m_rank;   // per slot; 0: none yet
     std::vector<quint32> m_sorted; // slots by rank, then slot
     std::future<Ranking> m_prepared;
+    std::shared_ptr<Copy> m_copying; // titles being copied in steps
 };
 
 // The lists run on the main thread only.
@@ -1082,10 +1142,28 @@ enum class ListKind { Today, Scheduled, Someday, NotDone };
 struct KeptOrder {
     quint64 load = 0;
     quint64 changeCount = 0;
+    SavedRecordLog::Point saved;
+    bool clean = false; // nothing unsaved when it was made
     qint64 tomorrow = 0;
     std::optional<TaskCalendarVisibility> visibility;
     // Shared with the callers: a list of a million tasks is not copied.
     std::shared_ptr<const std::vector<quint32>> ordered;
+
+    // Made from the store as it is: no change since, or only saves that
+    // wrote no task (the launch's upkeep of other records).
+    bool holds(const ObjectStore &s) const
+    {
+        if (s.loadId() != load)
+            return false;
+        if (s.changeCount() == changeCount)
+            return true;
+        if (!clean || s.hasChanges())
+            return false;
+        const auto written = SavedRecordLog::savedSince(&s, saved);
+        return written && std::none_of(written->begin(), written->end(), [](const Record *r) {
+                   return r->entityIndex() == EntityTask::EntityIndex;
+               });
+    }
 };
 
 // The lists run on the main thread only.
@@ -1108,13 +1186,15 @@ std::shared_ptr<const std::vector<quint32>> orderedSlots(const TaskColumns &c, L
         return std::make_shared<const std::vector<quint32>>(orderedSlotsOnce(c, kind, conditions, tomorrow));
     KeptOrder &kept = keptOrder(kind);
     TaskCalendarVisibility visibility;
-    if (kept.visibility && kept.load == c.store.loadId() && kept.changeCount == c.store.changeCount() &&
-        kept.tomorrow == tomorrow && kept.visibility->sameChoice(visibility))
+    if (kept.visibility && kept.tomorrow == tomorrow && kept.visibility->sameChoice(visibility) &&
+        kept.holds(c.store))
         return kept.ordered;
     kept.ordered =
         std::make_shared<const std::vector<quint32>>(orderedSlotsOnce(c, kind, conditions, tomorrow));
     kept.load = c.store.loadId();
     kept.changeCount = c.store.changeCount();
+    kept.saved = SavedRecordLog::now(&c.store);
+    kept.clean = !c.store.hasChanges();
     kept.tomorrow = tomorrow;
     kept.visibility = std::move(visibility);
     return kept.ordered;
@@ -1276,9 +1356,13 @@ TaskList grouped(int mode, ListKind kind)
 }
 } // namespace
 
-void DBWorker::prepareListQueries(ObjectStore *store)
+void DBWorker::prepareListQueries(ObjectStore *store, bool inSteps)
 {
-    if (store && store->isOpen())
+    if (!store || !store->isOpen())
+        return;
+    if (inSteps && QCoreApplication::instance())
+        titleRanks().prepareInSteps(store);
+    else
         titleRanks().prepare(TaskColumns(*store));
 }
 

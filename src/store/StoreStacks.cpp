@@ -42,7 +42,7 @@ void prepare(ObjectStore *store)
     if (StoreHooks::storeOpened)
         StoreHooks::storeOpened(store);
     if (store == (activeStack() == StoreStacks::Sample ? g_sample : g_user).store.get())
-        DBWorker::prepareListQueries(store);
+        DBWorker::prepareListQueries(store, g_prepareDelayMs >= 0);
 }
 
 ObjectStore *build(OpenStack &stack, const QString &path)
