@@ -151,6 +151,12 @@ public:
     // Both blocks keep their last answer while no saved change touches them.
     static quint64 weekBlockGeneration();
     static quint64 overdueBlockGeneration();
+    // Whether asking for the overdue block now would order a very large
+    // store's overdue tasks by comparing their titles, while the title order
+    // begun at the open (listTitleRanksPending) is a moment from sparing
+    // that: the dashboard then waits for it. False when the last answer
+    // still holds.
+    static bool overdueBlockWaits();
     // The records of a kind (by entity name) meeting every predicate, sorted
     // by the descriptors in turn; tasks without the hidden ones. An unknown or
     // empty name gives none.
@@ -162,10 +168,30 @@ public:
     // The list queries' first-use work for a store just opened (the title
     // order of its tasks), begun beside the store's thread so the first list
     // shown does not wait for it.
-    static void prepareListQueries(ObjectStore *store);
+    // In steps: the titles are copied a part at a time between the event
+    // loop's events (the launch's way).
+    static void prepareListQueries(ObjectStore *store, bool inSteps = false);
     // Tests: while held, the lists order their own rows as they do before
     // the title order begun at an open is ready.
     static void holdListTitleRanks(bool held);
+    // Whether the title order begun at the open is still being made.
+    static bool listTitleRanksPending();
+    // The title order of the active store's tasks as a number per task slot
+    // (ColumnScan's slots): equal titles have equal numbers, and a smaller
+    // one orders first (a null title first, then the plain comparison of
+    // the texts). nullptr while the order begun at the open is still being
+    // made (or held), and without a store. Valid until the next change of
+    // a title.
+    static const quint32 *taskTitleRanks();
+    // The launch's idle work, once the title order is ready: the order the
+    // Not Done list and its groupings share (the Delegated list's too), and
+    // the order of the contacts that head the Delegated list's groups, made
+    // ahead of the first list that needs them. Each is one short step (the
+    // Not Done order is left to the list in a store of several hundred
+    // thousand tasks); a change of the store since only means the list
+    // makes it again.
+    static void prepareNotDoneOrder();
+    static void prepareContactOrder();
 
     // --- hidden tasks
     // True while the sample store is active.

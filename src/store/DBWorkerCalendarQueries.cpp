@@ -8,6 +8,7 @@
 // before D + 1), so the queries convert no task date unless they need its
 // day as a sort key.
 #include "store/DBWorker.h"
+#include "store/DatedKey.h"
 
 #include "platform/Clock.h"
 #include "platform/Localization.h"
@@ -38,79 +39,60 @@ std::optional<qint64> ms(const Record *r, int attr)
     return r->dateMSecs(attr);
 }
 
-// A task's date as its column holds it, read as an optional: 8 bytes, where
-// an optional takes 16 (the rows of every task are kept between queries).
-class RowDate
-{
-public:
-    explicit RowDate(qint64 column) : m_value(column) {}
-    explicit RowDate(std::optional<qint64> date) : m_value(date ? *date : AttributeColumns::Absent) {}
-    explicit operator bool() const { return m_value != AttributeColumns::Absent; }
-    qint64 operator*() const { return m_value; }
-    operator std::optional<qint64>() const { return *this ? std::optional<qint64>(m_value) : std::nullopt; }
-
-private:
-    qint64 m_value;
-};
-
-// What the calendar queries read of a task, kept together: scanning 100,000
-// of these is far cheaper than reaching into 100,000 records.
+// What the calendar queries read of a task, kept together for the tasks a
+// query keeps.
 struct TaskRow {
     EntityTask *task;
-    RowDate start;
-    RowDate due;
+    std::optional<qint64> start;
+    std::optional<qint64> due;
     TaskType type;
     bool done;
     bool someday;
     bool calendar; // has a calendar identifier text: may be hidden
 };
-static_assert(sizeof(TaskRow) == 32);
 
-// The rows of the active store's tasks, in store order; rebuilt when the
-// store changed since (ObjectStore::changeCount never repeats, so rows of a
-// store that was closed or reloaded are never taken for current ones).
-const std::vector<TaskRow> &taskRows()
+using Rows = std::vector<const TaskRow *>;
+
+// The rows of the tasks that pred accepts, made straight from the columns in
+// store order (reaching into every record would cost far more): a query
+// keeps a few of a large store's tasks and never builds every task's row.
+template <class Pred> std::vector<TaskRow> scanRows(Pred pred)
 {
-    static const ObjectStore *cachedStore = nullptr;
-    static quint64 cachedCount = 0;
-    static std::vector<TaskRow> rows;
+    std::vector<TaskRow> out;
     ObjectStore *s = DBWorker::store();
-    if (!s) {
-        rows.clear();
-        cachedStore = nullptr;
-        return rows;
-    }
-    if (s == cachedStore && s->changeCount() == cachedCount)
-        return rows;
-    // Straight from the kind's columns: after an edit the rows are read
-    // again, and reaching into every record would cost far more.
+    if (!s)
+        return out;
     const ColumnScan scan(*s, EntityTask::EntityIndex);
     const NumberColumn::Values start = scan.numbers(TA::startDate), due = scan.numbers(TA::dueDate);
     const NumberColumn::Values type = scan.numbers(TA::type), status = scan.numbers(TA::status);
     const NumberColumn::Values someday = scan.numbers(TA::dueSomeDay);
     const TextColumn::Values calendar = scan.texts(TA::typeCalendarID);
-    rows.clear();
-    rows.reserve(scan.size());
+    const auto date = [](qint64 v) {
+        return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
+    };
     for (quint32 i = 0; i < scan.size(); ++i) {
-        if (Record *r = scan.record(i))
-            rows.push_back({static_cast<EntityTask *>(r), RowDate(start[i]), RowDate(due[i]),
-                            taskTypeFromNumber(ColumnScan::whole(type[i])),
-                            taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done,
-                            ColumnScan::whole(someday[i]) != 0, !calendar[i].isEmpty()});
+        Record *r = scan.record(i);
+        if (!r)
+            continue;
+        const TaskRow row{static_cast<EntityTask *>(r),
+                          date(start[i]),
+                          date(due[i]),
+                          taskTypeFromNumber(ColumnScan::whole(type[i])),
+                          taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done,
+                          ColumnScan::whole(someday[i]) != 0,
+                          !calendar[i].isEmpty()};
+        if (pred(row))
+            out.push_back(row);
     }
-    cachedStore = s;
-    cachedCount = s->changeCount();
-    return rows;
+    return out;
 }
 
-using Rows = std::vector<const TaskRow *>;
-
-template <class Pred> Rows selectRows(Pred pred)
+Rows pointersTo(const std::vector<TaskRow> &rows)
 {
     Rows out;
-    for (const TaskRow &r : taskRows())
-        if (pred(r))
-            out.push_back(&r);
+    out.reserve(rows.size());
+    for (const TaskRow &r : rows)
+        out.push_back(&r);
     return out;
 }
 
@@ -173,7 +155,10 @@ QString rowTitle(const TaskRow *r)
 // The dashboard blocks' order of tasks (projects are put first by the
 // caller): by key ascending, two ToDos of the same key by title. Keys come
 // from start dates or from due dates; an Appointment already past its due
-// time is keyed by its due date either way.
+// time is keyed by its due date either way. Any other two tasks of one key
+// are equal: they keep their order, and where ToDos and other tasks share
+// a key the ToDos are ordered by title among the places they hold (a
+// comparison alone cannot say this: it would not be a consistent order).
 void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
 {
     struct Keyed {
@@ -212,15 +197,33 @@ void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
                          r->type == TaskType::ToDo ? &r->task->textRef(TA::title) : nullptr});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        if (a.key != b.key) {
-            if (!a.key || !b.key)
-                return bool(a.key); // tasks without a key last
-            return *a.key < *b.key;
-        }
-        if (a.todo && b.todo)
-            return QString::compare(*a.title, *b.title, Qt::CaseSensitive) < 0;
-        return false;
+        if (!a.key || !b.key)
+            return a.key && !b.key; // tasks without a key last
+        return *a.key < *b.key;
     });
+    const auto byTitle = [](const Keyed &a, const Keyed &b) {
+        return QString::compare(*a.title, *b.title, Qt::CaseSensitive) < 0;
+    };
+    std::vector<size_t> places;
+    std::vector<Keyed> todos;
+    for (size_t i = 0; i < keyed.size();) {
+        size_t j = i + 1;
+        while (j < keyed.size() && keyed[j].key == keyed[i].key)
+            ++j;
+        places.clear();
+        todos.clear();
+        for (size_t k = i; k < j; ++k)
+            if (keyed[k].todo) {
+                places.push_back(k);
+                todos.push_back(keyed[k]);
+            }
+        if (todos.size() > 1) {
+            std::stable_sort(todos.begin(), todos.end(), byTitle);
+            for (size_t k = 0; k < places.size(); ++k)
+                keyed[places[k]] = todos[k];
+        }
+        i = j;
+    }
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = keyed[i].row;
 }
@@ -257,9 +260,10 @@ std::vector<EntityTask *> DBWorker::calendarAllDayTasks(const QDateTime &first, 
         return {};
     const qint64 from = DayBounds::dayOf(first).start;
     const qint64 next = DayBounds::dayOf(last).next;
-    Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
+    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) {
         return r.type == TaskType::ToDo && r.start && r.due && *r.start < next && *r.due >= from;
-    }));
+    });
+    Rows rows = visibleRows(pointersTo(scanned));
     sortByTitleCollated(rows, rowTitle, true);
     return tasksOf(rows);
 }
@@ -269,9 +273,10 @@ std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
     if (!date.isValid())
         return {};
     const Day day = DayBounds::dayOf(date);
-    return tasksOf(visibleRows(selectRows([&](const TaskRow &r) {
+    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) {
         return (r.type == TaskType::Appointment || r.type == TaskType::EmailCall) && r.due && day.holds(*r.due);
-    })));
+    });
+    return tasksOf(visibleRows(pointersTo(scanned)));
 }
 
 std::vector<std::vector<EntityTask *>> DBWorker::calendarDaysOtherTasks(const QDateTime &first, int days)
@@ -285,10 +290,11 @@ std::vector<std::vector<EntityTask *>> DBWorker::calendarDaysOtherTasks(const QD
         bounds.push_back(DayBounds::day(firstDate.addDays(i)));
     const qint64 from = bounds.front().start;
     const qint64 to = bounds.back().next;
-    const Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
+    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) {
         return (r.type == TaskType::Appointment || r.type == TaskType::EmailCall) && r.due && from <= *r.due &&
                *r.due < to;
-    }));
+    });
+    const Rows rows = visibleRows(pointersTo(scanned));
     // Store order within each day, as the day query keeps it.
     for (const TaskRow *r : rows)
         for (size_t i = 0; i < bounds.size(); ++i)
@@ -310,7 +316,7 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
         return {};
     const qint64 from = DayBounds::dayOf(first).start;
     const qint64 to = DayBounds::dayOf(last).next; // exclusive
-    Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
+    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) {
         // An Email/Call keeps its bar on its due day whatever its status or
         // Someday flag; ToDos and Appointments only while open and dated.
         if (r.type == TaskType::EmailCall)
@@ -325,7 +331,8 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
         default:
             return false;
         }
-    }));
+    });
+    Rows rows = visibleRows(pointersTo(scanned));
     // Tasks with a start date first, the longest span first.
     const auto span = [](const TaskRow *r) -> std::optional<qint64> {
         if (!r->start)
@@ -363,7 +370,8 @@ std::vector<EntityTask *> DBWorker::getAllTasksWithAlert()
 
 std::vector<EntityTask *> DBWorker::getAllTasks()
 {
-    return tasksOf(visibleRows(selectRows([](const TaskRow &) { return true; })));
+    const std::vector<TaskRow> scanned = scanRows([](const TaskRow &) { return true; });
+    return tasksOf(visibleRows(pointersTo(scanned)));
 }
 
 unsigned DBWorker::countStaleTasks()
@@ -440,8 +448,8 @@ namespace
 TaskRow rowOf(EntityTask *t)
 {
     return {t,
-            RowDate(t->dateMSecs(TA::startDate)),
-            RowDate(t->dateMSecs(TA::dueDate)),
+            t->dateMSecs(TA::startDate),
+            t->dateMSecs(TA::dueDate),
             taskTypeFromNumber(t->integer(TA::type)),
             taskStatusFromNumber(t->integer(TA::status)) == TaskStatus::Done,
             t->integer(TA::dueSomeDay) != 0,
@@ -515,7 +523,8 @@ std::vector<DBWorker::BlockRow> weekBlock(const QDateTime &nowDate)
 
     // Tasks per day, in store order, taken from the visible tasks.
     Rows dayRows[kDays];
-    const Rows candidates = visibleRows(selectRows([&](const TaskRow &r) { return week.candidate(r); }));
+    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) { return week.candidate(r); });
+    const Rows candidates = visibleRows(pointersTo(scanned));
     for (const TaskRow *r : candidates)
         for (int i = 0; i < kDays; ++i)
             if (week.itemOn(*r, i))
@@ -569,10 +578,103 @@ std::vector<DBWorker::BlockRow> weekBlock(const QDateTime &nowDate)
     return rows.empty() ? noEvents() : rows;
 }
 
-std::vector<DBWorker::BlockRow> overdueBlock(const QDateTime &nowDate)
+// The overdue block's order (sortBlockRows) on keys made from the columns,
+// sorted without a comparison: a day's ToDos (keyed by the day) ordered by
+// their titles' ranks (DBWorker::taskTitleRanks, an empty title as a null
+// one: the texts compare equal), then store order. nullopt without ranks.
+std::optional<std::vector<DBWorker::BlockRow>> overdueByRanks(const Day &today, const quint32 *ranks)
+{
+    ObjectStore *s = DBWorker::store();
+    if (!s || !ranks)
+        return std::nullopt;
+    const ColumnScan scan(*s, EntityTask::EntityIndex);
+    constexpr quint32 ToDoFlag = quint32(1) << 31; // in a key's row: the task is a ToDo
+    if (scan.size() >= ToDoFlag)
+        return std::nullopt;
+    const NumberColumn::Values start = scan.numbers(TA::startDate), due = scan.numbers(TA::dueDate);
+    const NumberColumn::Values type = scan.numbers(TA::type), status = scan.numbers(TA::status);
+    const TextColumn::Values calendar = scan.texts(TA::typeCalendarID), title = scan.texts(TA::title);
+    const TaskCalendarVisibility visibility;
+    std::vector<DatedKey> keys;
+    keys.reserve(scan.size()); // address space: only what is written is touched
+    std::optional<qint64> lo, hi; // of the ToDos' due dates
+    for (quint32 i = 0; i < scan.size(); ++i) {
+        const qint64 d = due[i];
+        if (d == AttributeColumns::Absent || d >= today.start || !scan.record(i) ||
+            taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done)
+            continue;
+        const TaskType t = taskTypeFromNumber(ColumnScan::whole(type[i]));
+        const bool started = start[i] != AttributeColumns::Absent;
+        bool holds;
+        switch (t) {
+        case TaskType::ToDo:
+            holds = started && start[i] < today.next;
+            break;
+        case TaskType::Appointment:
+        case TaskType::EmailCall:
+            holds = (started ? start[i] : d) < today.next;
+            break;
+        default:
+            holds = false;
+        }
+        if (!holds || !visibility.visible(calendar[i]))
+            continue;
+        if (t == TaskType::ToDo) {
+            lo = lo ? std::min(*lo, d) : d;
+            hi = hi ? std::max(*hi, d) : d;
+            // The due date for now; its day below, once the range is known.
+            keys.push_back({d, title[i].isEmpty() ? 0 : ranks[i], i | ToDoFlag});
+        } else {
+            keys.push_back({d, 0, i});
+        }
+    }
+    if (keys.empty())
+        return noEvents();
+    DayStarts days;
+    if (lo && keys.size() > 64)
+        days.cover(*lo, *hi);
+    for (DatedKey &k : keys)
+        if (k.row & ToDoFlag)
+            k.first = days.of(k.first);
+    DatedKey::sort(keys);
+    // Where ToDos share a key with other tasks, the others keep their places
+    // in store order and the ToDos, in their title order, fill the rest.
+    std::vector<DatedKey> todos, run;
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i + 1;
+        bool todo = keys[i].row & ToDoFlag, other = !todo;
+        while (j < keys.size() && keys[j].first == keys[i].first) {
+            (keys[j].row & ToDoFlag ? todo : other) = true;
+            ++j;
+        }
+        if (todo && other) {
+            todos.clear();
+            for (size_t k = i; k < j; ++k)
+                if (keys[k].row & ToDoFlag)
+                    todos.push_back(keys[k]);
+            run.assign(keys.begin() + long(i), keys.begin() + long(j));
+            std::sort(run.begin(), run.end(), [](const DatedKey &a, const DatedKey &b) {
+                return (a.row & ~ToDoFlag) < (b.row & ~ToDoFlag);
+            });
+            auto next = todos.begin();
+            for (size_t k = 0; k < run.size(); ++k)
+                keys[i + k] = run[k].row & ToDoFlag ? *next++ : run[k];
+        }
+        i = j;
+    }
+    std::vector<DBWorker::BlockRow> rows;
+    rows.reserve(keys.size());
+    for (const DatedKey &k : keys)
+        rows.emplace_back(static_cast<EntityTask *>(scan.record(k.row & ~ToDoFlag)));
+    return rows;
+}
+
+// The overdue block sorted by comparison (sortBlockRows).
+std::vector<DBWorker::BlockRow> overdueBySorting(const QDateTime &nowDate)
 {
     const Day today = DayBounds::dayOf(nowDate);
-    Rows overdue = visibleRows(selectRows([&](const TaskRow &r) { return overdueHolds(r, today); }));
+    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) { return overdueHolds(r, today); });
+    Rows overdue = visibleRows(pointersTo(scanned));
     if (overdue.empty())
         return noEvents();
     DayStarts dayStarts;
@@ -582,6 +684,14 @@ std::vector<DBWorker::BlockRow> overdueBlock(const QDateTime &nowDate)
     for (const TaskRow *r : overdue)
         rows.emplace_back(r->task);
     return rows;
+}
+
+std::vector<DBWorker::BlockRow> overdueBlock(const QDateTime &nowDate)
+{
+    const Day today = DayBounds::dayOf(nowDate);
+    if (auto rows = overdueByRanks(today, DBWorker::taskTitleRanks()))
+        return std::move(*rows);
+    return overdueBySorting(nowDate);
 }
 
 // The last answer of a block and what it was made from. It is given again
@@ -735,4 +845,17 @@ quint64 DBWorker::weekBlockGeneration()
 quint64 DBWorker::overdueBlockGeneration()
 {
     return overdueAnswer().generation;
+}
+
+bool DBWorker::overdueBlockWaits()
+{
+    // Below this many tasks the titles are compared in a few tens of
+    // milliseconds at most.
+    constexpr quint32 LargeStore = 200000;
+    ObjectStore *s = store();
+    if (!s || !listTitleRanksPending() || ColumnScan(*s, EntityTask::EntityIndex).size() < LargeStore)
+        return false;
+    return !stillHolds(overdueCache(), Clock::now(), false, [](const TaskRow &r) {
+        return overdueHolds(r, DayBounds::dayOf(Clock::now()));
+    });
 }

@@ -6,17 +6,21 @@
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ColumnScan.h"
 #include "store/DBWorker.h"
+#include "store/DatedKey.h"
 #include "store/DayBounds.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "store/SavedRecordLog.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 #include "store/TaskCalendarVisibility.h"
 #include "store/TaskValues.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QTimer>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
@@ -301,26 +305,35 @@ public:
     // alive); the next query takes them and renews what changed since.
     void prepare(const TaskColumns &c)
     {
+        m_copying.reset();
         if (m_prepared.valid())
             m_prepared.wait();
-        Ranking r = held(c);
-        try {
-            m_prepared = std::async(std::launch::async, [r = std::move(r)]() mutable {
-                // A list asked for meanwhile orders its own rows.
-                ThreadPriority::lowerForBackgroundWork();
-                rankAll(r);
-                return std::move(r);
-            });
-        } catch (const std::system_error &) {
-            // No thread: the first query ranks them.
-        }
+        rankBeside(held(c));
+    }
+
+    // The same, the titles copied a part at a time between the loop's
+    // events (a million of them hold the loop a long moment): pending()
+    // meanwhile. A title set meanwhile is renewed by the next query, as one
+    // set while the ranks are made; a store closed or reloaded meanwhile
+    // ends the copy.
+    void prepareInSteps(ObjectStore *store)
+    {
+        if (m_prepared.valid())
+            m_prepared.wait();
+        const TaskColumns c(*store);
+        auto copy = std::make_shared<Copy>();
+        copy->store = store;
+        copy->ranking.load = store->loadId();
+        copy->ranking.version = c.title.version();
+        m_copying = copy;
+        copyStep(copy);
     }
 
     // Whether the ranks begun by prepare() are still being made.
     bool pending() const
     {
-        return m_prepared.valid() &&
-               m_prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        return m_copying || (m_prepared.valid() &&
+                             m_prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
     }
 
     const quint32 *of(const TaskColumns &c)
@@ -378,6 +391,53 @@ private:
         std::vector<quint32> rank;
         std::vector<quint32> sorted;
     };
+
+    struct Copy {
+        ObjectStore *store; // compared only, until found open
+        Ranking ranking;
+        quint32 next = 0;
+    };
+
+    // Ranks them on a thread of its own.
+    void rankBeside(Ranking r)
+    {
+        try {
+            m_prepared = std::async(std::launch::async, [r = std::move(r)]() mutable {
+                // A list asked for meanwhile orders its own rows.
+                ThreadPriority::lowerForBackgroundWork();
+                rankAll(r);
+                return std::move(r);
+            });
+        } catch (const std::system_error &) {
+            // No thread: the first query ranks them.
+        }
+    }
+
+    void copyStep(const std::shared_ptr<Copy> &copy)
+    {
+        if (m_copying != copy)
+            return; // another open began meanwhile
+        ObjectStore *s = DBWorker::store();
+        if (s != copy->store || !s->isOpen() || s->loadId() != copy->ranking.load) {
+            m_copying.reset();
+            return;
+        }
+        constexpr quint32 Step = 65536; // some milliseconds
+        const TaskColumns c(*s);
+        const quint32 n = c.scan.size();
+        std::vector<QString> &held = copy->ranking.held;
+        held.resize(n);
+        const quint32 end = std::min(n, copy->next + Step);
+        for (quint32 i = copy->next; i < end; ++i)
+            held[i] = c.title[i];
+        copy->next = end;
+        if (end < n) {
+            QTimer::singleShot(0, QCoreApplication::instance(), [this, copy] { copyStep(copy); });
+            return;
+        }
+        m_copying.reset();
+        rankBeside(std::move(copy->ranking));
+    }
 
     static Ranking held(const TaskColumns &c)
     {
@@ -501,6 +561,7 @@ private:
     std::vector<quint32> m_rank;   // per slot; 0: none yet
     std::vector<quint32> m_sorted; // slots by rank, then slot
     std::future<Ranking> m_prepared;
+    std::shared_ptr<Copy> m_copying; // titles being copied in steps
 };
 
 // The lists run on the main thread only.
@@ -603,70 +664,15 @@ void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vec
     out.insert(out.end(), sorted.begin(), sorted.end());
 }
 
-// Dated rows by a date key and, where it ties, a second date descending,
-// then title and store order; a title is read only when both dates tie. The
-// second date is held as how far it lies before the first (ascending then):
-// the keys are 16 bytes and the sort's passes fewer.
-struct DatedKey {
-    qint64 first;
-    quint32 before; // first - second, plus Slack
-    quint32 row;
-
-    // The second date lies less than a second after the first (a due date
-    // within the last second of its day is after that day's end) and at
-    // most a day or two before it; one more than 49 days before it would
-    // order as the farthest that can be held.
-    static constexpr qint64 Slack = 1000;
-    static DatedKey of(qint64 first, qint64 second, quint32 row)
-    {
-        const qint64 before = first - second + Slack;
-        return {first, quint32(std::clamp<qint64>(before, 0, std::numeric_limits<quint32>::max())), row};
-    }
-    bool sameDates(const DatedKey &o) const { return first == o.first && before == o.before; }
-};
-static_assert(sizeof(DatedKey) == 16);
-
-// Stable LSD radix sort by (first ascending, before ascending), 11 bits a
-// pass; a pass in which every key has the same digit is skipped (dates of
-// a store share their high bits).
-void radixSort(std::vector<DatedKey> &keys)
-{
-    constexpr int Bits = 11;
-    constexpr size_t Buckets = size_t(1) << Bits;
-    const size_t n = keys.size();
-    std::vector<DatedKey> buffer(n);
-    std::vector<size_t> count(Buckets);
-    constexpr quint64 Sign = quint64(1) << 63;
-    const auto pass = [&](auto digitOf) {
-        std::fill(count.begin(), count.end(), 0);
-        for (const DatedKey &k : keys)
-            ++count[digitOf(k)];
-        if (count[digitOf(keys.front())] == n)
-            return;
-        size_t sum = 0;
-        for (size_t &c : count) {
-            const size_t here = c;
-            c = sum;
-            sum += here;
-        }
-        for (const DatedKey &k : keys)
-            buffer[count[digitOf(k)]++] = k;
-        keys.swap(buffer);
-    };
-    for (int shift = 0; shift < 32; shift += Bits)
-        pass([shift](const DatedKey &k) { return size_t((k.before >> shift) & (Buckets - 1)); });
-    for (int shift = 0; shift < 64; shift += Bits)
-        pass([shift](const DatedKey &k) {
-            return size_t(((quint64(k.first) ^ Sign) >> shift) & (Buckets - 1));
-        });
-}
-
+// Dated rows (DatedKey) by a date key and, where it ties, a second date
+// descending, then title and store order; a title is read only when both
+// dates tie.
 template <class Source>
 void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<quint32> &out)
 {
     if (keys.empty())
         return;
-    radixSort(keys);
+    DatedKey::sort(keys);
     // Without ranks, where each row's title lies is taken first, in store
     // order (the title column is read front to back); the runs of rows
     // whose dates tie then read their titles from there (dates tie often:
@@ -1136,10 +1142,28 @@ enum class ListKind { Today, Scheduled, Someday, NotDone };
 struct KeptOrder {
     quint64 load = 0;
     quint64 changeCount = 0;
+    SavedRecordLog::Point saved;
+    bool clean = false; // nothing unsaved when it was made
     qint64 tomorrow = 0;
     std::optional<TaskCalendarVisibility> visibility;
     // Shared with the callers: a list of a million tasks is not copied.
     std::shared_ptr<const std::vector<quint32>> ordered;
+
+    // Made from the store as it is: no change since, or only saves that
+    // wrote no task (the launch's upkeep of other records).
+    bool holds(const ObjectStore &s) const
+    {
+        if (s.loadId() != load)
+            return false;
+        if (s.changeCount() == changeCount)
+            return true;
+        if (!clean || s.hasChanges())
+            return false;
+        const auto written = SavedRecordLog::savedSince(&s, saved);
+        return written && std::none_of(written->begin(), written->end(), [](const Record *r) {
+                   return r->entityIndex() == EntityTask::EntityIndex;
+               });
+    }
 };
 
 // The lists run on the main thread only.
@@ -1162,13 +1186,15 @@ std::shared_ptr<const std::vector<quint32>> orderedSlots(const TaskColumns &c, L
         return std::make_shared<const std::vector<quint32>>(orderedSlotsOnce(c, kind, conditions, tomorrow));
     KeptOrder &kept = keptOrder(kind);
     TaskCalendarVisibility visibility;
-    if (kept.visibility && kept.load == c.store.loadId() && kept.changeCount == c.store.changeCount() &&
-        kept.tomorrow == tomorrow && kept.visibility->sameChoice(visibility))
+    if (kept.visibility && kept.tomorrow == tomorrow && kept.visibility->sameChoice(visibility) &&
+        kept.holds(c.store))
         return kept.ordered;
     kept.ordered =
         std::make_shared<const std::vector<quint32>>(orderedSlotsOnce(c, kind, conditions, tomorrow));
     kept.load = c.store.loadId();
     kept.changeCount = c.store.changeCount();
+    kept.saved = SavedRecordLog::now(&c.store);
+    kept.clean = !c.store.hasChanges();
     kept.tomorrow = tomorrow;
     kept.visibility = std::move(visibility);
     return kept.ordered;
@@ -1330,15 +1356,46 @@ TaskList grouped(int mode, ListKind kind)
 }
 } // namespace
 
-void DBWorker::prepareListQueries(ObjectStore *store)
+void DBWorker::prepareListQueries(ObjectStore *store, bool inSteps)
 {
-    if (store && store->isOpen())
+    if (!store || !store->isOpen())
+        return;
+    if (inSteps && QCoreApplication::instance())
+        titleRanks().prepareInSteps(store);
+    else
         titleRanks().prepare(TaskColumns(*store));
 }
 
 void DBWorker::holdListTitleRanks(bool held)
 {
     g_ranksHeld = held;
+}
+
+bool DBWorker::listTitleRanksPending()
+{
+    return titleRanks().pending();
+}
+
+const quint32 *DBWorker::taskTitleRanks()
+{
+    ObjectStore *s = store();
+    return s ? TaskColumns(*s).titleRanks() : nullptr;
+}
+
+void DBWorker::prepareNotDoneOrder()
+{
+    // Far beyond the lists' usual sizes the order is a long step of its
+    // own: the list that needs it makes it then.
+    constexpr quint32 LargeStore = 300000;
+    ObjectStore *s = store();
+    if (s && ColumnScan(*s, EntityTask::EntityIndex).size() < LargeStore)
+        orderedSlots(TaskColumns(*s), ListKind::NotDone);
+}
+
+void DBWorker::prepareContactOrder()
+{
+    if (ObjectStore *s = store())
+        contactRanks().ranks(*s, quint64(StoreHooks::displayOrder()));
 }
 
 bool DBWorker::isSample()

@@ -44,7 +44,7 @@ void prepare(ObjectStore *store)
         StoreHooks::storeOpened(store);
     PhotoThumbnails::prepareReading();
     if (store == (activeStack() == StoreStacks::Sample ? g_sample : g_user).store.get())
-        DBWorker::prepareListQueries(store);
+        DBWorker::prepareListQueries(store, g_prepareDelayMs >= 0);
 }
 
 ObjectStore *build(OpenStack &stack, const QString &path)

@@ -9,6 +9,9 @@
 #include "store/StoreHooks.h"
 
 #include <QSet>
+#include <chrono>
+#include <map>
+#include <thread>
 
 namespace calendar_queries_test
 {
@@ -350,6 +353,125 @@ TEST_F(CalendarQueriesTest, OverdueToDosOrderByCalendarDayThenTitleAcrossOffsetC
     ASSERT_GT(made.size(), 64u);
     EXPECT_EQ(rowsText(DBWorker::getOverdueBlockData()).join(' ').toStdString(),
               expected.join(' ').toStdString());
+}
+
+// The overdue block is ordered on the tasks' title ranks once they are made;
+// before, by comparing the titles. Both ways give the same rows, the one
+// asked for here each time: with the ranks held (the plain walk and sort)
+// and then with them.
+TEST_F(CalendarQueriesTest, OverdueBlockIsTheSameWithTitleRanksAsByComparingTitles)
+{
+    struct Spec {
+        const char *label;
+        Type type;
+        QDateTime start, due;
+        int status = 0;
+        QString title; // null: none set
+        const char *repeat = nullptr;
+        const char *calendar = nullptr;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Spec> tasks;
+        QStringList overdue; // labels, in order; empty: only as many as `size`
+        qsizetype size = 0;
+    };
+    const QString none = Localization::localized("No events");
+    const std::vector<Case> cases = {
+        {"yesterday, today, done, repeating, undated and hidden",
+         {{"call yesterday", EmailCall, {}, at(5, 5, 12), 0, "Call"},
+          {"appointment yesterday", Appointment, at(5, 5, 9), at(5, 5, 10), 0, "Meet"},
+          {"todo b", ToDo, at(5, 4), at(5, 5, 18), 0, "b"},
+          {"todo a", ToDo, at(5, 5), at(5, 5, 9), 0, "a"},
+          {"todo empty title", ToDo, at(5, 5), at(5, 5, 7), 0, ""},
+          {"todo no title", ToDo, at(5, 5), at(5, 5, 8)},
+          {"todo A", ToDo, at(5, 5), at(5, 5, 20), 0, "A"},
+          {"todo a again", ToDo, at(5, 3), at(5, 5, 1), 0, "a"},
+          {"due today", EmailCall, {}, at(5, 6, 8), 0, "Today"},
+          {"due today, started", ToDo, at(5, 1), at(5, 6, 0), 0, "Today ToDo"},
+          {"done yesterday", EmailCall, {}, at(5, 5, 12), 3, "Done"},
+          {"repeating", ToDo, at(4, 28), at(4, 28, 10), 0, "Weekly", "RRULE:FREQ=WEEKLY"},
+          {"no dates", ToDo, {}, {}, 0, "Undated"},
+          {"todo without start", ToDo, {}, at(5, 1), 0, "No start"},
+          {"hidden calendar", EmailCall, {}, at(5, 3), 0, "Hidden", nullptr, "Work"},
+          {"starts tomorrow", Appointment, at(5, 7), at(5, 5), 0, "Later"},
+          {"z call", EmailCall, {}, at(5, 3, 12), 0, "z"},
+          {"a call", EmailCall, {}, at(5, 3, 12), 0, "a"},
+          {"appointment without start", Appointment, {}, at(5, 2), 0, "Loose"}},
+         {"repeating", "appointment without start", "z call", "a call", "todo empty title", "todo no title",
+          "todo A", "todo a", "todo a again", "todo b", "appointment yesterday", "call yesterday"}},
+        {"nothing overdue",
+         {{"due today", EmailCall, {}, at(5, 6, 8), 0, "Today"},
+          {"done", ToDo, at(5, 1), at(5, 2), 3, "Done"},
+          {"no dates", ToDo, {}, {}, 0, "Undated"}},
+         {none}},
+        // Tasks due at the very start of a day tie with that day's ToDos:
+        // they keep their places, the ToDos take theirs by title.
+        {"ToDos and other tasks of one key",
+         {{"todo c", ToDo, at(5, 4), at(5, 5, 18), 0, "c"},
+          {"midnight appointment", Appointment, at(5, 4, 23), at(5, 5, 0), 0, "Midnight"},
+          {"todo b", ToDo, at(5, 4), at(5, 5, 12), 0, "b"},
+          {"midnight call", EmailCall, {}, at(5, 5, 0), 0, "Call"},
+          {"todo a", ToDo, at(5, 5), at(5, 5, 9), 0, "a"},
+          {"call later", EmailCall, {}, at(5, 5, 0, 0, 1), 0, "Later"}},
+         {"todo a", "midnight appointment", "todo b", "midnight call", "todo c", "call later"}},
+    };
+    // Many ToDos over several days: their day keys come from a table.
+    Case many{"many", {}, {}, 90};
+    for (int i = 0; i < 90; ++i) {
+        const QString title = QStringLiteral("t%1").arg((i * 37) % 90, 2, 10, QLatin1Char('0'));
+        many.tasks.push_back({nullptr, ToDo, at(4, 1), at(4, 2 + i % 3, i % 24), 0, title});
+    }
+    std::vector<Case> all = cases;
+    all.push_back(many);
+
+    for (const Case &c : all) {
+        SCOPED_TRACE(c.name);
+        restart();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ASSERT_TRUE(store());
+        std::map<const EntityTask *, QString> labels;
+        for (const Spec &spec : c.tasks) {
+            auto *t = store()->create<EntityTask>();
+            if (!spec.title.isNull())
+                t->setTitle(spec.title);
+            t->setType(TaskTypeArg(spec.type));
+            t->setStartDate(spec.start);
+            t->setDueDate(spec.due);
+            t->setStatus(TaskStatusArg(spec.status));
+            if (spec.repeat)
+                t->setRepeat(QString::fromLatin1(spec.repeat));
+            if (spec.calendar)
+                t->setTypeCalendarID(QString::fromLatin1(spec.calendar));
+            labels[t] = spec.label ? QString::fromLatin1(spec.label) : spec.title;
+        }
+        const auto shown = [&] {
+            QStringList out;
+            for (const auto &row : DBWorker::getOverdueBlockData()) {
+                if (const auto *t = std::get_if<EntityTask *>(&row))
+                    out << labels[*t];
+                else if (const auto *text = std::get_if<QString>(&row))
+                    out << *text;
+                else
+                    ADD_FAILURE() << "a day or a project in the overdue block";
+            }
+            return out;
+        };
+        DBWorker::holdListTitleRanks(true);
+        const QStringList compared = shown();
+        DBWorker::holdListTitleRanks(false);
+        for (int i = 0; i < 1000 && DBWorker::listTitleRanksPending(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(DBWorker::taskTitleRanks(), nullptr);
+        // A change elsewhere: the block is asked afresh.
+        store()->create<EntityProject>();
+        const QStringList ranked = shown();
+        EXPECT_EQ(ranked, compared);
+        if (!c.overdue.isEmpty())
+            EXPECT_EQ(compared, c.overdue);
+        else
+            EXPECT_EQ(compared.size(), c.size);
+    }
 }
 
 // The queries see every change at once, saved or not, and never a record of

@@ -165,12 +165,10 @@ void AppDelegate::applicationDidFinishLaunching()
     // The dashboard shown first waits out the sidebar's selection delay:
     // its blocks are queried meanwhile, so it only has to show them.
     AfterFirstPaint::run(
-        m_mainWindow,
-        [] {
-            DBWorker::overdueBlockGeneration();
-            DBWorker::weekBlockGeneration();
-        },
-        1000, QStringLiteral("dashboardBlocksQuery"));
+        m_mainWindow, [this] { queryDashboardBlocks(600); }, 1000, QStringLiteral("dashboardBlocksQuery"));
+    // The first Delegated or Not Done list finds its order made.
+    AfterFirstPaint::run(
+        m_mainWindow, [this] { prepareListOrders(600); }, 1000, QStringLiteral("listOrders"));
     UserNotificationCenter::defaultUserNotificationCenter().setActivationHandler(
         [this](const UserNotification &n) { didActivateNotification(n); });
     m_badgeTimer.start();
@@ -195,6 +193,32 @@ void AppDelegate::applicationDidFinishLaunching()
                 TaskLocalNotifications::rescheduleAll();
             badgeUpdata();
         });
+    });
+}
+
+void AppDelegate::queryDashboardBlocks(int triesLeft)
+{
+    constexpr int PollMs = 20;
+    DBWorker::weekBlockGeneration();
+    if (DBWorker::overdueBlockWaits() && triesLeft > 0) {
+        Delayed::perform(this, PollMs, [this, triesLeft] { queryDashboardBlocks(triesLeft - 1); });
+        return;
+    }
+    DBWorker::overdueBlockGeneration();
+}
+
+void AppDelegate::prepareListOrders(int triesLeft)
+{
+    constexpr int PollMs = 50;
+    if (DBWorker::listTitleRanksPending()) {
+        if (triesLeft > 0)
+            Delayed::perform(this, PollMs, [this, triesLeft] { prepareListOrders(triesLeft - 1); });
+        return;
+    }
+    // Two steps of their own: input waiting between them goes first.
+    Delayed::perform(this, 0, [this] {
+        DBWorker::prepareNotDoneOrder();
+        Delayed::perform(this, 0, [] { DBWorker::prepareContactOrder(); });
     });
 }
 

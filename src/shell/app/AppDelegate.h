@@ -116,6 +116,12 @@ private:
     // The activation's calendar part, once the changed calendar files are
     // read (CalendarEvent::readCalendarsInSteps).
     void activateWithCalendarsRead();
+    // The lists' orders made in the launch's idle time once the title order
+    // is ready (polled; given up after `triesLeft` polls).
+    void prepareListOrders(int triesLeft);
+    // The dashboard's blocks asked for ahead of its showing; the overdue one
+    // once it need not wait (DBWorker::overdueBlockWaits; polled).
+    void queryDashboardBlocks(int triesLeft);
     // At quit, while the store's file is gone or replaced: whether to write
     // a new one first (the default), quit and lose every record, or stay.
     // Nothing when the file is the store's own or a new one was written.

@@ -2,6 +2,7 @@
 
 #include "calendar_sync/SeriesSaveSteps.h"
 #include "model/QMDate.h"
+#include "platform/Delayed.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "shell/app/AppDelegate.h"
@@ -318,6 +319,12 @@ void HomeTabViewController::settigsHeadersViewFrame()
 
 void HomeTabViewController::loadOverdueTasks()
 {
+    // A very large store's overdue tasks wait for the order of their titles
+    // begun at the open (a moment): the column fills then.
+    if (m_overdueTableView && DBWorker::overdueBlockWaits()) {
+        waitForOverdueBlock();
+        return;
+    }
     // The block's answer of the shown generation is the shown rows: the
     // table keeps them (a reload's dropped selection aside).
     const quint64 generation = DBWorker::overdueBlockGeneration();
@@ -336,6 +343,26 @@ void HomeTabViewController::loadOverdueTasks()
     }
     m_overdueTableView->setData(m_overdueTaskData);
     m_overdueTableView->reloadData();
+}
+
+void HomeTabViewController::waitForOverdueBlock()
+{
+    if (m_overdueWaits)
+        return;
+    m_overdueWaits = true;
+    constexpr int PollMs = 20;
+    Delayed::perform(this, PollMs, [this] {
+        m_overdueWaits = false;
+        // Hidden meanwhile: the next appearance loads it.
+        if (!isVisible() || !m_overdueTableView)
+            return;
+        if (DBWorker::overdueBlockWaits()) {
+            waitForOverdueBlock();
+            return;
+        }
+        loadOverdueTasks();
+        setHeight();
+    });
 }
 
 void HomeTabViewController::loadWeekEvents()

@@ -122,6 +122,10 @@ private:
     // for it to be whole.
     bool m_waitsForSeries = false;
     bool blockReloadsSoon() const;
+    // The overdue block waits (DBWorker::overdueBlockWaits): polled until it
+    // need not, then loaded.
+    bool m_overdueWaits = false;
+    void waitForOverdueBlock();
     void followAfterBlocks();
     QPointer<QWidget> m_dayCalendarView;
 
