@@ -7,6 +7,7 @@
 #include "platform/contacts/ContactStore.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/WalCheckpointer.h"
+#include "store/ContactOrder.h"
 #include "store/EntityAddress.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityCompany.h"
@@ -890,5 +891,49 @@ TEST_F(ImportContactsTest, AnImportOutOfMemoryStopsAndIsToldWithNothingHalfSaved
                                  ->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId,
                                         p->identifier())
                                  .empty());
+    }
+}
+
+// The import's notification brings the contacts it made sorted as the People
+// list has them: merged into the contacts listed before, they are what a
+// full sort of every contact lists, for a small import (made at its end)
+// and a large one (sorted on a thread of its own while its last parts are
+// saved).
+TEST_F(ImportContactsTest, TheContactsMadeComeSortedForTheLists)
+{
+    for (const int cards : {40, 700}) {
+        SCOPED_TRACE(cards);
+        for (EntityContacts *c : contacts())
+            store()->deleteRecord(c);
+        for (const char *name : {"Zora", "Ann", "Given3"}) {
+            auto *c = store()->create<EntityContacts>();
+            c->setFirstName(QString::fromLatin1(name));
+            c->setLastName(QStringLiteral("Family"));
+        }
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        const std::vector<EntityContacts *> before = DBWorker::allDelegateds();
+        QByteArray text;
+        for (int i = 0; i < cards; ++i)
+            // Repeated and reversed names, a name alone.
+            text += i % 9 == 0 ? card(QString(), QStringLiteral("Solo%1").arg(i % 4))
+                               : card(QStringLiteral("Family%1").arg(cards - i),
+                                      QStringLiteral("Given%1").arg(i % 7));
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        write(QStringLiteral("book.vcf"), text);
+        std::optional<std::vector<EntityContacts *>> merged;
+        QObject listener;
+        NotificationCenter::defaultCenter().observe(
+            QStringLiteral("CoreDataAddNewContact"), &listener, [&](const Notification &n) {
+                if (const auto *added = n.objectAs<const ContactOrder::Added>())
+                    merged = ContactOrder::merged(before, *added, store()->all<EntityContacts>().size());
+            });
+        auto *w = new ImportContactWindowController(root);
+        listed(*w);
+        w->clickButtonMarkAll();
+        done(w);
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(merged->size(), contacts().size());
+        EXPECT_EQ(*merged, DBWorker::allDelegateds());
     }
 }

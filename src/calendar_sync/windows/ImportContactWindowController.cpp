@@ -87,6 +87,8 @@ constexpr qint64 kImportPiece = 8 * 1024;
 constexpr int kImportPiecesAhead = 96;
 // How long a part's save waits when the store's log is being started over.
 constexpr int kPostponedSaveMs = 10;
+// How often the end of an import looks whether the contacts' sort is over.
+constexpr int kSortLookMs = 5;
 // SQLite's cache of the store file's pages while a large import saves.
 constexpr int kImportPageCacheKib = 4096;
 
@@ -259,6 +261,27 @@ struct ImportContactWindowController::ImportRun {
     // Each part writes its rows to new pages: a small cache of the file's
     // pages serves as well as the store's usual one, in a fourth of the room.
     std::optional<ObjectStore::PageCacheLimit> smallPageCache;
+    // The contacts made, sorted as the People list has them on a thread of
+    // its own once the last is made (while the last parts are saved): the
+    // list merges them in at the end instead of sorting every contact on
+    // the window's thread.
+    ContactOrder::Added added;
+    std::unique_ptr<QThread> sorting;
+
+    ImportRun() { added.displayOrder = StoreHooks::displayOrder(); }
+    ~ImportRun() { waitForSorting(); }
+    void startSorting()
+    {
+        if (sorting)
+            return;
+        sorting.reset(QThread::create([keys = &added] { ContactOrder::sort(*keys); }));
+        sorting->start();
+    }
+    void waitForSorting()
+    {
+        if (sorting)
+            sorting->wait();
+    }
 };
 
 void ImportContactWindowController::install()
@@ -611,6 +634,7 @@ void ImportContactWindowController::startImport()
     m_outOfMemory = false;
     m_run = std::make_unique<ImportRun>();
     ImportRun &run = *m_run;
+    m_added = &run.added;
     const std::vector<ImportContactsModel::Entry> &entries = m_model->entries();
     run.marked.reserve(size_t(m_model->marked().size()));
     for (int entry : m_model->marked())
@@ -627,6 +651,7 @@ void ImportContactWindowController::startImport()
     run.unread = int(run.marked.size());
     run.total = run.unread;
     run.large = size_t(run.total) > kQuietImport;
+    run.added.keys.reserve(size_t(run.total));
     run.cards = std::make_unique<ContactCardFeed>(m_files, places, kImportPiece, kImportPiecesAhead);
     // A large address book: the names are looked up in a set made once,
     // not by a pass over every contact per card, and a bar shows how far
@@ -684,6 +709,7 @@ void ImportContactWindowController::stopOutOfMemory()
     } catch (const std::bad_alloc &) {
         // Saved as far as the store could; told below all the same.
     }
+    m_added = nullptr;
     m_run.reset();
     m_index.reset();
     close();
@@ -734,6 +760,10 @@ void ImportContactWindowController::importSteps()
         }
         run.cards->giveBack(std::move(piece));
     }
+    // Every contact of a large import is made: sorted for the lists while
+    // the last parts are saved.
+    if (run.large && !run.stopped && run.cards->atEnd())
+        run.startSorting();
     if (saveNow) {
         // Saved in parts, each in a step of its own: one save of a whole
         // large import (with its search rows) would hold the window for
@@ -789,12 +819,22 @@ void ImportContactWindowController::importSteps()
         QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
         return;
     }
+    if (!run.stopped && run.sorting && !run.sorting->isFinished()) {
+        // The contacts' sort for the lists is not over: looked at again in
+        // a moment, the window's events let in meanwhile.
+        QTimer::singleShot(kSortLookMs, this, &ImportContactWindowController::importStep);
+        return;
+    }
     endImport();
 }
 
 void ImportContactWindowController::endImport()
 {
     std::unique_ptr<ImportRun> run = std::move(m_run);
+    // Nothing more joins the sorted contacts.
+    run->waitForSorting();
+    if (run->sorting)
+        m_added = nullptr;
     try {
         for (const SystemContact &c : run->held)
             importContactToDataBase(c);
@@ -813,7 +853,15 @@ void ImportContactWindowController::endImport()
     run->smallPageCache.reset();
     run->notUndoable.reset();
     Log::trace(QStringLiteral("End Import"));
-    NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));
+    m_added = nullptr;
+    // The contacts made, sorted, for the People list to merge in; a stopped
+    // import leaves the list to sort them all.
+    if (!run->stopped && !run->sorting && run->added.keys.size() <= kQuietImport)
+        ContactOrder::sort(run->added);
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("CoreDataAddNewContact"),
+        run->stopped || !run->added.sorted ? QVariant()
+                                           : QVariant::fromValue<const ContactOrder::Added *>(&run->added));
     const int unread = run->stopped ? 0 : run->unread;
     close();
     if (m_outOfMemory) {
@@ -961,5 +1009,7 @@ bool ImportContactWindowController::importContact(ObjectStore &storeRef, const S
             Log::line(QStringLiteral("import: the photo of %@ was not written: %@"),
                       fullNameWith(first, last), error);
     }
+    if (m_added)
+        m_added->keys.push_back(ContactOrder::keyOf(record, first, last, m_added->displayOrder));
     return true;
 }
