@@ -271,9 +271,9 @@ QStringList ContactViewController::observedNotifications() const
 
 void ContactViewController::notified(const Notification &notification)
 {
-    const QScopedValueRollback<const ContactOrder::Added *> added(
+    const QScopedValueRollback<const ContactOrder::Keys *> added(
         m_added, notification.name == QLatin1String("CoreDataAddNewContact")
-                     ? notification.objectAs<const ContactOrder::Added>()
+                     ? notification.objectAs<const ContactOrder::Keys>()
                      : nullptr);
     reloadData();
 }

@@ -74,7 +74,7 @@ private:
 
     EntityContactGroup *m_contactGroup = nullptr;
     // While a notification of added contacts is taken.
-    const ContactOrder::Added *m_added = nullptr;
+    const ContactOrder::Keys *m_added = nullptr;
     QPointer<WindowAddContactsGroup> m_windowAddContactsGroup;
     QPointer<FilterContact> m_buttonFilter;
     QPointer<QToolButton> m_buttonContactsGroup;

@@ -925,7 +925,7 @@ TEST_F(ImportContactsTest, TheContactsMadeComeSortedForTheLists)
         QObject listener;
         NotificationCenter::defaultCenter().observe(
             QStringLiteral("CoreDataAddNewContact"), &listener, [&](const Notification &n) {
-                if (const auto *added = n.objectAs<const ContactOrder::Added>())
+                if (const auto *added = n.objectAs<const ContactOrder::Keys>())
                     merged = ContactOrder::merged(before, *added, store()->all<EntityContacts>().size());
             });
         auto *w = new ImportContactWindowController(root);

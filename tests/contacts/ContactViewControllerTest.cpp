@@ -395,18 +395,17 @@ TEST_F(PeopleListTest, AddedContactsJoinTheRowsAsAFullReloadListsThem)
         EntityContacts *carl = contact(QStringLiteral("Carl"), QStringLiteral("Marsh"));
         ContactViewController *people = show();
         people->selectItem(carl);
-        ContactOrder::Added added;
-        added.displayOrder = StoreHooks::displayOrder();
+        ContactOrder::Keys added(StoreHooks::displayOrder());
         const std::pair<QString, QString> names[] = {{"Ann", "Lee"}, {"Carl", "Marsh "}, {"Zed", ""},
                                                      {"", "Lee"},    {"Ann", "Lee"},     {"Émile", "Zola"}};
         for (const auto &[first, last] : names)
-            added.keys.push_back(ContactOrder::keyOf(contact(first, last), first, last, added.displayOrder));
-        ContactOrder::sort(added);
+            added.add(contact(first, last), first, last);
+        added.sort();
         if (c.renameListed)
             carl->setFirstName(QStringLiteral("Aaron"));
         NotificationCenter::defaultCenter().post(
             QStringLiteral("CoreDataAddNewContact"),
-            c.sortedCome ? QVariant::fromValue<const ContactOrder::Added *>(&added) : QVariant());
+            c.sortedCome ? QVariant::fromValue<const ContactOrder::Keys *>(&added) : QVariant());
         const std::vector<EntityContacts *> all = DBWorker::allDelegateds();
         EXPECT_EQ(people->model()->records(), std::vector<Record *>(all.begin(), all.end()));
         EXPECT_EQ(selectedTitles(), QStringList{carl->fullName()});

@@ -39,11 +39,10 @@ protected:
     }
     void add(std::initializer_list<Name> names)
     {
-        added.displayOrder = StoreHooks::displayOrder();
+        added = ContactOrder::Keys(StoreHooks::displayOrder());
         for (const Name &n : names)
-            added.keys.push_back(
-                ContactOrder::keyOf(make(n), text(n.first), text(n.last), added.displayOrder));
-        ContactOrder::sort(added);
+            added.add(make(n), text(n.first), text(n.last));
+        added.sort();
     }
     std::optional<std::vector<EntityContacts *>> merged()
     {
@@ -59,7 +58,7 @@ protected:
     }
 
     std::vector<EntityContacts *> listed;
-    ContactOrder::Added added;
+    ContactOrder::Keys added;
 };
 } // namespace
 
@@ -71,7 +70,7 @@ TEST_F(ContactOrderTest, MergedAsAFullSortListsThem)
         SCOPED_TRACE(order);
         SetUp();
         listed.clear();
-        added = {};
+        added = ContactOrder::Keys();
         StoreHooks::contactsDisplayOrder = [order] { return order; };
         list({{"anna", nullptr},
               {"Zed", ""},
@@ -106,22 +105,21 @@ TEST_F(ContactOrderTest, NothingWhenTheListedRowsAreNotWhatTheyWere)
     const Case cases[] = {
         {"a listed contact renamed", [this] { listed.front()->setFirstName(QStringLiteral("Zzz")); }},
         {"a listed contact deleted", [this] { store()->deleteRecord(listed.back()); }},
-        {"an added contact deleted", [this] { store()->deleteRecord(added.keys.front().contact); }},
+        {"an added contact deleted", [this] { store()->deleteRecord(added.contact(0)); }},
         {"a contact made besides",
          [this] {
              make({"Other", "One"});
          }},
         {"another display order", [this] { StoreHooks::contactsDisplayOrder = [] { return 1; }; }},
         {"an added contact with a listed one's names", [this] {
-             added.keys.push_back(ContactOrder::keyOf(make({"Bob", "Marsh"}), QStringLiteral("Bob"),
-                                                      QStringLiteral("Marsh"), added.displayOrder));
-             ContactOrder::sort(added);
+             added.add(make({"Bob", "Marsh"}), QStringLiteral("Bob"), QStringLiteral("Marsh"));
+             added.sort();
          }}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         listed.clear();
-        added = {};
+        added = ContactOrder::Keys();
         list({{"Bob", "Marsh"}, {"anna", nullptr}, {"Carl", "Marsh"}});
         add({{"Ann", "Lee"}, {"Dora", "Marsh"}});
         ASSERT_TRUE(merged());

@@ -265,16 +265,15 @@ struct ImportContactWindowController::ImportRun {
     // its own once the last is made (while the last parts are saved): the
     // list merges them in at the end instead of sorting every contact on
     // the window's thread.
-    ContactOrder::Added added;
+    ContactOrder::Keys added{StoreHooks::displayOrder()};
     std::unique_ptr<QThread> sorting;
 
-    ImportRun() { added.displayOrder = StoreHooks::displayOrder(); }
     ~ImportRun() { waitForSorting(); }
     void startSorting()
     {
         if (sorting)
             return;
-        sorting.reset(QThread::create([keys = &added] { ContactOrder::sort(*keys); }));
+        sorting.reset(QThread::create([keys = &added] { keys->sort(); }));
         sorting->start();
     }
     void waitForSorting()
@@ -651,7 +650,8 @@ void ImportContactWindowController::startImport()
     run.unread = int(run.marked.size());
     run.total = run.unread;
     run.large = size_t(run.total) > kQuietImport;
-    run.added.keys.reserve(size_t(run.total));
+    // Some two dozen letters a name.
+    run.added.reserve(size_t(run.total), qsizetype(run.total) * 24);
     run.cards = std::make_unique<ContactCardFeed>(m_files, places, kImportPiece, kImportPiecesAhead);
     // A large address book: the names are looked up in a set made once,
     // not by a pass over every contact per card, and a bar shows how far
@@ -856,12 +856,12 @@ void ImportContactWindowController::endImport()
     m_added = nullptr;
     // The contacts made, sorted, for the People list to merge in; a stopped
     // import leaves the list to sort them all.
-    if (!run->stopped && !run->sorting && run->added.keys.size() <= kQuietImport)
-        ContactOrder::sort(run->added);
+    if (!run->stopped && !run->sorting && run->added.size() <= kQuietImport)
+        run->added.sort();
     NotificationCenter::defaultCenter().post(
         QStringLiteral("CoreDataAddNewContact"),
-        run->stopped || !run->added.sorted ? QVariant()
-                                           : QVariant::fromValue<const ContactOrder::Added *>(&run->added));
+        run->stopped || !run->added.sorted() ? QVariant()
+                                             : QVariant::fromValue<const ContactOrder::Keys *>(&run->added));
     const int unread = run->stopped ? 0 : run->unread;
     close();
     if (m_outOfMemory) {
@@ -1010,6 +1010,6 @@ bool ImportContactWindowController::importContact(ObjectStore &storeRef, const S
                       fullNameWith(first, last), error);
     }
     if (m_added)
-        m_added->keys.push_back(ContactOrder::keyOf(record, first, last, m_added->displayOrder));
+        m_added->add(record, first, last);
     return true;
 }

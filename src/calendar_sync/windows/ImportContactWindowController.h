@@ -156,5 +156,5 @@ private:
     std::unique_ptr<ImportRun> m_run;
     bool m_outOfMemory = false; // the import under way ran out of memory
     int m_imported = 0;         // contacts the import made whole
-    ContactOrder::Added *m_added = nullptr; // the run's contacts made, while it runs
+    ContactOrder::Keys *m_added = nullptr; // the run's contacts made, while it runs
 };
