@@ -714,11 +714,11 @@ TEST_F(ImportContactsTest, ALargeImportRunsInStepsWithTheBar)
     EXPECT_NE(cache->texts(SearchCache::Contacts).text.find("family1499"), std::string::npos);
 }
 
-// The parts of a large import are saved without waiting for the disk on
-// the window's thread (the store's own thread syncs the log); the last save
-// does wait, so once the window is gone every contact is on the disk, and
-// the store opened again holds them all.
-TEST_F(ImportContactsTest, ALargeImportsPartsLeaveTheDiskToTheStoresThread)
+// The saves of a large import, its last one too, do not wait for the disk
+// on the window's thread (the store's own thread syncs the log); the window
+// ends once they are synced, so once it is gone every contact is on the
+// disk, and the store opened again holds them all.
+TEST_F(ImportContactsTest, ALargeImportsSavesLeaveTheDiskToTheStoresThread)
 {
     StoreStacks::closeAll();
     std::optional<FailingVfs> vfs;
@@ -738,7 +738,8 @@ TEST_F(ImportContactsTest, ALargeImportsPartsLeaveTheDiskToTheStoresThread)
     done(w);
     store()->removeDidSaveObserver(token);
     EXPECT_GE(saves, 3);
-    EXPECT_LE(FailingVfs::logSyncsHere() - syncsBefore, 2) << saves << " saves";
+    // None but the one SQLite makes itself when it starts the log over.
+    EXPECT_LE(FailingVfs::logSyncsHere() - syncsBefore, 1) << saves << " saves";
     EXPECT_TRUE(store()->logSynced());
     EXPECT_FALSE(store()->hasChanges());
 

@@ -87,8 +87,9 @@ constexpr qint64 kImportPiece = 8 * 1024;
 constexpr int kImportPiecesAhead = 96;
 // How long a part's save waits when the store's log is being started over.
 constexpr int kPostponedSaveMs = 10;
-// How often the end of an import looks whether the contacts' sort is over.
-constexpr int kSortLookMs = 5;
+// How often the end of an import looks whether the contacts' sort and the
+// sync of its saves are over.
+constexpr int kLookAgainMs = 5;
 // SQLite's cache of the store file's pages while a large import saves.
 constexpr int kImportPageCacheKib = 4096;
 
@@ -768,8 +769,8 @@ void ImportContactWindowController::importSteps()
         // Saved in parts, each in a step of its own: one save of a whole
         // large import (with its search rows) would hold the window for
         // seconds. A part does not wait for the disk on the window's thread
-        // (the store's own thread syncs it): the last save, which does, puts
-        // them all on the disk; until then a crash of the app loses none of
+        // (the store's own thread syncs it): the window ends once they are
+        // all on the disk; until then a crash of the app loses none of
         // them, only a power cut might, and the book is still there to
         // import again. Changes of the user's pending before the import
         // began are saved as any save of theirs.
@@ -812,17 +813,26 @@ void ImportContactWindowController::importSteps()
         return;
     }
     if (!run.stopped && run.large && !run.lastSaved) {
-        // The last save in a step of its own: the window's end (and the
-        // lists that then show the new contacts) in the next.
+        // The last save in a step of its own, which does not wait for the
+        // disk either: the store's own thread syncs it while the window's
+        // events go on. The window ends once it is synced; the end's save
+        // tells a sync that failed.
+        const StoreError err =
+            DBWorker::saveContext(DBWorker::FailureNotice::Tell, ObjectStore::Durability::Soon);
+        if (err.code == StoreError::Postponed) {
+            QTimer::singleShot(kPostponedSaveMs, this, &ImportContactWindowController::importStep);
+            return;
+        }
         run.lastSaved = true;
-        DBWorker::saveContextAndGoOn();
         QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
         return;
     }
-    if (!run.stopped && run.sorting && !run.sorting->isFinished()) {
-        // The contacts' sort for the lists is not over: looked at again in
-        // a moment, the window's events let in meanwhile.
-        QTimer::singleShot(kSortLookMs, this, &ImportContactWindowController::importStep);
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    if (!run.stopped &&
+        ((run.sorting && !run.sorting->isFinished()) || (run.large && store && !store->logSynced()))) {
+        // The contacts' sort for the lists or the disk's sync is not over:
+        // looked at again in a moment, the window's events let in meanwhile.
+        QTimer::singleShot(kLookAgainMs, this, &ImportContactWindowController::importStep);
         return;
     }
     endImport();
