@@ -899,11 +899,14 @@ TEST_F(ImportContactsTest, AnImportOutOfMemoryStopsAndIsToldWithNothingHalfSaved
 // list has them: merged into the contacts listed before, they are what a
 // full sort of every contact lists, for a small import (made at its end)
 // and a large one (sorted on a thread of its own while its last parts are
-// saved).
+// saved), in either name order.
 TEST_F(ImportContactsTest, TheContactsMadeComeSortedForTheLists)
 {
-    for (const int cards : {40, 700}) {
-        SCOPED_TRACE(cards);
+    // Every marked card is found again: nothing to tell.
+    ScriptedAlerts alerts;
+    for (const auto &[order, cards] : {std::pair{0, 40}, {0, 700}, {1, 40}, {1, 700}}) {
+        SCOPED_TRACE(QStringLiteral("order %1, %2 cards").arg(order).arg(cards).toStdString());
+        StoreHooks::contactsDisplayOrder = [order] { return order; };
         for (EntityContacts *c : contacts())
             store()->deleteRecord(c);
         for (const char *name : {"Zora", "Ann", "Given3"}) {
@@ -937,4 +940,5 @@ TEST_F(ImportContactsTest, TheContactsMadeComeSortedForTheLists)
         EXPECT_EQ(merged->size(), contacts().size());
         EXPECT_EQ(*merged, DBWorker::allDelegateds());
     }
+    StoreHooks::contactsDisplayOrder = nullptr;
 }

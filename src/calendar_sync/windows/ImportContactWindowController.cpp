@@ -75,6 +75,18 @@ QString nameInOrder(int order, const QString &firstName, const QString &lastName
     return firstName.isEmpty() ? lastName : firstName;
 }
 
+// Whether a title is nameInOrder's of the names, compared in place: every
+// card a large import reads asks.
+bool isNameInOrder(QStringView title, int order, const QString &firstName, const QString &lastName)
+{
+    if (firstName.isEmpty() || lastName.isEmpty())
+        return title == (firstName.isEmpty() ? QStringView(lastName) : QStringView(firstName));
+    const QStringView a = order == 0 ? firstName : lastName;
+    const QStringView b = order == 0 ? lastName : firstName;
+    return title.size() == a.size() + 1 + b.size() && title.startsWith(a) && title[a.size()] == u' ' &&
+           title.endsWith(b);
+}
+
 // Work of one step of an import, before the window's events are let in.
 constexpr int kStepMs = 25;
 // The time one save of a large import should take, a step of its own.
@@ -747,7 +759,8 @@ void ImportContactWindowController::importSteps()
             ImportRun::Marked *at = run.unreadAt({c.file, c.card});
             // Another person at the place (the file changed since it was
             // listed) is not imported for the one marked.
-            if (!at || fullNameWith(c.givenName, c.familyName) != m_model->entries()[size_t(at->entry)].title)
+            if (!at || !isNameInOrder(m_model->entries()[size_t(at->entry)].title, StoreHooks::displayOrder(),
+                                      c.givenName, c.familyName))
                 continue;
             at->taken = true;
             --run.unread;
@@ -913,7 +926,9 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
         return;
     // Memory running out half-way takes back what this contact made: no
     // contact is saved without some of its fields.
-    std::vector<Record *> made;
+    // One list for every contact: its room kept from one to the next.
+    std::vector<Record *> &made = m_made;
+    made.clear();
     try {
         // Room for every record it may make, so that noting one never fails.
         made.reserve(2 + size_t(contact.phoneNumbers.size() + contact.emailAddresses.size() +

@@ -157,4 +157,5 @@ private:
     bool m_outOfMemory = false; // the import under way ran out of memory
     int m_imported = 0;         // contacts the import made whole
     ContactOrder::Keys *m_added = nullptr; // the run's contacts made, while it runs
+    std::vector<Record *> m_made;          // the records of the contact being made
 };
