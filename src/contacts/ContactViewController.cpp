@@ -1,6 +1,7 @@
 #include "contacts/ContactViewController.h"
 
 #include "contacts/DetailContactViewController.h"
+#include "contacts/RecordListModel.h"
 #include "contacts/WindowAddContactsGroup.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -26,6 +27,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 namespace
@@ -267,6 +269,15 @@ QStringList ContactViewController::observedNotifications() const
             QStringLiteral("ReloadContactGroup"), QStringLiteral("iCloudChange")};
 }
 
+void ContactViewController::notified(const Notification &notification)
+{
+    const QScopedValueRollback<const ContactOrder::Keys *> added(
+        m_added, notification.name == QLatin1String("CoreDataAddNewContact")
+                     ? notification.objectAs<const ContactOrder::Keys>()
+                     : nullptr);
+    reloadData();
+}
+
 void ContactViewController::willAppear()
 {
     table()->setEnabled(true);
@@ -288,6 +299,17 @@ void ContactViewController::willDisappear()
 std::vector<Record *> ContactViewController::fetchRecords()
 {
     std::vector<EntityContacts *> members;
+    if (!m_contactGroup && m_added) {
+        // The rows listed are every contact there was before the added ones.
+        std::vector<EntityContacts *> listed;
+        listed.reserve(model()->records().size());
+        for (Record *r : model()->records())
+            listed.push_back(static_cast<EntityContacts *>(r));
+        const ObjectStore *store = DBWorker::store();
+        if (auto merged =
+                ContactOrder::merged(listed, *m_added, store ? store->all<EntityContacts>().size() : 0))
+            return std::vector<Record *>(merged->begin(), merged->end());
+    }
     if (!m_contactGroup)
         members = DBWorker::allDelegateds();
     else if (m_contactGroup->isDeleted())

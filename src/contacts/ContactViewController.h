@@ -3,6 +3,7 @@
 #include "contacts/FilterContact.h"
 #include "contacts/RecordListTab.h"
 #include "contacts/WindowAddContactsGroup.h"
+#include "store/ContactOrder.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -57,6 +58,9 @@ protected:
     // The contact panel of the right area (type 0).
     DetailPanel *makePanel(Record *record) override;
     QStringList observedNotifications() const override;
+    // Contacts added in bulk come sorted: the People tab merges them into
+    // its rows instead of sorting every contact again.
+    void notified(const Notification &notification) override;
     bool canDelete() const override { return tabKind() == TabKind::People; }
     void deleteRecord(ObjectStore *store, Record *record) override;
     QString photoNameOf(const Record *record) const override;
@@ -69,6 +73,8 @@ private:
     void activeFilterButtons();
 
     EntityContactGroup *m_contactGroup = nullptr;
+    // While a notification of added contacts is taken.
+    const ContactOrder::Keys *m_added = nullptr;
     QPointer<WindowAddContactsGroup> m_windowAddContactsGroup;
     QPointer<FilterContact> m_buttonFilter;
     QPointer<QToolButton> m_buttonContactsGroup;

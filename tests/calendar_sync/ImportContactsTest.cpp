@@ -7,6 +7,7 @@
 #include "platform/contacts/ContactStore.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/WalCheckpointer.h"
+#include "store/ContactOrder.h"
 #include "store/EntityAddress.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityCompany.h"
@@ -713,11 +714,11 @@ TEST_F(ImportContactsTest, ALargeImportRunsInStepsWithTheBar)
     EXPECT_NE(cache->texts(SearchCache::Contacts).text.find("family1499"), std::string::npos);
 }
 
-// The parts of a large import are saved without waiting for the disk on
-// the window's thread (the store's own thread syncs the log); the last save
-// does wait, so once the window is gone every contact is on the disk, and
-// the store opened again holds them all.
-TEST_F(ImportContactsTest, ALargeImportsPartsLeaveTheDiskToTheStoresThread)
+// The saves of a large import, its last one too, do not wait for the disk
+// on the window's thread (the store's own thread syncs the log); the window
+// ends once they are synced, so once it is gone every contact is on the
+// disk, and the store opened again holds them all.
+TEST_F(ImportContactsTest, ALargeImportsSavesLeaveTheDiskToTheStoresThread)
 {
     StoreStacks::closeAll();
     std::optional<FailingVfs> vfs;
@@ -737,7 +738,8 @@ TEST_F(ImportContactsTest, ALargeImportsPartsLeaveTheDiskToTheStoresThread)
     done(w);
     store()->removeDidSaveObserver(token);
     EXPECT_GE(saves, 3);
-    EXPECT_LE(FailingVfs::logSyncsHere() - syncsBefore, 2) << saves << " saves";
+    // None but the one SQLite makes itself when it starts the log over.
+    EXPECT_LE(FailingVfs::logSyncsHere() - syncsBefore, 1) << saves << " saves";
     EXPECT_TRUE(store()->logSynced());
     EXPECT_FALSE(store()->hasChanges());
 
@@ -891,4 +893,52 @@ TEST_F(ImportContactsTest, AnImportOutOfMemoryStopsAndIsToldWithNothingHalfSaved
                                         p->identifier())
                                  .empty());
     }
+}
+
+// The import's notification brings the contacts it made sorted as the People
+// list has them: merged into the contacts listed before, they are what a
+// full sort of every contact lists, for a small import (made at its end)
+// and a large one (sorted on a thread of its own while its last parts are
+// saved), in either name order.
+TEST_F(ImportContactsTest, TheContactsMadeComeSortedForTheLists)
+{
+    // Every marked card is found again: nothing to tell.
+    ScriptedAlerts alerts;
+    for (const auto &[order, cards] : {std::pair{0, 40}, {0, 700}, {1, 40}, {1, 700}}) {
+        SCOPED_TRACE(QStringLiteral("order %1, %2 cards").arg(order).arg(cards).toStdString());
+        StoreHooks::contactsDisplayOrder = [order] { return order; };
+        for (EntityContacts *c : contacts())
+            store()->deleteRecord(c);
+        for (const char *name : {"Zora", "Ann", "Given3"}) {
+            auto *c = store()->create<EntityContacts>();
+            c->setFirstName(QString::fromLatin1(name));
+            c->setLastName(QStringLiteral("Family"));
+        }
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        const std::vector<EntityContacts *> before = DBWorker::allDelegateds();
+        QByteArray text;
+        for (int i = 0; i < cards; ++i)
+            // Repeated and reversed names, a name alone.
+            text += i % 9 == 0 ? card(QString(), QStringLiteral("Solo%1").arg(i % 4))
+                               : card(QStringLiteral("Family%1").arg(cards - i),
+                                      QStringLiteral("Given%1").arg(i % 7));
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        write(QStringLiteral("book.vcf"), text);
+        std::optional<std::vector<EntityContacts *>> merged;
+        QObject listener;
+        NotificationCenter::defaultCenter().observe(
+            QStringLiteral("CoreDataAddNewContact"), &listener, [&](const Notification &n) {
+                if (const auto *added = n.objectAs<const ContactOrder::Keys>())
+                    merged = ContactOrder::merged(before, *added, store()->all<EntityContacts>().size());
+            });
+        auto *w = new ImportContactWindowController(root);
+        listed(*w);
+        w->clickButtonMarkAll();
+        done(w);
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(merged->size(), contacts().size());
+        EXPECT_EQ(*merged, DBWorker::allDelegateds());
+    }
+    StoreHooks::contactsDisplayOrder = nullptr;
 }

@@ -7,8 +7,11 @@
 #include "model/QMContactGroup.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "store/ContactOrder.h"
+#include "store/DBWorker.h"
 #include "store/EntityContactGroup.h"
 #include "store/FilterRecord.h"
+#include "store/StoreHooks.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/views/FlippedView.h"
 
@@ -366,4 +369,45 @@ TEST_F(PeopleListTest, AFoundRecordRunsDoneInTheEditingPanelFirst)
         EXPECT_EQ(tab->selectedRecords(), std::vector<Record *>{found});
     }
     EXPECT_TRUE(alerts.shown().isEmpty());
+}
+
+// Contacts added in bulk (an import) come sorted with their notification:
+// the People tab merges them into its rows, as a full reload lists them,
+// the selected contact kept selected. When the rows are not what they were
+// (a listed contact renamed meanwhile) or nothing sorted comes, it reloads
+// them all.
+TEST_F(PeopleListTest, AddedContactsJoinTheRowsAsAFullReloadListsThem)
+{
+    struct Case {
+        const char *what;
+        bool renameListed;
+        bool sortedCome;
+    };
+    for (const Case &c : {Case{"merged", false, true}, Case{"a listed one renamed", true, true},
+                          Case{"nothing sorted", false, false}}) {
+        SCOPED_TRACE(c.what);
+        for (EntityContacts *old : store()->all<EntityContacts>().toVector())
+            store()->deleteRecord(old);
+        contact(QStringLiteral("anna"));
+        contact(QStringLiteral(""), QStringLiteral(""));
+        contact(QStringLiteral("Bob"), QStringLiteral("Marsh"));
+        contact(QString(), QStringLiteral("Lee Ann"));
+        EntityContacts *carl = contact(QStringLiteral("Carl"), QStringLiteral("Marsh"));
+        ContactViewController *people = show();
+        people->selectItem(carl);
+        ContactOrder::Keys added(StoreHooks::displayOrder());
+        const std::pair<QString, QString> names[] = {{"Ann", "Lee"}, {"Carl", "Marsh "}, {"Zed", ""},
+                                                     {"", "Lee"},    {"Ann", "Lee"},     {"Émile", "Zola"}};
+        for (const auto &[first, last] : names)
+            added.add(contact(first, last), first, last);
+        added.sort();
+        if (c.renameListed)
+            carl->setFirstName(QStringLiteral("Aaron"));
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("CoreDataAddNewContact"),
+            c.sortedCome ? QVariant::fromValue<const ContactOrder::Keys *>(&added) : QVariant());
+        const std::vector<EntityContacts *> all = DBWorker::allDelegateds();
+        EXPECT_EQ(people->model()->records(), std::vector<Record *>(all.begin(), all.end()));
+        EXPECT_EQ(selectedTitles(), QStringList{carl->fullName()});
+    }
 }

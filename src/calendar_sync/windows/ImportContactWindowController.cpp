@@ -75,6 +75,18 @@ QString nameInOrder(int order, const QString &firstName, const QString &lastName
     return firstName.isEmpty() ? lastName : firstName;
 }
 
+// Whether a title is nameInOrder's of the names, compared in place: every
+// card a large import reads asks.
+bool isNameInOrder(QStringView title, int order, const QString &firstName, const QString &lastName)
+{
+    if (firstName.isEmpty() || lastName.isEmpty())
+        return title == (firstName.isEmpty() ? QStringView(lastName) : QStringView(firstName));
+    const QStringView a = order == 0 ? firstName : lastName;
+    const QStringView b = order == 0 ? lastName : firstName;
+    return title.size() == a.size() + 1 + b.size() && title.startsWith(a) && title[a.size()] == u' ' &&
+           title.endsWith(b);
+}
+
 // Work of one step of an import, before the window's events are let in.
 constexpr int kStepMs = 25;
 // The time one save of a large import should take, a step of its own.
@@ -87,6 +99,9 @@ constexpr qint64 kImportPiece = 8 * 1024;
 constexpr int kImportPiecesAhead = 96;
 // How long a part's save waits when the store's log is being started over.
 constexpr int kPostponedSaveMs = 10;
+// How often the end of an import looks whether the contacts' sort and the
+// sync of its saves are over.
+constexpr int kLookAgainMs = 5;
 // SQLite's cache of the store file's pages while a large import saves.
 constexpr int kImportPageCacheKib = 4096;
 
@@ -259,6 +274,26 @@ struct ImportContactWindowController::ImportRun {
     // Each part writes its rows to new pages: a small cache of the file's
     // pages serves as well as the store's usual one, in a fourth of the room.
     std::optional<ObjectStore::PageCacheLimit> smallPageCache;
+    // The contacts made, sorted as the People list has them on a thread of
+    // its own once the last is made (while the last parts are saved): the
+    // list merges them in at the end instead of sorting every contact on
+    // the window's thread.
+    ContactOrder::Keys added{StoreHooks::displayOrder()};
+    std::unique_ptr<QThread> sorting;
+
+    ~ImportRun() { waitForSorting(); }
+    void startSorting()
+    {
+        if (sorting)
+            return;
+        sorting.reset(QThread::create([keys = &added] { keys->sort(); }));
+        sorting->start();
+    }
+    void waitForSorting()
+    {
+        if (sorting)
+            sorting->wait();
+    }
 };
 
 void ImportContactWindowController::install()
@@ -611,6 +646,7 @@ void ImportContactWindowController::startImport()
     m_outOfMemory = false;
     m_run = std::make_unique<ImportRun>();
     ImportRun &run = *m_run;
+    m_added = &run.added;
     const std::vector<ImportContactsModel::Entry> &entries = m_model->entries();
     run.marked.reserve(size_t(m_model->marked().size()));
     for (int entry : m_model->marked())
@@ -627,6 +663,8 @@ void ImportContactWindowController::startImport()
     run.unread = int(run.marked.size());
     run.total = run.unread;
     run.large = size_t(run.total) > kQuietImport;
+    // Some two dozen letters a name.
+    run.added.reserve(size_t(run.total), qsizetype(run.total) * 24);
     run.cards = std::make_unique<ContactCardFeed>(m_files, places, kImportPiece, kImportPiecesAhead);
     // A large address book: the names are looked up in a set made once,
     // not by a pass over every contact per card, and a bar shows how far
@@ -684,6 +722,7 @@ void ImportContactWindowController::stopOutOfMemory()
     } catch (const std::bad_alloc &) {
         // Saved as far as the store could; told below all the same.
     }
+    m_added = nullptr;
     m_run.reset();
     m_index.reset();
     close();
@@ -720,7 +759,8 @@ void ImportContactWindowController::importSteps()
             ImportRun::Marked *at = run.unreadAt({c.file, c.card});
             // Another person at the place (the file changed since it was
             // listed) is not imported for the one marked.
-            if (!at || fullNameWith(c.givenName, c.familyName) != m_model->entries()[size_t(at->entry)].title)
+            if (!at || !isNameInOrder(m_model->entries()[size_t(at->entry)].title, StoreHooks::displayOrder(),
+                                      c.givenName, c.familyName))
                 continue;
             at->taken = true;
             --run.unread;
@@ -734,12 +774,16 @@ void ImportContactWindowController::importSteps()
         }
         run.cards->giveBack(std::move(piece));
     }
+    // Every contact of a large import is made: sorted for the lists while
+    // the last parts are saved.
+    if (run.large && !run.stopped && run.cards->atEnd())
+        run.startSorting();
     if (saveNow) {
         // Saved in parts, each in a step of its own: one save of a whole
         // large import (with its search rows) would hold the window for
         // seconds. A part does not wait for the disk on the window's thread
-        // (the store's own thread syncs it): the last save, which does, puts
-        // them all on the disk; until then a crash of the app loses none of
+        // (the store's own thread syncs it): the window ends once they are
+        // all on the disk; until then a crash of the app loses none of
         // them, only a power cut might, and the book is still there to
         // import again. Changes of the user's pending before the import
         // began are saved as any save of theirs.
@@ -782,11 +826,26 @@ void ImportContactWindowController::importSteps()
         return;
     }
     if (!run.stopped && run.large && !run.lastSaved) {
-        // The last save in a step of its own: the window's end (and the
-        // lists that then show the new contacts) in the next.
+        // The last save in a step of its own, which does not wait for the
+        // disk either: the store's own thread syncs it while the window's
+        // events go on. The window ends once it is synced; the end's save
+        // tells a sync that failed.
+        const StoreError err =
+            DBWorker::saveContext(DBWorker::FailureNotice::Tell, ObjectStore::Durability::Soon);
+        if (err.code == StoreError::Postponed) {
+            QTimer::singleShot(kPostponedSaveMs, this, &ImportContactWindowController::importStep);
+            return;
+        }
         run.lastSaved = true;
-        DBWorker::saveContextAndGoOn();
         QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
+        return;
+    }
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    if (!run.stopped &&
+        ((run.sorting && !run.sorting->isFinished()) || (run.large && store && !store->logSynced()))) {
+        // The contacts' sort for the lists or the disk's sync is not over:
+        // looked at again in a moment, the window's events let in meanwhile.
+        QTimer::singleShot(kLookAgainMs, this, &ImportContactWindowController::importStep);
         return;
     }
     endImport();
@@ -795,6 +854,10 @@ void ImportContactWindowController::importSteps()
 void ImportContactWindowController::endImport()
 {
     std::unique_ptr<ImportRun> run = std::move(m_run);
+    // Nothing more joins the sorted contacts.
+    run->waitForSorting();
+    if (run->sorting)
+        m_added = nullptr;
     try {
         for (const SystemContact &c : run->held)
             importContactToDataBase(c);
@@ -813,7 +876,15 @@ void ImportContactWindowController::endImport()
     run->smallPageCache.reset();
     run->notUndoable.reset();
     Log::trace(QStringLiteral("End Import"));
-    NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));
+    m_added = nullptr;
+    // The contacts made, sorted, for the People list to merge in; a stopped
+    // import leaves the list to sort them all.
+    if (!run->stopped && !run->sorting && run->added.size() <= kQuietImport)
+        run->added.sort();
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("CoreDataAddNewContact"),
+        run->stopped || !run->added.sorted() ? QVariant()
+                                             : QVariant::fromValue<const ContactOrder::Keys *>(&run->added));
     const int unread = run->stopped ? 0 : run->unread;
     close();
     if (m_outOfMemory) {
@@ -855,7 +926,9 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
         return;
     // Memory running out half-way takes back what this contact made: no
     // contact is saved without some of its fields.
-    std::vector<Record *> made;
+    // One list for every contact: its room kept from one to the next.
+    std::vector<Record *> &made = m_made;
+    made.clear();
     try {
         // Room for every record it may make, so that noting one never fails.
         made.reserve(2 + size_t(contact.phoneNumbers.size() + contact.emailAddresses.size() +
@@ -961,5 +1034,7 @@ bool ImportContactWindowController::importContact(ObjectStore &storeRef, const S
             Log::line(QStringLiteral("import: the photo of %@ was not written: %@"),
                       fullNameWith(first, last), error);
     }
+    if (m_added)
+        m_added->add(record, first, last);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar_sync/windows/ImportContactsModel.h"
+#include "store/ContactOrder.h"
 #include "uikit/chrome/GeneralWindow.h"
 
 #include <memory>
@@ -155,4 +156,6 @@ private:
     std::unique_ptr<ImportRun> m_run;
     bool m_outOfMemory = false; // the import under way ran out of memory
     int m_imported = 0;         // contacts the import made whole
+    ContactOrder::Keys *m_added = nullptr; // the run's contacts made, while it runs
+    std::vector<Record *> m_made;          // the records of the contact being made
 };

@@ -218,7 +218,12 @@ void ListTab::addNotifications()
     m_observing = true;
     NotificationCenter &center = NotificationCenter::defaultCenter();
     for (const QString &name : observedNotifications())
-        center.observe(name, this, [this](const Notification &) { reloadData(); });
+        center.observe(name, this, [this](const Notification &n) { notified(n); });
+}
+
+void ListTab::notified(const Notification &)
+{
+    reloadData();
 }
 
 void ListTab::removeNotifications()

@@ -9,6 +9,7 @@
 
 class DetailPanel;
 class DetailPanelStack;
+struct Notification;
 class FlippedView;
 class ObjectStore;
 class QAbstractItemDelegate;
@@ -72,6 +73,8 @@ protected:
     virtual DetailPanel *makePanel(Record *record) = 0;
     // Each reloads the list while the tab is shown.
     virtual QStringList observedNotifications() const = 0;
+    // One of them was posted: the list reloads.
+    virtual void notified(const Notification &notification);
     // Whether this tab deletes at all (a group tab does not).
     virtual bool canDelete() const { return true; }
     // Deletes the record's own items and then the record from the store
