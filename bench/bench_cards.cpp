@@ -303,6 +303,9 @@ int openInThisProcess(const QString &lastName)
 {
     // The app's fonts and look, as its launch installs them.
     AppWiring::installAppearance();
+    // The photos' decoder loaded beside the window, as the app does once its
+    // store is open.
+    PhotoThumbnails::prepareReading();
     EntityContacts *shown = contactNamed(lastName);
     if (!shown)
         return 2;

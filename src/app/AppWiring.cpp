@@ -41,6 +41,7 @@
 #include "shell/welcome/StartWindowController.h"
 #include "store/DuplicateRemoval.h"
 #include "store/EntityTask.h"
+#include "store/PhotoThumbnails.h"
 #include "store/ReleasedPhotos.h"
 #include "store/StoreHooks.h"
 #include "task_editor/TaskDetailViewController.h"
@@ -169,7 +170,12 @@ void AppWiring::installStoreHooks()
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
-    StoreHooks::storeOpened = &SearchCache::prepare;
+    // With a store open the window will show photos: their decoder is
+    // loaded beside it, not on the first photo shown.
+    StoreHooks::storeOpened = [](ObjectStore *store) {
+        SearchCache::prepare(store);
+        PhotoThumbnails::prepareReading();
+    };
     // A save that cannot be written (a full disk, a read-only store file)
     // is told at once, with its cause; the changes stay pending.
     StoreHooks::saveFailed = &AppDelegate::presentSaveError;

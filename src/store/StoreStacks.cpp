@@ -7,7 +7,6 @@
 #include "store/DidSaveHandling.h"
 #include "store/FileManager.h"
 #include "store/ImportHandling.h"
-#include "store/PhotoThumbnails.h"
 #include "store/ReleasedPhotos.h"
 #include "store/SavedRecordLog.h"
 #include "store/SearchRowsRepair.h"
@@ -42,7 +41,6 @@ void prepare(ObjectStore *store)
 {
     if (StoreHooks::storeOpened)
         StoreHooks::storeOpened(store);
-    PhotoThumbnails::prepareReading();
     if (store == (activeStack() == StoreStacks::Sample ? g_sample : g_user).store.get())
         DBWorker::prepareListQueries(store, g_prepareDelayMs >= 0);
 }

@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "platform/NotificationCenter.h"
+#include "store/DBWorker.h"
 #include "store/EntityTask.h"
 
 #include <QCoreApplication>
@@ -134,6 +135,9 @@ TEST_F(StoreFixture, AProcessEndingWithAnOpenStoreEndsCleanly)
     ASSERT_NE(store(), nullptr);
     store()->create<EntityTask>()->setTitle(QStringLiteral("kept"));
     ASSERT_TRUE(store()->save().ok());
+    // Only this thread goes into the child: no other may be half-way
+    // through anything the exit then waits for (the title order's thread).
+    ASSERT_TRUE(QTest::qWaitFor([] { return !DBWorker::listTitleRanksPending(); }, 10000));
     std::fflush(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
