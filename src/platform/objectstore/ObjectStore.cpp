@@ -305,7 +305,9 @@ void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns
 class PartReaderConnection
 {
 public:
-    explicit PartReaderConnection(const SideConnection::Target &target) : m_db(SideConnection::open(target)) {}
+    explicit PartReaderConnection(const SideConnection::Target &target) : m_db(SideConnection::open(target))
+    {
+    }
     ~PartReaderConnection() { sqlite3_close(m_db); }
     PartReaderConnection(const PartReaderConnection &) = delete;
     PartReaderConnection &operator=(const PartReaderConnection &) = delete;
@@ -1887,7 +1889,8 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
                     size_t bytes = 0;
                     for (size_t p = 1; p < parts; ++p) {
                         const TextColumn &t = part[p].texts[c];
-                        bytes += t.packedBytes() + t.textCount() * (t.keepsStrings() ? 24 : 8) + 4 * part[p].count;
+                        bytes +=
+                            t.packedBytes() + t.textCount() * (t.keepsStrings() ? 24 : 8) + 4 * part[p].count;
                     }
                     weights.emplace_back(bytes, c);
                 }
@@ -2172,8 +2175,9 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
     std::vector<size_t> perRel(firstRel.back(), 0);
     size_t allLinks = 0;
     for (int e = 0; e < s.entityCount(); ++e)
-        for (const auto &l : loads.links[size_t(e)] | std::views::join)
-            ++perRel[firstRel[size_t(e)] + size_t(l.rel)], ++allLinks;
+        for (const auto &part : loads.links[size_t(e)])
+            for (const auto &l : part)
+                ++perRel[firstRel[size_t(e)] + size_t(l.rel)], ++allLinks;
     std::vector<size_t> byCount(perRel.size());
     std::iota(byCount.begin(), byCount.end(), size_t(0));
     std::sort(byCount.begin(), byCount.end(), [&](size_t a, size_t b) { return perRel[a] > perRel[b]; });
@@ -2189,21 +2193,22 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
     }
     const auto link = [&](bool onThisThread) {
         for (int e = 0; e < s.entityCount(); ++e) {
-            for (const auto &l : loads.links[size_t(e)] | std::views::join) {
-                if (bool(linkedHere[firstRel[size_t(e)] + size_t(l.rel)]) != onThisThread)
-                    continue;
-                const auto &rel = l.from->entity().relationships[size_t(l.rel)];
-                Record *target = m_byPk[size_t(rel.target)].value(l.pk);
-                if (!target)
-                    continue; // a dangling link reads as none
-                // Each row links once: no duplicate check (it would make loading quadratic).
-                l.from->toOneSlot(rel.slot) = target;
-                const auto &inv = target->entity().relationships[size_t(rel.inverse)];
-                if (inv.toMany)
-                    target->m_toMany[size_t(inv.slot)].append(l.from);
-                else
-                    target->toOneSlot(inv.slot) = l.from;
-            }
+            for (const auto &part : loads.links[size_t(e)])
+                for (const auto &l : part) {
+                    if (bool(linkedHere[firstRel[size_t(e)] + size_t(l.rel)]) != onThisThread)
+                        continue;
+                    const auto &rel = l.from->entity().relationships[size_t(l.rel)];
+                    Record *target = m_byPk[size_t(rel.target)].value(l.pk);
+                    if (!target)
+                        continue; // a dangling link reads as none
+                    // Each row links once: no duplicate check (it would make loading quadratic).
+                    l.from->toOneSlot(rel.slot) = target;
+                    const auto &inv = target->entity().relationships[size_t(rel.inverse)];
+                    if (inv.toMany)
+                        target->m_toMany[size_t(inv.slot)].append(l.from);
+                    else
+                        target->toOneSlot(inv.slot) = l.from;
+                }
         }
     };
     BesideWork tail([&] {
