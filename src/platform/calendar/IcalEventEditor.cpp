@@ -1,4 +1,5 @@
 #include "platform/calendar/IcalEventEditor.h"
+#include "platform/calendar/IcalZones.h"
 
 #include "platform/Clock.h"
 #include "platform/calendar/IcalRule.h"
@@ -176,6 +177,7 @@ icaltimezone *builtinZone(const QString &tzid)
 {
     if (tzid.isEmpty())
         return nullptr;
+    IcalZones::prepareBuiltins();
     return icaltimezone_get_builtin_timezone(tzid.toUtf8().constData());
 }
 

@@ -1,4 +1,5 @@
 #include "platform/calendar/IcalTime.h"
+#include "platform/calendar/IcalZones.h"
 
 #include "platform/Log.h"
 
@@ -33,6 +34,7 @@ icaltimezone *resolveZone(const char *tzid, const IcalZones &zones)
         return nullptr;
     if (icaltimezone *zone = zones.find(tzid))
         return zone;
+    IcalZones::prepareBuiltins();
     if (icaltimezone *zone = icaltimezone_get_builtin_timezone_from_tzid(tzid))
         return zone;
     return icaltimezone_get_builtin_timezone(tzid);

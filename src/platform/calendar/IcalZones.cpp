@@ -49,6 +49,7 @@ icaltimezone *builtinWithText(const char *tzid, const QByteArray &text)
 {
     if (!text.contains("X-LIC-LOCATION:"))
         return nullptr;
+    IcalZones::prepareBuiltins();
     icaltimezone *builtin = icaltimezone_get_builtin_timezone_from_tzid(tzid);
     if (!builtin)
         builtin = icaltimezone_get_builtin_timezone(tzid);
@@ -179,6 +180,7 @@ void countOutMonthDayRules(icalcomponent *vtimezone)
 
 icaltimezone *systemZone(const char *tzid)
 {
+    IcalZones::prepareBuiltins();
     if (icaltimezone *zone = icaltimezone_get_builtin_timezone_from_tzid(tzid))
         return zone;
     return icaltimezone_get_builtin_timezone(tzid);
@@ -302,4 +304,10 @@ bool IcalZones::isUnusable(const char *tzid) const
 int IcalZones::expansions()
 {
     return expanded.load(std::memory_order_relaxed);
+}
+
+void IcalZones::prepareBuiltins()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { icaltimezone_get_builtin_timezones(); });
 }

@@ -33,6 +33,10 @@ public:
     bool isUnusable(const char *tzid) const;
     // Whether a VTIMEZONE gives an onset for each of its observances.
     static bool hasOnsets(icalcomponent *vtimezone);
+    // Makes libical's table of built-in zones, once a process. libical makes
+    // it on the first look-up without a lock: a second thread looking a zone
+    // up meanwhile walks a table still growing. Called before any look-up.
+    static void prepareBuiltins();
 
     // Definitions expanded so far (tests, benches).
     static int expansions();

@@ -1,4 +1,5 @@
 #include "platform/calendar/VdirEventStore.h"
+#include "platform/calendar/IcalZones.h"
 
 #include "platform/Log.h"
 #include "platform/calendar/IcalEventEditor.h"
@@ -708,6 +709,7 @@ std::vector<VdirEventStore::FileRead> VdirEventStore::readAllWith(VdirFileSystem
             reads[i] = readFileWith(files, paths[i]);
     };
     if (threads > 1) {
+        IcalZones::prepareBuiltins();
         // Our own pool: its threads (and their heaps) stay between scans,
         // and no other work can hold them up.
         static QThreadPool pool;
