@@ -1,5 +1,6 @@
 #include "cards/PhotoReader.h"
 #include "store/StoreFixture.h"
+#include "support/TwoHalvesPhoto.h"
 
 #include "store/IcloudManager.h"
 #include "store/PhotoThumbnails.h"
@@ -9,31 +10,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTest>
-
-namespace
-{
-// A photo file too large to read at once: an uncompressed BMP of a left and
-// a right colour.
-QByteArray twoHalves(const QColor &left, const QColor &right)
-{
-    QImage picture(400, 300, QImage::Format_RGB32);
-    picture.fill(left);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = picture.width() / 2; x < picture.width(); ++x)
-            picture.setPixelColor(x, y, right);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "BMP");
-    return bytes;
-}
-
-bool closeTo(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
-           std::abs(a.blue() - b.blue()) < 40;
-}
-} // namespace
 
 // A reader just made (the app's first open after a launch): it has read
 // nothing yet.

@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "support/TwoHalvesPhoto.h"
 
 #include "store/IcloudManager.h"
 #include "store/PhotoThumbnails.h"
@@ -13,28 +14,6 @@
 
 namespace
 {
-// A photo of two halves, left and right, as an uncompressed BMP: swapping
-// the halves gives other bytes of exactly the same size.
-QByteArray twoHalves(const QColor &left, const QColor &right)
-{
-    QImage picture(400, 300, QImage::Format_RGB32);
-    picture.fill(left);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = picture.width() / 2; x < picture.width(); ++x)
-            picture.setPixelColor(x, y, right);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "BMP");
-    return bytes;
-}
-
-bool closeTo(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
-           std::abs(a.blue() - b.blue()) < 40;
-}
-
 bool writePhoto(const QString &path, const QByteArray &bytes, bool inPlace)
 {
     if (inPlace) {
