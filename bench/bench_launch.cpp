@@ -247,6 +247,28 @@ std::pair<double, double> medianAndWorst(const std::vector<Launch> &runs, double
         v.push_back(l.*field);
     return {bench::median(v), *std::max_element(v.begin(), v.end())};
 }
+
+// Where the time and the memory went: each marked step's median time from
+// the one before, and the peak and resident memory at its end.
+void printSteps(const std::vector<Launch> &launches)
+{
+    if (launches.front().steps.empty())
+        return;
+    std::printf("  where the launch goes (medians)      ms from the step before, then peak / resident MB\n");
+    const auto &first = launches.front().steps;
+    for (size_t k = 0; k < first.size(); ++k) {
+        std::vector<double> spans, peaks, residents;
+        for (const Launch &l : launches) {
+            if (k >= l.steps.size() || l.steps[k].name != first[k].name)
+                continue;
+            spans.push_back(l.steps[k].ms - (k ? l.steps[k - 1].ms : 0.0));
+            peaks.push_back(l.steps[k].peakMb);
+            residents.push_back(l.steps[k].nowMb);
+        }
+        std::printf("    %-36s %10.1f ms %8.1f %8.1f MB\n", stepTitle(first[k].name), bench::median(spans),
+                    bench::median(peaks), bench::median(residents));
+    }
+}
 } // namespace
 
 // openbox on the display while a display run lasts, when it is installed.
@@ -313,6 +335,7 @@ int onDisplay(const QByteArray &quillmate, const QString &dir, int runs)
     row("peak memory, complete dashboard", &Launch::peakMb, "MB", 0);
     row("launch to its background reads over", &Launch::settledMs, "ms", 0);
     row("peak memory, background reads over", &Launch::settledPeakMb, "MB", 150);
+    printSteps(launches);
     std::fflush(stdout);
     return 0;
 }
@@ -425,25 +448,7 @@ int main(int argc, char **argv)
         const double painted = line("launch to complete dashboard", "ms", &Launch::completeMs);
         line("CPU time (user + system)", "ms", &Launch::cpuMs);
         const double peak = line("peak memory, complete dashboard", "MB", &Launch::peakMb);
-        // Where the time and the memory went: each marked step's median time
-        // from the one before, and the peak and resident memory at its end.
-        if (!launches.front().steps.empty()) {
-            std::printf(
-                "  where the launch goes (medians)      ms from the step before, then peak / resident MB\n");
-            const auto &first = launches.front().steps;
-            for (size_t k = 0; k < first.size(); ++k) {
-                std::vector<double> spans, peaks, residents;
-                for (const Launch &l : launches) {
-                    if (k >= l.steps.size() || l.steps[k].name != first[k].name)
-                        continue;
-                    spans.push_back(l.steps[k].ms - (k ? l.steps[k - 1].ms : 0.0));
-                    peaks.push_back(l.steps[k].peakMb);
-                    residents.push_back(l.steps[k].nowMb);
-                }
-                std::printf("    %-36s %10.1f ms %8.1f %8.1f MB\n", stepTitle(first[k].name),
-                            bench::median(spans), bench::median(peaks), bench::median(residents));
-            }
-        }
+        printSteps(launches);
         summary.push_back({n, painted, peak});
         std::fflush(stdout);
     }

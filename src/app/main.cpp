@@ -4,6 +4,7 @@
 #include "notes_search/SearchCache.h"
 #include "platform/Clock.h"
 #include "platform/MakerInfo.h"
+#include "platform/SessionBus.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/LaunchProbe.h"
 #include "shell/app/SingleInstance.h"
@@ -35,6 +36,9 @@ int main(int argc, char *argv[])
     // A second launch shows the running app's window and ends.
     if (SingleInstance::askRunningInstanceToReopen())
         return 0;
+    // Connected while the process is small and the window's thread busy
+    // elsewhere; the main window's first widgets ask for it.
+    SessionBus::connectAhead();
 
     // The launch reads the search texts, checks the search rows and runs
     // the calendar's pass beside the window: the probe's "settled" run ends
