@@ -8,6 +8,8 @@ class ApplicationFont
 {
 public:
     static QFont font();
-    // Makes font() the application's font; run once at start.
+    // Makes font() the application's font and starts reading the system's
+    // font list beside the launch; run once at start, after the application
+    // object. The display faces (QMFont) register on their first use.
     static void install();
 };

@@ -42,7 +42,13 @@ bool QMFont::registerFonts()
     static std::once_flag once;
     std::call_once(once, [] {
         bool all = true;
+        // A face the system's fonts already hold (fonts-inter installed where
+        // fontconfig looks) is used as it is: registering its file again costs
+        // a full read of the face and a rebuild of the font list at launch.
+        const QStringList installed = QFontDatabase::styles(family());
         for (const FaceFile &f : kFaces) {
+            if (installed.contains(QLatin1String(f.style)))
+                continue;
             const QString relative = QStringLiteral("fonts/opentype/inter/") + QLatin1String(f.file);
             QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
             if (path.isEmpty())

@@ -4,17 +4,19 @@
 #include <QString>
 
 // The four display faces of the interface, mapped to Inter Display (Debian's
-// fonts-inter, registered with the application once, on first use) at pixel
-// sizes, so that text measures the same on every machine. One accessor per
-// face and size the screens use; there are no others.
+// fonts-inter: the system's where fontconfig finds them, else registered
+// with the application once, on first use) at pixel sizes, so that text
+// measures the same on every machine. One accessor per face and size the
+// screens use; there are no others.
 class QMFont {
 public:
     enum class Face { Regular, Medium, Light, Semibold };
 
     // The family every face maps to.
     static QString family();
-    // Registers the Inter Display faces with the application (once). Returns
-    // false when a face could not be found.
+    // Makes the Inter Display faces available (once): those the system's
+    // fonts lack are registered with the application. Returns false when a
+    // face could not be found.
     static bool registerFonts();
     // Whether the face is available to the application.
     static bool isAvailable(Face face);
