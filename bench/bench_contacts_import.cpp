@@ -225,7 +225,9 @@ int runOnce(int argc, char **argv, const QString &root, const QString &seeded, b
     if (listOnly) {
         printFigures(f);
         std::fflush(nullptr);
-        // The app's own end is no part of the run.
+        // The app's own end is no part of the run; its folders (a copy of
+        // the store, some 200 MB) go all the same.
+        dir.remove();
         _exit(listed > 0 ? 0 : 1);
     }
     window->clickButtonMarkAll();
@@ -272,6 +274,7 @@ int runOnce(int argc, char **argv, const QString &root, const QString &seeded, b
     f["after"] = double(after);
     printFigures(f);
     std::fflush(nullptr);
+    dir.remove();
     _exit(after == before + size_t(listed) ? 0 : 1);
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QStringEncoder>
 #include <QSysInfo>
 #include <QUuid>
 #include <algorithm>
@@ -2914,6 +2915,121 @@ bool run(sqlite3_stmt *st)
     sqlite3_clear_bindings(st);
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
+
+// The UTF-8 of the texts of a few rows, bound without an allocation per
+// text: ASCII as the store keeps it, the others written into blocks kept
+// from one statement to the next. A large import's hundreds of thousands
+// of rows spent about as long on their texts' arrays as on their writes. A
+// text that is the one just given for the same column (a record's
+// identifier on each of its search rows) is bound to the same bytes.
+class RowTexts
+{
+public:
+    // Before the texts of the next statement: those bound before are done.
+    void clear()
+    {
+        m_block = 0;
+        m_end = m_blocks.empty() ? nullptr : m_blocks.front().bytes.get();
+        std::fill(m_last.begin(), m_last.end(), Last());
+    }
+    // A present text, kept as it is until the statement has run.
+    bool bind(sqlite3_stmt *st, int param, size_t column, QAnyStringView text)
+    {
+        if (column >= m_last.size())
+            m_last.resize(column + 1);
+        Last &last = m_last[column];
+        const Form form = text.visit([](auto view) { return formOf(view); });
+        if (!last.bytes || last.from != text.data() || last.units != text.size() || last.form != form) {
+            last = {text.data(), text.size(), form, nullptr, 0};
+            text.visit([&](auto view) { write(last, view); });
+        }
+        if (last.size > std::numeric_limits<int>::max())
+            return false;
+        // Never a null pointer: SQLite would bind NULL for an empty text.
+        return sqlite3_bind_text(st, param, last.size ? last.bytes : "", int(last.size), SQLITE_STATIC) ==
+               SQLITE_OK;
+    }
+
+private:
+    enum class Form { Utf8, Latin1, Utf16 };
+    static Form formOf(QUtf8StringView) { return Form::Utf8; }
+    static Form formOf(QLatin1StringView) { return Form::Latin1; }
+    static Form formOf(QStringView) { return Form::Utf16; }
+    struct Last {
+        const void *from = nullptr;
+        qsizetype units = 0;
+        Form form = Form::Utf8;
+        const char *bytes = nullptr;
+        qsizetype size = 0;
+    };
+    void write(Last &last, QUtf8StringView text)
+    {
+        last.bytes = text.data();
+        last.size = text.size();
+    }
+    void write(Last &last, QLatin1StringView text)
+    {
+        if (QtPrivate::isAscii(text)) {
+            last.bytes = text.data();
+            last.size = text.size();
+            return;
+        }
+        char *at = room(2 * text.size());
+        char *out = at;
+        for (const char c : text) {
+            const auto u = uchar(c);
+            if (u < 0x80) {
+                *out++ = char(u);
+            } else {
+                *out++ = char(0xc0 | (u >> 6));
+                *out++ = char(0x80 | (u & 0x3f));
+            }
+        }
+        m_end = out;
+        last.bytes = at;
+        last.size = out - at;
+    }
+    void write(Last &last, QStringView text)
+    {
+        char *at = room(m_encoder.requiredSpace(text.size()));
+        m_end = m_encoder.appendToBuffer(at, text);
+        last.bytes = at;
+        last.size = m_end - at;
+    }
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        qsizetype size = 0;
+    };
+    static constexpr qsizetype kBlockBytes = 64 * 1024;
+    // `bytes` free from m_end on, in the current block or a later one.
+    char *room(qsizetype bytes)
+    {
+        while (m_end && m_blocks[m_block].bytes.get() + m_blocks[m_block].size - m_end < bytes) {
+            if (++m_block == m_blocks.size()) {
+                m_end = nullptr;
+                break;
+            }
+            m_end = m_blocks[m_block].bytes.get();
+        }
+        if (!m_end) {
+            const qsizetype size = std::max(kBlockBytes, bytes);
+            m_blocks.push_back({std::make_unique<char[]>(size_t(size)), size});
+            m_block = m_blocks.size() - 1;
+            m_end = m_blocks.back().bytes.get();
+        }
+        return m_end;
+    }
+
+    QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<Block> m_blocks;
+    size_t m_block = 0;
+    char *m_end = nullptr;
+    std::vector<Last> m_last;
+};
+
+// New rows written this many to a statement (fewer when their values would
+// pass SQLite's limit): each statement's run costs about as much as a row.
+constexpr int kRowsPerInsert = 64;
 } // namespace
 
 bool ObjectStoreImpl::writeChanges(QString *error)
@@ -2942,27 +3058,9 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         return false;
     }
 
-    // The texts of the row being inserted.
+    // Texts bound from copies (a UTF-16 text packed at an odd address, an
+    // updated value), until their statement has run.
     BoundTexts texts;
-    // Binds every attribute and stored link of r from column `first` on.
-    const auto bindRow = [&](sqlite3_stmt *st, Record *r, int first) {
-        int col = first;
-        for (int a = 0; a < int(r->entity().attributes.size()); ++a)
-            if (!r->entity().attributes[size_t(a)].apart && !bindValue(st, col++, r->rawValue(a), &texts))
-                return -1;
-        const auto &ent = r->entity();
-        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
-            const auto &d = ent.relationships[size_t(rel)];
-            if (d.toMany || !d.storesLink)
-                continue;
-            Record *t = r->toOne(rel);
-            const int rc = t ? sqlite3_bind_int64(st, col, t->m_pk) : sqlite3_bind_null(st, col);
-            if (rc != SQLITE_OK)
-                return -1;
-            ++col;
-        }
-        return col;
-    };
     const auto columnList = [&](const EntityDescription &ent) {
         QList<QByteArray> cols;
         for (const auto &a : ent.attributes)
@@ -3027,43 +3125,128 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         sqlite3_clear_bindings(st);
         return failed();
     };
-    for (Record *r : m_inserted) {
-        sqlite3_stmt *st = insertOf(r->entity());
-        if (!st)
-            return failed();
-        if (sqlite3_bind_int64(st, 1, r->m_pk) != SQLITE_OK || bindRow(st, r, 2) < 0)
-            return unbound(st);
-        const bool ran = run(st);
-        texts.clear();
-        if (!ran)
-            return failed();
-        if (const quint64 apart = ApartValueTables::mask(r->entity());
-            apart && !ApartValueTables::write(statements, r, apart, true))
-            return failed();
-        if (!writeJoins(r, false))
-            return failed();
+    // New records kind by kind, in the order made (their keys' order),
+    // many rows to a statement; the last few of a kind one by one.
+    RowTexts rowTexts;
+    const int mostValues = sqlite3_limit(m_db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    // A statement of `rows` rows of a kind, made once per save.
+    QHash<const EntityDescription *, sqlite3_stmt *> insertsOfMany;
+    const auto rowsPerInsert = [&](const EntityDescription &ent) {
+        return std::clamp(mostValues / int(1 + columnList(ent).size()), 1, kRowsPerInsert);
+    };
+    const auto insertOfMany = [&](const EntityDescription &ent, int rows) -> sqlite3_stmt * {
+        if (auto it = insertsOfMany.constFind(&ent); it != insertsOfMany.constEnd())
+            return *it;
+        const QList<QByteArray> cols = columnList(ent);
+        QByteArray sql = "INSERT INTO " + SqlName::quoted(ent.name) + " (pk";
+        for (const QByteArray &column : cols)
+            sql += ", " + column;
+        sql += ") VALUES ";
+        int param = 0;
+        for (int row = 0; row < rows; ++row) {
+            sql += row ? ", (" : "(";
+            for (int c = 0; c <= int(cols.size()); ++c)
+                sql += (c ? ", ?" : "?") + QByteArray::number(++param);
+            sql += ')';
+        }
+        sqlite3_stmt *st = m_statements->get(sql);
+        insertsOfMany.insert(&ent, st);
+        return st;
+    };
+    // Binds r's key, attributes and stored links from parameter `param` on;
+    // the next parameter, or -1.
+    const auto bindNew = [&](sqlite3_stmt *st, Record *r, int param) {
+        if (sqlite3_bind_int64(st, param++, r->m_pk) != SQLITE_OK)
+            return -1;
+        const auto &ent = r->entity();
+        for (int a = 0; a < int(ent.attributes.size()); ++a) {
+            const auto &d = ent.attributes[size_t(a)];
+            if (d.apart)
+                continue;
+            bool bound;
+            if (d.type != AttributeType::Text || r->isNull(a))
+                bound = bindValue(st, param, r->rawValue(a));
+            else if (const std::optional<QAnyStringView> stored = r->storedText(a))
+                bound = rowTexts.bind(st, param, size_t(a), *stored);
+            else
+                bound = bindValue(st, param, r->rawValue(a), &texts);
+            if (!bound)
+                return -1;
+            ++param;
+        }
+        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
+            const auto &d = ent.relationships[size_t(rel)];
+            if (d.toMany || !d.storesLink)
+                continue;
+            Record *t = r->toOne(rel);
+            if ((t ? sqlite3_bind_int64(st, param, t->m_pk) : sqlite3_bind_null(st, param)) != SQLITE_OK)
+                return -1;
+            ++param;
+        }
+        return param;
+    };
+    std::vector<Record *> inserted = m_inserted;
+    std::stable_sort(inserted.begin(), inserted.end(),
+                     [](const Record *a, const Record *b) { return a->entityIndex() < b->entityIndex(); });
+    for (size_t first = 0; first < inserted.size();) {
+        const EntityDescription &ent = inserted[first]->entity();
+        size_t end = first + 1;
+        while (end < inserted.size() && &inserted[end]->entity() == &ent)
+            ++end;
+        const int perInsert = rowsPerInsert(ent);
+        while (first < end) {
+            const int rows = perInsert > 1 && end - first >= size_t(perInsert) ? perInsert : 1;
+            sqlite3_stmt *st = rows > 1 ? insertOfMany(ent, rows) : insertOf(ent);
+            if (!st)
+                return failed();
+            rowTexts.clear();
+            int param = 1;
+            for (int row = 0; row < rows; ++row)
+                if ((param = bindNew(st, inserted[first + size_t(row)], param)) < 0) {
+                    texts.clear();
+                    return unbound(st);
+                }
+            const bool ran = run(st);
+            texts.clear();
+            if (!ran)
+                return failed();
+            for (int row = 0; row < rows; ++row, ++first) {
+                Record *r = inserted[first];
+                if (const quint64 apart = ApartValueTables::mask(r->entity());
+                    apart && !ApartValueTables::write(statements, r, apart, true))
+                    return failed();
+                if (!writeJoins(r, false))
+                    return failed();
+            }
+        }
     }
-    // Rows without records: their attributes are texts, in order.
+    // Rows without records: their attributes are texts, in order, written
+    // many to a statement too.
     for (int e = 0; e < int(m_bare.size()); ++e) {
         const BareRows &bare = m_bare[size_t(e)];
         if (bare.keys.empty())
             continue;
         const auto &ent = s.entity(e);
         const size_t width = ent.attributes.size();
-        sqlite3_stmt *st = insertOf(ent);
-        if (!st)
-            return failed();
-        for (size_t row = 0; row < bare.keys.size(); ++row) {
-            if (sqlite3_bind_int64(st, 1, bare.keys[row]) != SQLITE_OK)
+        const size_t perInsert = size_t(rowsPerInsert(ent));
+        for (size_t row = 0; row < bare.keys.size();) {
+            const size_t rows = perInsert > 1 && bare.keys.size() - row >= perInsert ? perInsert : 1;
+            sqlite3_stmt *st = rows > 1 ? insertOfMany(ent, int(rows)) : insertOf(ent);
+            if (!st)
                 return failed();
-            for (size_t a = 0; a < width; ++a) {
-                const QString &text = bare.texts[row * width + a];
-                if (!bindValue(st, int(a) + 2, text.isNull() ? Record::Value() : Record::Value(text), &texts))
+            rowTexts.clear();
+            int param = 0;
+            for (const size_t end = row + rows; row < end; ++row) {
+                if (sqlite3_bind_int64(st, ++param, bare.keys[row]) != SQLITE_OK)
                     return unbound(st);
+                for (size_t a = 0; a < width; ++a) {
+                    const QString &text = bare.texts[row * width + a];
+                    if (!(text.isNull() ? sqlite3_bind_null(st, ++param) == SQLITE_OK
+                                        : rowTexts.bind(st, ++param, a, text)))
+                        return unbound(st);
+                }
             }
-            const bool ran = run(st);
-            texts.clear();
-            if (!ran)
+            if (!run(st))
                 return failed();
         }
     }

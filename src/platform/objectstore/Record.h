@@ -59,6 +59,15 @@ public:
         const auto &d = m_entity->attributes[size_t(attr)];
         return d.type == AttributeType::Text ? m_columns->text[size_t(d.column)][m_slot] : QString();
     }
+    // The text as the store keeps it, without a copy (see
+    // TextColumn::stored()); valid until the next change of the store.
+    std::optional<QAnyStringView> storedText(int attr) const
+    {
+        const auto &d = m_entity->attributes[size_t(attr)];
+        if (d.type != AttributeType::Text)
+            return std::nullopt;
+        return m_columns->text[size_t(d.column)].stored(m_slot);
+    }
     // The stored text without a copy (a null QString when absent); valid
     // until the next change of the store. Only for the texts kept as
     // strings (Schema::keepStrings); the others are read with text().

@@ -3,10 +3,12 @@
 #include "platform/objectstore/ColumnAllocator.h"
 #include "platform/objectstore/PageMemory.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 // The values of one text attribute across the records of a kind: per slot a
@@ -100,6 +102,25 @@ public:
         return m_strings[m_ids[slot]];
     }
     bool isNull(quint32 slot) const { return m_ids[slot] == 0; }
+    // The slot's present text as it is kept, without a copy: Latin-1 or
+    // UTF-16; valid until the next change of the column. What a save binds
+    // to its statements. nullopt for an absent text, and for a UTF-16 one
+    // packed at an odd address (read it with operator[]).
+    std::optional<QAnyStringView> stored(quint32 slot) const
+    {
+        const quint32 id = m_ids[slot];
+        if (id == 0)
+            return std::nullopt;
+        if (m_keepsStrings)
+            return QAnyStringView(m_strings[id]);
+        const Entry &e = m_entries[id];
+        const char *at = m_bytes.data() + e.offset;
+        if (!(e.size & Entry::Wide))
+            return QAnyStringView(QLatin1StringView(at, e.length()));
+        if (reinterpret_cast<quintptr>(at) % alignof(char16_t) != 0)
+            return std::nullopt;
+        return QAnyStringView(QStringView(reinterpret_cast<const char16_t *>(at), e.length()));
+    }
     Values values() const
     {
         Values v;
