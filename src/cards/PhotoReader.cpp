@@ -69,6 +69,15 @@ QImage PhotoReader::preview(const QString &name, const QSize &size) const
     return stamp ? EmbeddedThumbnail::read(stamp->path, size) : QImage();
 }
 
+void PhotoReader::readAhead(const QString &name, const QSize &size)
+{
+    if (name.isEmpty() || now(name, size))
+        return;
+    const QString key = keyOf(name, size);
+    if (!m_reading.contains(key))
+        start(key, stampOf(name).value_or(Stamp{}), size);
+}
+
 PhotoReader::Ticket PhotoReader::read(const QString &name, const QSize &size,
                                       std::function<void(const QImage &)> done)
 {

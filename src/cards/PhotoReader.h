@@ -38,6 +38,11 @@ public:
     // What may stand in while read() reads a large file: the thumbnail a
     // camera embedded in it (EmbeddedThumbnail) at `size`, null for none.
     QImage preview(const QString &name, const QSize &size) const;
+    // Begins what read() would do before anyone asks, so that a panel's
+    // read overlaps the making of the panel itself: a picture that now()
+    // serves is kept at once, a large file starts on a worker and is kept
+    // when it arrives (a read() meanwhile joins it).
+    void readAhead(const QString &name, const QSize &size);
     // Reads the photo on a worker and hands the picture (null for none) to
     // `done` on this thread, unless cancelled before. Two asks for the same
     // file and size share one read.

@@ -126,6 +126,7 @@ DetailContactViewController::DetailContactViewController(EntityContacts *contact
       m_record(contact)
 {
     m_contact = std::make_unique<QMContacts>(m_record);
+    readPhotoAhead();
     buildRows();
     finishSetup();
 }
