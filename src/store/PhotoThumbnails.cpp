@@ -105,7 +105,12 @@ std::optional<QImage> PhotoThumbnails::kept(const QString &path, const QByteArra
     // Named, not guessed: a guess loads every image plugin, tens of
     // milliseconds when it is the process's first picture.
     QImageReader reader(&buffer, format);
-    reader.setAllocationLimit(4);
+    // Its size from its header, before any decoding: a kept file never
+    // makes a large picture. (The reader's allocation limit is one for the
+    // whole process: lowering it here would refuse other threads' photos.)
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > 16 * kSide || size.height() > 16 * kSide)
+        return std::nullopt;
     const QImage thumbnail = reader.read();
     if (thumbnail.isNull() || thumbnail.width() > 16 * kSide || thumbnail.height() > 16 * kSide)
         return std::nullopt;
@@ -143,6 +148,10 @@ bool PhotoThumbnails::keep(const QString &path, const QByteArray &fingerprint, c
 std::optional<QImage> PhotoThumbnails::read(const QString &path, const QSize &cover)
 {
     if (path.isEmpty() || !cover.isValid() || cover.isEmpty())
+        return std::nullopt;
+    // Without a kept file the photo's fingerprint (a hash of 128 KB of it)
+    // is not worth taking: a miss costs only a look at the folder.
+    if (!QFileInfo::exists(fileOf(path)))
         return std::nullopt;
     const auto thumbnail = kept(path, fingerprintOf(path));
     return thumbnail ? serve(*thumbnail, cover) : std::nullopt;
