@@ -42,6 +42,7 @@
 #include "store/PhotoThumbnails.h"
 #include "store/StoreStacks.h"
 #include "tasks/TaskFilterItems.h"
+#include "uikit/style/QMFont.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -49,6 +50,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
+#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -311,6 +313,12 @@ int openInThisProcess(const QString &lastName)
         return 2;
     TestScreenHost area;
     area.resize(1200, 800);
+    // A line of the sidebar's text: by the time a user clicks a contact,
+    // the launch's window has painted its sidebar and lists (the fonts
+    // known, the sidebar's face loaded).
+    QLabel sidebar(QStringLiteral("People"), &area);
+    sidebar.setFont(QMFont::SFUIDisplayRegular14());
+    sidebar.move(10, 10);
     area.show();
     DetailPanelStack stack(&area);
     area.stack = &stack;
