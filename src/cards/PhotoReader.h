@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/PhotoThumbnails.h"
+
 #include <QCache>
 #include <QDateTime>
 #include <QHash>
@@ -94,8 +96,9 @@ private:
     };
     static QString keyOf(const QString &name, const QSize &size);
     static std::optional<Stamp> stampOf(const QString &name);
-    // On a worker: the picture of a large file, through its thumbnail.
-    static QImage pictureOf(const Stamp &stamp, const QSize &size);
+    // On a worker: the picture of a large file, through its thumbnail
+    // (`made`: the thumbnail to keep, when one was decoded).
+    static QImage pictureOf(const Stamp &stamp, const QSize &size, PhotoThumbnails::Made *made);
     void start(const QString &key, const Stamp &stamp, const QSize &size);
     void arrived(quint64 job, const QString &key, const Stamp &stamp, bool decoded, const QImage &picture);
 

@@ -25,20 +25,21 @@ constexpr quint16 kVersion = 2;
 // The head and the tail of a photo file are read into its fingerprint.
 constexpr qint64 kEndBytes = 64 * 1024;
 
-QThreadPool *pool = nullptr;
-
+// Made on first use by whichever thread comes first (a photo reader's
+// worker keeps what it read here).
 QThreadPool &makers()
 {
-    if (!pool) {
-        pool = new QThreadPool;
-        pool->setMaxThreadCount(1);
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
         // Work not begun is dropped when the app ends; a making under way
         // is waited for while the image plugins are still there.
         qAddPostRoutine([] {
-            pool->clear();
-            pool->waitForDone();
+            makers().clear();
+            makers().waitForDone();
         });
-    }
+        return made;
+    }();
     return *pool;
 }
 } // namespace
@@ -172,16 +173,31 @@ std::optional<QImage> PhotoThumbnails::serve(const QImage &thumbnail, const QSiz
 
 QImage PhotoThumbnails::make(const QString &path)
 {
+    const Made made = decode(path);
+    keep(path, made.fingerprint, made.thumbnail);
+    return made.thumbnail;
+}
+
+PhotoThumbnails::Made PhotoThumbnails::decode(const QString &path)
+{
     // The fingerprint is taken before the photo is read: a photo changed
     // meanwhile leaves a thumbnail that no longer matches it.
     const QByteArray fingerprint = fingerprintOf(path);
     if (fingerprint.isEmpty())
-        return QImage();
+        return {};
     if (const auto thumbnail = kept(path, fingerprint))
-        return *thumbnail;
-    const QImage thumbnail = IcloudManager::readPictureCovering(path, QSize(kSide, kSide));
-    keep(path, fingerprint, thumbnail);
-    return thumbnail;
+        return {*thumbnail, {}};
+    return {IcloudManager::readPictureCovering(path, QSize(kSide, kSide)), fingerprint};
+}
+
+void PhotoThumbnails::keepLater(const QString &path, const Made &made)
+{
+    if (made.fingerprint.isEmpty() || made.thumbnail.isNull())
+        return;
+    makers().start([path, made] {
+        ThreadPriority::lowerForBackgroundWork();
+        keep(path, made.fingerprint, made.thumbnail);
+    });
 }
 
 void PhotoThumbnails::makeLater(const QString &path)

@@ -89,7 +89,9 @@ TEST_F(PhotoReaderTest, WithoutASoundThumbnailThePhotoIsReadOnTheWorkerAndItsThu
         // itself from the worker.
         EXPECT_FALSE(reader().now(name, QSize(60, 60)));
         expectHalves(readOnWorker());
-        // The next launch finds its thumbnail.
+        // The next launch finds its thumbnail (kept once the picture was
+        // handed over).
+        PhotoThumbnails::waitForMaking();
         reader().clear();
         const auto now = reader().now(name, QSize(60, 60));
         ASSERT_TRUE(now);
@@ -139,6 +141,7 @@ TEST_F(PhotoReaderTest, AReadAheadIsJoinedOrKept)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        PhotoThumbnails::waitForMaking();
         reader().clear();
         if (!c.thumbnailKept)
             QFile::remove(kept());
