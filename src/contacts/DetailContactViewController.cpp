@@ -351,19 +351,24 @@ void DetailContactViewController::setDataPopupButtonCategory()
 
 void DetailContactViewController::setDataPopupButtonCompany()
 {
-    m_arrayCompanyData = DBWorker::allCompany();
     EntityCompany *shown = m_contact->company();
     const bool has = shown && !shown->isDeleted();
-    PopUpContent content;
-    content.items.push_back(PopUpItem::item(QMLocalized("None")));
-    content.selected = 0;
-    for (size_t i = 0; i < m_arrayCompanyData.size(); ++i) {
-        content.items.push_back(PopUpItem::item(m_arrayCompanyData[i]->title()));
-        // By record: of two companies titled alike, the contact's own.
-        if (m_arrayCompanyData[i] == shown)
-            content.selected = int(i) + 1;
+    // The pop-up lists every company of the store and shows only while
+    // editing: a panel opened to be looked at leaves it as it is (a large
+    // store holds thousands of companies).
+    if (editing()) {
+        m_arrayCompanyData = DBWorker::allCompany();
+        PopUpContent content;
+        content.items.push_back(PopUpItem::item(QMLocalized("None")));
+        content.selected = 0;
+        for (size_t i = 0; i < m_arrayCompanyData.size(); ++i) {
+            content.items.push_back(PopUpItem::item(m_arrayCompanyData[i]->title()));
+            // By record: of two companies titled alike, the contact's own.
+            if (m_arrayCompanyData[i] == shown)
+                content.selected = int(i) + 1;
+        }
+        m_popUpCompany->setContent(content);
     }
-    m_popUpCompany->setContent(content);
     m_labelCompanyPreview->setText(has ? shown->title() : QMLocalized("None"));
     const QImage photo = has && !shown->photoName().isEmpty()
                              ? IcloudManager::readPhoto(shown->photoName(), QSize(44, 44))

@@ -136,7 +136,12 @@ TEST_F(ContactPanelTest, PopUpsListNoneThenRecordsAndSelectByRecord)
     anna->setCompany(second);
     anna->setContactCategory(client);
     open(anna);
+    // Looked at only, the company pop-up (hidden) lists nothing yet; Edit
+    // lists "None" and every company.
+    EXPECT_EQ(panel->popUpButtonCompany()->items().size(), 0);
+    EXPECT_EQ(panel->labelCompanyPreview()->text(), "Acme");
     panel->clickButtonEdit();
+    EXPECT_EQ(panel->popUpButtonCompany()->items().size(), 3);
     const std::vector<PopUpItem> jobs = panel->popUpButtonJobTitle()->menuItems();
     ASSERT_EQ(jobs.size(), 3u);
     EXPECT_EQ(jobs[0].title, "None");
