@@ -10,8 +10,9 @@
 // each time (the store read first, as at a launch), the first open of a
 // contact whose camera photo has no Exif thumbnail: without and with the
 // photo's thumbnail kept in the cache folder, the panel itself and its
-// photo; and a photo an editor has just saved: from Done until it shows,
-// and its first open in a fresh process
+// photo; the same contact with a camera's Exif thumbnail; and a photo an
+// editor has just saved: from Done until it shows, and its first open in a
+// fresh process
 // (QM_BENCH_GRAB=file.png keeps a picture of the last panel).
 //   bench_cards [tasks...]
 //   bench_cards --open-contact <last name>   (the fresh process's part)
@@ -42,6 +43,7 @@
 #include "store/PhotoThumbnails.h"
 #include "store/StoreStacks.h"
 #include "tasks/TaskFilterItems.h"
+#include "uikit/style/QMFont.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -49,6 +51,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
+#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -311,6 +314,12 @@ int openInThisProcess(const QString &lastName)
         return 2;
     TestScreenHost area;
     area.resize(1200, 800);
+    // A line of the sidebar's text: by the time a user clicks a contact,
+    // the launch's window has painted its sidebar and lists (the fonts
+    // known, the sidebar's face loaded).
+    QLabel sidebar(QStringLiteral("People"), &area);
+    sidebar.setFont(QMFont::SFUIDisplayRegular14());
+    sidebar.move(10, 10);
     area.show();
     DetailPanelStack stack(&area);
     area.stack = &stack;
@@ -406,12 +415,15 @@ QStringList savedPhotoOpens(DetailPanelStack &stack, ShellController &asking)
 }
 
 // First opens in fresh processes: a camera photo without an Exif
-// thumbnail, not kept and kept; and the photos an editor just saved.
-void freshProcessOpens(const QString &bareName, const QString &bareFile, const QStringList &savedNames)
+// thumbnail, not kept and kept; one with a camera's thumbnail, not kept;
+// and the photos an editor just saved.
+void freshProcessOpens(const QString &bareName, const QString &bareFile, const QString &cameraName,
+                       const QString &cameraFile, const QStringList &savedNames)
 {
     StoreStacks::closeAll();
-    std::vector<double> made, panels, missed, missedAfterPanel, kept, keptAfterPanel, saved;
-    for (int run = 0; run < 5; ++run) {
+    constexpr int kRuns = 7;
+    std::vector<double> made, panels, missed, missedAfterPanel, kept, keptAfterPanel, camera, saved;
+    for (int run = 0; run < kRuns; ++run) {
         PhotoThumbnails::waitForMaking();
         PhotoThumbnails::drop(bareFile);
         if (const auto o = openInFreshProcess(bareName)) {
@@ -421,11 +433,17 @@ void freshProcessOpens(const QString &bareName, const QString &bareFile, const Q
             missedAfterPanel.push_back(o->photo - o->panel);
         }
     }
-    for (int run = 0; run < 5; ++run)
+    for (int run = 0; run < kRuns; ++run)
         if (const auto o = openInFreshProcess(bareName)) {
             kept.push_back(o->photo);
             keptAfterPanel.push_back(o->photo - o->panel);
         }
+    for (int run = 0; run < kRuns; ++run) {
+        PhotoThumbnails::waitForMaking();
+        PhotoThumbnails::drop(cameraFile);
+        if (const auto o = openInFreshProcess(cameraName))
+            camera.push_back(o->photo);
+    }
     for (const QString &name : savedNames)
         if (const auto o = openInFreshProcess(name))
             saved.push_back(o->photo);
@@ -435,6 +453,7 @@ void freshProcessOpens(const QString &bareName, const QString &bareFile, const Q
     bench::seenLine("  of which after the panel showed", missedAfterPanel, 16);
     bench::seenLine("fresh process, thumbnail kept: its photo", kept, 50);
     bench::seenLine("  of which after the panel showed", keptAfterPanel, 16);
+    bench::seenLine("fresh process, camera's thumbnail: its photo", camera, 50, "(none kept)");
     bench::seenLine("fresh process, photo just saved: its photo", saved, 50);
 }
 } // namespace
@@ -568,7 +587,10 @@ int main(int argc, char **argv)
         const QStringList savedNames = savedPhotoOpens(stack, asking);
         const EntityContacts *bare = contactNamed(QStringLiteral("One-bare"));
         const QString bareFile = bare ? IcloudManager::photoPath(bare->photoName()) : QString();
-        freshProcessOpens(QStringLiteral("One-bare"), bareFile, savedNames);
+        const EntityContacts *camera = contactNamed(QStringLiteral("One"));
+        const QString cameraFile = camera ? IcloudManager::photoPath(camera->photoName()) : QString();
+        freshProcessOpens(QStringLiteral("One-bare"), bareFile, QStringLiteral("One"), cameraFile,
+                          savedNames);
     }
     return 0;
 }

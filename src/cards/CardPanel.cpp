@@ -135,6 +135,11 @@ void CardPanel::addBlock(QWidget *block)
     m_documentLayout->addWidget(block);
 }
 
+void CardPanel::readPhotoAhead()
+{
+    PhotoReader::shared().readAhead(values().photoName(), photoReadSize());
+}
+
 void CardPanel::finishSetup()
 {
     m_documentLayout->addStretch(1);

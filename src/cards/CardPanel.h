@@ -109,6 +109,9 @@ protected:
     RowItemView *addLinkedRow(const QString &outlet);
     void addBlock(QWidget *block);
     QWidget *document() const { return m_document; }
+    // Called by the subclass once its value holder is made, before its
+    // rows: the record's photo begins to be read while they are built.
+    void readPhotoAhead();
     // Called by the subclass once its rows are built: wires the photo and
     // loads the preview.
     void finishSetup();

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QTransform>
 #include <cmath>
 #include <optional>
 
@@ -49,6 +50,7 @@ private:
 
 constexpr quint32 kThumbnailOffsetTag = 0x0201; // JPEGInterchangeFormat
 constexpr quint32 kThumbnailLengthTag = 0x0202; // JPEGInterchangeFormatLength
+constexpr quint32 kOrientationTag = 0x0112;
 
 // The Exif block's TIFF data in the head of a JPEG file.
 std::optional<std::pair<qsizetype, qsizetype>> exifBlock(const QByteArray &head)
@@ -74,6 +76,19 @@ std::optional<std::pair<qsizetype, qsizetype>> exifBlock(const QByteArray &head)
         at = end;
     }
     return std::nullopt;
+}
+
+// The turn a JPEG reader gives a picture by its Exif orientation: mirrored
+// first, then a quarter turn clockwise (a three-quarter turn is all three).
+QImage turned(const QImage &image, QImageIOHandler::Transformations turn)
+{
+    if (turn == QImageIOHandler::TransformationNone)
+        return image;
+    QImage out = image.mirrored(turn.testFlag(QImageIOHandler::TransformationMirror),
+                                turn.testFlag(QImageIOHandler::TransformationFlip));
+    if (turn.testFlag(QImageIOHandler::TransformationRotate90))
+        out = out.transformed(QTransform().rotate(90));
+    return out;
 }
 
 } // namespace
@@ -127,13 +142,16 @@ QImage EmbeddedThumbnail::read(const QString &path, const QSize &cover)
     QByteArray bytes = find(head);
     if (bytes.isEmpty())
         return {};
-    // The picture's own header: its size and turn.
+    // The picture's own header: its size as stored and the turn the
+    // picture's own read gives it. The thumbnail is stored as the picture
+    // is, unturned: it gets the same turn.
     file.seek(0);
     QImageReader picture(&file, "jpeg");
     const QSize full = picture.size();
-    if (!full.isValid() || full.isEmpty() ||
-        (picture.autoTransform() && picture.transformation() != QImageIOHandler::TransformationNone))
+    if (!full.isValid() || full.isEmpty())
         return {};
+    const QImageIOHandler::Transformations turn =
+        picture.autoTransform() ? picture.transformation() : QImageIOHandler::TransformationNone;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "jpeg");
@@ -147,12 +165,16 @@ QImage EmbeddedThumbnail::read(const QString &path, const QSize &cover)
                  smallShape = double(small.width()) / small.height();
     if (std::abs(shape - smallShape) > 0.02 * shape)
         return {};
-    const QSize covering = full.scaled(cover, Qt::KeepAspectRatioByExpanding);
+    // Compared as stored: a quarter turn swaps the sides asked for.
+    const QSize storedCover =
+        turn.testFlag(QImageIOHandler::TransformationRotate90) ? cover.transposed() : cover;
+    const QSize covering = full.scaled(storedCover, Qt::KeepAspectRatioByExpanding);
     if (small.width() < covering.width() || small.height() < covering.height())
         return {};
     QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull() || image.size() != small)
         return {};
+    image = turned(image, turn);
     if (image.size() != cover) {
         image = image.scaled(cover, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         image = image.copy((image.width() - cover.width()) / 2, (image.height() - cover.height()) / 2,
@@ -161,11 +183,12 @@ QImage EmbeddedThumbnail::read(const QString &path, const QSize &cover)
     return image;
 }
 
-QByteArray EmbeddedThumbnail::withThumbnail(const QByteArray &jpeg, const QByteArray &thumbnail)
+QByteArray EmbeddedThumbnail::withThumbnail(const QByteArray &jpeg, const QByteArray &thumbnail,
+                                            int orientation)
 {
     if (!jpeg.startsWith("\xFF\xD8") || !thumbnail.startsWith("\xFF\xD8"))
         return {};
-    // Little-endian TIFF: header, IFD0 without entries, IFD1 with the
+    // Little-endian TIFF: header, IFD0 with the orientation, IFD1 with the
     // thumbnail's place, then the thumbnail.
     QByteArray tiff;
     const auto put16 = [&](quint32 v) { tiff.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
@@ -173,21 +196,24 @@ QByteArray EmbeddedThumbnail::withThumbnail(const QByteArray &jpeg, const QByteA
         put16(v & 0xFFFF);
         put16(v >> 16);
     };
-    tiff.append("II", 2);
-    put16(42);
-    put32(8); // IFD0
-    put16(0);
-    put32(14); // IFD1
-    put16(3);
-    const quint32 data = 14 + 2 + 3 * 12 + 4;
-    for (const auto &[tag, type, value] : {std::tuple<quint32, quint32, quint32>{0x0103, 3, 6},
-                                           {kThumbnailOffsetTag, 4, data},
-                                           {kThumbnailLengthTag, 4, quint32(thumbnail.size())}}) {
+    const auto entry = [&](quint32 tag, quint32 type, quint32 value) {
         put16(tag);
         put16(type);
         put32(1);
         put32(value);
-    }
+    };
+    constexpr quint32 ifd1 = 8 + 2 + 12 + 4;
+    tiff.append("II", 2);
+    put16(42);
+    put32(8); // IFD0
+    put16(1);
+    entry(kOrientationTag, 3, quint32(orientation));
+    put32(ifd1);
+    put16(3);
+    const quint32 data = ifd1 + 2 + 3 * 12 + 4;
+    entry(0x0103, 3, 6); // JPEG compression
+    entry(kThumbnailOffsetTag, 4, data);
+    entry(kThumbnailLengthTag, 4, quint32(thumbnail.size()));
     put32(0);
     tiff.append(thumbnail);
     const qsizetype length = 2 + 6 + tiff.size();

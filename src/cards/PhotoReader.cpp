@@ -69,6 +69,15 @@ QImage PhotoReader::preview(const QString &name, const QSize &size) const
     return stamp ? EmbeddedThumbnail::read(stamp->path, size) : QImage();
 }
 
+void PhotoReader::readAhead(const QString &name, const QSize &size)
+{
+    if (name.isEmpty() || now(name, size))
+        return;
+    const QString key = keyOf(name, size);
+    if (!m_reading.contains(key))
+        start(key, stampOf(name).value_or(Stamp{}), size);
+}
+
 PhotoReader::Ticket PhotoReader::read(const QString &name, const QSize &size,
                                       std::function<void(const QImage &)> done)
 {
@@ -94,20 +103,26 @@ void PhotoReader::start(const QString &key, const Stamp &stamp, const QSize &siz
     reading.wanted = std::make_shared<std::atomic_bool>(true);
     m_pool.start([this, job = reading.job, key, stamp, size, wanted = reading.wanted] {
         const bool decoded = wanted->load();
-        const QImage picture = decoded && !stamp.path.isEmpty() ? pictureOf(stamp, size) : QImage();
+        PhotoThumbnails::Made made;
+        const QImage picture = decoded && !stamp.path.isEmpty() ? pictureOf(stamp, size, &made) : QImage();
+        // The thumbnail is kept on the thumbnails' own worker: its keeping
+        // (encoded, written, synced to the disk) does not delay the photo.
+        PhotoThumbnails::keepLater(stamp.path, made);
         QMetaObject::invokeMethod(
             this, [this, job, key, stamp, decoded, picture] { arrived(job, key, stamp, decoded, picture); },
             Qt::QueuedConnection);
     });
 }
 
-QImage PhotoReader::pictureOf(const Stamp &stamp, const QSize &size)
+QImage PhotoReader::pictureOf(const Stamp &stamp, const QSize &size, PhotoThumbnails::Made *made)
 {
     // A large file is read once at the thumbnail's size and the thumbnail
     // kept for the next launch; a size it cannot serve reads the file.
-    if (stamp.bytes > PhotoThumbnails::kWorthBytes)
-        if (const auto picture = PhotoThumbnails::serve(PhotoThumbnails::make(stamp.path), size))
+    if (stamp.bytes > PhotoThumbnails::kWorthBytes) {
+        *made = PhotoThumbnails::decode(stamp.path);
+        if (const auto picture = PhotoThumbnails::serve(made->thumbnail, size))
             return *picture;
+    }
     return IcloudManager::readPictureFile(stamp.path, size);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/PhotoThumbnails.h"
+
 #include <QCache>
 #include <QDateTime>
 #include <QHash>
@@ -38,6 +40,11 @@ public:
     // What may stand in while read() reads a large file: the thumbnail a
     // camera embedded in it (EmbeddedThumbnail) at `size`, null for none.
     QImage preview(const QString &name, const QSize &size) const;
+    // Begins what read() would do before anyone asks, so that a panel's
+    // read overlaps the making of the panel itself: a picture that now()
+    // serves is kept at once, a large file starts on a worker and is kept
+    // when it arrives (a read() meanwhile joins it).
+    void readAhead(const QString &name, const QSize &size);
     // Reads the photo on a worker and hands the picture (null for none) to
     // `done` on this thread, unless cancelled before. Two asks for the same
     // file and size share one read.
@@ -89,8 +96,9 @@ private:
     };
     static QString keyOf(const QString &name, const QSize &size);
     static std::optional<Stamp> stampOf(const QString &name);
-    // On a worker: the picture of a large file, through its thumbnail.
-    static QImage pictureOf(const Stamp &stamp, const QSize &size);
+    // On a worker: the picture of a large file, through its thumbnail
+    // (`made`: the thumbnail to keep, when one was decoded).
+    static QImage pictureOf(const Stamp &stamp, const QSize &size, PhotoThumbnails::Made *made);
     void start(const QString &key, const Stamp &stamp, const QSize &size);
     void arrived(quint64 job, const QString &key, const Stamp &stamp, bool decoded, const QImage &picture);
 

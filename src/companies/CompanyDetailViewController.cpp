@@ -96,6 +96,7 @@ CompanyDetailViewController::CompanyDetailViewController(EntityCompany *company,
       m_record(company)
 {
     m_company = std::make_unique<QMCompany>(m_record);
+    readPhotoAhead();
     buildRows();
     finishSetup();
 }

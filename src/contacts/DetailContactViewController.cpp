@@ -126,6 +126,7 @@ DetailContactViewController::DetailContactViewController(EntityContacts *contact
       m_record(contact)
 {
     m_contact = std::make_unique<QMContacts>(m_record);
+    readPhotoAhead();
     buildRows();
     finishSetup();
 }
@@ -148,8 +149,6 @@ RowItemView *DetailContactViewController::row(const QString &outlet) const
 void DetailContactViewController::buildRows()
 {
     m_rows[QStringLiteral("rowTitle")] = titleRow();
-    m_firstName = nameField(titleRow(), QStringLiteral("textFieldFirstName"), QMLocalized("First Name"));
-    m_lastName = nameField(titleRow(), QStringLiteral("textFieldLastName"), QMLocalized("Last Name"));
     m_fullName = new QLabel(titleRow());
     m_fullName->setObjectName(QStringLiteral("textFieldFullName"));
     m_fullName->setTextFormat(Qt::PlainText);
@@ -161,18 +160,6 @@ void DetailContactViewController::buildRows()
         p.setColor(QPalette::WindowText, QMColor::standartTextColor());
         m_fullName->setPalette(p);
     }
-    connect(m_firstName, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_filling || !editing())
-            return;
-        m_contact->setFirstName(m_firstName->text());
-        layoutTitle();
-    });
-    connect(m_lastName, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_filling || !editing())
-            return;
-        m_contact->setLastName(m_lastName->text());
-        layoutTitle();
-    });
 
     // Job Title.
     RowItemView *job = addRow(QStringLiteral("rowJobTitle"), 40);
@@ -270,6 +257,40 @@ void DetailContactViewController::loadRows()
     applyModeLook();
 }
 
+void DetailContactViewController::makeNameFields()
+{
+    if (m_firstName)
+        return;
+    // Two text editors and their documents are a good part of a panel's
+    // first making in a process; a panel opened to be looked at never
+    // shows them.
+    m_firstName = nameField(titleRow(), QStringLiteral("textFieldFirstName"), QMLocalized("First Name"));
+    m_lastName = nameField(titleRow(), QStringLiteral("textFieldLastName"), QMLocalized("Last Name"));
+    // Where they stood when they were made with the panel: after the well,
+    // before the rows' controls.
+    QWidget::setTabOrder(imageViewAvatar(), m_firstName);
+    QWidget::setTabOrder(m_firstName, m_lastName);
+    connect(m_firstName, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_filling || !editing())
+            return;
+        m_contact->setFirstName(m_firstName->text());
+        layoutTitle();
+    });
+    connect(m_lastName, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_filling || !editing())
+            return;
+        m_contact->setLastName(m_lastName->text());
+        layoutTitle();
+    });
+    loadFLName();
+    const bool edit = editing();
+    for (LongTextEdit *field : {m_firstName, m_lastName}) {
+        field->setReadOnly(!edit);
+        field->setVisible(edit);
+    }
+    layoutTitle();
+}
+
 void DetailContactViewController::loadFLName()
 {
     const QScopedValueRollback<bool> filling(m_filling, true);
@@ -279,8 +300,10 @@ void DetailContactViewController::loadFLName()
     const auto held = [this](const QString &name) {
         return editing() ? name : ShownText::start(name, kShownNameChars);
     };
-    m_firstName->setText(held(m_contact->firstName()));
-    m_lastName->setText(held(m_contact->lastName()));
+    if (m_firstName) {
+        m_firstName->setText(held(m_contact->firstName()));
+        m_lastName->setText(held(m_contact->lastName()));
+    }
     // The label wraps all it holds: a long name shows its start.
     m_fullName->setText(ShownText::start(m_contact->fullName(), kShownNameChars));
 }
@@ -290,8 +313,10 @@ void DetailContactViewController::followWhileEditing()
     {
         const QScopedValueRollback<bool> filling(m_filling, true);
         // A name the user changed reads as typed: only the others change.
-        m_firstName->setTextKeepingEnd(m_contact->firstName());
-        m_lastName->setTextKeepingEnd(m_contact->lastName());
+        if (m_firstName) {
+            m_firstName->setTextKeepingEnd(m_contact->firstName());
+            m_lastName->setTextKeepingEnd(m_contact->lastName());
+        }
         m_fullName->setText(ShownText::start(m_contact->fullName(), kShownNameChars));
     }
     setDataPopupButtonCompany();
@@ -326,19 +351,24 @@ void DetailContactViewController::setDataPopupButtonCategory()
 
 void DetailContactViewController::setDataPopupButtonCompany()
 {
-    m_arrayCompanyData = DBWorker::allCompany();
     EntityCompany *shown = m_contact->company();
     const bool has = shown && !shown->isDeleted();
-    PopUpContent content;
-    content.items.push_back(PopUpItem::item(QMLocalized("None")));
-    content.selected = 0;
-    for (size_t i = 0; i < m_arrayCompanyData.size(); ++i) {
-        content.items.push_back(PopUpItem::item(m_arrayCompanyData[i]->title()));
-        // By record: of two companies titled alike, the contact's own.
-        if (m_arrayCompanyData[i] == shown)
-            content.selected = int(i) + 1;
+    // The pop-up lists every company of the store and shows only while
+    // editing: a panel opened to be looked at leaves it as it is (a large
+    // store holds thousands of companies).
+    if (editing()) {
+        m_arrayCompanyData = DBWorker::allCompany();
+        PopUpContent content;
+        content.items.push_back(PopUpItem::item(QMLocalized("None")));
+        content.selected = 0;
+        for (size_t i = 0; i < m_arrayCompanyData.size(); ++i) {
+            content.items.push_back(PopUpItem::item(m_arrayCompanyData[i]->title()));
+            // By record: of two companies titled alike, the contact's own.
+            if (m_arrayCompanyData[i] == shown)
+                content.selected = int(i) + 1;
+        }
+        m_popUpCompany->setContent(content);
     }
-    m_popUpCompany->setContent(content);
     m_labelCompanyPreview->setText(has ? shown->title() : QMLocalized("None"));
     const QImage photo = has && !shown->photoName().isEmpty()
                              ? IcloudManager::readPhoto(shown->photoName(), QSize(44, 44))
@@ -393,10 +423,14 @@ void DetailContactViewController::setSeparators()
 void DetailContactViewController::applyModeLook()
 {
     const bool edit = editing();
-    m_firstName->setReadOnly(!edit);
-    m_lastName->setReadOnly(!edit);
-    m_firstName->setVisible(edit);
-    m_lastName->setVisible(edit);
+    if (edit)
+        makeNameFields();
+    if (m_firstName) {
+        for (LongTextEdit *field : {m_firstName, m_lastName}) {
+            field->setReadOnly(!edit);
+            field->setVisible(edit);
+        }
+    }
     m_fullName->setVisible(!edit);
     m_popUpJobTitle->setVisible(edit);
     m_popUpCompany->setVisible(edit);
@@ -461,14 +495,18 @@ void DetailContactViewController::layoutTitle()
         return text.isEmpty() ? field->placeholderText() : text;
     };
     const QSizeF full = measured(font, m_fullName->text(), measure);
-    const QSizeF first = measured(font, shown(m_firstName), measure);
-    const QSizeF last = measured(font, shown(m_lastName), measure);
+    // The fields count only while editing (they have no place otherwise).
+    const bool fields = m_firstName && editing();
+    const QSizeF first = fields ? measured(font, shown(m_firstName), measure) : QSizeF();
+    const QSizeF last = fields ? measured(font, shown(m_lastName), measure) : QSizeF();
     const CardLayout::TitleFrames f =
         CardLayout::contactTitle(CardProfile::contactPanel(), editing(), full, first, last, width);
     imageViewAvatar()->setGeometry(f.well.toRect());
     m_fullName->setGeometry(f.fullName.toRect());
-    m_firstName->setGeometry(f.firstName.toRect());
-    m_lastName->setGeometry(f.lastName.toRect());
+    if (m_firstName) {
+        m_firstName->setGeometry(f.firstName.toRect());
+        m_lastName->setGeometry(f.lastName.toRect());
+    }
     setRowHeight(title, f.height);
     layoutRowContents();
 }

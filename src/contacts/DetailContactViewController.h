@@ -46,8 +46,18 @@ public:
     RowItemView *row(const QString &outlet) const;
     double height(const QString &outlet) const { return rowHeight(row(outlet)); }
 
-    LongTextEdit *textFieldFirstName() const { return m_firstName; }
-    LongTextEdit *textFieldLastName() const { return m_lastName; }
+    // The name fields show only while editing: made at the first Edit (or
+    // when asked for here).
+    LongTextEdit *textFieldFirstName()
+    {
+        makeNameFields();
+        return m_firstName;
+    }
+    LongTextEdit *textFieldLastName()
+    {
+        makeNameFields();
+        return m_lastName;
+    }
     QLabel *textFieldFullName() const { return m_fullName; }
     QMPopUpButton *popUpButtonJobTitle() const { return m_popUpJobTitle; }
     QMPopUpButton *popUpButtonCompany() const { return m_popUpCompany; }
@@ -99,6 +109,9 @@ protected:
 
 private:
     void buildRows();
+    // The two name fields, once: filled, shown or hidden and placed for the
+    // mode the panel is in.
+    void makeNameFields();
     void loadFLName();
     void setDataPopupButtonCategory();
     void setDataPopupButtonCompany();

@@ -25,20 +25,21 @@ constexpr quint16 kVersion = 2;
 // The head and the tail of a photo file are read into its fingerprint.
 constexpr qint64 kEndBytes = 64 * 1024;
 
-QThreadPool *pool = nullptr;
-
+// Made on first use by whichever thread comes first (a photo reader's
+// worker keeps what it read here).
 QThreadPool &makers()
 {
-    if (!pool) {
-        pool = new QThreadPool;
-        pool->setMaxThreadCount(1);
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
         // Work not begun is dropped when the app ends; a making under way
         // is waited for while the image plugins are still there.
         qAddPostRoutine([] {
-            pool->clear();
-            pool->waitForDone();
+            makers().clear();
+            makers().waitForDone();
         });
-    }
+        return made;
+    }();
     return *pool;
 }
 } // namespace
@@ -105,7 +106,12 @@ std::optional<QImage> PhotoThumbnails::kept(const QString &path, const QByteArra
     // Named, not guessed: a guess loads every image plugin, tens of
     // milliseconds when it is the process's first picture.
     QImageReader reader(&buffer, format);
-    reader.setAllocationLimit(4);
+    // Its size from its header, before any decoding: a kept file never
+    // makes a large picture. (The reader's allocation limit is one for the
+    // whole process: lowering it here would refuse other threads' photos.)
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > 16 * kSide || size.height() > 16 * kSide)
+        return std::nullopt;
     const QImage thumbnail = reader.read();
     if (thumbnail.isNull() || thumbnail.width() > 16 * kSide || thumbnail.height() > 16 * kSide)
         return std::nullopt;
@@ -144,6 +150,10 @@ std::optional<QImage> PhotoThumbnails::read(const QString &path, const QSize &co
 {
     if (path.isEmpty() || !cover.isValid() || cover.isEmpty())
         return std::nullopt;
+    // Without a kept file the photo's fingerprint (a hash of 128 KB of it)
+    // is not worth taking: a miss costs only a look at the folder.
+    if (!QFileInfo::exists(fileOf(path)))
+        return std::nullopt;
     const auto thumbnail = kept(path, fingerprintOf(path));
     return thumbnail ? serve(*thumbnail, cover) : std::nullopt;
 }
@@ -163,16 +173,31 @@ std::optional<QImage> PhotoThumbnails::serve(const QImage &thumbnail, const QSiz
 
 QImage PhotoThumbnails::make(const QString &path)
 {
+    const Made made = decode(path);
+    keep(path, made.fingerprint, made.thumbnail);
+    return made.thumbnail;
+}
+
+PhotoThumbnails::Made PhotoThumbnails::decode(const QString &path)
+{
     // The fingerprint is taken before the photo is read: a photo changed
     // meanwhile leaves a thumbnail that no longer matches it.
     const QByteArray fingerprint = fingerprintOf(path);
     if (fingerprint.isEmpty())
-        return QImage();
+        return {};
     if (const auto thumbnail = kept(path, fingerprint))
-        return *thumbnail;
-    const QImage thumbnail = IcloudManager::readPictureCovering(path, QSize(kSide, kSide));
-    keep(path, fingerprint, thumbnail);
-    return thumbnail;
+        return {*thumbnail, {}};
+    return {IcloudManager::readPictureCovering(path, QSize(kSide, kSide)), fingerprint};
+}
+
+void PhotoThumbnails::keepLater(const QString &path, const Made &made)
+{
+    if (made.fingerprint.isEmpty() || made.thumbnail.isNull())
+        return;
+    makers().start([path, made] {
+        ThreadPriority::lowerForBackgroundWork();
+        keep(path, made.fingerprint, made.thumbnail);
+    });
 }
 
 void PhotoThumbnails::makeLater(const QString &path)

@@ -27,6 +27,15 @@ public:
     // else the photo decoded at the thumbnail's size and kept. A null
     // picture when the file gives none (nothing is kept then).
     static QImage make(const QString &path);
+    // make() in two halves, for a reader that shows the picture before it
+    // keeps it: the thumbnail (the kept one, or the photo decoded at the
+    // thumbnail's size), then its keeping on the worker of makeLater.
+    struct Made {
+        QImage thumbnail;
+        QByteArray fingerprint; // empty: nothing to keep
+    };
+    static Made decode(const QString &path);
+    static void keepLater(const QString &path, const Made &made);
     // make() on a worker of low priority, for a file worth it (over
     // kWorthBytes); for a photo file just written.
     static void makeLater(const QString &path);
@@ -41,7 +50,7 @@ public:
     static std::optional<QImage> serve(const QImage &thumbnail, const QSize &cover);
     // `picture` scaled and cut to cover `cover`, centred.
     static QImage covering(const QImage &picture, const QSize &cover);
-    // Blocks until makeLater's work is done (tests, benches).
+    // Blocks until makeLater's and keepLater's work is done (tests, benches).
     static void waitForMaking();
 
     // Where they are kept (in the cache folder of QStandardPaths).

@@ -3,13 +3,16 @@
 // where it plainly is that picture.
 
 #include "cards/EmbeddedThumbnail.h"
+#include "store/IcloudManager.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <climits>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -98,6 +101,59 @@ TEST_F(EmbeddedThumbnailTest, NoThumbnailStandsInWhereItIsNotPlainlyThePicture)
     EXPECT_TRUE(EmbeddedThumbnail::read(dir.filePath(QStringLiteral("gone.jpg")), {60, 60}).isNull());
 }
 
+// Four colours, one to a quarter: where each ends up shows the turn.
+QImage quarters(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(0, 0, width / 2, height / 2, Qt::red);
+    p.fillRect(width / 2, 0, width - width / 2, height / 2, Qt::blue);
+    p.fillRect(0, height / 2, width / 2, height - height / 2, Qt::green);
+    p.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, Qt::black);
+    return image;
+}
+
+// The colour of each quarter, as the nearest of the four.
+std::vector<QColor> quarterColours(const QImage &image)
+{
+    std::vector<QColor> out;
+    for (const auto &[fx, fy] : {std::pair{1, 1}, {3, 1}, {1, 3}, {3, 3}}) {
+        const QColor c = image.pixelColor(image.width() * fx / 4, image.height() * fy / 4);
+        QColor best;
+        int bestDistance = INT_MAX;
+        for (const QColor k : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::green), QColor(Qt::black)}) {
+            const int d =
+                std::abs(c.red() - k.red()) + std::abs(c.green() - k.green()) + std::abs(c.blue() - k.blue());
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = k;
+            }
+        }
+        out.push_back(best);
+    }
+    return out;
+}
+
+// A turned photo (a phone held upright): its thumbnail stands in turned
+// exactly as the picture's own read turns the picture (or leaves it), for
+// each of the eight Exif orientations; the size asked for may be of any
+// shape.
+TEST_F(EmbeddedThumbnailTest, AThumbnailIsTurnedAsThePictureIs)
+{
+    const QByteArray picture = jpeg(quarters(1600, 1200));
+    const QByteArray thumbnail = jpeg(quarters(160, 120));
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString path = write(EmbeddedThumbnail::withThumbnail(picture, thumbnail, orientation));
+        for (const QSize cover : {QSize(60, 60), QSize(60, 80), QSize(80, 60)}) {
+            SCOPED_TRACE(cover.width() * 1000 + cover.height());
+            const QImage shown = EmbeddedThumbnail::read(path, cover);
+            ASSERT_EQ(shown.size(), cover);
+            EXPECT_EQ(quarterColours(shown), quarterColours(IcloudManager::readPictureFile(path, cover)));
+        }
+    }
+}
+
 // Cut or bent Exif blocks: nothing found, nothing read outside the bytes.
 TEST_F(EmbeddedThumbnailTest, ABrokenExifBlockGivesNothing)
 {
@@ -108,9 +164,10 @@ TEST_F(EmbeddedThumbnailTest, ABrokenExifBlockGivesNothing)
     for (qsizetype at = 0; at < blockEnd; at += 7)
         EXPECT_TRUE(EmbeddedThumbnail::find(good.left(at)).isEmpty()) << "cut at " << at;
     // Offsets pointing past the block: the IFD0 place, the IFD1 place, the
-    // thumbnail's offset and length (little-endian TIFF after "Exif\0\0").
-    const qsizetype tiff = 4 + 2 + 6;
-    for (const qsizetype field : {tiff + 4, tiff + 10, tiff + 14 + 2 + 12 + 8, tiff + 14 + 2 + 24 + 8}) {
+    // thumbnail's offset and length (little-endian TIFF after "Exif\0\0";
+    // IFD0 holds one entry, the orientation, and IFD1 begins at 26).
+    const qsizetype tiff = 4 + 2 + 6, ifd1 = tiff + 26;
+    for (const qsizetype field : {tiff + 4, tiff + 22, ifd1 + 2 + 12 + 8, ifd1 + 2 + 24 + 8}) {
         QByteArray bent = good;
         bent[field + 3] = char(0x7F);
         EXPECT_TRUE(EmbeddedThumbnail::find(bent).isEmpty()) << "field at " << field;

@@ -89,7 +89,9 @@ TEST_F(PhotoReaderTest, WithoutASoundThumbnailThePhotoIsReadOnTheWorkerAndItsThu
         // itself from the worker.
         EXPECT_FALSE(reader().now(name, QSize(60, 60)));
         expectHalves(readOnWorker());
-        // The next launch finds its thumbnail.
+        // The next launch finds its thumbnail (kept once the picture was
+        // handed over).
+        PhotoThumbnails::waitForMaking();
         reader().clear();
         const auto now = reader().now(name, QSize(60, 60));
         ASSERT_TRUE(now);
@@ -120,4 +122,44 @@ TEST_F(PhotoReaderTest, APictureAnEditorJustWroteIsKeptAsIt)
     ASSERT_TRUE(now);
     EXPECT_EQ(now->size(), QSize(60, 60));
     EXPECT_EQ(now->pixelColor(30, 30), QColor(Qt::magenta));
+}
+
+// A panel reads its photo ahead while it builds its rows: a read asked for
+// meanwhile gets that picture, and one asked for after it came finds it
+// kept; a small or kept picture is simply kept at once.
+TEST_F(PhotoReaderTest, AReadAheadIsJoinedOrKept)
+{
+    struct Case {
+        const char *name;
+        bool thumbnailKept;
+        bool askedWhileReading;
+    };
+    const Case cases[] = {
+        {"asked for while it reads", false, true},
+        {"asked for after it came", false, false},
+        {"its thumbnail kept", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoThumbnails::waitForMaking();
+        reader().clear();
+        if (!c.thumbnailKept)
+            QFile::remove(kept());
+        reader().readAhead(name, QSize(60, 60));
+        EXPECT_EQ(reader().idle(), c.thumbnailKept);
+        if (c.askedWhileReading) {
+            expectHalves(readOnWorker());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([] { return reader().idle(); }, 10000));
+            const auto now = reader().now(name, QSize(60, 60));
+            ASSERT_TRUE(now);
+            expectHalves(*now);
+        }
+        EXPECT_TRUE(reader().idle());
+    }
+    // No photo, or a name without a file: nothing to read.
+    for (const QString &none : {QString(), QStringLiteral("no-such-file.png")}) {
+        reader().readAhead(none, QSize(60, 60));
+        EXPECT_TRUE(reader().idle());
+    }
 }

@@ -136,7 +136,12 @@ TEST_F(ContactPanelTest, PopUpsListNoneThenRecordsAndSelectByRecord)
     anna->setCompany(second);
     anna->setContactCategory(client);
     open(anna);
+    // Looked at only, the company pop-up (hidden) lists nothing yet; Edit
+    // lists "None" and every company.
+    EXPECT_EQ(panel->popUpButtonCompany()->items().size(), 0);
+    EXPECT_EQ(panel->labelCompanyPreview()->text(), "Acme");
     panel->clickButtonEdit();
+    EXPECT_EQ(panel->popUpButtonCompany()->items().size(), 3);
     const std::vector<PopUpItem> jobs = panel->popUpButtonJobTitle()->menuItems();
     ASSERT_EQ(jobs.size(), 3u);
     EXPECT_EQ(jobs[0].title, "None");
@@ -218,6 +223,33 @@ TEST_F(ContactPanelTest, EditFocusesTheFirstNameAndReturnBreaksTheLine)
     QTest::keyClick(panel->textFieldFirstName(), Qt::Key_Return);
     EXPECT_TRUE(panel->editing());
     EXPECT_EQ(panel->contact().firstName(), "Anna\n");
+}
+
+// The name fields are made at the first Edit, not with the panel: they show
+// the names then, and Tab goes from the first to the last name and on to the
+// job title as if they had been made with the panel.
+TEST_F(ContactPanelTest, TheNameFieldsMadeAtTheFirstEditFillAndTabAsBefore)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    open(anna);
+    EXPECT_FALSE(panel->findChild<LongTextEdit *>(QStringLiteral("textFieldFirstName")));
+    panel->clickButtonEdit();
+    LongTextEdit *first = panel->textFieldFirstName();
+    LongTextEdit *last = panel->textFieldLastName();
+    EXPECT_EQ(first->text(), "Anna");
+    EXPECT_EQ(last->text(), "Berg");
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isReadOnly());
+    EXPECT_GT(first->width(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }, 500));
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_TRUE(last->hasFocus());
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_TRUE(panel->popUpButtonJobTitle()->hasFocus() ||
+                panel->popUpButtonJobTitle()->isAncestorOf(QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    panel->clickButtonEdit(); // Done
+    EXPECT_FALSE(first->isVisible());
 }
 
 // A click on a row's minus, that of the trailing empty row included, keeps

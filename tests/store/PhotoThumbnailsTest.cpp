@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QSaveFile>
 #include <functional>
 
@@ -151,6 +152,16 @@ TEST_F(PhotoThumbnailsTest, AKeptThumbnailServesOnlyTheFileAsItIs)
             EXPECT_TRUE(closeTo(next->pixelColor(2, 30), left));
         }
     }
+}
+
+// The image readers' allocation limit is one for the whole process: a kept
+// thumbnail's read leaves it as it was, so a photo read meanwhile on
+// another thread is not refused as too large.
+TEST_F(PhotoThumbnailsTest, AKeptThumbnailsReadLeavesTheReadersLimitAlone)
+{
+    const int before = QImageReader::allocationLimit();
+    ASSERT_TRUE(PhotoThumbnails::read(path, QSize(60, 60)));
+    EXPECT_EQ(QImageReader::allocationLimit(), before);
 }
 
 TEST_F(PhotoThumbnailsTest, MadeWhenALargePhotoIsWrittenAndDroppedWithItsFile)
