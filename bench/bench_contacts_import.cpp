@@ -29,6 +29,7 @@
 #include "app/AppWiring.h"
 #include "calendar_sync/windows/ImportContactWindowController.h"
 #include "notes_search/SearchCache.h"
+#include "platform/HeapPolicy.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/SidebarModel.h"
@@ -282,9 +283,11 @@ int runOnce(int argc, char **argv, const QString &root, const QString &seeded, b
 int main(int argc, char **argv)
 {
     // A run of its own: bench_contacts_import --once <book folder> <seeded store> [--list-only]
-    if (argc >= 4 && std::strcmp(argv[1], "--once") == 0)
+    if (argc >= 4 && std::strcmp(argv[1], "--once") == 0) {
+        HeapPolicy::applyForApp(); // as the app's main() does
         return runOnce(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                        argc > 4 && std::strcmp(argv[4], "--list-only") == 0);
+    }
 
     QTemporaryDir dir;
     const int cards = argc > 1 ? std::atoi(argv[1]) : 100000;

@@ -3,6 +3,7 @@
 #include "calendar_sync/InboundSyncRun.h"
 #include "notes_search/SearchCache.h"
 #include "platform/Clock.h"
+#include "platform/HeapPolicy.h"
 #include "platform/MakerInfo.h"
 #include "platform/SessionBus.h"
 #include "shell/app/AppDelegate.h"
@@ -13,16 +14,11 @@
 #include "store/StoreStacks.h"
 
 #include <QApplication>
-#include <malloc.h>
 
 int main(int argc, char *argv[])
 {
     LaunchProbe::mark("main");
-    // glibc gives each thread that allocates a heap of its own, up to eight
-    // per core: the store's and the search's readers (a dozen threads at
-    // launch) left as many part-empty heaps resident. A few heaps serve
-    // them without waiting on each other much.
-    mallopt(M_ARENA_MAX, 4);
+    HeapPolicy::applyForApp();
     Clock::pinSystemTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));

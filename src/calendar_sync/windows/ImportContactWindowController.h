@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar_sync/windows/ImportContactsModel.h"
+#include "platform/HeapPolicy.h"
 #include "store/ContactOrder.h"
 #include "uikit/chrome/GeneralWindow.h"
 
@@ -128,6 +129,9 @@ private:
     void stopOutOfMemory();
     void tellOutOfMemory();
 
+    // The window's reading and importing make and free many large blocks:
+    // kept in the heaps for reuse while it is open.
+    HeapPolicy::Roomy m_roomyHeap;
     QString m_root;
     ImportContactsModel *m_model = nullptr;
     TableViewExtended *m_table = nullptr;

@@ -1,0 +1,28 @@
+#pragma once
+
+// How the C library's allocator keeps the memory the app frees.
+class HeapPolicy
+{
+public:
+    // The app's, set first thing in main(): a few heaps for the reader
+    // threads, and blocks of 128 KiB or more mapped on their own, given back
+    // to the system whole when freed. glibc would raise that bar to the size
+    // of each such block freed (up to 32 MiB): once the store's load frees
+    // its large arrays, the launch's later large blocks came from the heaps
+    // and left holes there that stayed resident (some 5 MB of its peak).
+    static void applyForApp();
+
+    // While one lives (the contacts import), large blocks come from the
+    // heaps and freed memory stays there for reuse, as glibc's raised bar
+    // would have it: mapping and faulting in each large block anew cost a
+    // large import a sixth of its time. The app's policy comes back when the
+    // last one ends.
+    class Roomy
+    {
+    public:
+        Roomy();
+        ~Roomy();
+        Roomy(const Roomy &) = delete;
+        Roomy &operator=(const Roomy &) = delete;
+    };
+};
