@@ -103,8 +103,8 @@ Brought readFile(const QString &path, const std::atomic_bool *stop)
     QImageReader reader(path);
     // A decoder that cannot scale while it reads (PNG, TIFF) decodes the
     // whole picture first: a camera's size fits this limit, a larger PNG is
-    // read row by row.
-    reader.setAllocationLimit(kDecodeLimitMB);
+    // read row by row. The limit is checked below, not set on the readers:
+    // theirs is one for the whole process, shared with other threads' reads.
     // A camera's picture stands as it was taken.
     reader.setAutoTransform(true);
     const QSize size = reader.size();

@@ -173,8 +173,9 @@ QImage IcloudManager::readPictureCovering(const QString &path, const QSize &cove
     if (!QFileInfo(path).isFile())
         return QImage();
     QImageReader reader(path);
-    reader.setAllocationLimit(kPhotoAllocationLimitMB);
     // The header's size first: a huge picture is refused before any decoding.
+    // The limit is checked here, not set on the readers: theirs is one for
+    // the whole process, shared with other threads' reads.
     const QSize full = reader.size();
     const bool scaling = cover.isValid() && !cover.isEmpty();
     QSize decoded = full;

@@ -2,6 +2,8 @@
 #include "cards/CardPictures.h"
 #include "cards/ImageViewSelected.h"
 #include "cards/ScaledPngReader.h"
+#include "platform/contacts/VCardReader.h"
+#include "store/IcloudManager.h"
 #include "support/ScriptedAlerts.h"
 
 #include <QApplication>
@@ -250,6 +252,39 @@ TEST_F(LargePhotoTest, FilesAreTakenScaledDownOrRefusedWithTheirReason)
     // A clipboard's picture is kept at the same size.
     EXPECT_EQ(CardPictures::fitted(QImage(3000, 1500, QImage::Format_RGB32)).size(), QSize(1024, 512));
     EXPECT_EQ(CardPictures::fitted(QImage(30, 15, QImage::Format_RGB32)).size(), QSize(30, 15));
+}
+
+// The image readers' allocation limit is one for the whole process: a read
+// that set its own would refuse, on another thread at the same moment, a
+// picture that thread's limit allows. Each read keeps its limit to itself.
+TEST_F(LargePhotoTest, PictureReadsLeaveTheProcessWideLimitAlone)
+{
+    const QString path = write({"wide.png", [] { return flatPng(600, 400, PngKind::Rgb); }, QSize(), nullptr});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray png = file.readAll();
+    const struct {
+        const char *name;
+        std::function<bool()> read;
+    } reads[] = {
+        {"a picture brought to a card", [&] { return !CardPictures::readFile(path).picture.isNull(); }},
+        {"a photo file shown", [&] { return !IcloudManager::readPictureFile(path, QSize(60, 60)).isNull(); }},
+        {"a card's photo imported",
+         [&] {
+             return !VCardReader::read("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Roe;Rick;;;\r\nPHOTO:data:image/png;base64," +
+                                       png.toBase64() + "\r\nEND:VCARD\r\n")
+                         .contacts.value(0)
+                         .imageData.isEmpty();
+         }},
+    };
+    const int before = QImageReader::allocationLimit();
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.name);
+        QImageReader::setAllocationLimit(300);
+        EXPECT_TRUE(r.read());
+        EXPECT_EQ(QImageReader::allocationLimit(), 300);
+    }
+    QImageReader::setAllocationLimit(before);
 }
 
 // Pasted or dropped on the well, each file is shown and its picture kept

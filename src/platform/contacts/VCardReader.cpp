@@ -261,7 +261,8 @@ bool isImage(const QByteArray &bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(VCardReader::PhotoDecodeLimitMiB);
+    // The limit is checked here from the header: the image readers' own
+    // limit is one for the whole process, shared with other threads' reads.
     const QSize size = reader.size();
     if (size.isValid() &&
         qint64(size.width()) * size.height() * 4 > qint64(VCardReader::PhotoDecodeLimitMiB) * 1024 * 1024)
