@@ -9,6 +9,7 @@
 #include "uikit/style/OverlayScrollBars.h"
 #include "uikit/style/ScrollBarStyle.h"
 #include "uikit/views/TableViewExtended.h"
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 
@@ -136,6 +137,23 @@ TEST(Fonts, TheApplicationFaceIsInter)
     const QFont font = ApplicationFont::font();
     EXPECT_EQ(QFontInfo(font).family(), "Inter") << "installed from fonts-inter, never the fallback sans";
     EXPECT_EQ(font.pixelSize(), 13);
+}
+
+TEST(Fonts, InstallMakesInterTheApplicationFontWhileTheFontListIsReadBeside)
+{
+    // The font list is read on a thread of its own after install(): what
+    // this thread looks up meanwhile waits for it and finds the real faces.
+    const QFont before = QApplication::font();
+    ApplicationFont::install();
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), "Inter");
+    EXPECT_EQ(QApplication::font().pixelSize(), 13);
+    const QFontInfo display(QMFont::SFUIDisplayMedium13());
+    EXPECT_EQ(display.family(), QStringLiteral("Inter Display"));
+    EXPECT_EQ(display.styleName(), QStringLiteral("Medium"));
+    // A second install starts nothing more and changes nothing.
+    ApplicationFont::install();
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), "Inter");
+    QApplication::setFont(before);
 }
 
 TEST(SidebarBadges, DigitsAreReadableOnTheirPills)
