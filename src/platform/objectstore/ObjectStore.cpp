@@ -3153,12 +3153,16 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         for (const QByteArray &column : cols)
             sql += ", " + column;
         sql += ") VALUES ";
-        int param = 0;
-        for (int row = 0; row < rows; ++row) {
-            sql += row ? ", (" : "(";
-            for (int c = 0; c <= int(cols.size()); ++c)
-                sql += (c ? ", ?" : "?") + QByteArray::number(++param);
-            sql += ')';
+        // Parameters without numbers count on from one row to the next.
+        QByteArray row = "(?";
+        for (qsizetype c = 0; c < cols.size(); ++c)
+            row += ", ?";
+        row += ')';
+        sql.reserve(sql.size() + rows * (row.size() + 2));
+        for (int r = 0; r < rows; ++r) {
+            if (r)
+                sql += ", ";
+            sql += row;
         }
         sqlite3_stmt *st = m_statements->get(sql);
         insertsOfMany.insert(&ent, st);
