@@ -35,6 +35,10 @@ public:
     explicit Rows(Record *record)
         : m_record(record), m_store(record->store()), m_id(record->identifier()), m_bare(writesBare(m_store))
     {
+        // Room for a card's usual rows at once: a large import writes them
+        // for a hundred thousand records.
+        if (m_bare)
+            m_written.reserve(kUsualRows);
     }
     ~Rows()
     {
@@ -79,6 +83,7 @@ public:
     }
 
 private:
+    static constexpr size_t kUsualRows = 8;
     Record *m_record;
     ObjectStore *m_store;
     QString m_id;

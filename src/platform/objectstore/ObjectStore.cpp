@@ -22,6 +22,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -2816,7 +2817,17 @@ QString ObjectStoreImpl::identifier(const Record *r) const
 {
     if (!r || m_uuid.isEmpty())
         return {};
-    return QStringLiteral("quillmate://%1/%2/p%3").arg(m_uuid, r->entity().name).arg(r->m_pk);
+    // Made in one piece: a large import names every record it saves on
+    // each of its search rows.
+    static constexpr QLatin1StringView scheme("quillmate://");
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, r->m_pk);
+    const QLatin1StringView key(digits, ec == std::errc() ? end - digits : 0);
+    const QString &kind = r->entity().name;
+    QString id;
+    id.reserve(scheme.size() + m_uuid.size() + kind.size() + key.size() + 3);
+    id.append(scheme).append(m_uuid).append(u'/').append(kind).append(QLatin1StringView("/p")).append(key);
+    return id;
 }
 
 std::optional<std::pair<int, qint64>> ObjectStoreImpl::parseIdentifier(const QString &text) const
@@ -3142,12 +3153,16 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         for (const QByteArray &column : cols)
             sql += ", " + column;
         sql += ") VALUES ";
-        int param = 0;
-        for (int row = 0; row < rows; ++row) {
-            sql += row ? ", (" : "(";
-            for (int c = 0; c <= int(cols.size()); ++c)
-                sql += (c ? ", ?" : "?") + QByteArray::number(++param);
-            sql += ')';
+        // Parameters without numbers count on from one row to the next.
+        QByteArray row = "(?";
+        for (qsizetype c = 0; c < cols.size(); ++c)
+            row += ", ?";
+        row += ')';
+        sql.reserve(sql.size() + rows * (row.size() + 2));
+        for (int r = 0; r < rows; ++r) {
+            if (r)
+                sql += ", ";
+            sql += row;
         }
         sqlite3_stmt *st = m_statements->get(sql);
         insertsOfMany.insert(&ent, st);
@@ -3714,6 +3729,9 @@ void ObjectStoreImpl::runWillSave()
         // The derived records they make are written with these changes.
         DidSaveInfo pending;
         pending.store = &q;
+        pending.inserted.reserve(m_inserted.size());
+        pending.updated.reserve(m_updated.size());
+        pending.deleted.reserve(m_deleted.size());
         for (Record *r : m_inserted)
             pending.inserted.push_back({r, r->m_changed});
         for (Record *r : m_updated)
@@ -3729,6 +3747,9 @@ void ObjectStoreImpl::finishSave()
 {
     DidSaveInfo info;
     info.store = &q;
+    info.inserted.reserve(m_inserted.size());
+    info.updated.reserve(m_updated.size());
+    info.deleted.reserve(m_deleted.size());
     for (Record *r : m_inserted) {
         info.inserted.push_back({r, r->m_changed});
         r->m_flags = (r->m_flags & ~Record::Inserted) | Record::Persisted;
@@ -3839,8 +3860,14 @@ bool ObjectStoreImpl::anyBareRows() const
 void ObjectStoreImpl::dropBareRows()
 {
     for (BareRows &b : m_bare) {
-        b.keys = {};
-        b.texts = {};
+        if (b.holds > 0) {
+            // Room kept for the next save of the same long run.
+            b.keys.clear();
+            b.texts.clear();
+        } else {
+            b.keys = {};
+            b.texts = {};
+        }
     }
 }
 
