@@ -158,8 +158,6 @@ qint64 writeBook(const QString &root, int cards, int files, int noteBytes)
 // seeded store copied in as the user's.
 int runOnce(int argc, char **argv, const QString &root, const QString &seeded, bool listOnly)
 {
-    // The heaps as the app has them (src/app/main.cpp).
-    mallopt(M_ARENA_MAX, 4);
     QTemporaryDir dir;
     bench::useFreshFolders(dir);
     qunsetenv("QUILLMATE_CLOUD_DIR");

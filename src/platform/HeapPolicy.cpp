@@ -10,6 +10,10 @@ namespace
 {
 // Blocks from this size on are mapped on their own (glibc's first bar).
 constexpr int kMappedFrom = 128 * 1024;
+// Free memory at the top of a heap is kept up to this much: given back at
+// glibc's first bar (128 KiB), the heaps shrank and grew again at every
+// turn, and each page faulted in anew cost the launch a tenth of a second.
+constexpr int kKeptAtTop = 32 * 1024 * 1024;
 // glibc's highest bar on a 64-bit system, and the top of a heap it keeps
 // beside it before giving any back.
 constexpr int kRoomyMappedFrom = 32 * 1024 * 1024;
@@ -41,7 +45,7 @@ void HeapPolicy::applyForApp()
 #endif
     const std::lock_guard<std::mutex> hold(roomyLock);
     if (roomyCount == 0)
-        setBars(kMappedFrom, kMappedFrom);
+        setBars(kMappedFrom, kKeptAtTop);
 }
 
 HeapPolicy::Roomy::Roomy()
@@ -55,5 +59,5 @@ HeapPolicy::Roomy::~Roomy()
 {
     const std::lock_guard<std::mutex> hold(roomyLock);
     if (--roomyCount == 0)
-        setBars(kMappedFrom, kMappedFrom);
+        setBars(kMappedFrom, kKeptAtTop);
 }

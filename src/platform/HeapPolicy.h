@@ -9,7 +9,9 @@ public:
     // to the system whole when freed. glibc would raise that bar to the size
     // of each such block freed (up to 32 MiB): once the store's load frees
     // its large arrays, the launch's later large blocks came from the heaps
-    // and left holes there that stayed resident (some 5 MB of its peak).
+    // and left holes there that stayed resident (some 4 MB of its peak).
+    // Free memory at a heap's top is kept (up to 32 MiB) for the next
+    // blocks, not given back and faulted in again.
     static void applyForApp();
 
     // While one lives (the contacts import), large blocks come from the

@@ -11,10 +11,13 @@
 namespace
 {
 constexpr size_t MiB = 1024 * 1024;
+// Above the app's bar, below the one of a roomy spell.
+constexpr size_t Large = 24 * MiB;
 
 // Whether a block of this size is mapped on its own rather than taken from a
 // heap (glibc counts mapped blocks apart). Free room in a heap serves first
-// whatever the policy, so the heaps give theirs back before.
+// whatever the policy, so the heaps give theirs back before, and the blocks
+// are larger than the holes the other tests of this program leave.
 bool mappedOnItsOwn(size_t bytes)
 {
     malloc_trim(0);
@@ -45,26 +48,25 @@ void freeLargeBlock(size_t bytes)
 TEST(HeapPolicyTest, LargeBlocksAreMappedOutsideRoomySpells)
 {
     HeapPolicy::applyForApp();
-    freeLargeBlock(8 * MiB);
-    EXPECT_TRUE(mappedOnItsOwn(1 * MiB));
-    EXPECT_TRUE(mappedOnItsOwn(256 * 1024));
+    freeLargeBlock(30 * MiB);
+    EXPECT_TRUE(mappedOnItsOwn(Large));
     {
         const HeapPolicy::Roomy outer;
-        EXPECT_FALSE(mappedOnItsOwn(1 * MiB));
+        EXPECT_FALSE(mappedOnItsOwn(Large));
         {
             const HeapPolicy::Roomy inner;
-            EXPECT_FALSE(mappedOnItsOwn(1 * MiB));
+            EXPECT_FALSE(mappedOnItsOwn(Large));
         }
-        EXPECT_FALSE(mappedOnItsOwn(1 * MiB));
+        EXPECT_FALSE(mappedOnItsOwn(Large));
     }
-    freeLargeBlock(8 * MiB);
-    EXPECT_TRUE(mappedOnItsOwn(1 * MiB));
+    freeLargeBlock(30 * MiB);
+    EXPECT_TRUE(mappedOnItsOwn(Large));
     // Setting the app's policy again during a spell leaves the spell's.
     {
         const HeapPolicy::Roomy spell;
         HeapPolicy::applyForApp();
-        EXPECT_FALSE(mappedOnItsOwn(1 * MiB));
+        EXPECT_FALSE(mappedOnItsOwn(Large));
     }
-    EXPECT_TRUE(mappedOnItsOwn(1 * MiB));
+    EXPECT_TRUE(mappedOnItsOwn(Large));
 }
 #endif
