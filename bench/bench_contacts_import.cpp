@@ -54,7 +54,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <malloc.h>
 #include <map>
 #include <string>
 #include <sys/wait.h>
