@@ -694,6 +694,13 @@ TEST_F(ContactPanelTest, ACamerasThumbnailStandsInUntilThePictureIsRead)
     for (const bool userGivesOne : {false, true}) {
         SCOPED_TRACE(userGivesOne ? "a photo given meanwhile" : "left alone");
         readAfresh();
+        // No thumbnail kept on the disk this time: the panel's read ahead,
+        // quicker than the panel's making, would otherwise leave one there
+        // for the panel to show at once.
+        QDir().mkpath(QFileInfo(PhotoThumbnails::folder()).path());
+        QFile blocker(PhotoThumbnails::folder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
         // Looked at before any event is handled: the worker's answer, queued
         // to this thread, cannot have been taken in yet however fast it read.
         delete panel.data();
@@ -713,6 +720,8 @@ TEST_F(ContactPanelTest, ACamerasThumbnailStandsInUntilThePictureIsRead)
             << centre(well).name().toStdString();
         if (userGivesOne)
             panel->clickButtonBack();
+        PhotoThumbnails::waitForMaking();
+        ASSERT_TRUE(QFile::remove(PhotoThumbnails::folder()));
     }
     // Kept: opened again, the picture itself at once.
     open(red);
