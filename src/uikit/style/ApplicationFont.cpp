@@ -1,17 +1,10 @@
 #include "uikit/style/ApplicationFont.h"
 
+#include "platform/BesideLaunch.h"
 #include "uikit/style/QMFont.h"
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <thread>
-
-namespace
-{
-// Never destroyed: a run that ends without the application's destructor
-// (a quick exit) leaves it as it is.
-std::thread *g_readingFonts = nullptr;
-} // namespace
 
 QFont ApplicationFont::font()
 {
@@ -29,12 +22,10 @@ void ApplicationFont::install()
     // registered where the first screen asks for them, and anything that
     // looks a font up before waits for the list (the font database is one
     // for all threads, behind its own lock).
-    if (!g_readingFonts) {
-        g_readingFonts = new std::thread([] { QFontDatabase::families(); });
-        qAddPostRoutine([] {
-            if (g_readingFonts->joinable())
-                g_readingFonts->join();
-        });
+    static bool reading = false;
+    if (!reading) {
+        reading = true;
+        BesideLaunch::start([] { QFontDatabase::families(); });
     }
     QApplication::setFont(font());
 }
