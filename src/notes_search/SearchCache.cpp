@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -498,13 +499,13 @@ struct SearchCache::Harvest {
     }
 
     // How many readers share a file of these keys: one per 150,000 rows
-    // or so, up to four, and no more than half the machine's cores (each
-    // reader has its own connection and pages: a few cores are left for
-    // the interface).
+    // or so, up to four, and no more than half the cores this process may
+    // run on (each reader has its own connection and pages: a few cores are
+    // left for the interface).
     static int partsFor(const std::pair<qint64, qint64> &keys)
     {
         const qint64 rows = keys.second - keys.first;
-        const int half = std::max(1, int(std::thread::hardware_concurrency()) / 2);
+        const int half = std::max(1, QThread::idealThreadCount() / 2);
         return int(std::clamp<qint64>(rows / 150000, 1, std::min(4, half)));
     }
 

@@ -11,6 +11,7 @@
 #include "uikit/views/LetterSections.h"
 
 #include <QCollator>
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <chrono>
@@ -195,7 +196,7 @@ std::vector<quint32> wholeOrder(const OrderInput &in, size_t maxThreads = 4)
             keys[i].emplace(collator.sortKey(in.titles[i]));
     };
     const size_t threads = n < 4000 ? 1
-                                    : std::clamp<size_t>(std::thread::hardware_concurrency(), 1,
+                                    : std::clamp<size_t>(size_t(QThread::idealThreadCount()), 1,
                                                          std::max<size_t>(1, maxThreads));
     std::vector<std::thread> workers;
     const size_t chunk = (n + threads - 1) / threads;

@@ -17,6 +17,7 @@
 #include <QLockFile>
 #include <QStringEncoder>
 #include <QSysInfo>
+#include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
@@ -1625,9 +1626,10 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         RecordArena &arena = *m_arenas[size_t(e)];
         if (!ent.place)
             return std::nullopt;
-        // No more parts than half the machine's cores: the other kinds and
-        // the interface need theirs.
-        const size_t most = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, kMostParts);
+        // No more parts than half the cores this process may run on (a
+        // container or an affinity mask may give it fewer than the machine
+        // has): the other kinds and the interface need theirs.
+        const size_t most = std::clamp<size_t>(size_t(QThread::idealThreadCount()) / 2, 2, kMostParts);
         const size_t parts = std::clamp<size_t>(counted / kRowsPerPart, 2, most);
         // Part p is the rows [firstRow[p], firstRow[p + 1]) in key order,
         // from key lowPk[p] on: each part begins at a row whose key the
