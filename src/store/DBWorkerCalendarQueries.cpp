@@ -70,6 +70,10 @@ template <class Pred> std::vector<TaskRow> scanRows(Pred pred)
     const auto date = [](qint64 v) {
         return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
     };
+    // Room for every task at once: a large store's block is mapped on its
+    // own, so the room no row takes costs no memory, where growing it would
+    // copy the rows kept so far at each step.
+    out.reserve(scan.size());
     for (quint32 i = 0; i < scan.size(); ++i) {
         Record *r = scan.record(i);
         if (!r)
