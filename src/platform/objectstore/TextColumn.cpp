@@ -64,7 +64,7 @@ quint32 TextColumn::room(size_t bytes)
     const size_t at = m_bytes.size();
     if (bytes > std::numeric_limits<quint32>::max() - at)
         throw std::length_error("a text column's texts exceed 4 GB");
-    m_bytes.resize(at + bytes);
+    m_bytes.resizeUninitialized(at + bytes);
     return quint32(at);
 }
 
@@ -103,7 +103,8 @@ void TextColumn::compactIfWasteful()
 {
     if (m_unusedBytes < kLeastRepacked || m_unusedBytes * 2 < m_bytes.size())
         return;
-    std::vector<char> packed(m_bytes.size() - m_unusedBytes);
+    GrowingBlock<char> packed;
+    packed.resizeUninitialized(m_bytes.size() - m_unusedBytes);
     size_t at = 0;
     for (size_t id = 1; id < m_entries.size(); ++id) {
         Entry &e = m_entries[id];
@@ -114,7 +115,7 @@ void TextColumn::compactIfWasteful()
         e.offset = quint32(at);
         at += n;
     }
-    packed.resize(at);
+    packed.resizeUninitialized(at);
     m_bytes = std::move(packed);
     m_unusedBytes = 0;
 }
@@ -180,10 +181,10 @@ void TextColumn::adopt(TextColumn &&part, quint32 at)
             const size_t base = m_bytes.size();
             if (part.m_bytes.size() > std::numeric_limits<quint32>::max() - base)
                 throw std::length_error("a text column's texts exceed 4 GB");
-            m_bytes.insert(m_bytes.end(), part.m_bytes.begin(), part.m_bytes.end());
+            m_bytes.append(part.m_bytes.data(), part.m_bytes.size());
             m_unusedBytes += part.m_unusedBytes;
             const size_t firstEntry = m_entries.size();
-            m_entries.insert(m_entries.end(), part.m_entries.begin() + 1, part.m_entries.end());
+            m_entries.append(part.m_entries.data() + 1, part.m_entries.size() - 1);
             for (size_t id = firstEntry; id < m_entries.size(); ++id)
                 m_entries[id].offset += quint32(base);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/objectstore/ColumnAllocator.h"
+#include "platform/objectstore/GrowingBlock.h"
 #include "platform/objectstore/PageMemory.h"
 
 #include <QAnyStringView>
@@ -215,8 +216,8 @@ private:
     std::vector<quint32, ColumnAllocator<quint32>> m_ids;
     bool m_keepsStrings = false;
     std::vector<QString> m_strings; // strings form; [0]: the absent text
-    std::vector<Entry> m_entries;   // packed form; [0]: the absent text
-    std::vector<char> m_bytes;      // packed form's characters
+    GrowingBlock<Entry> m_entries; // packed form; [0]: the absent text
+    GrowingBlock<char> m_bytes;    // packed form's characters
     size_t m_unusedBytes = 0;       // of m_bytes, no entry's any more
     std::vector<quint32> m_unused;  // entries given back
     quint64 m_version;
