@@ -115,7 +115,6 @@ void HomeTabViewController::buildViews()
     m_documentViewScroll = new FlippedActivityMouseView;
     m_documentViewScroll->setObjectName(QStringLiteral("documentViewScroll"));
     m_mainScrollView->setWidget(m_documentViewScroll);
-    m_madeHeight = m_documentViewScroll->height();
 
     const QColor band(251, 251, 251);
     m_columnDayCalendarView = filledView(m_documentViewScroll, Qt::white, "columnDayCalendarView");
@@ -241,14 +240,12 @@ void HomeTabViewController::viewWillAppear()
     m_buttonCalendars->sizeToFit();
     layoutToolBar();
 
-    // Made ahead: the page is measured as a new one's, and the day calendar
-    // made then stays when nothing it shows changed since.
-    const bool prepared = std::exchange(m_madeAhead, false);
+    // Made ahead: the day calendar made then stays when nothing it shows
+    // changed since.
+    m_madeAhead = false;
     const bool dayCalendarAhead = std::exchange(m_dayCalendarAhead, false) && m_dayCalendarView &&
                                   QMDate::date().toLocalTime().date() == m_today;
     delete m_aheadWatch.data();
-    if (prepared)
-        m_documentViewScroll->resize(m_documentViewScroll->width(), m_madeHeight);
 
     setIsActive(true);
     m_mainScrollView->setGeometry(rect());

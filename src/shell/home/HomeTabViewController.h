@@ -145,9 +145,6 @@ private:
     QPointer<QWidget> m_dayCalendarView;
     // The day the date header names.
     QDate m_today;
-    // The page's height as made: a first appearance lays the page out from
-    // it, made ahead or not.
-    int m_madeHeight = 0;
     // Made ahead and not shown yet; the next step of prepareAhead to run
     // (-1: none).
     bool m_madeAhead = false;
