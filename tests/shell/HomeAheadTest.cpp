@@ -128,9 +128,10 @@ public:
                          home->overdueHeaderTitle(), home->weekEventsHeaderTitle()})
             s.headers << l->text();
         for (QWidget *w : std::initializer_list<QWidget *>{
-                 home, home->documentViewScroll(), home->columnDayCalendarView(), home->columnOverdueTaskView(),
-                 home->columnOtherTaskView(), home->overdueTableView(), home->weekEventsTableView(),
-                 home->dayCalendarView(), home->buttonAdd(), home->buttonCalendars()})
+                 home, home->documentViewScroll(), home->columnDayCalendarView(),
+                 home->columnOverdueTaskView(), home->columnOtherTaskView(), home->overdueTableView(),
+                 home->weekEventsTableView(), home->dayCalendarView(), home->buttonAdd(),
+                 home->buttonCalendars()})
             s.frames << (w ? w->geometry() : QRect(-1, -1, 0, 0));
         s.toolBarInSlot = window->toolbarSlot()->toolBar() == home->toolBarView();
         s.page = home->grab().toImage();
