@@ -169,7 +169,12 @@ void AppDelegate::applicationDidFinishLaunching()
     // The dashboard itself is made meanwhile, hidden, in steps of its own:
     // the selection then only shows it.
     AfterFirstPaint::run(
-        m_mainWindow, [this] { m_mainWindow->prepareFirstRow(); }, 1000, QStringLiteral("dashboardAhead"));
+        m_mainWindow,
+        [this] {
+            if (m_mainWindow)
+                m_mainWindow->prepareFirstRow();
+        },
+        1000, QStringLiteral("dashboardAhead"));
     // The first Delegated or Not Done list finds its order made.
     AfterFirstPaint::run(
         m_mainWindow, [this] { prepareListOrders(600); }, 1000, QStringLiteral("listOrders"));
