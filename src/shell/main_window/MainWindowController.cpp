@@ -564,8 +564,7 @@ void MainWindowController::outlineViewSelectionDidChange()
         showList(m_list, title);
         return;
     }
-    TabsViewController *list = makeList(title);
-    if (list)
+    if (TabsViewController *list = makeList(title))
         showList(list, title);
 }
 
