@@ -87,6 +87,7 @@ const char *stepTitle(const QByteArray &step)
         {"launched", "rest of launch (sync, dock badge)"},
         {"paint event", "event loop to the first paint"},
         {"first paint", "the window's first paint itself"},
+        {"dashboard shown", "to the dashboard shown (0.3 s delay)"},
         {"dashboard paint event", "to the dashboard's first paint"},
         {"dashboard first painted", "the dashboard's first paint itself"},
         {"dashboard complete", "columns filled, last paint done"},

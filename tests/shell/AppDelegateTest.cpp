@@ -17,6 +17,7 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
+#include "shell/home/HomeTabViewController.h"
 #include "shell/main_window/OutlineViewExtended.h"
 #include "shell/main_window/RecordPanel.h"
 #include "shell/main_window/TabsViewController.h"
@@ -134,6 +135,28 @@ TEST_F(AppDelegateTest, LaunchResetsViewDefaultsSeedsAndShowsTheMainWindow)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return delegate->mainWindow()->selectItem().title == QLatin1String("Home"); }, 2000));
     EXPECT_TRUE(alerts.shown().isEmpty());
+}
+
+TEST_F(AppDelegateTest, TheLaunchMakesHomeAheadWhileItsSelectionWaits)
+{
+    HomeTabViewController::install();
+    MainWindowController::setSelectDelay(60 * 60 * 1000);
+    launch();
+    MainWindowController *main = delegate->mainWindow();
+    ASSERT_NE(main, nullptr);
+    // Once the window is painted, hidden, while nothing is shown.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto *home = qobject_cast<HomeTabViewController *>(main->preparedList());
+            return home && home->readyAhead();
+        },
+        3000));
+    QPointer<TabsViewController> ahead = main->preparedList();
+    EXPECT_FALSE(ahead->isVisible());
+    EXPECT_EQ(main->listOnShow(), nullptr);
+    ASSERT_TRUE(main->selectSidebarItem({QStringLiteral("Home")}));
+    EXPECT_EQ(main->listOnShow(), ahead.data());
+    EXPECT_TRUE(ahead->isVisible());
 }
 
 TEST_F(AppDelegateTest, DuplicateCategoriesAreMergedAtLaunch)

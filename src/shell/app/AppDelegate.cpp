@@ -166,6 +166,15 @@ void AppDelegate::applicationDidFinishLaunching()
     // its blocks are queried meanwhile, so it only has to show them.
     AfterFirstPaint::run(
         m_mainWindow, [this] { queryDashboardBlocks(600); }, 1000, QStringLiteral("dashboardBlocksQuery"));
+    // The dashboard itself is made meanwhile, hidden, in steps of its own:
+    // the selection then only shows it.
+    AfterFirstPaint::run(
+        m_mainWindow,
+        [this] {
+            if (m_mainWindow)
+                m_mainWindow->prepareFirstRow();
+        },
+        1000, QStringLiteral("dashboardAhead"));
     // The first Delegated or Not Done list finds its order made.
     AfterFirstPaint::run(
         m_mainWindow, [this] { prepareListOrders(600); }, 1000, QStringLiteral("listOrders"));

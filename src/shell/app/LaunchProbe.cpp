@@ -52,6 +52,13 @@ HomeTabViewController *dashboardOf(QObject *o)
     return nullptr;
 }
 
+// The dashboard a paint on screen belongs to (not one drawn while hidden).
+HomeTabViewController *shownDashboardOf(QObject *o)
+{
+    HomeTabViewController *home = dashboardOf(o);
+    return home && home->isVisible() ? home : nullptr;
+}
+
 // The steady clock the benchmark starts its own from (CLOCK_MONOTONIC).
 long long nowNs()
 {
@@ -106,6 +113,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // The dashboard shown: the sidebar's delayed selection of Home.
+        if (event->type() == QEvent::Show && untilDashboard() && !m_dashboardShown &&
+            qobject_cast<HomeTabViewController *>(watched)) {
+            m_dashboardShown = true;
+            LaunchProbe::mark("dashboard shown");
+        }
         if (event->type() != QEvent::Paint)
             return false;
         if (!m_windowSeen && dynamic_cast<MainWindow *>(watched)) {
@@ -115,7 +128,7 @@ protected:
                 QTimer::singleShot(0, [] { LaunchProbe::mark("first paint"); });
             else
                 finish();
-        } else if (untilDashboard() && !m_dashboard && (m_dashboard = dashboardOf(watched))) {
+        } else if (untilDashboard() && !m_dashboard && (m_dashboard = shownDashboardOf(watched))) {
             LaunchProbe::mark("dashboard paint event");
             QTimer::singleShot(0, [] { LaunchProbe::mark("dashboard first painted"); });
             m_dashboardNs = nowNs();
@@ -187,6 +200,7 @@ private:
     }
 
     bool m_windowSeen = false;
+    bool m_dashboardShown = false;
     QPointer<HomeTabViewController> m_dashboard;
     long long m_dashboardNs = 0;
     bool m_paintEndPosted = false;

@@ -9,14 +9,15 @@
 // marked on the way, one "mark <steady clock in ns> <peak KiB> <resident
 // KiB> <step>" line each, so the benchmark can tell where the time and the
 // memory went. Set to "dashboard", the run goes on past the window's first
-// paint (marked) and the home dashboard's first paint (marked) until the
-// dashboard is complete: its Overdue and Week columns filled (or 5 s gone
-// by without rows) and nothing painted for 250 ms; the last mark, "dashboard
-// complete", is the end of its last paint, and the memory then. Set to
-// "settled", the run goes on past that until the launch's background reads
-// are over (backgroundReadsOver(), looked at every few milliseconds; 20 s
-// at most): a last mark, "background reads over", has the memory then.
-// Without the variable it does nothing.
+// paint (marked), the home dashboard's showing and its first paint on
+// screen (both marked; a dashboard made ahead, hidden, counts from its
+// showing) until the dashboard is complete: its Overdue and Week columns
+// filled (or 5 s gone by without rows) and nothing painted for 250 ms; the
+// last mark, "dashboard complete", is the end of its last paint, and the
+// memory then. Set to "settled", the run goes on past that until the
+// launch's background reads are over (backgroundReadsOver(), looked at
+// every few milliseconds; 20 s at most): a last mark, "background reads
+// over", has the memory then. Without the variable it does nothing.
 class LaunchProbe
 {
 public:

@@ -59,6 +59,7 @@ void HomeBlockTableView::setData(DBWorker::BlockRows data)
 {
     m_data = data ? std::move(data) : std::make_shared<const std::vector<Row>>();
     const std::vector<Row> &rows = *m_data;
+    m_rowsMade = false;
     m_offsets.assign(rows.size() + 1, 0);
     for (size_t i = 0; i < rows.size(); ++i)
         m_offsets[i + 1] = m_offsets[i] + m_delegate->heightOf(rows[i]);
@@ -68,6 +69,7 @@ void HomeBlockTableView::reloadData()
 {
     // A reload starts without selection (nothing is carried over by record).
     clearSelection();
+    m_rowsMade = true;
     m_model->setRows(TaskTableRow::fromBlock(*m_data));
     followSelection();
     updateGeometry();

@@ -42,6 +42,8 @@ public:
     const std::vector<Row> &data() const { return *m_data; }
     // Puts `data` into the model (one reset); the selection is cleared.
     void reloadData();
+    // Whether the model holds the rows of `data` (reloadData since setData).
+    bool rowsMade() const { return m_rowsMade; }
     // Shows data after a change elsewhere: a full reload when its rows or
     // their heights differ from the shown ones (true), else the selection is
     // dropped as a reload drops it and only the visible rows are painted
@@ -124,6 +126,7 @@ private:
 
     DBWorker::BlockRows m_data = std::make_shared<const std::vector<Row>>();
     int m_reloadsSoon = 0;
+    bool m_rowsMade = true;
     std::vector<int> m_offsets; // the top of each row, then the table's height
     TaskTableModel *m_model;
     HomeRowDelegate *m_delegate;

@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -132,6 +133,7 @@ void HomeTabViewController::buildViews()
     // The date header, set once: the screen is made anew each time "Home"
     // is chosen.
     const QDateTime now = QMDate::date().toLocalTime();
+    m_today = now.date();
     const QLocale locale;
     m_labelDayNumber = headerLabel(m_calendarHeaderView, "labelDayNumber", QMFont::SFUIDisplayLight36(),
                                    QMColor::standartTextColor());
@@ -238,6 +240,13 @@ void HomeTabViewController::viewWillAppear()
     m_buttonCalendars->sizeToFit();
     layoutToolBar();
 
+    // Made ahead: the day calendar made then stays when nothing it shows
+    // changed since.
+    m_madeAhead = false;
+    const bool dayCalendarAhead = std::exchange(m_dayCalendarAhead, false) && m_dayCalendarView &&
+                                  QMDate::date().toLocalTime().date() == m_today;
+    delete m_aheadWatch.data();
+
     setIsActive(true);
     m_mainScrollView->setGeometry(rect());
     setScrollViewSize();
@@ -247,7 +256,8 @@ void HomeTabViewController::viewWillAppear()
     loadWeekEvents();
     m_saveFollower->reloaded();
     m_waitsForSeries = false;
-    showDayCalendar();
+    if (!dayCalendarAhead)
+        showDayCalendar();
     setHeight();
     setColumnsWidth();
     addNotification();
@@ -256,6 +266,78 @@ void HomeTabViewController::viewWillAppear()
     const bool sample = DBWorker::isSample();
     m_buttonCalendars->setVisible(!sample);
     m_buttonCalendars->setEnabled(!sample);
+}
+
+void HomeTabViewController::prepareAhead()
+{
+    if (isVisible() || !m_mainScrollView || m_madeAhead)
+        return;
+    m_madeAhead = true;
+    // What a new day calendar would show otherwise: tasks saved or changed,
+    // other calendars shown.
+    m_aheadWatch = new QObject(this);
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto changed = [this](const Notification &) { m_dayCalendarAhead = false; };
+    for (const char *name : kTaskNotifications)
+        center.observe(QString::fromLatin1(name), m_aheadWatch, changed);
+    center.observe(QString::fromLatin1(DidSaveHandling::TaskRecordsSaved), m_aheadWatch, changed);
+    prepareStep(0);
+}
+
+void HomeTabViewController::prepareStep(int step)
+{
+    m_aheadStep = -1;
+    if (!m_madeAhead || isVisible() || !m_mainScrollView)
+        return;
+    switch (step) {
+    case 0:
+        m_buttonAdd->setActionType(ToolBarButton::NewTask);
+        m_buttonAdd->sizeToFit();
+        m_buttonCalendars->setActionType(ToolBarButton::Calendars);
+        m_buttonCalendars->setDrawingPopupSection(false);
+        m_buttonCalendars->sizeToFit();
+        layoutToolBar();
+        m_toolBarView->ensurePolished();
+        m_mainScrollView->setGeometry(rect());
+        setScrollViewSize();
+        addSubview();
+        settigsHeadersViewFrame();
+        break;
+    case 1:
+        // The overdue rows in two steps: their heights, then the list's.
+        takeOverdueAnswer();
+        break;
+    case 2:
+        if (!m_overdueTableView->rowsMade())
+            m_overdueTableView->reloadData();
+        break;
+    case 3:
+        loadWeekEvents();
+        break;
+    case 4:
+        showDayCalendar();
+        m_dayCalendarAhead = true;
+        break;
+    case 5:
+        setHeight();
+        setColumnsWidth();
+        ensurePolished();
+        break;
+    case 6:
+        // The rows are measured now, not after the first paint.
+        m_overdueTableView->doItemsLayout();
+        m_weekEventsTableView->doItemsLayout();
+        break;
+    default:
+        return; // ready
+    }
+    m_aheadStep = step + 1;
+    Delayed::perform(this, 0, [this, step] { prepareStep(step + 1); });
+}
+
+bool HomeTabViewController::preparedStillHolds() const
+{
+    return QMDate::date().toLocalTime().date() == m_today;
 }
 
 void HomeTabViewController::viewWillDisappear()
@@ -319,30 +401,38 @@ void HomeTabViewController::settigsHeadersViewFrame()
 
 void HomeTabViewController::loadOverdueTasks()
 {
+    if (takeOverdueAnswer())
+        m_overdueTableView->reloadData();
+}
+
+bool HomeTabViewController::takeOverdueAnswer()
+{
     // A very large store's overdue tasks wait for the order of their titles
     // begun at the open (a moment): the column fills then.
     if (m_overdueTableView && DBWorker::overdueBlockWaits()) {
         waitForOverdueBlock();
-        return;
+        return false;
     }
-    // The block's answer of the shown generation is the shown rows: the
-    // table keeps them (a reload's dropped selection aside).
     const quint64 generation = DBWorker::overdueBlockGeneration();
     const bool same = m_overdueTableView && generation == m_overdueGeneration;
     if (!same)
         m_overdueTaskData = DBWorker::overdueBlockRows();
     m_overdueGeneration = m_overdueTableView ? generation : 0;
     if (!m_overdueTableView)
-        return;
+        return false;
     m_overdueTableView->setDelegateTable(this);
     m_overdueTableView->setOwner(this);
     m_overdueTableView->setMainView(this);
-    if (same) {
-        m_overdueTableView->deselectAll();
-        return;
+    if (!same) {
+        m_overdueTableView->setData(m_overdueTaskData);
+        return true;
     }
-    m_overdueTableView->setData(m_overdueTaskData);
-    m_overdueTableView->reloadData();
+    // The block's answer of the shown generation is the shown rows: the
+    // table keeps them (a reload's dropped selection aside), once made.
+    if (!m_overdueTableView->rowsMade())
+        return true;
+    m_overdueTableView->deselectAll();
+    return false;
 }
 
 void HomeTabViewController::waitForOverdueBlock()
@@ -619,6 +709,9 @@ void HomeTabViewController::dismissDeteilViewController()
 void HomeTabViewController::clearController()
 {
     TabsViewController::clearController();
+    m_madeAhead = false;
+    m_dayCalendarAhead = false;
+    delete m_aheadWatch.data();
     removeNotification();
     if (m_dayCalendarView)
         m_dayCalendarView->deleteLater();

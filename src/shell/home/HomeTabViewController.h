@@ -35,6 +35,17 @@ public:
     void clearController() override;
     void dismissDeteilViewController() override;
 
+    // Made ahead of its first showing (the launch's): hidden, it lays out
+    // its page, fills both tables and makes its day calendar, each in a
+    // step of the event loop of its own, so that its first appearance has
+    // little left to do. What a save or a change of the shown calendars
+    // touches meanwhile is made again at that appearance, as for a new one.
+    void prepareAhead() override;
+    // Its date header still names today.
+    bool preparedStillHolds() const override;
+    // Made ahead, not shown yet, and every step of prepareAhead run.
+    bool readyAhead() const { return m_madeAhead && m_aheadStep < 0; }
+
     // Shown: toolbar, layout, both queries, a fresh day calendar, observers.
     void viewWillAppear();
     void viewWillDisappear();
@@ -101,6 +112,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void prepareStep(int step);
     void buildViews();
     void buildToolBar();
     void layoutToolBar();
@@ -126,8 +138,21 @@ private:
     // need not, then loaded.
     bool m_overdueWaits = false;
     void waitForOverdueBlock();
+    // The overdue block's answer given to its table; true when the table's
+    // rows are still to be made from it (reloadData).
+    bool takeOverdueAnswer();
     void followAfterBlocks();
     QPointer<QWidget> m_dayCalendarView;
+    // The day the date header names.
+    QDate m_today;
+    // Made ahead and not shown yet; the next step of prepareAhead to run
+    // (-1: none).
+    bool m_madeAhead = false;
+    int m_aheadStep = -1;
+    // The day calendar made ahead shows what a new one would: nothing it
+    // shows changed since (m_aheadWatch's observers say when something did).
+    bool m_dayCalendarAhead = false;
+    QPointer<QObject> m_aheadWatch;
 
     QPointer<OverdueTableView> m_overdueTableView;
     QPointer<WeekEventsTableView> m_weekEventsTableView;

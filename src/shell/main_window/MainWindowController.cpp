@@ -128,6 +128,8 @@ MainWindowController::~MainWindowController()
     delete m_windowNewTask.data();
     if (m_list)
         m_list->clearController();
+    if (m_preparedList)
+        m_preparedList->clearController();
 }
 
 void MainWindowController::buildWindow()
@@ -259,13 +261,58 @@ void MainWindowController::resizeEvent(QResizeEvent *event)
 
 void MainWindowController::selectFirstRowLater()
 {
+    m_firstRowPending = true;
     Delayed::perform(this, g_selectDelayMs, [this] {
+        m_firstRowPending = false;
         if (QTreeWidgetItem *first = m_outline->topLevelItem(0)) {
             m_outline->clearSelection();
             m_outline->setCurrentItem(first);
             first->setSelected(true);
         }
     });
+}
+
+void MainWindowController::prepareFirstRow()
+{
+    if (!m_firstRowPending || m_list || m_preparedList)
+        return;
+    QTreeWidgetItem *first = m_outline->topLevelItem(0);
+    if (!first)
+        return;
+    const SidebarItem item = OutlineViewExtended::sidebarItem(first);
+    if (item.group || !SidebarModel::isTopRow(item.title) || !ListRegistry::contains(item.title))
+        return;
+    TabsViewController *list = ListRegistry::make(item.title, m_listArea, nullptr, this);
+    if (!list)
+        return;
+    list->hide();
+    list->setGeometry(m_listArea->rect());
+    m_preparedList = list;
+    m_preparedTitle = item.title;
+    list->prepareAhead();
+}
+
+TabsViewController *MainWindowController::makeList(const QString &title)
+{
+    if (m_preparedList && m_preparedTitle == title) {
+        TabsViewController *prepared = m_preparedList;
+        m_preparedList = nullptr;
+        m_preparedTitle.clear();
+        if (prepared->preparedStillHolds())
+            return prepared;
+        discardList(prepared);
+    }
+    dropPreparedList();
+    return ListRegistry::make(title, m_listArea, nullptr, this);
+}
+
+void MainWindowController::dropPreparedList()
+{
+    m_preparedTitle.clear();
+    if (TabsViewController *prepared = m_preparedList) {
+        m_preparedList = nullptr;
+        discardList(prepared);
+    }
 }
 
 void MainWindowController::loadContactsGroup()
@@ -300,6 +347,7 @@ void MainWindowController::changeDataBase()
     // of the store just replaced): they all go before anything reloads.
     m_stack->removeAllDetail();
     releaseList();
+    dropPreparedList();
     // The shared task selection held the other store's records.
     SelectedTaskController::sharedCenter().removeAllTasks();
     m_newGroupEntity = nullptr;
@@ -480,6 +528,9 @@ void MainWindowController::outlineViewSelectionDidChange()
         return;
     }
     m_selectItem = item;
+    // A screen made ahead for another row is not wanted any more.
+    if (people || item.title != m_preparedTitle)
+        dropPreparedList();
 
     if (people) {
         if (!ListRegistry::contains(QStringLiteral("People"))) {
@@ -513,7 +564,7 @@ void MainWindowController::outlineViewSelectionDidChange()
         showList(m_list, title);
         return;
     }
-    if (TabsViewController *list = ListRegistry::make(title, m_listArea, nullptr, this))
+    if (TabsViewController *list = makeList(title))
         showList(list, title);
 }
 
@@ -541,10 +592,15 @@ void MainWindowController::releaseList()
     // before the list (which deletes it) goes.
     if (QWidget *toolbar = m_toolbarSlot->toolBar(); toolbar && toolbar == old->toolBarView())
         m_toolbarSlot->addToolBar(nullptr);
-    old->clearController();
-    old->hide();
-    old->setParent(nullptr);
-    old->deleteLater();
+    discardList(old);
+}
+
+void MainWindowController::discardList(TabsViewController *list)
+{
+    list->clearController();
+    list->hide();
+    list->setParent(nullptr);
+    list->deleteLater();
 }
 
 void MainWindowController::detailRemoveAllSubView(TabsViewController *keep)

@@ -119,6 +119,14 @@ public:
 
     // Delay before the first row is selected (300 ms).
     static void setSelectDelay(int milliseconds);
+    // While the window waits out that delay: the first row's screen is made
+    // ahead, hidden, and readies itself (TabsViewController::prepareAhead);
+    // the delayed selection shows it instead of making one. Nothing when the
+    // selection came already. Another row chosen first, a store switch, or
+    // a screen that no longer holds (preparedStillHolds) drops it.
+    void prepareFirstRow();
+    // The screen made ahead, until it is shown or dropped (for tests).
+    TabsViewController *preparedList() const { return m_preparedList; }
     // Registers the observers, exactly once however often it runs.
     void registerObservers();
     void removeNotification();
@@ -144,6 +152,10 @@ private:
     void reselectSidebarItem();
     void showList(TabsViewController *list, const QString &title);
     void releaseList();
+    // The screen made ahead for the title when it still holds, else a new one.
+    TabsViewController *makeList(const QString &title);
+    void dropPreparedList();
+    static void discardList(TabsViewController *list);
 
     SidebarModel m_model;
     SidebarItem m_selectItem;
@@ -155,6 +167,10 @@ private:
     DetailPanelStack *m_stack = nullptr;
     QPointer<TabsViewController> m_list;
     QString m_listTitle;
+    QPointer<TabsViewController> m_preparedList;
+    QString m_preparedTitle;
+    // The delayed selection of the first row is still to come.
+    bool m_firstRowPending = false;
     QPointer<QWidget> m_windowNewTask;
     EntityContactGroup *m_newGroupEntity = nullptr;
     QTimer m_badgeTimer;

@@ -25,6 +25,15 @@ public:
     // list keeps it (and deletes it); the slot only shows it.
     virtual QWidget *toolBarView() { return nullptr; }
 
+    // A screen made ahead of its first showing, hidden in the list area
+    // (MainWindowController::prepareFirstRow): it readies what its first
+    // appearance needs in steps of the event loop, each short, and stops
+    // once shown.
+    virtual void prepareAhead() {}
+    // Whether a screen made ahead still shows what a new one would; when
+    // not, it is dropped and a new one made.
+    virtual bool preparedStillHolds() const { return true; }
+
     // The window the screen is shown in: the one ListRegistry gave it, else
     // the host it sits in; none on its own (a test's bare screen).
     ScreenHost *host() const { return m_host ? m_host : ScreenHost::of(this); }
