@@ -176,6 +176,16 @@ void HomeTabViewController::buildToolBar()
     m_toolBarView->installEventFilter(this);
 }
 
+void HomeTabViewController::setUpToolBarButtons()
+{
+    m_buttonAdd->setActionType(ToolBarButton::NewTask);
+    m_buttonAdd->sizeToFit();
+    m_buttonCalendars->setActionType(ToolBarButton::Calendars);
+    m_buttonCalendars->setDrawingPopupSection(false);
+    m_buttonCalendars->sizeToFit();
+    layoutToolBar();
+}
+
 void HomeTabViewController::layoutToolBar()
 {
     if (!m_toolBarView)
@@ -233,12 +243,7 @@ void HomeTabViewController::viewWillAppear()
     if (MainWindowController *main = app ? app->mainWindow() : nullptr)
         main->addToolBar(m_toolBarView.get());
 
-    m_buttonAdd->setActionType(ToolBarButton::NewTask);
-    m_buttonAdd->sizeToFit();
-    m_buttonCalendars->setActionType(ToolBarButton::Calendars);
-    m_buttonCalendars->setDrawingPopupSection(false);
-    m_buttonCalendars->sizeToFit();
-    layoutToolBar();
+    setUpToolBarButtons();
 
     // Made ahead: the day calendar made then stays when nothing it shows
     // changed since.
@@ -291,12 +296,7 @@ void HomeTabViewController::prepareStep(int step)
         return;
     switch (step) {
     case 0:
-        m_buttonAdd->setActionType(ToolBarButton::NewTask);
-        m_buttonAdd->sizeToFit();
-        m_buttonCalendars->setActionType(ToolBarButton::Calendars);
-        m_buttonCalendars->setDrawingPopupSection(false);
-        m_buttonCalendars->sizeToFit();
-        layoutToolBar();
+        setUpToolBarButtons();
         m_toolBarView->ensurePolished();
         m_mainScrollView->setGeometry(rect());
         setScrollViewSize();

@@ -115,6 +115,8 @@ private:
     void prepareStep(int step);
     void buildViews();
     void buildToolBar();
+    // The toolbar's two buttons set and sized, then laid out.
+    void setUpToolBarButtons();
     void layoutToolBar();
     void layoutColumnInsides();
     int pageWidth() const;
