@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -52,7 +53,9 @@ public:
     qint64 longestNamedCpuNs = 0;
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (m_depth > 0)
+        // Only the window's loop is timed: other threads' loops (the
+        // session bus's, a pool's) deliver through here too.
+        if (m_depth > 0 || QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
         ++m_depth;
         const bool wasBusy = busy && busy();

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
 #include <limits>
 
 namespace
@@ -55,9 +58,20 @@ public:
 
 void watchInput()
 {
-    static InputWatch *watch = nullptr;
     QCoreApplication *app = QCoreApplication::instance();
-    if (watch || !app)
+    if (!app)
+        return;
+    // The watch lives on the application's thread, which delivers the
+    // window's events: a pacer made on another thread has it put there. (Made
+    // there, it could neither be the application's child nor filter its
+    // events, and no later pacer would try again.)
+    if (QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, &watchInput, Qt::QueuedConnection);
+        return;
+    }
+    // Gone with its application: a later one gets a watch of its own.
+    static QPointer<InputWatch> watch;
+    if (watch)
         return;
     watch = new InputWatch;
     watch->setParent(app);

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QStringList>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
@@ -180,6 +182,24 @@ TEST_F(StepPacerTest, StepsAreShorterWhileTheUserIsAtWork)
         EXPECT_TRUE(StepPacer::isInputEvent(type)) << type;
     for (const QEvent::Type type : {QEvent::Paint, QEvent::Timer, QEvent::MetaCall, QEvent::UpdateRequest})
         EXPECT_FALSE(StepPacer::isInputEvent(type)) << type;
+}
+
+// The first pacer of a process made on another thread than the window's
+// (a bench's or a helper's): the window's input is watched all the same. In
+// a process of its own, where no pacer was made before.
+TEST(StepPacerInputWatch, APacerMadeFirstOnAnotherThreadStillWatchesTheWindowsInput)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([] { StepPacer beside([] {}); }).join();
+            QCoreApplication::processEvents(); // the watch is put in place
+            QObject target;
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_R, {}, QStringLiteral("r"));
+            QCoreApplication::sendEvent(&target, &key);
+            std::exit(StepPacer::slice(100) == StepPacer::InputSliceMs ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
