@@ -119,7 +119,7 @@ void NumberColumn::resize(size_t n)
 
 void NumberColumn::fillAbsent(size_t from, size_t n)
 {
-    if (m_released)
+    if (m_released || n == 0)
         return;
     std::memset(reinterpret_cast<unsigned char *>(m_words.data()) + (from << shiftOf(m_form)), 0,
                 n << shiftOf(m_form));

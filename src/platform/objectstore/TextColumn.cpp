@@ -111,7 +111,8 @@ void TextColumn::compactIfWasteful()
         if (e.size == Entry::Unused)
             continue;
         const size_t n = e.bytes();
-        std::memcpy(packed.data() + at, m_bytes.data() + e.offset, n);
+        if (n) // an empty block may have no memory at all
+            std::memcpy(packed.data() + at, m_bytes.data() + e.offset, n);
         e.offset = quint32(at);
         at += n;
     }
