@@ -3,6 +3,7 @@
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/FileManager.h"
+#include "store/JpegDcReader.h"
 #include "store/PhotoThumbnails.h"
 #include "store/StoreStacks.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtMath>
 #include <QSaveFile>
 
 bool IcloudManager::connectIcloud()
@@ -192,5 +194,21 @@ QImage IcloudManager::readPictureCovering(const QString &path, const QSize &cove
     if (decoded.isValid() && qint64(decoded.width()) * decoded.height() * 4 > qint64(kPhotoAllocationLimitMB)
                                                                                   << 20)
         return QImage();
+    if (decoded != full && reader.format() == "jpeg" && !reader.autoTransform()) {
+        // Where the JPEG library would decode only each block's DC value
+        // (Qt's reader asks it for an eighth of the size when the picture
+        // shown is an eighth or less), the same picture is read on two
+        // threads, then scaled as Qt's reader scales it.
+        const double f = qMin(double(full.width()) / decoded.width(), double(full.height()) / decoded.height());
+        if (qCeil(8 / f) <= 1) {
+            JpegDcReader::Options options;
+            options.maxPixels = qint64(kPhotoAllocationLimitMB) << 18;
+            const QImage eighth = JpegDcReader::read(path, options);
+            if (!eighth.isNull())
+                return eighth.size() == decoded
+                           ? eighth
+                           : eighth.scaled(decoded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    }
     return reader.read();
 }
