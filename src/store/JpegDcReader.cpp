@@ -22,7 +22,7 @@ constexpr int kNatural[64 + 16] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 2
                                    29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
                                    47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
-constexpr int kLookBits = 9;
+constexpr int kLookBits = 11;
 
 int extend(int v, int s)
 {
@@ -32,13 +32,30 @@ int extend(int v, int s)
 struct Huffman {
     bool present = false;
     // By the next kLookBits bits: the code's length (0: longer) and symbol.
-    uint8_t length[1 << kLookBits];
-    uint8_t symbol[1 << kLookBits];
-    // For AC codes: a code, its coefficient's bits and the run before it all
-    // within kLookBits (0: not so) , the coefficient and the run.
-    uint8_t fastLength[1 << kLookBits];
-    uint8_t fastRun[1 << kLookBits];
-    int16_t fastValue[1 << kLookBits];
+    struct Look {
+        uint8_t length;
+        uint8_t symbol;
+    };
+    Look look[1 << kLookBits];
+    // For AC codes: where a code, its coefficient's bits and the run before
+    // it all lie within kLookBits, their length (0: not so), the run and the
+    // coefficient.
+    struct Fast {
+        int16_t value;
+        uint8_t run;
+        uint8_t length;
+    };
+    Fast fast[1 << kLookBits];
+    // For AC codes of a block whose values are not kept: the codes (with
+    // their coefficients' bits) that lie wholly within kLookBits, taken
+    // together: their bits (0: not even one), how far they move through the
+    // block, and whether the last ends it.
+    struct Skip {
+        uint8_t length;
+        uint8_t advance;
+        uint8_t ends;
+    };
+    Skip skip[1 << kLookBits];
     // Canonical decoding of the longer codes: the largest code of each
     // length (-1: none) and where its symbols begin.
     int32_t maxCode[18];
@@ -50,8 +67,9 @@ struct Huffman {
     {
         count = n;
         std::memcpy(values, symbols, size_t(n));
-        std::memset(length, 0, sizeof length);
-        std::memset(fastLength, 0, sizeof fastLength);
+        std::memset(look, 0, sizeof look);
+        std::memset(fast, 0, sizeof fast);
+        std::memset(skip, 0, sizeof skip);
         int32_t code = 0;
         int k = 0;
         for (int l = 1; l <= 16; ++l) {
@@ -62,10 +80,8 @@ struct Huffman {
                     return false; // more codes of this length than there is room for
                 if (l <= kLookBits) {
                     const int first = code << (kLookBits - l);
-                    for (int j = 0; j < (1 << (kLookBits - l)); ++j) {
-                        length[first + j] = uint8_t(l);
-                        symbol[first + j] = values[k];
-                    }
+                    for (int j = 0; j < (1 << (kLookBits - l)); ++j)
+                        look[first + j] = {uint8_t(l), values[k]};
                 }
             }
             maxCode[l] = c ? code - 1 : -1;
@@ -78,14 +94,36 @@ struct Huffman {
                     return false;
         } else {
             for (int i = 0; i < (1 << kLookBits); ++i) {
-                const int l = length[i];
-                const int run = symbol[i] >> 4, s = symbol[i] & 15;
+                const int l = look[i].length;
+                const int run = look[i].symbol >> 4, s = look[i].symbol & 15;
                 if (l == 0 || s == 0 || l + s > kLookBits)
                     continue;
                 const int bits = (i >> (kLookBits - l - s)) & ((1 << s) - 1);
-                fastLength[i] = uint8_t(l + s);
-                fastRun[i] = uint8_t(run);
-                fastValue[i] = int16_t(extend(bits, s));
+                fast[i] = {int16_t(extend(bits, s)), uint8_t(run), uint8_t(l + s)};
+            }
+            for (int i = 0; i < (1 << kLookBits); ++i) {
+                int used = 0, advance = 0;
+                bool ends = false;
+                while (!ends && advance < 64) {
+                    // The code at bit `used`: its bits padded with ones (an
+                    // unknown bit must not make a shorter code look whole).
+                    const int rest = kLookBits - used;
+                    const int at = ((i << used) & ((1 << kLookBits) - 1)) | ((1 << used) - 1);
+                    const Look &e = look[at];
+                    if (e.length == 0 || e.length > rest)
+                        break;
+                    const int run = e.symbol >> 4, size = e.symbol & 15;
+                    if (e.length + size > rest)
+                        break;
+                    used += e.length + size;
+                    if (size)
+                        advance += run + 1;
+                    else if (run == 15)
+                        advance += 16;
+                    else
+                        ends = true;
+                }
+                skip[i] = {uint8_t(used), uint8_t(advance), uint8_t(ends)};
             }
         }
         present = true;
@@ -425,7 +463,31 @@ struct BitReader {
     uint64_t position() const { return (loaded + padded) * 8 - uint64_t(bits); }
     bool ranOut() const { return position() > loaded * 8; }
 
-    void refill()
+    // Tops the bits up to at least 57 (zeros past a marker).
+    inline void refill()
+    {
+        if (pos + 8 <= end && !atMarker) [[likely]] {
+            uint64_t v;
+            std::memcpy(&v, data + pos, 8);
+            // No 0xFF among the eight: they are all data.
+            if ((((~v) - 0x0101010101010101ULL) & v & 0x8080808080808080ULL) == 0) [[likely]] {
+                const int n = (64 - bits) / 8;
+                v = __builtin_bswap64(v);
+                const int filled = bits + 8 * n;
+                const uint64_t keep = filled == 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> filled);
+                acc |= (v >> bits) & keep;
+                if (watch - pos < size_t(n)) [[unlikely]]
+                    loadedAtWatch = loaded + (watch - pos);
+                pos += size_t(n);
+                loaded += uint64_t(n);
+                bits = filled;
+                return;
+            }
+        }
+        refillByBytes();
+    }
+
+    [[gnu::noinline]] void refillByBytes()
     {
         while (bits <= 56) {
             if (atMarker) {
@@ -525,24 +587,25 @@ struct BitReader {
     }
 };
 
-// Decodes one symbol, or -1 for a code no table has.
-inline int decodeSymbol(BitReader &r, const Huffman &h)
+// Decodes one symbol from the bits at the top of acc, or -1 for a code no
+// table has.
+inline int decodeSymbol(uint64_t &acc, int &bits, const Huffman &h)
 {
-    const uint32_t look = uint32_t(r.acc >> (64 - kLookBits));
-    if (const int l = h.length[look]) {
-        r.acc <<= l;
-        r.bits -= l;
-        return h.symbol[look];
+    const Huffman::Look &e = h.look[acc >> (64 - kLookBits)];
+    if (e.length) {
+        acc <<= e.length;
+        bits -= e.length;
+        return e.symbol;
     }
-    const uint32_t top = uint32_t(r.acc >> 48);
+    const uint32_t top = uint32_t(acc >> 48);
     for (int l = kLookBits + 1; l <= 16; ++l) {
         const int32_t code = int32_t(top >> (16 - l));
         if (code <= h.maxCode[l]) {
             const int at = h.offset[l] + code;
             if (at < 0 || at >= h.count)
                 return -1;
-            r.acc <<= l;
-            r.bits -= l;
+            acc <<= l;
+            bits -= l;
             return h.values[at];
         }
     }
@@ -564,51 +627,118 @@ struct McuDecoder {
     // False on a code no table has.
     bool decode(int32_t *dc, ChromaTerms *terms)
     {
-        for (int b = 0; b < f.blocksPerMcu; ++b) {
+        // The bits in locals, kept in registers; the reader's own fields
+        // are brought up to date around each refill.
+        uint64_t acc = r.acc;
+        int bits = r.bits;
+        const auto fill = [&] {
+            if (bits < 32) [[unlikely]] {
+                r.acc = acc;
+                r.bits = bits;
+                r.refill();
+                acc = r.acc;
+                bits = r.bits;
+            }
+        };
+        const auto take = [&](int n) {
+            const uint32_t v = uint32_t(acc >> (64 - n));
+            acc <<= n;
+            bits -= n;
+            return v;
+        };
+        bool good = true;
+        for (int b = 0; b < f.blocksPerMcu && good; ++b) {
             const int c = f.blockComponent[b];
             const Component &k = f.comp[c];
-            if (r.bits < 32)
-                r.refill();
-            const int s = decodeSymbol(r, f.dc[k.dcTable]);
-            if (s < 0)
-                return false;
-            const int diff = s ? extend(int(r.take(s)), s) : 0;
+            fill();
+            const int s = decodeSymbol(acc, bits, f.dc[k.dcTable]);
+            if (s < 0) {
+                good = false;
+                break;
+            }
+            const int diff = s ? extend(int(take(s)), s) : 0;
             pred[c] = int32_t(uint32_t(pred[c]) + uint32_t(diff));
             dc[b] = pred[c];
             const Huffman &ac = f.ac[k.acTable];
-            const bool keep = c > 0 && f.chroma2x2;
-            int16_t coef[64];
-            if (keep)
+            if (c > 0 && f.chroma2x2) {
+                int16_t coef[64];
                 std::memset(coef, 0, sizeof coef);
-            for (int i = 1; i < 64; ++i) {
-                if (r.bits < 32)
-                    r.refill();
-                const uint32_t look = uint32_t(r.acc >> (64 - kLookBits));
-                if (const int l = ac.fastLength[look]) {
-                    i += ac.fastRun[look];
-                    r.acc <<= l;
-                    r.bits -= l;
-                    if (keep)
-                        coef[kNatural[i]] = ac.fastValue[look];
-                    continue;
-                }
-                const int rs = decodeSymbol(r, ac);
-                if (rs < 0)
-                    return false;
-                const int run = rs >> 4, size = rs & 15;
-                if (size) {
-                    i += run;
-                    const int v = extend(int(r.take(size)), size);
-                    if (keep)
-                        coef[kNatural[i]] = int16_t(v);
-                } else {
-                    if (run != 15)
-                        break;
-                    i += 15;
-                }
-            }
-            if (keep)
+                good = coefficients<true>(acc, bits, ac, coef, fill);
                 *terms++ = chromaTerms(coef, f.quant[k.quant]);
+            } else {
+                good = skipCoefficients(acc, bits, ac, fill);
+            }
+        }
+        r.acc = acc;
+        r.bits = bits;
+        return good;
+    }
+
+    // Steps over a block's AC coefficients, several codes at a time where
+    // they lie within the look-ahead. (The block ends where it would one
+    // code at a time: at the end code, or once its 63 are passed.)
+    template <class Fill> static bool skipCoefficients(uint64_t &acc, int &bits, const Huffman &ac, const Fill &fill)
+    {
+        int i = 1;
+        while (i < 64) {
+            fill();
+            const Huffman::Skip &k = ac.skip[acc >> (64 - kLookBits)];
+            if (k.length && (k.ends ? i + k.advance < 64 : i + k.advance <= 64)) {
+                acc <<= k.length;
+                bits -= k.length;
+                if (k.ends)
+                    return true;
+                i += k.advance;
+                continue;
+            }
+            const int rs = decodeSymbol(acc, bits, ac);
+            if (rs < 0)
+                return false;
+            const int run = rs >> 4, size = rs & 15;
+            if (size) {
+                acc <<= size;
+                bits -= size;
+                i += run + 1;
+            } else if (run == 15) {
+                i += 16;
+            } else {
+                return true;
+            }
+        }
+        return true;
+    }
+
+    // A block's AC coefficients, kept or skipped.
+    template <bool Keep, class Fill>
+    static bool coefficients(uint64_t &acc, int &bits, const Huffman &ac, int16_t *coef, const Fill &fill)
+    {
+        for (int i = 1; i < 64; ++i) {
+            fill();
+            const Huffman::Fast &e = ac.fast[acc >> (64 - kLookBits)];
+            if (e.length) {
+                i += e.run;
+                acc <<= e.length;
+                bits -= e.length;
+                if constexpr (Keep)
+                    coef[kNatural[i]] = e.value;
+                continue;
+            }
+            const int rs = decodeSymbol(acc, bits, ac);
+            if (rs < 0)
+                return false;
+            const int run = rs >> 4, size = rs & 15;
+            if (size) {
+                i += run;
+                const uint32_t v = uint32_t(acc >> (64 - size));
+                acc <<= size;
+                bits -= size;
+                if constexpr (Keep)
+                    coef[kNatural[i]] = int16_t(extend(int(v), size));
+            } else {
+                if (run != 15)
+                    break;
+                i += 15;
+            }
         }
         return true;
     }
