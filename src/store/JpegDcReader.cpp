@@ -1,5 +1,6 @@
 #include "store/JpegDcReader.h"
 
+#include "platform/objectstore/HostTuning.h"
 #include "platform/objectstore/PageMemory.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -787,10 +789,24 @@ struct Painter {
     }
 };
 
-// Room for a count of values, mapped as it is written.
-template <class T> std::unique_ptr<T[]> roomFor(qint64 n)
+struct FreeRoom {
+    void operator()(void *p) const { std::free(p); }
+};
+template <class T> using Room = std::unique_ptr<T[], FreeRoom>;
+
+// Room for a count of plain values, not yet written. A large room is laid
+// on the system's large pages where their faults are dear (see HostTuning):
+// on such a machine a 5 MB file read into ordinary pages takes ten times as
+// long as into large ones.
+template <class T> Room<T> roomFor(qint64 n)
 {
-    return std::unique_ptr<T[]>(new (std::nothrow) T[size_t(std::max<qint64>(n, 1))]);
+    const size_t bytes = size_t(std::max<qint64>(n, 1)) * sizeof(T);
+    if (bytes < PageMemory::kLargePage / 2)
+        return Room<T>(static_cast<T *>(std::malloc(bytes)));
+    const size_t size = PageMemory::roundUp(bytes, PageMemory::kLargePage);
+    auto *memory = static_cast<T *>(std::aligned_alloc(PageMemory::kLargePage, size));
+    HostTuning::adviseHugePages(memory, size);
+    return Room<T>(memory);
 }
 
 // The second thread's work: units of blocks decoded from a byte in the
@@ -802,10 +818,10 @@ struct Speculation {
     const Frame &f;
     qint64 capacity;
     size_t start = 0; // the byte it began at
-    std::unique_ptr<uint64_t[]> at;     // per unit: where it begins, in bits from start
-    std::unique_ptr<uint8_t[]> opens;   // per unit: 1 where a chain begins
-    std::unique_ptr<int32_t[]> dc;      // per unit: blocksPerMcu values
-    std::unique_ptr<ChromaTerms[]> terms; // per unit: two, for 4:2:0
+    Room<uint64_t> at;       // per unit: where it begins, in bits from start
+    Room<uint8_t> opens;     // per unit: 1 where a chain begins
+    Room<int32_t> dc;        // per unit: blocksPerMcu values
+    Room<ChromaTerms> terms; // per unit: two, for 4:2:0
     std::atomic<qint64> published{0};
     std::atomic<qint64> needed{-1}; // once met: how many units to decode
     std::atomic<qint64> lastBad{-1}; // the unit last found bad
