@@ -2,6 +2,7 @@
 
 #include "platform/objectstore/HostTuning.h"
 #include "platform/objectstore/PageMemory.h"
+#include "platform/ThreadPriority.h"
 
 #include <QFile>
 #include <QThread>
@@ -794,14 +795,15 @@ struct FreeRoom {
 };
 template <class T> using Room = std::unique_ptr<T[], FreeRoom>;
 
-// Room for a count of plain values, not yet written. A large room is laid
-// on the system's large pages where their faults are dear (see HostTuning):
-// on such a machine a 5 MB file read into ordinary pages takes ten times as
-// long as into large ones.
-template <class T> Room<T> roomFor(qint64 n)
+// Room for a count of plain values, not yet written. A large room asked
+// for is laid on the system's large pages where their faults are dear (see
+// HostTuning): on such a machine a 5 MB file is read into ordinary pages in
+// ten times the time. (The second thread's units, of which it fills an
+// unknown part, take ordinary pages, mapped a run at a time as it goes.)
+template <class T> Room<T> roomFor(qint64 n, bool large = false)
 {
     const size_t bytes = size_t(std::max<qint64>(n, 1)) * sizeof(T);
-    if (bytes < PageMemory::kLargePage / 2)
+    if (!large || bytes < PageMemory::kLargePage / 2)
         return Room<T>(static_cast<T *>(std::malloc(bytes)));
     const size_t size = PageMemory::roundUp(bytes, PageMemory::kLargePage);
     auto *memory = static_cast<T *>(std::aligned_alloc(PageMemory::kLargePage, size));
@@ -980,12 +982,18 @@ QImage decodeScan(const uchar *data, size_t size, const Frame &f, const JpegDcRe
     const int w = f.outWidth(), h = f.outHeight();
     if (o.maxPixels > 0 && qint64(w) * h > o.maxPixels)
         return {};
+    // Every block takes two bits at least (its DC code, its end code): a
+    // scan too short for its blocks is cut short, whatever its header says,
+    // and no room is made for it.
+    const qint64 total = f.mcus();
+    const qint64 scanBits = qint64(size - f.scanStart) * 8;
+    if (scanBits / (2 * f.blocksPerMcu) < total)
+        return {};
     QImage image(w, h, f.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (image.isNull())
         return {};
     PageMemory::prefault(image.bits(), size_t(image.sizeInBytes()));
     const Painter painter{f, image};
-    const qint64 total = f.mcus();
 
     Beside beside;
     const int threads = o.threads > 0 ? o.threads : QThread::idealThreadCount();
@@ -998,7 +1006,13 @@ QImage decodeScan(const uchar *data, size_t size, const Frame &f, const JpegDcRe
                 work->firstRestart = restartNumber;
                 Speculation *s = work.get();
                 try {
-                    beside.thread = std::thread([s, data, size] { s->run(data, size); });
+                    beside.thread = std::thread([s, data, size] {
+                        // The window's thread comes first: a panel being
+                        // made while its photo is read is not slowed, and
+                        // the first thread decodes alone meanwhile.
+                        ThreadPriority::lowerForBackgroundWork();
+                        s->run(data, size);
+                    });
                     beside.work = std::move(work);
                 } catch (const std::system_error &) {
                     // No thread: one decodes it all.
@@ -1105,7 +1119,7 @@ QImage JpegDcReader::read(const QString &path, const Options &options)
         return {};
     // Read, not mapped: a file cut short by another program while it is
     // mapped would end the process.
-    const auto bytes = roomFor<uchar>(size + 8);
+    const auto bytes = roomFor<uchar>(size + 8, true);
     if (!bytes)
         return {};
     PageMemory::prefault(bytes.get(), size_t(size));
