@@ -1103,10 +1103,11 @@ QImage decodeScan(const uchar *data, size_t size, const Frame &f, const JpegDcRe
 
 QImage JpegDcReader::read(const uchar *bytes, size_t size, const Options &options)
 {
-    Frame f;
-    if (!bytes || !prepared(bytes, size, f))
+    // Its tables take some 150 KB: not on a worker's stack.
+    const auto f = std::make_unique<Frame>();
+    if (!bytes || !prepared(bytes, size, *f))
         return {};
-    return decodeScan(bytes, size, f, options);
+    return decodeScan(bytes, size, *f, options);
 }
 
 QImage JpegDcReader::read(const QString &path, const Options &options)
@@ -1135,8 +1136,8 @@ QImage JpegDcReader::read(const QString &path)
 
 QSize JpegDcReader::eighthSize(const uchar *bytes, size_t size)
 {
-    Frame f;
-    if (!bytes || !prepared(bytes, size, f))
+    const auto f = std::make_unique<Frame>();
+    if (!bytes || !prepared(bytes, size, *f))
         return {};
-    return QSize(f.outWidth(), f.outHeight());
+    return QSize(f->outWidth(), f->outHeight());
 }
