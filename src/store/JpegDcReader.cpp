@@ -977,8 +977,27 @@ struct Beside {
     }
 };
 
-QImage decodeScan(const uchar *data, size_t size, const Frame &f, const JpegDcReader::Options &o)
+// Just past the scan's end marker (or the end of the bytes): nothing after
+// it is the picture's. Phones append other pictures there (a depth map, a
+// second size); the scan's own bytes hold no 0xFF 0xD9, stuffed as they are.
+size_t endOfScan(const uchar *data, size_t size, size_t from)
 {
+    const uchar *p = data + from;
+    const uchar *const end = data + size;
+    while (p < end) {
+        p = static_cast<const uchar *>(std::memchr(p, 0xFF, size_t(end - p)));
+        if (!p || p + 1 >= end)
+            break;
+        if (p[1] == 0xD9)
+            return size_t(p + 2 - data);
+        ++p;
+    }
+    return size;
+}
+
+QImage decodeScan(const uchar *data, size_t whole, const Frame &f, const JpegDcReader::Options &o)
+{
+    const size_t size = endOfScan(data, whole, f.scanStart);
     const int w = f.outWidth(), h = f.outHeight();
     if (o.maxPixels > 0 && qint64(w) * h > o.maxPixels)
         return {};

@@ -218,6 +218,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RestartGrey", {1001, 753, 1, 1, true, 85, 5}}, Case{"Large", {2400, 1800, 2, 2, false, 92}}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
+// Phones append other pictures after the picture's end (a depth map, a
+// second size): the second thread begins within the picture's own scan.
+TEST(JpegDcReader, APictureFollowedByAnotherIsReadAsTheLibraryReadsIt)
+{
+    const QByteArray first = write({1001, 753, 2, 2});
+    const QByteArray bytes = first + write({1600, 1200, 2, 1}, 9);
+    const QImage expected = libraryEighth(bytes);
+    ASSERT_EQ(expected, libraryEighth(first));
+    for (const double split : {0.1, 0.3, 0.5, 0.9})
+        EXPECT_EQ(eighth(bytes, 2, split), expected) << "split " << split;
+}
+
 TEST(JpegDcReader, LeavesToTheLibraryWhatItDoesNotRead)
 {
     struct Refused {
