@@ -1502,6 +1502,11 @@ const quint32 *DBWorker::taskTitleRanks()
     return s ? TaskColumns(*s).titleRanks() : nullptr;
 }
 
+void DBWorker::renewListTitleRanks()
+{
+    (void)taskTitleRanks();
+}
+
 void DBWorker::prepareNotDoneOrder()
 {
     // Far beyond the lists' usual sizes the order is a long step of its
