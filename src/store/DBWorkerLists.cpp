@@ -547,15 +547,8 @@ private:
             return;
         const auto old = quint32(m_held.size());
         const quint32 n = c.scan.size();
-        if (changed.front() < old) {
-            std::vector<bool> out(old, false);
-            for (quint32 i : changed) {
-                if (i >= old)
-                    break;
-                out[i] = true;
-            }
-            std::erase_if(m_sorted, [&](quint32 s) { return out[s]; });
-        }
+        if (changed.front() < old)
+            takeOut(changed, old);
         if (m_held.capacity() < n) {
             m_held.reserve(withRoom(n));
             m_rank.reserve(withRoom(n));
@@ -617,19 +610,32 @@ private:
             }
         }
         // The changed slots merged in, from the back: by place (an
-        // unchanged slot's is its rank above), then slot.
+        // unchanged slot's is its rank above), then slot. Each one's place
+        // among the unchanged is searched for back from the last one's, so
+        // that a few changed slots cost little more than moving those after
+        // them.
+        const auto goesAfter = [&](quint32 slot, quint32 k) {
+            const quint64 q = quint64(m_rank[slot]) << 32;
+            return q > place[k] || (q == place[k] && slot > keys[k].tag);
+        };
         m_sorted.resize(n);
-        for (quint32 s = held, k = m, w = n; k > 0;) {
-            if (s > 0) {
-                const quint32 slot = m_sorted[s - 1];
-                const quint64 q = quint64(m_rank[slot]) << 32;
-                if (q > place[k - 1] || (q == place[k - 1] && slot > keys[k - 1].tag)) {
-                    m_sorted[--w] = slot;
-                    --s;
-                    continue;
-                }
+        for (quint32 s = held, w = n, k = m; k-- > 0;) {
+            quint32 hi = s, step = 1;
+            while (hi >= step && goesAfter(m_sorted[hi - step], k)) {
+                hi -= step;
+                step *= 2;
             }
-            --k;
+            quint32 lo = hi >= step ? hi - step + 1 : 0;
+            while (lo < hi) {
+                const quint32 mid = lo + (hi - lo) / 2;
+                if (goesAfter(m_sorted[mid], k))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            std::move_backward(m_sorted.begin() + lo, m_sorted.begin() + s, m_sorted.begin() + w);
+            w -= s - lo;
+            s = lo;
             m_sorted[--w] = keys[k].tag;
         }
         if (roomy) {
@@ -650,6 +656,32 @@ private:
         const auto gap = quint32(std::numeric_limits<quint32>::max() / (quint64(distinct) + 1));
         for (quint32 &rank : m_rank)
             rank *= gap;
+    }
+
+    // Takes the changed slots below old (held so far) out of m_sorted: each
+    // found by its rank, those after it moved up.
+    void takeOut(const std::vector<quint32> &changed, quint32 old)
+    {
+        const auto byRank = [&](quint32 a, quint32 b) {
+            return m_rank[a] != m_rank[b] ? m_rank[a] < m_rank[b] : a < b;
+        };
+        std::vector<quint32> at;
+        for (quint32 i : changed) {
+            if (i >= old)
+                break;
+            const auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), i, byRank);
+            if (it != m_sorted.end() && *it == i)
+                at.push_back(quint32(it - m_sorted.begin()));
+        }
+        if (at.empty())
+            return;
+        std::sort(at.begin(), at.end());
+        auto w = m_sorted.begin() + at.front();
+        for (size_t j = 0; j < at.size(); ++j) {
+            const auto end = j + 1 < at.size() ? m_sorted.begin() + at[j + 1] : m_sorted.end();
+            w = std::move(m_sorted.begin() + at[j] + 1, end, w);
+        }
+        m_sorted.erase(w, m_sorted.end());
     }
 
     // The first place in m_sorted, from `from` on, whose title does not
