@@ -534,13 +534,12 @@ private:
     }
 
     // Gives the changed slots (ascending; those past m_held new) the ranks
-    // of their titles, in time linear in the slots and without reading any
-    // unchanged title but a few neighbours': the changed ones are taken out
-    // of m_sorted, sorted by title, each found in it by a search from the
-    // last one's place and given its equal's rank or one between its
-    // neighbours; they are merged back in one pass. Where a gap has too
-    // few free ranks, every rank is spread afresh from the merged order (as
-    // rankAll spreads them), no title compared.
+    // of their titles without ranking the others again, reading only a few
+    // of their titles: the changed ones are taken out of m_sorted, sorted
+    // by title, each found in it by a search from the last one's place and
+    // given its equal's rank or one between its neighbours, and merged back
+    // in. Where a gap has too few free ranks, every rank is spread afresh
+    // from the merged order (as rankAll spreads them), no title compared.
     void renew(const TaskColumns &c, const std::vector<quint32> &changed)
     {
         if (changed.empty())
