@@ -46,6 +46,13 @@ public:
     // began (a calendar pass's steps beside what else the loop ran).
     qint64 longestBusyNs = 0;
     qint64 longestBusyCpuNs = 0;
+    // The longest of the events delivered while after() said so as they
+    // began (what a calendar pass left to the loop once over).
+    std::function<bool()> after;
+    qint64 longestAfterNs = 0;
+    qint64 longestAfterCpuNs = 0;
+    int overFrameAfter = 0;
+    int overFrameAfterCpu = 0;
     // The longest of the events whose receiver has this name (a calendar
     // pass's step timer: "inboundSyncStep").
     QString namedReceiver;
@@ -59,6 +66,7 @@ public:
             return QApplication::notify(receiver, event);
         ++m_depth;
         const bool wasBusy = busy && busy();
+        const bool wasAfter = after && after();
         const bool named = !namedReceiver.isEmpty() && receiver->objectName() == namedReceiver;
         QElapsedTimer t;
         t.start();
@@ -91,6 +99,12 @@ public:
         if (wasBusy) {
             longestBusyNs = std::max(longestBusyNs, t.nsecsElapsed());
             longestBusyCpuNs = std::max(longestBusyCpuNs, cpu);
+        }
+        if (wasAfter) {
+            longestAfterNs = std::max(longestAfterNs, t.nsecsElapsed());
+            longestAfterCpuNs = std::max(longestAfterCpuNs, cpu);
+            overFrameAfter += t.nsecsElapsed() > FrameNs;
+            overFrameAfterCpu += cpu > FrameNs;
         }
         --m_depth;
         return done;

@@ -7,8 +7,11 @@
 // its own on a copy of the seeded store, the app launched as a user launches
 // it with the calendars chosen: its launch's first pass in steps (every
 // event's task made), with nothing looked up or indexed before it; its longest
-// is the longest step of the pass, and in a second row the longest event of
-// the loop while the calendars were read and the pass ran; (a) the cold first
+// is the longest step of the pass, in a second row the longest event of
+// the loop while the calendars were read and the pass ran, and in a third
+// the longest event after the pass until the loop is quiet (the screens'
+// reloads it left, Home's among them), five such launches with the third
+// row's median and worst (QM_BENCH_FIRST_RUNS=N: N); (a) the cold first
 // sync into an empty store, (b) a warm activation with nothing changed, (c)
 // after 1 % of the files changed; each with the files parsed and written,
 // store rows written and SQL statements run (f); then the writes from the task
@@ -173,8 +176,10 @@ void alertsPrinted()
 // the app launched as a user launches it, its first pass in steps with
 // nothing looked up or indexed before it (the one-go rows leave the
 // store's look-ups made): the longest of its steps, then the longest event
-// of the loop while the calendars were read and the pass ran.
-int firstPass(bench::TimedApplication &app, const QString &dir, int count)
+// of the loop while the calendars were read and the pass ran, then the
+// longest event after the pass (the screens' reloads it left), that one
+// also added to the file `figures` (if named).
+int firstPass(bench::TimedApplication &app, const QString &dir, int count, const QString &figures)
 {
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir + QStringLiteral("/first-data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir + QStringLiteral("/first-config")));
@@ -196,6 +201,15 @@ int firstPass(bench::TimedApplication &app, const QString &dir, int count)
     AppWiring::installStoreHooks();
     app.busy = [] { return CalendarEvent::isReadingCalendars() || InboundSyncRun::isRunning(); };
     app.namedReceiver = QStringLiteral("inboundSyncStep");
+    // Every event after the pass's end (the screens' reloads it left).
+    bool passOver = false;
+    InboundSyncRun::passOver = [wired = static_cast<const std::function<void()> &>(InboundSyncRun::passOver),
+                                &passOver] {
+        if (wired)
+            wired();
+        passOver = true;
+    };
+    app.after = [&passOver] { return passOver && !InboundSyncRun::isRunning(); };
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
     QElapsedTimer timer;
     timer.start();
@@ -205,19 +219,41 @@ int firstPass(bench::TimedApplication &app, const QString &dir, int count)
     while (CalendarEvent::isReadingCalendars() || InboundSyncRun::isRunning())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    const auto row = [&](const char *name, qint64 longestNs, qint64 longestCpuNs) {
+    const auto row = [&](const char *name, qint64 longestNs, qint64 longestCpuNs, int over, int overCpu) {
         const double longest = double(longestNs) / 1e6;
         const double longestCpu = double(longestCpuNs) / 1e6;
         std::printf("%s,%d,%.1f,%d,%d,%lld,,%zu,%ld,%.1f,,%.1f,%.0f,%s,%s,%d,%d\n", name, count, ms,
                     events->parseCount(), files.writes,
                     (long long)(sqlite3_total_changes64(db) - changesBefore),
                     size_t(store->all<EntityTask>().size()), peakRssKiB(), longest, longestCpu, GoalMs,
-                    verdict(longest), verdict(longestCpu), app.overFrame, app.overFrameCpu);
+                    verdict(longest), verdict(longestCpu), over, overCpu);
     };
+    const int overFrame = app.overFrame, overFrameCpu = app.overFrameCpu;
+    // What the pass left to the loop once over: the screens that follow
+    // saves take its thousands of new tasks in one reload each (Home's the
+    // first), timed until the loop has had no work for half a second.
+    QTimer wake; // the loop below waits for events: one at least every 20 ms
+    wake.start(20);
+    QElapsedTimer after;
+    after.start();
+    const auto working = [&] {
+        return bench::TimedApplication::monotonicNs() - app.lastWorkEndNs < 500'000'000;
+    };
+    while (after.elapsed() < 1000 || (after.elapsed() < 10000 && working()))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    wake.stop();
     // The pass's own steps; then every event meanwhile (the launch's
-    // paints, the search texts put in once read, ...).
-    row("0-launch-first-pass-steps", app.longestNamedNs, app.longestNamedCpuNs);
-    row("0-launch-while-reading-and-pass", app.longestBusyNs, app.longestBusyCpuNs);
+    // paints, the search texts put in once read, ...); then every event
+    // after it.
+    row("0-launch-first-pass-steps", app.longestNamedNs, app.longestNamedCpuNs, overFrame, overFrameCpu);
+    row("0-launch-while-reading-and-pass", app.longestBusyNs, app.longestBusyCpuNs, overFrame, overFrameCpu);
+    row("0-launch-after-first-pass", app.longestAfterNs, app.longestAfterCpuNs, app.overFrameAfter,
+        app.overFrameAfterCpu);
+    if (!figures.isEmpty()) {
+        QFile out(figures);
+        if (out.open(QIODevice::Append))
+            out.write(QByteArray::number(double(app.longestAfterNs) / 1e6) + '\n');
+    }
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -235,7 +271,8 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmate"));
     qunsetenv("QUILLMATE_CLOUD_DIR");
     if (argc > 3 && qstrcmp(argv[1], "--first-pass") == 0)
-        return firstPass(app, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return firstPass(app, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+                         argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
     const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int seededTasks = argc > 2 ? std::atoi(argv[2]) : 100000;
     QTemporaryDir dir;
@@ -269,19 +306,34 @@ int main(int argc, char **argv)
                 "activationMs,longestStretchCpuMs,goalMs,wall,cpu,overGoal,overGoalCpu\n");
     std::fflush(stdout);
     if (rowWanted('0')) {
-        // Row 0 on a copy of the store as seeded, in a fresh process.
-        const QString copy = dir.path() + QStringLiteral("/first-data");
-        if (QProcess::execute(QStringLiteral("cp"),
-                              {QStringLiteral("-a"), dir.path() + QStringLiteral("/data"), copy}) != 0)
-            return 1;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--first-pass"), dir.path(), QString::number(count)});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0)
-            std::fprintf(stderr, "row 0 failed\n");
-        QDir(copy).removeRecursively();
-        QDir(dir.path() + QStringLiteral("/first-config")).removeRecursively();
+        // Row 0 on a copy of the store as seeded, in a fresh process, five
+        // times (QM_BENCH_FIRST_RUNS=N: N times): the longest event after
+        // the pass with its median and worst.
+        const QString figures = dir.path() + QStringLiteral("/first-after.txt");
+        const int runs = std::max(1, qEnvironmentVariableIsSet("QM_BENCH_FIRST_RUNS")
+                                         ? qEnvironmentVariableIntValue("QM_BENCH_FIRST_RUNS")
+                                         : 5);
+        for (int r = 0; r < runs; ++r) {
+            const QString copy = dir.path() + QStringLiteral("/first-data");
+            if (QProcess::execute(QStringLiteral("cp"),
+                                  {QStringLiteral("-a"), dir.path() + QStringLiteral("/data"), copy}) != 0)
+                return 1;
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--first-pass"), dir.path(), QString::number(count), figures});
+            if (!child.waitForFinished(-1) || child.exitCode() != 0)
+                std::fprintf(stderr, "row 0 failed\n");
+            QDir(copy).removeRecursively();
+            QDir(dir.path() + QStringLiteral("/first-config")).removeRecursively();
+        }
+        std::vector<double> after;
+        QFile in(figures);
+        if (in.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : in.readAll().split('\n'))
+                if (!line.isEmpty())
+                    after.push_back(line.toDouble());
+        bench::seenLine("0: the longest event after the launch's first pass", after, GoalMs);
         if (qgetenv("QM_BENCH_SYNC_ONLY") == "0")
             return 0;
     }

@@ -39,6 +39,7 @@
 #include "shell/menus/SubMenuCalendar.h"
 #include "shell/search/SearchResults.h"
 #include "shell/welcome/StartWindowController.h"
+#include "store/DBWorker.h"
 #include "store/DuplicateRemoval.h"
 #include "store/EntityTask.h"
 #include "store/PhotoThumbnails.h"
@@ -166,6 +167,9 @@ void AppWiring::installStoreHooks()
             timer->stop();
             updateBadgesOnceThisTurn();
         }
+        // The title order takes the pass's new and renamed tasks in a step
+        // of its own, ahead of the screens' reloads that read it.
+        QTimer::singleShot(0, qApp, &DBWorker::renewListTitleRanks);
         SaveFollower::runOver();
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;

@@ -354,34 +354,37 @@ public:
             return m_rank.data();
         std::vector<quint32> changed;
         for (quint32 i = 0; i < n; ++i) {
-            if (i >= m_held.size() || !sameText(m_held[i], c.title[i])) {
+            if (i < m_held.size() && sameText(m_held[i], c.title[i]))
+                continue;
+            // The same words in another text (the store shares equal
+            // titles once it indexes them): the rank holds, and the held
+            // copy is let go.
+            if (i < m_held.size() && sameWords(m_held[i], c.title[i]))
+                m_held[i] = c.title[i];
+            else
                 changed.push_back(i);
-                if (changed.size() > Renewals) {
-                    rebuild(c);
-                    return m_rank.data();
-                }
-            }
         }
-        m_held.resize(n);
-        m_rank.resize(n, 0);
-        for (quint32 i : changed) {
-            if (!place(i, c.title[i])) {
-                rebuild(c);
-                return m_rank.data();
-            }
-        }
+        renew(c, changed);
         m_version = c.title.version();
         return m_rank.data();
     }
 
 private:
-    static constexpr size_t Renewals = 256; // more changed slots: rank afresh
-
     static bool sameText(const QString &held, const QString &now)
     {
         return held.constData() == now.constData() && held.size() == now.size() &&
                held.isNull() == now.isNull();
     }
+    static bool sameWords(const QString &held, const QString &now)
+    {
+        return held.isNull() == now.isNull() && held == now;
+    }
+
+    // The room the per-slot vectors keep for slots to come: grown by a few
+    // thousand new tasks, a full one moves to fresh memory whose pages the
+    // window's thread then faults in, a long moment in a virtual machine.
+    // Room never written takes no memory.
+    static size_t withRoom(size_t n) { return n + n / 2 + 4096; }
 
     // The ranks of every held title, made from nothing else.
     struct Ranking {
@@ -426,6 +429,8 @@ private:
         const TaskColumns c(*s);
         const quint32 n = c.scan.size();
         std::vector<QString> &held = copy->ranking.held;
+        if (held.capacity() < n)
+            held.reserve(withRoom(n));
         held.resize(n);
         const quint32 end = std::min(n, copy->next + Step);
         for (quint32 i = copy->next; i < end; ++i)
@@ -444,6 +449,7 @@ private:
         Ranking r;
         r.load = c.store.loadId();
         r.version = c.title.version();
+        r.held.reserve(withRoom(c.scan.size()));
         r.held.resize(c.scan.size());
         for (quint32 i = 0; i < c.scan.size(); ++i)
             r.held[i] = c.title[i];
@@ -473,6 +479,8 @@ private:
             largest = std::max(largest, begin[b + 1]);
             begin[b + 1] += begin[b];
         }
+        r.sorted.reserve(withRoom(n));
+        r.rank.reserve(withRoom(n));
         r.sorted.resize(n);
         r.rank.resize(n);
         {
@@ -525,34 +533,177 @@ private:
         install(std::move(r));
     }
 
-    // Gives slot i the rank of title (m_sorted without i: by rank, then
-    // slot). False when no rank is free between the neighbours.
-    bool place(quint32 i, const QString &title)
+    // Gives the changed slots (ascending; those past m_held new) the ranks
+    // of their titles without ranking the others again, reading only a few
+    // of their titles: the changed ones are taken out of m_sorted, sorted
+    // by title, each found in it by a search from the last one's place and
+    // given its equal's rank or one between its neighbours, and merged back
+    // in. Where a gap has too few free ranks, every rank is spread afresh
+    // from the merged order (as rankAll spreads them), no title compared.
+    void renew(const TaskColumns &c, const std::vector<quint32> &changed)
+    {
+        if (changed.empty())
+            return;
+        const auto old = quint32(m_held.size());
+        const quint32 n = c.scan.size();
+        if (changed.front() < old)
+            takeOut(changed, old);
+        if (m_held.capacity() < n) {
+            m_held.reserve(withRoom(n));
+            m_rank.reserve(withRoom(n));
+            m_sorted.reserve(withRoom(n));
+        }
+        m_held.resize(n);
+        m_rank.resize(n, 0);
+        const auto m = quint32(changed.size());
+        const auto keys = std::make_unique_for_overwrite<TitleChunk[]>(m);
+        for (quint32 k = 0; k < m; ++k) {
+            m_held[changed[k]] = c.title[changed[k]];
+            keys[k].start(m_held[changed[k]], changed[k]);
+        }
+        std::vector<char> starts(m, 0);
+        sortByTitle(keys.get(), m, starts.data());
+
+        // Each changed title's place: its equal's rank, or its gap (the
+        // first held title after it, at) and its number among the new
+        // titles of that gap (1, 2, ...). As one number, ordered as the
+        // titles are: the rank of the title before the gap above, the
+        // number below (an equal's rank above, nothing below).
+        std::vector<quint64> place(m);
+        struct Gap {
+            quint32 at;    // in m_sorted
+            quint32 count; // new titles in it
+            quint32 first; // the first of them in keys
+        };
+        std::vector<Gap> gaps;
+        const quint32 held = quint32(m_sorted.size());
+        bool roomy = true;
+        quint32 at = 0;
+        for (quint32 k = 0; k < m; ++k) {
+            if (!starts[k]) {
+                place[k] = place[k - 1];
+                continue;
+            }
+            const QString &title = m_held[keys[k].tag];
+            at = firstNotBefore(at, title);
+            if (at < held && compareTitles(m_held[m_sorted[at]], title) == 0) {
+                place[k] = quint64(m_rank[m_sorted[at]]) << 32;
+                continue;
+            }
+            if (gaps.empty() || gaps.back().at != at)
+                gaps.push_back({at, 0, k});
+            Gap &gap = gaps.back();
+            ++gap.count;
+            const quint64 before = at == 0 ? 0 : m_rank[m_sorted[at - 1]];
+            const quint64 after = at == held ? quint64(1) << 32 : m_rank[m_sorted[at]];
+            roomy = roomy && after - before > gap.count;
+            place[k] = (before << 32) | gap.count;
+        }
+        if (roomy) {
+            // Each gap's new titles spread evenly between its neighbours.
+            for (const Gap &gap : gaps) {
+                const quint64 before = gap.at == 0 ? 0 : m_rank[m_sorted[gap.at - 1]];
+                const quint64 after = gap.at == held ? quint64(1) << 32 : m_rank[m_sorted[gap.at]];
+                for (quint32 k = gap.first; k < m && (place[k] >> 32) == before && quint32(place[k]); ++k)
+                    place[k] = (before + (after - before) * quint32(place[k]) / (gap.count + 1)) << 32;
+            }
+        }
+        // The changed slots merged in, from the back: by place (an
+        // unchanged slot's is its rank above), then slot. Each one's place
+        // among the unchanged is searched for back from the last one's, so
+        // that a few changed slots cost little more than moving those after
+        // them.
+        const auto goesAfter = [&](quint32 slot, quint32 k) {
+            const quint64 q = quint64(m_rank[slot]) << 32;
+            return q > place[k] || (q == place[k] && slot > keys[k].tag);
+        };
+        m_sorted.resize(n);
+        for (quint32 s = held, w = n, k = m; k-- > 0;) {
+            quint32 hi = s, step = 1;
+            while (hi >= step && goesAfter(m_sorted[hi - step], k)) {
+                hi -= step;
+                step *= 2;
+            }
+            quint32 lo = hi >= step ? hi - step + 1 : 0;
+            while (lo < hi) {
+                const quint32 mid = lo + (hi - lo) / 2;
+                if (goesAfter(m_sorted[mid], k))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            std::move_backward(m_sorted.begin() + lo, m_sorted.begin() + s, m_sorted.begin() + w);
+            w -= s - lo;
+            s = lo;
+            m_sorted[--w] = keys[k].tag;
+        }
+        if (roomy) {
+            for (quint32 k = 0; k < m; ++k)
+                m_rank[keys[k].tag] = quint32(place[k] >> 32);
+            return;
+        }
+        // Ranks 1, 2, ... by place, then spread as rankAll spreads them.
+        quint32 distinct = 0;
+        quint64 last = 0;
+        for (quint32 j = 0, k = 0; j < n; ++j) {
+            const quint32 slot = m_sorted[j];
+            const quint64 p = k < m && slot == keys[k].tag ? place[k++] : quint64(m_rank[slot]) << 32;
+            distinct += quint32(j == 0 || p != last);
+            last = p;
+            m_rank[slot] = distinct;
+        }
+        const auto gap = quint32(std::numeric_limits<quint32>::max() / (quint64(distinct) + 1));
+        for (quint32 &rank : m_rank)
+            rank *= gap;
+    }
+
+    // Takes the changed slots below old (held so far) out of m_sorted: each
+    // found by its rank, those after it moved up.
+    void takeOut(const std::vector<quint32> &changed, quint32 old)
     {
         const auto byRank = [&](quint32 a, quint32 b) {
             return m_rank[a] != m_rank[b] ? m_rank[a] < m_rank[b] : a < b;
         };
-        if (m_rank[i] != 0) {
+        std::vector<quint32> at;
+        for (quint32 i : changed) {
+            if (i >= old)
+                break;
             const auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), i, byRank);
             if (it != m_sorted.end() && *it == i)
-                m_sorted.erase(it);
+                at.push_back(quint32(it - m_sorted.begin()));
         }
-        // The first slot whose held title does not order before title.
-        const auto at = std::partition_point(m_sorted.begin(), m_sorted.end(),
-                                             [&](quint32 s) { return compareTitles(m_held[s], title) < 0; });
-        if (at != m_sorted.end() && compareTitles(m_held[*at], title) == 0) {
-            m_rank[i] = m_rank[*at];
-        } else {
-            // Rank 0 is none; past the last one the whole range is free.
-            const quint64 before = at == m_sorted.begin() ? 0 : m_rank[*(at - 1)];
-            const quint64 after = at == m_sorted.end() ? quint64(1) << 32 : m_rank[*at];
-            if (after - before < 2)
-                return false;
-            m_rank[i] = quint32(before + (after - before) / 2);
+        if (at.empty())
+            return;
+        std::sort(at.begin(), at.end());
+        auto w = m_sorted.begin() + at.front();
+        for (size_t j = 0; j < at.size(); ++j) {
+            const auto end = j + 1 < at.size() ? m_sorted.begin() + at[j + 1] : m_sorted.end();
+            w = std::move(m_sorted.begin() + at[j] + 1, end, w);
         }
-        m_held[i] = title;
-        m_sorted.insert(std::lower_bound(m_sorted.begin(), m_sorted.end(), i, byRank), i);
-        return true;
+        m_sorted.erase(w, m_sorted.end());
+    }
+
+    // The first place in m_sorted, from `from` on, whose title does not
+    // order before title: searched in steps doubling from `from`, the
+    // changed titles coming in order.
+    quint32 firstNotBefore(quint32 from, const QString &title) const
+    {
+        const auto before = [&](quint32 k) { return compareTitles(m_held[m_sorted[k]], title) < 0; };
+        const auto held = quint32(m_sorted.size());
+        quint32 lo = from, step = 1;
+        while (lo + step <= held && before(lo + step - 1)) {
+            lo += step;
+            step *= 2;
+        }
+        quint32 hi = std::min(held, lo + step);
+        while (lo < hi) {
+            const quint32 mid = lo + (hi - lo) / 2;
+            if (before(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
     }
 
     quint64 m_load = 0;
@@ -1380,6 +1531,11 @@ const quint32 *DBWorker::taskTitleRanks()
 {
     ObjectStore *s = store();
     return s ? TaskColumns(*s).titleRanks() : nullptr;
+}
+
+void DBWorker::renewListTitleRanks()
+{
+    (void)taskTitleRanks();
 }
 
 void DBWorker::prepareNotDoneOrder()

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/objectstore/AttributeColumns.h"
+#include "platform/objectstore/ColumnScan.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/WalCheckpointer.h"
 #include "store/DBWorker.h"
@@ -14,9 +15,11 @@
 #include "store/EntityTask.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
 
+#include <QTest>
 #include <QTimeZone>
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <variant>
 
@@ -63,6 +66,27 @@ QStringList titles(const std::vector<EntityTask *> &tasks)
     QStringList out;
     for (auto *t : tasks)
         out << t->title();
+    return out;
+}
+
+// The rows of the lists whose order the title ranks decide where their own
+// keys tie: the task, or the header's spelling.
+std::vector<std::vector<std::variant<EntityTask *, QString>>> listRows()
+{
+    std::vector<std::vector<std::variant<EntityTask *, QString>>> out;
+    for (const auto &tasks : {DBWorker::allTodayTasks(), DBWorker::allScheduledTasks(),
+                              DBWorker::allSomedayTasks(), DBWorker::allNotDoneTasks(), DBWorker::allTasks()})
+        out.emplace_back(tasks.begin(), tasks.end());
+    for (const TaskList &list : {DBWorker::allNotDoneTasksGrouped(0), DBWorker::allTasksWithDelegates()}) {
+        const QStringList spelled = spell(list);
+        auto &rows = out.emplace_back();
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (auto *const *t = std::get_if<EntityTask *>(&list[i]))
+                rows.emplace_back(*t);
+            else
+                rows.emplace_back(spelled[qsizetype(i)]);
+        }
+    }
     return out;
 }
 } // namespace
@@ -1133,6 +1157,157 @@ TEST_F(StoreFixture, TitleOrdersFollowEveryChangeOfTitles)
     check("renamed after the restart");
 }
 
+// The title ranks asked for after batches of hundreds and thousands of new
+// and renamed tasks (each batch renewed at once, the ranks kept from one
+// batch to the next): every slot's rank orders as the plain title order
+// (equal titles equal), and every list is what it is when it compares the
+// titles itself and after a fresh ranking. The batches bring titles equal
+// to existing ones, before the first and after the last, absent and empty
+// ones, the same words in new texts, and crowd one gap, batch after batch,
+// with more distinct titles than its ranks have room for (and many equal
+// ones).
+TEST_F(StoreFixture, TitleRanksRenewedInBatchesOrderAsAFreshRanking)
+{
+    Clock::setFixed(at(3, 12));
+    std::mt19937 rng(5);
+    const QString pool[] = {QString(),
+                            QStringLiteral(""),
+                            QStringLiteral("report call"),
+                            QStringLiteral("report calls"),
+                            QStringLiteral("b"),
+                            QStringLiteral("Berlin"),
+                            QStringLiteral("résumé"),
+                            QStringLiteral("zebra")};
+    auto *contact = store()->create<EntityContacts>();
+    contact->setFirstName(QStringLiteral("Ann"));
+    int made = 0;
+    const auto make = [&](const QString &title) {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(title);
+        t->setType(taskTypeFromNumber(int(rng() % 3)));
+        if (rng() % 4) { // few instants: titles break the ties
+            t->setStartDate(at(int(1 + rng() % 4), 9));
+            t->setDueDate(at(int(3 + rng() % 3), 9));
+        } else {
+            t->setDueSomeDay(rng() % 2);
+        }
+        if (++made % 7 == 0)
+            t->setDelegateToUser(contact);
+        return t;
+    };
+    const auto some = [&](size_t count) {
+        auto all = store()->all<EntityTask>().toVector();
+        std::shuffle(all.begin(), all.end(), rng);
+        all.resize(std::min(count, size_t(all.size())));
+        return all;
+    };
+    for (int i = 0; i < 2000; ++i)
+        make(pool[rng() % std::size(pool)] + (i % 3 ? QString() : QString::number(rng() % 100)));
+    ASSERT_TRUE(store()->save().ok());
+    restart(); // the ranks made as at an open, renewed from there on
+
+    const auto plain = [](const QString &x, const QString &y) {
+        if (x.isNull() || y.isNull())
+            return int(y.isNull()) - int(x.isNull());
+        return QString::compare(x, y);
+    };
+    const auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        ASSERT_NE(store(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !DBWorker::listTitleRanksPending(); }, 10000));
+        const quint32 *ranks = DBWorker::taskTitleRanks();
+        ASSERT_NE(ranks, nullptr);
+        const ColumnScan scan(*store(), EntityTask::EntityIndex);
+        const TextColumn::Values title = scan.texts(EntityTask::Attr::title);
+        std::vector<quint32> inOrder(scan.size());
+        std::iota(inOrder.begin(), inOrder.end(), 0u);
+        std::stable_sort(inOrder.begin(), inOrder.end(),
+                         [&](quint32 a, quint32 b) { return plain(title[a], title[b]) < 0; });
+        for (size_t k = 1; k < inOrder.size(); ++k) {
+            const quint32 a = inOrder[k - 1], b = inOrder[k];
+            const bool equal = plain(title[a], title[b]) == 0;
+            if (equal ? ranks[a] != ranks[b] : ranks[a] >= ranks[b]) {
+                ADD_FAILURE() << "slots " << a << " and " << b << " (" << qPrintable(title[a]) << " / "
+                              << qPrintable(title[b]) << ") ranked " << ranks[a] << ", " << ranks[b];
+                break;
+            }
+        }
+        const auto ranked = listRows();
+        // A change that leaves every order as it was: the lists are made
+        // again, comparing the titles themselves.
+        store()->all<EntityTask>().toVector()[1]->setDetails(QString::number(rng()));
+        DBWorker::holdListTitleRanks(true);
+        const auto compared = listRows();
+        DBWorker::holdListTitleRanks(false);
+        EXPECT_EQ(ranked, compared);
+    };
+    check("as opened");
+
+    for (int i = 0; i < 300; ++i)
+        make(rng() % 2 ? pool[rng() % std::size(pool)]
+                       : pool[rng() % std::size(pool)] + QStringLiteral(" 7"));
+    check("300 new, equal to titles there are and between them");
+
+    const QString edges[] = {QString(),
+                             QStringLiteral(""),
+                             QStringLiteral("!first"),
+                             QString(QChar(1)),
+                             QStringLiteral("\uFFFF\uFFFF last"),
+                             QStringLiteral("zebra crossing"),
+                             QStringLiteral("report cab"),
+                             QStringLiteral("b")};
+    for (auto *t : some(300))
+        t->setTitle(edges[rng() % std::size(edges)] + (rng() % 2 ? QString() : QString::number(rng() % 30)));
+    for (auto *t : some(20))
+        store()->deleteRecord(t);
+    check("300 renamed: absent, empty, before the first, after the last, between; some deleted");
+
+    for (int i = 0; i < 5000; ++i) {
+        switch (rng() % 4) {
+        case 0:
+            make(pool[rng() % std::size(pool)]);
+            break;
+        case 1:
+            make(edges[rng() % std::size(edges)]);
+            break;
+        default:
+            make(QStringLiteral("Event %1").arg(rng() % 3000));
+        }
+    }
+    check("5,000 new");
+
+    for (auto *t : some(1000))
+        if (!t->textRef(EntityTask::Attr::title).isNull())
+            t->setTitle(QString(t->title().constData(), t->title().size()));
+    check("the same words in new texts");
+    (void)store()->prepareFind(EntityTask::EntityIndex, EntityTask::Attr::title,
+                               QDeadlineTimer(QDeadlineTimer::Forever));
+    check("equal titles shared by the store's index");
+
+    // Each batch's 300 titles all lie between two neighbours of the last
+    // one's: the gap narrows three hundredfold a batch until it is full.
+    QString prefix = QStringLiteral("m");
+    for (int batch = 0; batch < 5; ++batch) {
+        for (int j = 0; j < 300; ++j)
+            make(prefix + QStringLiteral("%1").arg(j, 3, 10, QLatin1Char('0')));
+        for (int j = 0; j < 200; ++j)
+            make(prefix + QStringLiteral("150 same"));
+        prefix += QStringLiteral("000-");
+        check(qPrintable(QStringLiteral("one gap crowded, batch %1").arg(batch + 1)));
+    }
+    for (auto *t : some(300))
+        t->setTitle(prefix + QString::number(rng() % 50));
+    check("300 renamed into the crowded gap");
+
+    // The same lists once the ranks are made afresh, as at an open.
+    const auto renewed = listRows();
+    store()->all<EntityTask>().toVector()[1]->setDetails(QStringLiteral("again"));
+    DBWorker::prepareListQueries(store());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !DBWorker::listTitleRanksPending(); }, 10000));
+    EXPECT_EQ(listRows(), renewed);
+    Clock::reset();
+}
+
 // Right after an open the title ranks are still being made beside the
 // store's thread: the lists then compare the titles themselves and show the
 // very order the ranks give.
@@ -1160,24 +1335,7 @@ TEST_F(StoreFixture, ListsMadeBeforeTheTitleRanksAreReadyKeepTheRankedOrder)
             t->setDelegateToUser(contact);
     }
     ASSERT_TRUE(store()->save().ok());
-    // Each list's rows: the task, or the header's spelling.
-    const auto lists = [] {
-        std::vector<std::vector<std::variant<EntityTask *, QString>>> out;
-        for (const auto &tasks : {DBWorker::allTodayTasks(), DBWorker::allScheduledTasks(),
-                                  DBWorker::allSomedayTasks(), DBWorker::allNotDoneTasks(), DBWorker::allTasks()})
-            out.emplace_back(tasks.begin(), tasks.end());
-        for (const TaskList &list : {DBWorker::allNotDoneTasksGrouped(0), DBWorker::allTasksWithDelegates()}) {
-            const QStringList spelled = spell(list);
-            auto &rows = out.emplace_back();
-            for (size_t i = 0; i < list.size(); ++i) {
-                if (auto *const *t = std::get_if<EntityTask *>(&list[i]))
-                    rows.emplace_back(*t);
-                else
-                    rows.emplace_back(spelled[qsizetype(i)]);
-            }
-        }
-        return out;
-    };
+    const auto lists = listRows;
     const auto ranked = lists();
     ASSERT_GT(ranked[3].size(), 10000u);
     // A change that leaves every order as it was, so that no list keeps its
