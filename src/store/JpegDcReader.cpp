@@ -813,9 +813,9 @@ template <class T> Room<T> roomFor(qint64 n, bool large = false)
 
 // The second thread's work: units of blocks decoded from a byte in the
 // middle of the scan, as if one began there, with DC values counted from
-// zero. After a code no table has it begins again at the next byte (or the
-// next restart marker), a new chain: what it decoded before cannot be where
-// the first thread meets it, or the scan itself holds that bad code.
+// zero. After a code no table has it begins again at the next byte, a new
+// chain: what it decoded before cannot be where the first thread meets it,
+// or the scan itself holds that bad code.
 struct Speculation {
     const Frame &f;
     qint64 capacity;
@@ -870,7 +870,7 @@ struct Speculation {
                 if (d.r.marker() == 0xD9 && !d.r.ranOut())
                     break; // the end of the scan
                 if (d.r.marker() != 0xD0 + nextRestart || d.r.ranOut() || !d.r.skipMarker()) {
-                    if (!resync(d, n, nextRestart))
+                    if (!resync(d, n))
                         break;
                     open = true;
                     sinceRestart = 0;
@@ -883,7 +883,7 @@ struct Speculation {
             const uint64_t begins = d.r.position();
             if (!d.decode(dc.get() + n * f.blocksPerMcu, terms ? terms.get() + n * 2 : nullptr)) {
                 lastBad.store(n, std::memory_order_release);
-                if (!resync(d, n, nextRestart))
+                if (!resync(d, n))
                     break;
                 open = true;
                 sinceRestart = 0;
@@ -901,26 +901,18 @@ struct Speculation {
         done.store(true, std::memory_order_release);
     }
 
-    // Begins a new chain after a bad code: at the next byte, or where
-    // restarts are used after the next restart marker.
-    bool resync(McuDecoder &d, qint64 n, int &nextRestart)
+    // Begins a new chain after a bad code, at the next byte. (The bits
+    // dropped were counted among the data, so places stay comparable with
+    // the first thread's.) Where restarts are used it began just after a
+    // restart marker, in step with the scan from its first bit: a bad code
+    // or a restart out of place is the scan's own, and it ends.
+    bool resync(McuDecoder &d, qint64 n)
     {
         d.pred[0] = d.pred[1] = d.pred[2] = 0;
-        if (n >= capacity)
+        if (n >= capacity || f.restartInterval)
             return false;
-        if (!f.restartInterval) {
-            d.r.resumeAt(d.r.pos);
-            return d.r.pos < d.r.end;
-        }
-        const uchar *data = d.r.data;
-        size_t p = d.r.pos;
-        while (p + 1 < d.r.end && !(data[p] == 0xFF && data[p + 1] >= 0xD0 && data[p + 1] <= 0xD7))
-            ++p;
-        if (p + 1 >= d.r.end)
-            return false;
-        nextRestart = (data[p + 1] - 0xD0 + 1) & 7;
-        d.r.resumeAt(p + 2);
-        return true;
+        d.r.resumeAt(d.r.pos);
+        return d.r.pos < d.r.end;
     }
 };
 
@@ -1026,10 +1018,10 @@ QImage decodeScan(const uchar *data, size_t whole, const Frame &f, const JpegDcR
                 Speculation *s = work.get();
                 try {
                     beside.thread = std::thread([s, data, size] {
-                        // The window's thread comes first: a panel being
-                        // made while its photo is read is not slowed, and
-                        // the first thread decodes alone meanwhile.
-                        ThreadPriority::lowerForBackgroundWork();
+                        // Only a processor no one else wants: a panel made
+                        // while its photo is read is not slowed, and the
+                        // first thread never waits for this one.
+                        ThreadPriority::lowerToSpareTime();
                         s->run(data, size);
                     });
                     beside.work = std::move(work);
@@ -1048,12 +1040,15 @@ QImage decodeScan(const uchar *data, size_t whole, const Frame &f, const JpegDcR
     if (s)
         d.r.watch = s->start;
     // Past this many bits beyond the second thread's start without meeting
-    // it, it is not waited for.
+    // it, it is stopped.
     const uint64_t giveUp = std::max<uint64_t>(uint64_t(size - f.scanStart), 4096) * 2;
     int32_t dc[6];
     ChromaTerms terms[2];
     int sinceRestart = 0, nextRestart = 0;
-    qint64 met = -1, metUnit = -1;
+    // Once met: the second thread's unit metUnit is this scan's unit met,
+    // and its DC values are moved by offset.
+    qint64 met = -1, metUnit = -1, need = -1;
+    int32_t offset[3] = {0, 0, 0};
     qint64 j = 0; // the second thread's first unit not behind this one
     for (qint64 m = 0; m < total; ++m) {
         if (f.restartInterval && sinceRestart == f.restartInterval) {
@@ -1064,7 +1059,7 @@ QImage decodeScan(const uchar *data, size_t whole, const Frame &f, const JpegDcR
             sinceRestart = 0;
             d.pred[0] = d.pred[1] = d.pred[2] = 0;
         }
-        if (s) {
+        if (s && met < 0) {
             d.r.refill();
             if (d.r.loadedAtWatch != UINT64_MAX && d.r.position() >= d.r.loadedAtWatch * 8) {
                 const uint64_t local = d.r.position() - d.r.loadedAtWatch * 8;
@@ -1074,48 +1069,46 @@ QImage decodeScan(const uchar *data, size_t whole, const Frame &f, const JpegDcR
                 if (j < seen && s->at[j] == local) {
                     met = m;
                     metUnit = j;
-                    break;
-                }
-                if ((j >= seen && s->done.load(std::memory_order_acquire)) || local > giveUp) {
+                    need = metUnit + (total - m);
+                    s->needed.store(need, std::memory_order_release);
+                    if (!f.restartInterval) {
+                        // Its running DC values began from zero where its
+                        // chain began. (Where restarts are used it began at
+                        // one, and both count from zero after each.)
+                        const int32_t *before = s->opens[metUnit] ? nullptr : s->dc.get() + (metUnit - 1) * f.blocksPerMcu;
+                        for (int k = 0; k < f.blocksPerMcu; ++k) {
+                            const int c = f.blockComponent[k];
+                            offset[c] = int32_t(uint32_t(d.pred[c]) - uint32_t(before ? before[k] : 0));
+                        }
+                    }
+                } else if ((j >= seen && s->done.load(std::memory_order_acquire)) || local > giveUp) {
                     beside.end();
                     s = nullptr;
                 }
             }
+        }
+        // Met: both go on to the end, this thread from the meeting and the
+        // other from where it is. Its units are taken once it has them all;
+        // a thread it shares a processor with, or a busy machine, then never
+        // makes this one wait.
+        if (met >= 0 && s->published.load(std::memory_order_acquire) >= need) {
+            // A bad code after the meeting is the scan's own.
+            if (s->lastBad.load(std::memory_order_acquire) >= metUnit)
+                return {};
+            for (qint64 u = m; u < total; ++u) {
+                const int32_t *from = s->dc.get() + (metUnit + u - met) * f.blocksPerMcu;
+                for (int k = 0; k < f.blocksPerMcu; ++k)
+                    dc[k] = int32_t(uint32_t(from[k]) + uint32_t(offset[f.blockComponent[k]]));
+                painter.paint(u, dc, s->terms ? s->terms.get() + (metUnit + u - met) * 2 : nullptr);
+            }
+            return image;
         }
         if (!d.decode(dc, terms))
             return {};
         painter.paint(m, dc, terms);
         ++sinceRestart;
     }
-    if (met < 0)
-        return d.r.ranOut() ? QImage() : image;
-
-    // Met: the second thread's units from metUnit on are this scan's from met on.
-    const qint64 rest = total - met;
-    s->needed.store(metUnit + rest, std::memory_order_release);
-    beside.join();
-    if (s->published.load(std::memory_order_acquire) < metUnit + rest ||
-        s->lastBad.load(std::memory_order_acquire) >= metUnit)
-        return {}; // a bad code or the end of the data after the meeting: the scan's own
-    int32_t offset[3] = {0, 0, 0};
-    if (!f.restartInterval && !s->opens[metUnit]) {
-        // Its running DC values began from zero at its start.
-        const int32_t *before = s->dc.get() + (metUnit - 1) * f.blocksPerMcu;
-        for (int b = 0; b < f.blocksPerMcu; ++b) {
-            const int c = f.blockComponent[b];
-            offset[c] = int32_t(uint32_t(d.pred[c]) - uint32_t(before[b]));
-        }
-    } else if (!f.restartInterval) {
-        for (int c = 0; c < 3; ++c)
-            offset[c] = d.pred[c];
-    }
-    for (qint64 u = 0; u < rest; ++u) {
-        const int32_t *from = s->dc.get() + (metUnit + u) * f.blocksPerMcu;
-        for (int b = 0; b < f.blocksPerMcu; ++b)
-            dc[b] = int32_t(uint32_t(from[b]) + uint32_t(offset[f.blockComponent[b]]));
-        painter.paint(met + u, dc, s->terms ? s->terms.get() + (metUnit + u) * 2 : nullptr);
-    }
-    return image;
+    return d.r.ranOut() ? QImage() : image;
 }
 
 } // namespace
