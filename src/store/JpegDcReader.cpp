@@ -666,7 +666,7 @@ struct McuDecoder {
             if (c > 0 && f.chroma2x2) {
                 int16_t coef[64];
                 std::memset(coef, 0, sizeof coef);
-                good = coefficients<true>(acc, bits, ac, coef, fill);
+                good = keepCoefficients(acc, bits, ac, coef, fill);
                 *terms++ = chromaTerms(coef, f.quant[k.quant]);
             } else {
                 good = skipCoefficients(acc, bits, ac, fill);
@@ -711,9 +711,9 @@ struct McuDecoder {
         return true;
     }
 
-    // A block's AC coefficients, kept or skipped.
-    template <bool Keep, class Fill>
-    static bool coefficients(uint64_t &acc, int &bits, const Huffman &ac, int16_t *coef, const Fill &fill)
+    // A block's AC coefficients, kept in natural order.
+    template <class Fill>
+    static bool keepCoefficients(uint64_t &acc, int &bits, const Huffman &ac, int16_t *coef, const Fill &fill)
     {
         for (int i = 1; i < 64; ++i) {
             fill();
@@ -722,8 +722,7 @@ struct McuDecoder {
                 i += e.run;
                 acc <<= e.length;
                 bits -= e.length;
-                if constexpr (Keep)
-                    coef[kNatural[i]] = e.value;
+                coef[kNatural[i]] = e.value;
                 continue;
             }
             const int rs = decodeSymbol(acc, bits, ac);
@@ -735,8 +734,7 @@ struct McuDecoder {
                 const uint32_t v = uint32_t(acc >> (64 - size));
                 acc <<= size;
                 bits -= size;
-                if constexpr (Keep)
-                    coef[kNatural[i]] = int16_t(extend(int(v), size));
+                coef[kNatural[i]] = int16_t(extend(int(v), size));
             } else {
                 if (run != 15)
                     break;
