@@ -615,11 +615,14 @@ TEST_F(ContactPanelTest, QuickClicksShowEachContactsOwnPhoto)
             EXPECT_EQ(well->imageName(), "nophoto-contact_info");
         }
     }
-    // Opened again, a large photo shows at once: it was kept.
-    open(red);
+    // Opened again after another contact, a large photo shows at once: it
+    // was kept. (Blue, the last click, was read for sure; a photo clicked
+    // past before its worker began is rightly never read.)
+    open(none);
+    open(blue);
     const QImage kept = panel->imageViewAvatar()->image().toImage();
     ASSERT_FALSE(kept.isNull());
-    EXPECT_EQ(kept.pixelColor(kept.width() / 2, kept.height() / 2), QColor(Qt::red));
+    EXPECT_EQ(kept.pixelColor(kept.width() / 2, kept.height() / 2), QColor(Qt::blue));
     EXPECT_EQ(kept.size(), QSize(CardPanel::kWellSide, CardPanel::kWellSide) * panel->devicePixelRatio());
 }
 
