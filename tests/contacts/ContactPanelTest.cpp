@@ -552,6 +552,21 @@ TEST_F(ContactPanelTest, CancelBringsThePhotoBack)
 
 namespace
 {
+// The colour at the middle of the well. A picture may come from its file or
+// from the thumbnail kept of it (a JPEG, a unit or so off): compared with
+// near().
+QColor centre(const ImageViewSelected *well)
+{
+    const QImage shown = well->image().toImage();
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
+}
+
 // A photo file too large to read at once: a plain colour inside a band of
 // grain (which no encoder can shrink). The well's crop of it shows the
 // colour.
@@ -609,8 +624,7 @@ TEST_F(ContactPanelTest, QuickClicksShowEachContactsOwnPhoto)
         if (c.shown) {
             ASSERT_TRUE(well->imageName().isEmpty());
             ASSERT_FALSE(well->image().isNull());
-            const QImage shown = well->image().toImage();
-            EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), *c.shown);
+            EXPECT_TRUE(near(centre(well), *c.shown)) << centre(well).name().toStdString();
         } else {
             EXPECT_EQ(well->imageName(), "nophoto-contact_info");
         }
@@ -619,10 +633,14 @@ TEST_F(ContactPanelTest, QuickClicksShowEachContactsOwnPhoto)
     // was kept. (Blue, the last click, was read for sure; a photo clicked
     // past before its worker began is rightly never read.)
     open(none);
+    // Kept, without reading its file again.
+    const int side = qCeil(CardPanel::kWellSide * std::max<qreal>(1, panel->devicePixelRatioF()));
+    EXPECT_TRUE(PhotoReader::shared().now(blue->photoName(), QSize(side, side)).has_value());
     open(blue);
     const QImage kept = panel->imageViewAvatar()->image().toImage();
     ASSERT_FALSE(kept.isNull());
-    EXPECT_EQ(kept.pixelColor(kept.width() / 2, kept.height() / 2), QColor(Qt::blue));
+    EXPECT_TRUE(near(centre(panel->imageViewAvatar()), Qt::blue))
+        << centre(panel->imageViewAvatar()).name().toStdString();
     EXPECT_EQ(kept.size(), QSize(CardPanel::kWellSide, CardPanel::kWellSide) * panel->devicePixelRatio());
 }
 
@@ -674,17 +692,6 @@ QString cameraFile(const QString &name, const QColor &color, const QColor &thumb
     return stored.value_or(QString());
 }
 
-QColor centre(const ImageViewSelected *well)
-{
-    const QImage shown = well->image().toImage();
-    return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
-}
-
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
-           std::abs(a.blue() - b.blue()) < 24;
-}
 } // namespace
 
 // A camera's file shows its thumbnail at once while the picture itself is
@@ -763,13 +770,20 @@ TEST_F(ContactPanelTest, AKeptThumbnailShowsThePictureAtOnceAfterARestart)
         PhotoThumbnails::waitForMaking();
         ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
         ASSERT_TRUE(QFileInfo(kept).isFile());
-        if (c.spoil)
+        if (c.spoil) {
             c.spoil();
+            // Never served.
+            const int side = qCeil(CardPanel::kWellSide * std::max<qreal>(1, qApp->devicePixelRatio()));
+            EXPECT_FALSE(
+                PhotoThumbnails::read(IcloudManager::photoPath(red->photoName()), QSize(side, side)));
+        }
         PhotoReader::shared().clear();
         delete panel.data();
         panel = new DetailContactViewController(red, PanelPlacement::Embedded);
         ImageViewSelected *well = panel->imageViewAvatar();
-        EXPECT_TRUE(near(centre(well), c.atOnce ? QColor(Qt::red) : QColor(Qt::yellow)))
+        // Not kept: the camera's thumbnail stands in, or the picture itself
+        // where the panel's read ahead was quick enough to keep it anew.
+        EXPECT_TRUE(near(centre(well), Qt::red) || (!c.atOnce && near(centre(well), Qt::yellow)))
             << centre(well).name().toStdString();
         EXPECT_EQ(PhotoReader::shared().idle(), c.atOnce);
         place(panel, PanelPlacement::Embedded);
