@@ -523,3 +523,47 @@ TEST_F(DatePickerTest, ThePopoverIsMadeWhenFirstNeededWithAllTheFieldWasGiven)
     EXPECT_EQ(field->checkBoxState(), 0);
     EXPECT_EQ(controller(), made);
 }
+
+// The pop-over's entry with a clock: a typed AM or PM is the half of the day
+// Done gives, whichever section the typing began in.
+TEST_F(DatePickerTest, TypedAmOrPmInThePopoverEntryIsWhatDoneGives)
+{
+    struct Case {
+        const char *typed;
+        QTime was;
+        QDateTimeEdit::Section from; // NoSection: the whole entry selected
+        QDateTime chosen;
+    };
+    const QDate day(2026, 12, 16);
+    const Case cases[] = {
+        {"12/17/2026 9:00 AM", QTime(15, 0), QDateTimeEdit::NoSection,
+         QDateTime(QDate(2026, 12, 17), QTime(9, 0))},
+        {"8:30 AM", QTime(15, 0), QDateTimeEdit::HourSection, QDateTime(day, QTime(8, 30))},
+        {"8:30 am", QTime(15, 0), QDateTimeEdit::HourSection, QDateTime(day, QTime(8, 30))},
+        {"8:30 PM", QTime(7, 0), QDateTimeEdit::HourSection, QDateTime(day, QTime(20, 30))},
+        {"12:15 AM", QTime(12, 15), QDateTimeEdit::HourSection, QDateTime(day, QTime(0, 15))},
+        {"A", QTime(15, 0), QDateTimeEdit::AmPmSection, QDateTime(day, QTime(3, 0))},
+        {"p", QTime(3, 0), QDateTimeEdit::AmPmSection, QDateTime(day, QTime(15, 0))},
+        {"x", QTime(15, 0), QDateTimeEdit::AmPmSection, QDateTime(day, QTime(15, 0))},
+    };
+    field->setShowClock(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->setDateValue(QDateTime(day, c.was));
+        field->showDatePicker();
+        ASSERT_TRUE(field->isShowingPopover());
+        QDateTimeEdit *text = controller()->datePickerText();
+        ASSERT_EQ(text->dateTime(), QDateTime(day, c.was));
+        text->setFocus();
+        if (c.from == QDateTimeEdit::NoSection)
+            text->selectAll();
+        else
+            text->setSelectedSection(c.from);
+        QTest::keyClicks(text, QString::fromLatin1(c.typed));
+        QTest::keyClick(text, Qt::Key_Tab);
+        EXPECT_EQ(text->dateTime(), c.chosen);
+        controller()->buttonDone()->click();
+        EXPECT_EQ(delegate.doneNew, c.chosen);
+        EXPECT_FALSE(field->isShowingPopover());
+    }
+}

@@ -1,6 +1,7 @@
 #include "uikit/controls/DatePickerController.h"
 
 #include "platform/Localization.h"
+#include "uikit/fields/DateTimeEntry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
@@ -18,7 +19,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 QString rgba(const QColor &c)
 {
@@ -175,7 +177,7 @@ DatePickerController::DatePickerController(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("datePickerController"));
     // Children in this order: text entry, title, calendar, Cancel, Done, check box.
-    m_datePickerText = new QDateTimeEdit(this);
+    m_datePickerText = new DateTimeEntry(this);
     m_datePickerText->setObjectName(QStringLiteral("datePickerText"));
     m_datePickerText->setFont(QMFont::SFUIDisplayRegular14());
     setTextColor(m_datePickerText, QMColor::standartTextColor());
@@ -291,10 +293,11 @@ void DatePickerController::setButtonTitleFor(QPushButton *button, const QString 
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(QMFont::SFUIDisplayRegular11());
     button->setText(text);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
-                                         " padding: 0 8px; }"
-                                         "QPushButton:pressed { color: %2; }")
-                              .arg(rgba(QMColor::standartTextColor()), rgba(QMColor::controlButtonSelectText())));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
+                       " padding: 0 8px; }"
+                       "QPushButton:pressed { color: %2; }")
+            .arg(rgba(QMColor::standartTextColor()), rgba(QMColor::controlButtonSelectText())));
 }
 
 void DatePickerController::setPickersDate(const QDateTime &date)
@@ -365,7 +368,8 @@ QSize DatePickerController::layoutContent(bool showCheckBox)
 
     const int textTop = 25;
     m_datePickerText->setGeometry(10, textTop, w - 20, 30);
-    m_datePicker->setGeometry((w - calendar.width()) / 2, textTop + 30 + 10, calendar.width(), calendar.height());
+    m_datePicker->setGeometry((w - calendar.width()) / 2, textTop + 30 + 10, calendar.width(),
+                              calendar.height());
     const int calendarBottom = m_datePicker->y() + calendar.height();
     m_checkBox->setGeometry(10, calendarBottom, w - 20, showCheckBox ? 30 : 0);
     m_checkBox->setVisible(showCheckBox);
