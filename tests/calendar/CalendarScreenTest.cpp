@@ -9,8 +9,11 @@
 #include "calendar/WeekOfYear.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/DetailPanelStack.h"
 #include "store/DBWorker.h"
 #include "store/StoreStacks.h"
+#include "support/TestScreenHost.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/fields/Label.h"
@@ -20,9 +23,13 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <langinfo.h>
 
@@ -409,6 +416,61 @@ TEST_F(CalendarScreen, GoToDateSheet)
     QApplication::sendEvent(s, &escape);
     EXPECT_FALSE(s->isVisible());
     EXPECT_EQ(shown.size(), 1) << "Cancel and Escape show nothing";
+}
+
+namespace
+{
+class ShownPanel : public DetailPanel
+{
+public:
+    Record *shownRecord() const override { return nullptr; }
+};
+} // namespace
+
+// A task panel shown over the calendar covers its right part: the day and
+// week grids beside it still scroll with the wheel, as the window system
+// hands the wheel to the window.
+TEST_F(CalendarScreen, TheGridsBesideATaskPanelTakeTheWheel)
+{
+    const int slide = DetailPanelStack::slideDuration();
+    DetailPanelStack::setSlideDuration(0);
+    for (const int mode : {int(CalendarViewController::Day), int(CalendarViewController::Week)}) {
+        SCOPED_TRACE(mode == CalendarViewController::Day ? "day" : "week");
+        TestScreenHost window;
+        window.resize(1000, 700);
+        DetailPanelStack stack(&window);
+        window.stack = &stack;
+        screen = std::make_unique<CalendarViewController>();
+        screen->setParent(&window);
+        screen->setGeometry(0, 0, 1000, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (mode == CalendarViewController::Week)
+            screen->calendarWeek();
+        QApplication::processEvents();
+        QScrollArea *scroll = mode == CalendarViewController::Day
+                                  ? screen->dayCalendarViewController()->calendarScrollView()
+                                  : screen->weekCalendarViewController()->calendarScrollView();
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        auto *panel = new ShownPanel;
+        stack.showDetail(panel, screen.get());
+        QApplication::processEvents();
+        ASSERT_FALSE(screen->isActive());
+
+        const QPoint at = scroll->viewport()->mapTo(&window, QPoint(80, scroll->viewport()->height() / 2));
+        ASSERT_LT(at.x(), panel->x()) << "beside the panel";
+        const int before = scroll->verticalScrollBar()->value();
+        QWheelEvent wheel(at, window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As from the window system: it goes up to the scroll area.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(window.windowHandle(), &wheel);
+        EXPECT_GT(scroll->verticalScrollBar()->value(), before);
+        stack.removeAllDetail();
+        screen.reset();
+    }
+    DetailPanelStack::setSlideDuration(slide);
 }
 
 } // namespace calendar_screen_test

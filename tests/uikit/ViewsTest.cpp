@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QSpontaneKeyEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
@@ -305,5 +306,43 @@ TEST(RowText, ListRowsShowRecordTextsOnOneLineIsolatedAndCut)
         ASSERT_GE(rowTop, 0);
         EXPECT_GE(rowTop, 20);
         EXPECT_LE(rowBottom, 39);
+    }
+}
+
+// Counts the wheel events it receives.
+class WheelCatcher : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int wheels = 0;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        ++wheels;
+        event->accept();
+    }
+};
+
+// The wheel scrolls what is under the pointer, in or out of the zone, the
+// view active or not: it selects nothing that a click would.
+TEST_F(ActivityTest, TheWheelGoesToTheContentWhateverTheZone)
+{
+    auto *wheelContent = new WheelCatcher(content);
+    wheelContent->setGeometry(0, 0, 500, 300);
+    wheelContent->show();
+    for (const bool active : {false, true}) {
+        view->setIsActive(active);
+        view->setZoneWidth(100);
+        for (const int x : {50, 300}) {
+            SCOPED_TRACE(testing::Message() << (active ? "active" : "inactive") << ", x " << x);
+            const int before = wheelContent->wheels;
+            const QPoint at(x, 150);
+            QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            qApp->notify(window->windowHandle(), &wheel);
+            EXPECT_EQ(wheelContent->wheels, before + 1);
+        }
     }
 }

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QWindow>
 
 ActivityMouseView::ActivityMouseView(QWidget *parent) : ActivityMouseView(false, parent) {}
@@ -42,13 +41,15 @@ bool ActivityMouseView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window || m_redirecting || m_isActive || !isVisible())
         return false;
+    // The wheel is not redirected: it selects nothing and closes no panel,
+    // and what is under the pointer scrolls (a calendar's grid beside a task
+    // panel shown over it).
     QPointF windowPos;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-    case QEvent::Wheel:
         windowPos = static_cast<QSinglePointEvent *>(event)->position();
         break;
     default:

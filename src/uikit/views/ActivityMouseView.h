@@ -8,7 +8,8 @@ class QWindow;
 // The root view of a list screen or detail panel. While inactive it lets
 // clicks to the right of its zone width + 14 (measured in its parent's
 // coordinates) fall through to whatever lies behind it; while active it
-// handles every click inside it.
+// handles every click inside it. The wheel always goes to what is under the
+// pointer.
 class ActivityMouseView : public QWidget
 {
     Q_OBJECT
