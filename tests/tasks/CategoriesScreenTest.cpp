@@ -4,6 +4,8 @@
 #include "model/Functional.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/objectstore/StoreUndoLog.h"
+#include "shell/app/StoreUndo.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityProject.h"
@@ -17,6 +19,7 @@
 #include "uikit/views/TableViewExtended.h"
 
 #include <QLineEdit>
+#include <functional>
 
 // Today is Wednesday 2026-03-11, 10:00.
 class CategoriesScreenTest : public ShellFixture
@@ -140,8 +143,8 @@ TEST_F(CategoriesScreenTest, BadgesCountOnlyTheShownTasks)
         int status;
         const char *calendar;
     } tasks[] = {
-        {work, 0, ""},       {work, 1, "chosen"}, {work, 3, ""},      {work, 0, "other"},
-        {home, 2, "chosen"}, {nullptr, 0, ""},    {nullptr, 3, ""},   {nullptr, 0, "other"},
+        {work, 0, ""},       {work, 1, "chosen"}, {work, 3, ""},    {work, 0, "other"},
+        {home, 2, "chosen"}, {nullptr, 0, ""},    {nullptr, 3, ""}, {nullptr, 0, "other"},
     };
     for (const auto &t : tasks)
         task("t", t.category, t.status)->setTypeCalendarID(QString::fromLatin1(t.calendar));
@@ -334,4 +337,73 @@ TEST_F(CategoriesScreenTest, NewTaskPresets)
     EXPECT_EQ(screen->newTaskPresets().category, work);
     screen->selectEntryRow(rowOf("None"));
     EXPECT_EQ(screen->newTaskPresets().category, nullptr);
+}
+
+// Edit > Undo of a change made in the list: the rows follow at once, and a
+// category Undo took away is neither listed nor made the default.
+TEST_F(CategoriesScreenTest, TheListFollowsUndo)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        QStringList changed;
+    };
+    const Case cases[] = {
+        {"new category",
+         [this] {
+             screen->buttonAdd(screen->buttonAddCategory(), 7);
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }, 1000));
+             auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+             QTest::keyClicks(edit, "Errands");
+             QTest::keyClick(edit, Qt::Key_Return);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf("Errands") >= 0; }, 1000));
+         },
+         {"Errands", "Work 1", "None"}},
+        {"delete",
+         [this] {
+             alerts.answer("Delete");
+             screen->selectEntryRow(rowOf("Work"));
+             screen->removeCategoryRows({rowOf("Work")});
+         },
+         {"None 1"}},
+        {"rename",
+         [this] {
+             CategoryListModel *m = screen->categoryModel();
+             m->setData(m->index(rowOf("Work"), 0), QStringLiteral("Office"), Qt::EditRole);
+             QApplication::processEvents();
+         },
+         {"Office 1", "None"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.reset();
+        TearDown();
+        SetUp();
+        EntityCategory *work = category("Work", 6);
+        task("open work", work);
+        show();
+        StoreUndoLog *log = StoreUndoLog::of(store());
+        ASSERT_NE(log, nullptr);
+        log->closeGroup();
+        const QStringList before = entries();
+        ASSERT_EQ(before, (QStringList{"Work 1", "None"}));
+        c.change();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(entries(), c.changed);
+        log->closeGroup();
+
+        ASSERT_TRUE(StoreUndo::undo());
+        QApplication::processEvents();
+        EXPECT_EQ(entries(), before);
+        // Set Default on every row listed now takes.
+        for (const QString &title : {QStringLiteral("Work")}) {
+            screen->didRightClickCategoryRow(rowOf(title), QPoint(10, 10));
+            screen->menuCategoryEdit()->actions().at(0)->trigger();
+            screen->menuCategoryEdit()->close();
+            ASSERT_NE(EntityCategory::getCustom(), nullptr);
+            EXPECT_EQ(EntityCategory::getCustom()->title(), title);
+        }
+    }
 }

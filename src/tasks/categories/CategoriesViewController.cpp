@@ -18,6 +18,7 @@
 #include "uikit/style/QMFont.h"
 #include "uikit/views/TableViewExtended.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
 
 namespace
@@ -142,7 +143,8 @@ void CategoriesViewController::addNotification()
     NotificationCenter &center = NotificationCenter::defaultCenter();
     for (const char *name : {"CoreDataAddNewTask", "TaskChange"})
         center.observe(QString::fromLatin1(name), this, [this](const Notification &) { reloadDataAll(); });
-    center.observe(QStringLiteral("iCloudChange"), this, [this](const Notification &) { reloadData(); });
+    // Undo, Redo and a sync add, delete and rename categories too.
+    center.observe(QStringLiteral("iCloudChange"), this, [this](const Notification &) { followStore(); });
     reloadDataCategory(false);
 }
 
@@ -227,6 +229,17 @@ void CategoriesViewController::reloadData()
 void CategoriesViewController::reloadDataAll()
 {
     reloadDataCategory(false);
+    reloadData();
+}
+
+void CategoriesViewController::followStore()
+{
+    if (m_selected && m_selected->category && m_selected->category->isDeleted())
+        m_selected.reset();
+    // A title being typed keeps its row; the rows follow at its commit.
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || !m_categoryTable->viewport()->isAncestorOf(focus))
+        reloadDataCategory(false);
     reloadData();
 }
 

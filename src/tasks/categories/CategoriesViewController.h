@@ -69,6 +69,8 @@ protected:
 
 private:
     void commitTitle(int row, const QString &title);
+    // After Undo, Redo or a sync: the rows and the tasks as stored.
+    void followStore();
 
     TableViewExtended *m_categoryTable = nullptr;
     CategoryListModel *m_categoryModel = nullptr;

@@ -102,7 +102,7 @@ bool CategoryList::titleAccepted(const QString &title)
 
 bool CategoryList::rename(EntityCategory *category, const QString &title)
 {
-    if (!isCustom(category) || !titleAccepted(title))
+    if (!isCustom(category) || category->isDeleted() || !titleAccepted(title))
         return false;
     category->setTitle(title);
     DBWorker::saveContextAndGoOn();
@@ -129,7 +129,9 @@ EntityCategory *CategoryList::create(const QString &title, int index)
 void CategoryList::setDefault(EntityCategory *category)
 {
     if (category) {
-        category->setCustom();
+        // A row Undo took away meanwhile is no choice.
+        if (!category->isDeleted())
+            category->setCustom();
         return;
     }
     if (EntityCategory *current = EntityCategory::getCustom()) {
