@@ -749,6 +749,59 @@ TEST_F(ImportContactsTest, ALargeImportsSavesLeaveTheDiskToTheStoresThread)
     EXPECT_EQ(contacts().size(), 1500u);
 }
 
+// The disk filling up during a large import: the part's save fails and is
+// told by the store, the import stops and says how many marked cards it
+// never made; the contacts it made are kept and stored by the next save.
+TEST_F(ImportContactsTest, AnImportStoppedByAFullDiskSaysHowManyWereNotImported)
+{
+    StoreStacks::closeAll();
+    std::optional<FailingVfs> vfs;
+    vfs.emplace();
+    ASSERT_NE(store(), nullptr);
+    const int cards = 1500;
+    QByteArray text;
+    for (int i = 0; i < cards; ++i)
+        text += card(QStringLiteral("Family%1").arg(i), QStringLiteral("Given"));
+    write(QStringLiteral("big.vcf"), text);
+    auto *w = new ImportContactWindowController(root);
+    listed(*w);
+    w->clickButtonMarkAll();
+    QStringList saveFailures;
+    StoreHooks::saveFailed = [&](const StoreError &e) { saveFailures << e.message; };
+    QList<AlertRequest> told;
+    Alert::setAnswerer([&told](const AlertRequest &r) {
+        told << r;
+        return int(Alert::FirstButton);
+    });
+    // Full after the first part is on the disk.
+    const int token =
+        store()->observeDidSave([](const DidSaveInfo &) { FailingVfs::setFailure(FailingVfs::DiskFull); });
+    done(w);
+    store()->removeDidSaveObserver(token);
+    StoreHooks::saveFailed = nullptr;
+    ASSERT_FALSE(saveFailures.isEmpty());
+    EXPECT_TRUE(saveFailures[0].contains(QStringLiteral("No space left on device")))
+        << saveFailures[0].toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 2000));
+    Alert::setAnswerer(nullptr);
+
+    FailingVfs::setFailure(FailingVfs::None);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    const int made = int(contacts().size());
+    ASSERT_GT(made, 0);
+    ASSERT_LT(made, cards);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].title, QStringLiteral("The import stopped"));
+    EXPECT_TRUE(told[0].message.startsWith(
+        QStringLiteral("%1 marked contacts were not imported").arg(QLocale().toString(cards - made))))
+        << told[0].message.toStdString() << " (" << made << " made)";
+
+    StoreStacks::closeAll();
+    vfs.reset();
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(int(contacts().size()), made);
+}
+
 // A part's save that comes while the store's log is being started over
 // (the store's own thread holding the turn to write) is postponed: nothing
 // is saved meanwhile and nothing is told; once the turn is free the import
@@ -860,7 +913,12 @@ TEST_F(ImportContactsTest, AnImportOutOfMemoryStopsAndIsToldWithNothingHalfSaved
             EXPECT_EQ(saveFailures,
                       QStringList{QStringLiteral("The changes could not be saved: Cannot allocate memory")});
             QTest::qWait(50);
-            EXPECT_TRUE(told.isEmpty());
+            // The marked cards the stopped import never made, if any, are told.
+            for (const AlertRequest &r : told) {
+                EXPECT_EQ(r.title, QStringLiteral("The import stopped"));
+                EXPECT_TRUE(r.message.contains(QStringLiteral("not imported"))) << r.message.toStdString();
+            }
+            EXPECT_LE(told.size(), 1);
             ASSERT_TRUE(DBWorker::saveContext().ok());
         }
         Alert::setAnswerer(nullptr);

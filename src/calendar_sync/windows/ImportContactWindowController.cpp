@@ -254,6 +254,9 @@ struct ImportContactWindowController::ImportRun {
     std::vector<SystemContact> held;
     bool large = false;
     bool stopped = false;
+    // Stopped by a save that failed (a full disk): the marked cards not
+    // made by then are told as not imported.
+    bool saveFailed = false;
     // The last part and the held rows are saved: the import ends.
     bool lastSaved = false;
     // Changes of the user's were pending when the import began: the first
@@ -742,6 +745,25 @@ void ImportContactWindowController::tellOutOfMemory()
     });
 }
 
+void ImportContactWindowController::tellSaveStopped(int notImported)
+{
+    // The store told why its save failed; this says what the import left.
+    Log::line(QStringLiteral("import: a save failed, %@ marked contacts not imported"),
+              QString::number(notImported));
+    QTimer::singleShot(0, qApp, [notImported] {
+        Alert::run(QMLocalized("The import stopped"),
+                   notImported == 1
+                       ? QMLocalized("1 marked contact was not imported, as the changes could not be saved. "
+                                     "The contacts imported before are kept; import it again once the "
+                                     "changes can be saved.")
+                       : QMLocalized("%1 marked contacts were not imported, as the changes could not be "
+                                     "saved. The contacts imported before are kept; import them again once "
+                                     "the changes can be saved.")
+                             .arg(QLocale().toString(notImported)),
+                   {QMLocalized("OK")});
+    });
+}
+
 void ImportContactWindowController::importSteps()
 {
     if (!m_run)
@@ -803,6 +825,7 @@ void ImportContactWindowController::importSteps()
         if (err.failed()) {
             // Told by the store; what is made stays pending, nothing more is made.
             run.stopped = true;
+            run.saveFailed = true;
         } else {
             run.othersPending = false;
             // At most twice the last part: one quick save (the machine idle
@@ -886,9 +909,14 @@ void ImportContactWindowController::endImport()
         run->stopped || !run->added.sorted() ? QVariant()
                                              : QVariant::fromValue<const ContactOrder::Keys *>(&run->added));
     const int unread = run->stopped ? 0 : run->unread;
+    const int notImported = run->saveFailed ? run->unread : 0;
     close();
     if (m_outOfMemory) {
         tellOutOfMemory();
+        return;
+    }
+    if (notImported > 0) {
+        tellSaveStopped(notImported);
         return;
     }
     if (unread > 0) {

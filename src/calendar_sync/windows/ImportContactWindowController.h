@@ -127,6 +127,8 @@ private:
     // Memory ran out: the import stops, what is made whole is saved, the
     // user is told.
     void stopOutOfMemory();
+    // An import stopped by a failed save: how many marked cards it never made.
+    static void tellSaveStopped(int notImported);
     void tellOutOfMemory();
 
     // The window's reading and importing make and free many large blocks:
@@ -158,8 +160,8 @@ private:
     QThread *m_thread = nullptr;
     QTimer *m_progressTimer = nullptr;
     std::unique_ptr<ImportRun> m_run;
-    bool m_outOfMemory = false; // the import under way ran out of memory
-    int m_imported = 0;         // contacts the import made whole
+    bool m_outOfMemory = false;            // the import under way ran out of memory
+    int m_imported = 0;                    // contacts the import made whole
     ContactOrder::Keys *m_added = nullptr; // the run's contacts made, while it runs
     std::vector<Record *> m_made;          // the records of the contact being made
 };
