@@ -10,12 +10,14 @@
 #include "platform/objectstore/Record.h"
 #include "shell/main_window/PanelFactories.h"
 #include "store/DBWorker.h"
+#include "store/DeletedChoices.h"
 #include "store/DidSaveHandling.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityEmailType.h"
 #include "store/EntityPhoneType.h"
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
+#include "uikit/fields/FieldHelpers.h"
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/views/QMDetailInfoBlock.h"
@@ -325,15 +327,21 @@ void CardPanel::recordsSaved(const Notification &notification)
     const auto holds = [shown](const std::vector<Record *> &records) {
         return std::find(records.begin(), records.end(), shown) != records.end();
     };
+    // A company, project or contact chosen here that Undo or another
+    // window deleted: the record keeps the links it has.
+    DeletedChoices gone;
+    if (editing() && !shown->isDeleted())
+        gone.note(values().copy().dropDeletedChoices());
     using Saved = DidSaveHandling::Saved;
-    if (!shown->isDeleted() && !holds(DidSaveHandling::savedRecords(notification, Saved::Updated)) &&
+    if (!gone.any() && !shown->isDeleted() &&
+        !holds(DidSaveHandling::savedRecords(notification, Saved::Updated)) &&
         !DidSaveHandling::savedLinkOf(notification, shown))
         return;
-    if (!isVisible()) {
+    if (!isVisible())
         m_stale = true;
-        return;
-    }
-    followRecord();
+    else
+        followRecord();
+    tellChoicesDeleted(gone);
 }
 
 void CardPanel::followRecord()
@@ -408,7 +416,7 @@ void CardPanel::hoverAt(const QPoint &globalPos)
     if (m_linked)
         m_linked->hover(globalPos);
     for (QWidget *button : ownDeleteButtons())
-        Functional::visibledButtonDelete(button);
+        FieldHelpers::visibledButtonDelete(button);
 }
 
 bool CardPanel::eventFilter(QObject *watched, QEvent *event)

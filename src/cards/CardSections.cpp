@@ -11,6 +11,7 @@
 #include "store/EntityPhone.h"
 #include "store/EntityPhoneType.h"
 #include "store/EntityURLType.h"
+#include "uikit/fields/FieldHelpers.h"
 #include "uikit/views/ShownText.h"
 
 #include <QEvent>
@@ -636,6 +637,6 @@ void CardSections::hover(const QPoint &globalPos)
         return;
     for (QWidget *button : deleteButtons()) {
         const QPoint local = button->mapFromGlobal(globalPos);
-        button->setVisible(Functional::deleteButtonVisibleAt(local.y(), 0, button->height()));
+        button->setVisible(FieldHelpers::deleteButtonVisibleAt(local.y(), 0, button->height()));
     }
 }

@@ -10,6 +10,7 @@
 #include "store/IcloudManager.h"
 #include "uikit/controls/PopUpContact.h"
 #include "uikit/controls/PopUpProject.h"
+#include "uikit/fields/FieldHelpers.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
@@ -85,7 +86,8 @@ LinkedRecordRow::LinkedRecordRow(const Config &config, QWidget *rowView, QObject
     m_popUp->setTextColor(config.greyButtonTitle ? QMColor::standartTextGrayColor()
                                                  : QMColor::standartTextColor());
     m_popUp->setDelegatePopUp(this);
-    m_sight = new ViewInSight(rowView, [this] { showVisibleLines(); }, this);
+    m_sight = new ViewInSight(
+        rowView, [this] { showVisibleLines(); }, this);
 }
 
 LinkedRecordRow::~LinkedRecordRow()
@@ -212,13 +214,15 @@ void LinkedRecordRow::relayout()
     const QRectF within(0, 0, titleWidth, 1e6);
     const bool sized = m_view && m_view->testAttribute(Qt::WA_Resized);
     if (!sized) {
-        m_heights.assign(m_titles.size(), fm.boundingRect(within, Qt::TextWordWrap, QStringLiteral("X")).height());
+        m_heights.assign(m_titles.size(),
+                         fm.boundingRect(within, Qt::TextWordWrap, QStringLiteral("X")).height());
         m_heightsWidth = -1;
     } else if (m_heightsWidth != titleWidth || m_heights.size() != m_titles.size()) {
         const qreal oneLine = fm.boundingRect(within, Qt::TextWordWrap, QStringLiteral("X")).height();
         const auto plainLatin = [](const QString &t) {
-            return !t.isEmpty() &&
-                   std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x250; });
+            return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) {
+                return c.unicode() >= 0x20 && c.unicode() < 0x250;
+            });
         };
         // An ASCII title fits without being shaped when its letters' own
         // advances, each widened by a quarter of the line height (far more
@@ -339,7 +343,7 @@ void LinkedRecordRow::hover(const QPoint &globalPos)
         return;
     for (QWidget *button : deleteButtons()) {
         const QPoint local = button->mapFromGlobal(globalPos);
-        button->setVisible(Functional::deleteButtonVisibleAt(local.y(), 0, button->height()));
+        button->setVisible(FieldHelpers::deleteButtonVisibleAt(local.y(), 0, button->height()));
     }
 }
 

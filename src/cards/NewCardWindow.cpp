@@ -16,6 +16,7 @@
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
 #include "uikit/chrome/ChromeImages.h"
+#include "uikit/fields/FieldHelpers.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/fields/Label.h"
 #include "uikit/rows/RowItemView.h"
@@ -246,7 +247,8 @@ void NewCardWindow::clickButtonSave()
         const bool existed =
             !wanted.isEmpty() && QFileInfo::exists(QDir(IcloudManager::imageUrl()).filePath(wanted));
         const CardPhoto::Written written = m_photo.writePending(wanted);
-        m_copy->setValue(photoAttr, written.ok && !written.name.isEmpty() ? QVariant(written.name) : QVariant());
+        m_copy->setValue(photoAttr,
+                         written.ok && !written.name.isEmpty() ? QVariant(written.name) : QVariant());
         if (!written.ok)
             Log::line(QStringLiteral("Can't write the photo %@: %@"), wanted, written.error);
         else if (!existed || written.name != wanted)
@@ -319,7 +321,7 @@ void NewCardWindow::closeEvent(QCloseEvent *event)
 void NewCardWindow::hover()
 {
     for (QWidget *button : ownDeleteButtons())
-        Functional::visibledButtonDelete(button);
+        FieldHelpers::visibledButtonDelete(button);
     const QPoint pointer = QCursor::pos();
     if (m_linked)
         m_linked->hover(pointer);
@@ -350,7 +352,8 @@ bool NewCardWindow::eventFilter(QObject *watched, QEvent *event)
         // Tab runs through every row of the card, those out of sight too.
         const int key = static_cast<QKeyEvent *>(event)->key();
         auto *widget = qobject_cast<QWidget *>(watched);
-        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && widget && widget->window() == this && m_sections)
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && widget && widget->window() == this &&
+            m_sections)
             m_sections->makeAll();
         break;
     }

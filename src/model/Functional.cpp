@@ -8,9 +8,6 @@
 #include "store/EntityLocation.h"
 #include "store/TaskValues.h"
 
-#include <QCursor>
-#include <QPlainTextEdit>
-#include <QWidget>
 #include <cmath>
 
 namespace
@@ -116,28 +113,6 @@ std::optional<CategoryColor> Functional::getCategoryColorByIndex(int index)
 QString Functional::getUnicalCategoryTitleWithArray(const QStringList &titles, const QString &newTitle)
 {
     return titles.contains(newTitle) ? newTitle + QLatin1Char(' ') : newTitle;
-}
-
-bool Functional::deleteButtonVisibleAt(double y, double minY, double height)
-{
-    return minY - 10.0 <= y && y <= minY + height + 10.0;
-}
-
-void Functional::setPlainTextKeepingEnd(QPlainTextEdit *field, const QString &text)
-{
-    if (!field || field->toPlainText() == text)
-        return;
-    field->setPlainText(text);
-    field->moveCursor(QTextCursor::End);
-}
-
-void Functional::visibledButtonDelete(QWidget *button)
-{
-    if (!button)
-        return;
-    const QPoint local = button->mapFromGlobal(QCursor::pos());
-    const QRect bounds = button->rect();
-    button->setVisible(deleteButtonVisibleAt(local.y(), bounds.top(), bounds.height()));
 }
 
 QUrl Functional::mapsLookupUrl(const QString &title)

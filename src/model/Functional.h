@@ -13,8 +13,6 @@
 
 class EntityLocation;
 class QObject;
-class QPlainTextEdit;
-class QWidget;
 
 // One row of the colour table that new categories take their colour from.
 struct CategoryColor {
@@ -68,16 +66,6 @@ public:
         const auto it = std::find(list.begin(), list.end(), item);
         return it == list.end() ? 0 : int(std::distance(list.begin(), it));
     }
-
-    // Shows a row's delete button only while the mouse is at the row's height.
-    static void visibledButtonDelete(QWidget *button);
-    // The pure rule behind it: y in the view's own coordinates.
-    static bool deleteButtonVisibleAt(double y, double minY, double height);
-
-    // Puts text into an editor field that shows another (a value another
-    // writer changed); the cursor goes to the end. A field already showing
-    // it is left alone, cursor and all.
-    static void setPlainTextKeepingEnd(QPlainTextEdit *field, const QString &text);
 
     // The maps look-up address of a place name; the name is one query value.
     static QUrl mapsLookupUrl(const QString &title);

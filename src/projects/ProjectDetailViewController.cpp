@@ -15,32 +15,34 @@
 #include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/PanelFactories.h"
 #include "store/DBWorker.h"
+#include "store/DeletedChoices.h"
 #include "store/DidSaveHandling.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
-#include "uikit/rows/EditorTextField.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/PlainLabel.h"
 #include "uikit/controls/PopUpContact.h"
 #include "uikit/controls/QMPopUpButton.h"
+#include "uikit/fields/FieldHelpers.h"
+#include "uikit/rows/EditorTextField.h"
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/ImageAdditions.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/views/QMDetailInfoBlock.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScopedValueRollback>
-#include <QApplication>
+#include <QScrollArea>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -71,7 +73,8 @@ const FieldRow kFieldRows[] = {
     {Row::DueDate, "rowEndDate", "Due Date", "labelDueDate", "datePickerDueDate", "labelEndDatePreview",
      "buttonDeleteDueDate"},
     {Row::Seperator2, "rowSeperator2", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {Row::Details, "rowDetails", "Details", "labelDetails", "textFieldDetails", nullptr, "buttonDeleteDetails"},
+    {Row::Details, "rowDetails", "Details", "labelDetails", "textFieldDetails", nullptr,
+     "buttonDeleteDetails"},
 };
 } // namespace
 
@@ -208,8 +211,8 @@ void ProjectDetailViewController::buildView()
         m_popUpContacts->setImage(DataConteiner::shared().iconContactAdd());
         m_popUpContacts->setDelegatePopUp(this);
         m_popUpContacts->setGeometry(10, 9, 50, 50);
-        QLabel *add = PlainLabel::make(m_viewContactAdd, QStringLiteral("labelContactAdd"), QMFont::SFUIDisplayMedium12(),
-                                text);
+        QLabel *add = PlainLabel::make(m_viewContactAdd, QStringLiteral("labelContactAdd"),
+                                       QMFont::SFUIDisplayMedium12(), text);
         add->setText(QMLocalized("Add"));
         add->setAlignment(Qt::AlignCenter);
         add->setGeometry(10, 64, 50, 20);
@@ -218,7 +221,8 @@ void ProjectDetailViewController::buildView()
 
     for (const FieldRow &spec : kFieldRows) {
         const bool separator = !spec.title;
-        RowItemView *row = addRow(spec.kind, separator ? -1 : 3 + int(spec.kind), spec.outlet, separator ? 20 : 40);
+        RowItemView *row =
+            addRow(spec.kind, separator ? -1 : 3 + int(spec.kind), spec.outlet, separator ? 20 : 40);
         if (separator) {
             row->setDrawLine(false);
             continue;
@@ -275,10 +279,9 @@ void ProjectDetailViewController::buildView()
             content->addWidget(m_imageViewCategoryPreview);
         }
         if (spec.previewName) {
-            QLabel *preview = PlainLabel::make(row, QString::fromLatin1(spec.previewName), regular14,
-                                        kind == Row::StartDate || kind == Row::DueDate
-                                            ? QMColor::controlButtonSelectText()
-                                            : text);
+            QLabel *preview = PlainLabel::make(
+                row, QString::fromLatin1(spec.previewName), regular14,
+                kind == Row::StartDate || kind == Row::DueDate ? QMColor::controlButtonSelectText() : text);
             preview->setFixedHeight(24);
             m_previewLabels[kind] = preview;
             content->addWidget(preview);
@@ -391,11 +394,12 @@ void ProjectDetailViewController::applyPopUps()
     m_previewLabels.at(Row::Category)->setText(shown ? DBWorker::displayTitle(shown) : QMLocalized("None"));
     m_imageViewCategoryPreview->setPixmap(
         ImageAdditions::drawImageCircle(QSizeF(10, 10), QMColor::colorWithCategory(shown)));
-    m_previewLabels.at(Row::Status)->setText(m_project.status() ? m_popups.status().selectedTitle() : QString());
-    m_previewLabels.at(Row::Priority)->setText(m_project.priority() ? m_popups.priority().selectedTitle() : QString());
-    m_imageViewPriority->setPixmap(
-        ImageAdditions::drawPriorityImage(
-            storedNumber(Functional::priorityTypeFromNumber(m_project.priority().value_or(TaskPriority::None)))));
+    m_previewLabels.at(Row::Status)
+        ->setText(m_project.status() ? m_popups.status().selectedTitle() : QString());
+    m_previewLabels.at(Row::Priority)
+        ->setText(m_project.priority() ? m_popups.priority().selectedTitle() : QString());
+    m_imageViewPriority->setPixmap(ImageAdditions::drawPriorityImage(
+        storedNumber(Functional::priorityTypeFromNumber(m_project.priority().value_or(TaskPriority::None)))));
 }
 
 void ProjectDetailViewController::applyLayout()
@@ -403,12 +407,12 @@ void ProjectDetailViewController::applyLayout()
     ProjectDetailLayout::State state;
     state.editing = editing();
     state.titleText = m_textFieldTitle->toPlainText().isEmpty() ? m_textFieldTitle->placeholderText()
-                                                                 : m_textFieldTitle->toPlainText();
+                                                                : m_textFieldTitle->toPlainText();
     state.titleFont = m_textFieldTitle->font();
     // Measured at the fields' own widths, where they wrap their text.
     state.titleWidth = m_textFieldTitle->viewport()->width();
     state.detailsText = m_textFieldDetails->toPlainText().isEmpty() ? m_textFieldDetails->placeholderText()
-                                                                     : m_textFieldDetails->toPlainText();
+                                                                    : m_textFieldDetails->toPlainText();
     state.detailsFont = m_textFieldDetails->font();
     state.detailsWidth = m_textFieldDetails->viewport()->width();
     const ProjectDetailLayout::Fill f = ProjectDetailLayout::fill(m_project, state);
@@ -520,7 +524,8 @@ void ProjectDetailViewController::toPopUpSelected(QMPopUp *popUp, const QList<QV
 
 void ProjectDetailViewController::deleteContactItem(EntityContacts *contact)
 {
-    std::vector<EntityContacts *> contacts = m_project.delegateToUser().value_or(std::vector<EntityContacts *>());
+    std::vector<EntityContacts *> contacts =
+        m_project.delegateToUser().value_or(std::vector<EntityContacts *>());
     std::erase(contacts, contact);
     m_project.setDelegateToUser(contacts);
     loadAllDelegats();
@@ -660,6 +665,8 @@ void ProjectDetailViewController::linkedRecordsSaved(const Notification &notific
     EntityProject *record = m_project.project();
     if (!record || m_saving || record->isDeleted())
         return;
+    if (editing())
+        dropDeletedChoices();
     // A save of the project itself is projectsSaved's.
     const std::vector<Record *> updated =
         DidSaveHandling::savedRecords(notification, DidSaveHandling::Saved::Updated);
@@ -673,6 +680,30 @@ void ProjectDetailViewController::linkedRecordsSaved(const Notification &notific
     }
     m_project.takeRecordChanges(m_base);
     modeChanged();
+}
+
+void ProjectDetailViewController::dropDeletedChoices()
+{
+    // Contacts or a category chosen here that Undo or another window
+    // deleted: they leave the choice; a row left with none of the user's
+    // choices shows the project's own again.
+    DeletedChoices gone;
+    if (m_project.category() != m_base.category() && gone.check(m_project.category()))
+        m_project.setCategory(m_base.category());
+    if (const auto chosen = m_project.delegateToUser()) {
+        const std::vector<EntityContacts *> before =
+            m_base.delegateToUser().value_or(std::vector<EntityContacts *>{});
+        std::vector<EntityContacts *> kept;
+        for (EntityContacts *c : *chosen)
+            if (std::find(before.begin(), before.end(), c) != before.end() || !gone.check(c))
+                kept.push_back(c);
+        if (kept.size() != chosen->size())
+            m_project.setDelegateToUser(kept.empty() ? m_base.delegateToUser() : std::optional(kept));
+    }
+    if (!gone.any())
+        return;
+    modeChanged();
+    tellChoicesDeleted(gone);
 }
 
 void ProjectDetailViewController::emptyPanel()
@@ -764,7 +795,7 @@ void ProjectDetailViewController::updateDeleteButtons()
     if (!editing())
         return;
     for (auto &[kind, button] : m_deleteButtons)
-        Functional::visibledButtonDelete(button);
+        FieldHelpers::visibledButtonDelete(button);
 }
 
 bool ProjectDetailViewController::eventFilter(QObject *watched, QEvent *event)

@@ -97,6 +97,8 @@ public:
     // the fields the user has not changed take them.
     void projectsSaved(const Notification &notification);
     // A contact it links was saved: its names again.
+    // Choices of the edit whose records were deleted leave it.
+    void dropDeletedChoices();
     void linkedRecordsSaved(const Notification &notification);
 
     // DatePickerDelegate

@@ -21,6 +21,7 @@
 #include "uikit/controls/PopUpContact.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/controls/ToolBarWindows.h"
+#include "uikit/fields/FieldHelpers.h"
 #include "uikit/rows/EditorRowHeights.h"
 #include "uikit/rows/EditorRowParts.h"
 #include "uikit/rows/EditorTextField.h"
@@ -68,8 +69,8 @@ const RowSpec kRows[] = {
      "buttonDeleteStatus"},
     {Row::Priority, 4, "Priority", "rowPriority", 40, "Priority", "labelPriority", "popUpButtonPriority",
      "buttonDeletePriority"},
-    {Row::StartDate, 5, "StartDate", "rowStartDate", 40, "Start Date", "labelStartDate", "datePickerStartDate",
-     "buttonDeleteStartDate"},
+    {Row::StartDate, 5, "StartDate", "rowStartDate", 40, "Start Date", "labelStartDate",
+     "datePickerStartDate", "buttonDeleteStartDate"},
     {Row::DueDate, 6, "DueDate", "rowDueDate", 40, "Due Date", "labelDueDate", "datePickerDueDate",
      "buttonDeleteDueDate"},
     {Row::Details, 7, "Details", "rowDetails", 40, "Details", "labelDetails", "textFieldDetails",
@@ -367,8 +368,8 @@ void WindowNewProjects::datePickerWillShowPopover(DatePicker *field)
     ProjectDates::preparePopover(field, m_project);
 }
 
-void WindowNewProjects::datePickerClickButtonDone(DatePicker *field, const QDateTime &, const QDateTime &newDate,
-                                                  int)
+void WindowNewProjects::datePickerClickButtonDone(DatePicker *field, const QDateTime &,
+                                                  const QDateTime &newDate, int)
 {
     field->hiddenDatePickerPopover();
     field->setDateValue(newDate);
@@ -418,7 +419,8 @@ void WindowNewProjects::deleteContactItem(int index)
     if (index < 0 || index >= int(m_arrayContacts.size()))
         return;
     EntityContacts *gone = m_arrayContacts[size_t(index)];
-    std::vector<EntityContacts *> contacts = m_project.delegateToUser().value_or(std::vector<EntityContacts *>());
+    std::vector<EntityContacts *> contacts =
+        m_project.delegateToUser().value_or(std::vector<EntityContacts *>());
     std::erase(contacts, gone);
     m_project.setDelegateToUser(contacts);
     m_popUpContacts->setSelectedAll(false);
@@ -442,8 +444,8 @@ void WindowNewProjects::rowContactsAddViews()
         const int index = int(i);
         // Queued: the rebuild deletes the line whose button is still clicking.
         connect(
-            line->buttonDelete(), &QAbstractButton::clicked, this, [this, index] { deleteContactItem(index); },
-            Qt::QueuedConnection);
+            line->buttonDelete(), &QAbstractButton::clicked, this,
+            [this, index] { deleteContactItem(index); }, Qt::QueuedConnection);
         line->addFromSuperview(row);
         m_contactItemViews.push_back(std::move(line));
     }
@@ -463,8 +465,8 @@ void WindowNewProjects::layoutContactRow()
         const int nameX = kContactX + 30 + 18;
         const int available = std::max(20, width - 26 - 14 - 10 - nameX);
         const int nameWidth = std::min(name->sizeHint().width(), available);
-        const int nameHeight = name->heightForWidth(nameWidth) > 0 ? name->heightForWidth(nameWidth)
-                                                                   : name->sizeHint().height();
+        const int nameHeight =
+            name->heightForWidth(nameWidth) > 0 ? name->heightForWidth(nameWidth) : name->sizeHint().height();
         name->setGeometry(nameX, y, nameWidth, nameHeight);
         const int centre = y + nameHeight / 2;
         line->imageViewAvatar()->setGeometry(kContactX, centre - 15, 30, 30);
@@ -489,9 +491,9 @@ void WindowNewProjects::layoutContactRow()
 void WindowNewProjects::updateDeleteButtons()
 {
     for (const auto &[kind, button] : m_rows.deleteButtons())
-        Functional::visibledButtonDelete(button);
+        FieldHelpers::visibledButtonDelete(button);
     for (auto &line : m_contactItemViews)
-        Functional::visibledButtonDelete(line->buttonDelete());
+        FieldHelpers::visibledButtonDelete(line->buttonDelete());
 }
 
 void WindowNewProjects::showEvent(QShowEvent *event)

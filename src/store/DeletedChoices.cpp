@@ -48,3 +48,12 @@ QString DeletedChoices::message() const
                : QMLocalized("They are no longer chosen here; everything else you entered is "
                              "kept. Save again to save without them.");
 }
+
+QString DeletedChoices::panelMessage() const
+{
+    return m_names.size() == 1
+               ? QMLocalized("It is no longer chosen here; the record keeps what it was linked to before, "
+                             "and everything else you entered is kept.")
+               : QMLocalized("They are no longer chosen here; the record keeps what it was linked to before, "
+                             "and everything else you entered is kept.");
+}

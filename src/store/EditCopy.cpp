@@ -302,6 +302,39 @@ void EditCopy::takeRecordChanges()
             c.copy->takeRecordChanges();
 }
 
+std::vector<Record *> EditCopy::dropDeletedChoices()
+{
+    std::vector<Record *> dropped;
+    for (auto it = m_toOne.begin(); it != m_toOne.end();) {
+        Record *to = it->second;
+        if (to && to->isDeleted() && isRelationshipChanged(it->first)) {
+            dropped.push_back(to);
+            it = m_toOne.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_toMany.begin(); it != m_toMany.end();) {
+        const auto base = m_baseToMany.find(it->first);
+        const auto wasLinked = [&](Record *r) {
+            return base != m_baseToMany.end() && holds(base->second, r);
+        };
+        std::vector<Record *> &mine = it->second;
+        const size_t before = dropped.size();
+        std::erase_if(mine, [&](Record *r) {
+            if (!r->isDeleted() || wasLinked(r))
+                return false;
+            dropped.push_back(r);
+            return true;
+        });
+        if (dropped.size() != before && mine.empty())
+            it = m_toMany.erase(it);
+        else
+            ++it;
+    }
+    return dropped;
+}
+
 bool EditCopy::apply(QString *error)
 {
     if (!m_store)

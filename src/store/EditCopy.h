@@ -68,6 +68,11 @@ public:
     // the link sets keep the user's additions and removals over the record's
     // newest set, and the record's values become the base. Children too.
     void takeRecordChanges();
+    // After Undo or another writer deleted records the user chose here: a
+    // to-one link chosen so goes back to the record's own, a to-many set
+    // loses them, and a set that only they were left in goes back to the
+    // record's. Answers the records dropped (none: nothing changed).
+    std::vector<Record *> dropDeletedChoices();
 
     // The live child copies of the to-many relationship `rel` (typed items):
     // one bound copy per stored child (made at first look), then the new

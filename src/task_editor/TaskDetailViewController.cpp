@@ -14,6 +14,7 @@
 #include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/TabsViewController.h"
 #include "store/DBWorker.h"
+#include "store/DeletedChoices.h"
 #include "store/DidSaveHandling.h"
 #include "store/EditedRecords.h"
 #include "store/EntityCategory.h"
@@ -32,6 +33,7 @@
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/PlainLabel.h"
 #include "uikit/controls/QMPopUpButton.h"
+#include "uikit/fields/FieldHelpers.h"
 #include "uikit/popover/Popover.h"
 #include "uikit/rows/EditorRowParts.h"
 #include "uikit/rows/EditorTextField.h"
@@ -733,6 +735,8 @@ void TaskDetailViewController::linkedRecordsSaved(const Notification &notificati
     EntityTask *record = m_task.task();
     if (!record || record->isDeleted() || m_savePause || m_statusUpdate)
         return;
+    if (editing())
+        dropDeletedChoices();
     // A save of the task itself is recordSaved's.
     const std::vector<Record *> updated =
         DidSaveHandling::savedRecords(notification, DidSaveHandling::Saved::Updated);
@@ -740,6 +744,29 @@ void TaskDetailViewController::linkedRecordsSaved(const Notification &notificati
         return;
     if (DidSaveHandling::savedLinkOf(notification, record))
         showRecordChanges();
+}
+
+void TaskDetailViewController::dropDeletedChoices()
+{
+    // A project, contact, company or category chosen here that Undo or
+    // another window deleted: the task keeps the one it has.
+    DeletedChoices gone;
+    {
+        const SavePause pause(m_savePause);
+        if (m_task.project() != m_base.project() && gone.check(m_task.project()))
+            m_task.setProject(m_base.project());
+        if (m_task.delegateToUser() != m_base.delegateToUser() && gone.check(m_task.delegateToUser()))
+            m_task.setDelegateToUser(m_base.delegateToUser());
+        if (m_task.company() != m_base.company() && gone.check(m_task.company()))
+            m_task.setCompany(m_base.company());
+        if (m_task.category() != m_base.category() && gone.check(m_task.category()))
+            m_task.setCategory(m_base.category());
+    }
+    if (!gone.any())
+        return;
+    m_popups->fillAll();
+    modeChanged();
+    tellChoicesDeleted(gone);
 }
 
 void TaskDetailViewController::showRecordChanges()
@@ -1088,7 +1115,7 @@ void TaskDetailViewController::updateDeleteButtons()
     if (!editing())
         return;
     for (auto &[kind, button] : m_rows.deleteButtons())
-        Functional::visibledButtonDelete(button);
+        FieldHelpers::visibledButtonDelete(button);
 }
 
 bool TaskDetailViewController::eventFilter(QObject *watched, QEvent *event)

@@ -98,6 +98,8 @@ public:
     // preview mode shows it; edit mode takes it into every field the user
     // has not changed here, so that Done writes only the user's changes.
     void showRecordChanges();
+    // Choices of the edit whose records were deleted go back to the task's.
+    void dropDeletedChoices();
 
 protected:
     // The frame's Edit, Done, Cancel and Back.

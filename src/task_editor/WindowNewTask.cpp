@@ -24,6 +24,7 @@
 #include "uikit/controls/PlainLabel.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/controls/ToolBarWindows.h"
+#include "uikit/fields/FieldHelpers.h"
 #include "uikit/popover/Popover.h"
 #include "uikit/rows/EditorRowHeights.h"
 #include "uikit/rows/EditorRowParts.h"
@@ -628,7 +629,7 @@ void WindowNewTask::mousePressEvent(QMouseEvent *event)
 void WindowNewTask::updateDeleteButtons()
 {
     for (const auto &[kind, button] : m_rows.deleteButtons())
-        Functional::visibledButtonDelete(button);
+        FieldHelpers::visibledButtonDelete(button);
 }
 
 bool WindowNewTask::eventFilter(QObject *watched, QEvent *event)

@@ -9,12 +9,17 @@
 #include "projects/ProjectDetailViewController.h"
 #include "projects/WindowNewProjects.h"
 #include "store/DBWorker.h"
+#include "notes_search/notes/NoteContactButton.h"
+#include "store/DeletedChoices.h"
 #include "store/EntityNote.h"
 #include "store/EntityProject.h"
+#include "store/EntityTask.h"
+#include "task_editor/TaskDetailViewController.h"
 #include "uikit/controls/PopUpContact.h"
 
 #include <QPlainTextEdit>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -368,4 +373,201 @@ TEST_F(LinkedRowsMergeTest, UndoOfTheRecordsCreationWhileEditingIsTold)
     EXPECT_EQ(alerts.shown()[0].title,
               QString::fromUtf8("\u201cAnna Berg\u201d was deleted while you were editing it."));
     EXPECT_TRUE(stack->detailViewControllersArray().empty());
+}
+
+namespace
+{
+// A panel row set in Edit to a record made just before, whose creation
+// Edit > Undo then takes back.
+struct UndoneChoice {
+    const char *name;
+    std::function<Record *()> makeShown; // the record, with its stored links
+    std::function<Record *()> makeChosen;
+    std::function<RecordPanel *(Record *)> panel;
+    std::function<void(RecordPanel *, Record *)> choose;
+    std::function<QStringList(RecordPanel *)> rowShows;
+    std::function<QStringList(Record *)> stored;
+    QStringList kept; // what the row shows and Done stores after the Undo
+};
+
+void chooseTitled(QMPopUpButton *popUp, const QString &title)
+{
+    if (popUp->prepareMenu)
+        popUp->prepareMenu();
+    const int index = int(popUp->items().indexOf(title));
+    ASSERT_GE(index, 0) << title.toStdString() << " is offered";
+    popUp->selectMenuItem(index);
+}
+
+QStringList namesOf(const std::vector<EntityContacts *> &contacts)
+{
+    QStringList names;
+    for (const EntityContacts *c : contacts)
+        names << c->fullName();
+    names.sort();
+    return names;
+}
+} // namespace
+
+// The row goes back at once to what the record has, the user is told as a
+// new-record window tells it, and Done keeps the stored links.
+TEST_F(LinkedRowsMergeTest, ChoiceWhoseCreationIsUndoneIsToldAndDoneKeepsTheStoredLink)
+{
+    // The project's own contacts, the contact made beside it (when asked
+    // for) and the new one.
+    auto mia = std::make_shared<EntityContacts *>(nullptr);
+    const auto projectContacts = [mia](RecordPanel *p, Record *zed) {
+        auto *panel = static_cast<ProjectDetailViewController *>(p);
+        std::vector<Record *> picked;
+        for (EntityContacts *c : panel->currentProject().delegateToUser().value_or(std::vector<EntityContacts *>{}))
+            picked.push_back(c);
+        if (*mia)
+            picked.push_back(*mia);
+        picked.push_back(zed);
+        panel->toPopUpSelected(panel->popUpContacts(), ids(picked));
+    };
+    const auto projectOnlyNew = [](RecordPanel *p, Record *zed) {
+        auto *panel = static_cast<ProjectDetailViewController *>(p);
+        panel->toPopUpSelected(panel->popUpContacts(), ids({zed}));
+    };
+    const auto projectShows = [](RecordPanel *p) {
+        return namesOf(static_cast<ProjectDetailViewController *>(p)->currentProject().delegateToUser().value_or(
+            std::vector<EntityContacts *>{}));
+    };
+    const auto kitchenWith = [this, mia](bool withMia) {
+        return [this, mia, withMia]() -> Record * {
+            EntityProject *kitchen = project(QStringLiteral("Kitchen"));
+            kitchen->addToMany(EntityProject::Rel::delegateToUser,
+                               contact(QStringLiteral("Anna"), QStringLiteral("Roth")));
+            *mia = withMia ? contact(QStringLiteral("Mia"), QStringLiteral("Roth")) : nullptr;
+            return kitchen;
+        };
+    };
+    const auto zed = [this]() -> Record * { return contact(QStringLiteral("Zed"), QStringLiteral("Quinn")); };
+    const UndoneChoice kinds[] = {
+        {"task project",
+         [this]() -> Record * {
+             auto *task = store()->create<EntityTask>();
+             task->setTitle(QStringLiteral("Tiles"));
+             task->setProject(project(QStringLiteral("P1")));
+             return task;
+         },
+         [this]() -> Record * { return project(QStringLiteral("P9")); },
+         [](Record *r) { return new TaskDetailViewController(static_cast<EntityTask *>(r)); },
+         [](RecordPanel *p, Record *) {
+             chooseTitled(static_cast<TaskDetailViewController *>(p)->popUp(TaskRow::Project),
+                          QStringLiteral("P9"));
+         },
+         [](RecordPanel *p) {
+             return QStringList{static_cast<TaskDetailViewController *>(p)->popUp(TaskRow::Project)->title()};
+         },
+         [](Record *r) {
+             const EntityProject *p = static_cast<EntityTask *>(r)->project();
+             return QStringList{p ? p->title() : QString()};
+         },
+         {QStringLiteral("P1")}},
+        {"contact company",
+         [this]() -> Record * {
+             EntityContacts *anna = contact(QStringLiteral("Anna"), QStringLiteral("Berg"));
+             anna->setCompany(company(QStringLiteral("Acme")));
+             return anna;
+         },
+         [this]() -> Record * { return company(QStringLiteral("Beta")); },
+         [](Record *r) {
+             return new DetailContactViewController(static_cast<EntityContacts *>(r), PanelPlacement::Pushed);
+         },
+         [](RecordPanel *p, Record *) {
+             chooseTitled(static_cast<DetailContactViewController *>(p)->popUpButtonCompany(),
+                          QStringLiteral("Beta"));
+         },
+         [](RecordPanel *p) {
+             return QStringList{static_cast<DetailContactViewController *>(p)->popUpButtonCompany()->title()};
+         },
+         [](Record *r) {
+             const EntityCompany *c = static_cast<EntityContacts *>(r)->company();
+             return QStringList{c ? c->title() : QString()};
+         },
+         {QStringLiteral("Acme")}},
+        {"note contact",
+         [this]() -> Record * {
+             auto *note = store()->create<EntityNote>();
+             note->setTitle(QStringLiteral("Call back"));
+             note->setContact(contact(QStringLiteral("Anna"), QStringLiteral("Berg")));
+             return note;
+         },
+         zed,
+         [](Record *r) {
+             return new DetailNonteViewController(static_cast<EntityNote *>(r), PanelPlacement::Pushed);
+         },
+         [](RecordPanel *p, Record *) {
+             chooseTitled(static_cast<DetailNonteViewController *>(p)->popupButtonContact(),
+                          QStringLiteral("Zed Quinn"));
+         },
+         [](RecordPanel *p) {
+             return QStringList{static_cast<DetailNonteViewController *>(p)->popupButtonContact()->title()};
+         },
+         [](Record *r) {
+             const EntityContacts *c = static_cast<EntityNote *>(r)->contact();
+             return QStringList{c ? c->fullName() : QString()};
+         },
+         {QStringLiteral("Anna Berg")}},
+        {"project contacts, the new one only",
+         kitchenWith(false),
+         zed,
+         [](Record *r) {
+             return new ProjectDetailViewController(static_cast<EntityProject *>(r), PanelPlacement::Pushed);
+         },
+         projectOnlyNew,
+         projectShows,
+         [](Record *r) { return namesOf(static_cast<EntityProject *>(r)->delegateToUser().toVector()); },
+         {QStringLiteral("Anna Roth")}},
+        {"project contacts, beside another added",
+         kitchenWith(true),
+         zed,
+         [](Record *r) {
+             return new ProjectDetailViewController(static_cast<EntityProject *>(r), PanelPlacement::Pushed);
+         },
+         projectContacts,
+         projectShows,
+         [](Record *r) { return namesOf(static_cast<EntityProject *>(r)->delegateToUser().toVector()); },
+         {QStringLiteral("Anna Roth"), QStringLiteral("Mia Roth")}},
+    };
+    StoreUndoLog *log = StoreUndoLog::of(DBWorker::store());
+    ASSERT_NE(log, nullptr);
+    for (const UndoneChoice &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        Record *record = kind.makeShown();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        log->closeGroup();
+        Record *chosen = kind.makeChosen();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        log->closeGroup();
+        const QString chosenName = DeletedChoices::nameOf(chosen);
+
+        RecordPanel *p = show(kind.panel(record));
+        kind.choose(p, chosen);
+        EXPECT_TRUE(kind.rowShows(p).contains(chosenName)) << "chosen";
+
+        const qsizetype told = alerts.shown().size();
+        alerts.answer(QStringLiteral("OK"));
+        ASSERT_TRUE(log->undo());
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        QApplication::processEvents();
+        ASSERT_TRUE(chosen->isDeleted());
+        EXPECT_TRUE(p->editing());
+        QStringList shown = kind.rowShows(p);
+        shown.sort();
+        EXPECT_EQ(shown, kind.kept) << "shown at once";
+        ASSERT_EQ(alerts.shown().size(), told + 1);
+        EXPECT_EQ(
+            alerts.shown().last().title,
+            QString::fromUtf8("\u201c%1\u201d was deleted while this window was open.").arg(chosenName));
+
+        p->clickButtonEdit(); // Done
+        EXPECT_FALSE(p->editing());
+        EXPECT_EQ(kind.stored(record), kind.kept);
+        EXPECT_EQ(alerts.shown().size(), told + 1) << "told once";
+        stack->removeAllDetail();
+        QApplication::processEvents();
+    }
 }

@@ -49,11 +49,15 @@ TEST(Functional, ReverseMappingsFallBackToTheFirstValue)
     EXPECT_EQ(Functional::taskTypeFromString("appointment"), taskTypeFromNumber(0));
     // Every text maps back to its own number.
     for (int i = 0; i <= 3; ++i) {
-        EXPECT_EQ(Functional::statusTypeFromString(Functional::statusStringFromType(taskStatusFromNumber(i))), taskStatusFromNumber(i));
-        EXPECT_EQ(Functional::priorityTypeFromString(Functional::priorityStringFromType(taskPriorityFromNumber(i))), taskPriorityFromNumber(i));
+        EXPECT_EQ(Functional::statusTypeFromString(Functional::statusStringFromType(taskStatusFromNumber(i))),
+                  taskStatusFromNumber(i));
+        EXPECT_EQ(
+            Functional::priorityTypeFromString(Functional::priorityStringFromType(taskPriorityFromNumber(i))),
+            taskPriorityFromNumber(i));
     }
     for (int i = 0; i <= 2; ++i)
-        EXPECT_EQ(Functional::taskTypeFromString(Functional::typeStringFromType(taskTypeFromNumber(i))), taskTypeFromNumber(i));
+        EXPECT_EQ(Functional::taskTypeFromString(Functional::typeStringFromType(taskTypeFromNumber(i))),
+                  taskTypeFromNumber(i));
 }
 
 TEST(Functional, CategoryColourTable)
@@ -82,15 +86,6 @@ TEST(Functional, UniqueCategoryTitleAndIndex)
     const QStringList list{"a", "b", "c"};
     EXPECT_EQ(Functional::indexItem(QString("c"), list), 2);
     EXPECT_EQ(Functional::indexItem(QString("z"), list), 0);
-}
-
-TEST(Functional, DeleteButtonVisibility)
-{
-    // A row at y 100..130: visible from 90 to 140.
-    EXPECT_TRUE(Functional::deleteButtonVisibleAt(90, 100, 30));
-    EXPECT_TRUE(Functional::deleteButtonVisibleAt(140, 100, 30));
-    EXPECT_FALSE(Functional::deleteButtonVisibleAt(89.5, 100, 30));
-    EXPECT_FALSE(Functional::deleteButtonVisibleAt(140.5, 100, 30));
 }
 
 TEST(Functional, MapsLookupKeepsTheNameOneQueryValue)

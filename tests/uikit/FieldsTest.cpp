@@ -1,5 +1,6 @@
 #include "support/UrlRecorder.h"
 #include "uikit/fields/CustomSearchField.h"
+#include "uikit/fields/FieldHelpers.h"
 #include "uikit/fields/HyperlinkTextField.h"
 #include "uikit/fields/Label.h"
 #include "uikit/fields/QMButtonCell.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -262,3 +264,35 @@ TEST(Label, IsOnlyShownText)
 }
 
 } // namespace
+
+TEST(FieldHelpers, DeleteButtonVisibility)
+{
+    // A row at y 100..130: visible from 90 to 140.
+    EXPECT_TRUE(FieldHelpers::deleteButtonVisibleAt(90, 100, 30));
+    EXPECT_TRUE(FieldHelpers::deleteButtonVisibleAt(140, 100, 30));
+    EXPECT_FALSE(FieldHelpers::deleteButtonVisibleAt(89.5, 100, 30));
+    EXPECT_FALSE(FieldHelpers::deleteButtonVisibleAt(140.5, 100, 30));
+}
+
+// A field that already shows the text keeps the user's cursor; one that
+// shows another text takes it with the cursor at its end.
+TEST(FieldHelpers, PlainTextKeepingEnd)
+{
+    const struct {
+        const char *text;
+        QString shown;
+        int cursor;
+    } cases[] = {{"Anna", "Anna", 2}, {"Annabel", "Annabel", 7}, {"", "", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QPlainTextEdit field;
+        field.setPlainText(QStringLiteral("Anna"));
+        QTextCursor at = field.textCursor();
+        at.setPosition(2);
+        field.setTextCursor(at);
+        FieldHelpers::setPlainTextKeepingEnd(&field, QString::fromLatin1(c.text));
+        EXPECT_EQ(field.toPlainText(), c.shown);
+        EXPECT_EQ(field.textCursor().position(), c.cursor);
+    }
+    FieldHelpers::setPlainTextKeepingEnd(nullptr, QStringLiteral("x")); // no field: nothing
+}

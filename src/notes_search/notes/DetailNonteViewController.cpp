@@ -9,6 +9,7 @@
 #include "shell/DataConteiner.h"
 #include "shell/main_window/ScreenHost.h"
 #include "store/DBWorker.h"
+#include "store/DeletedChoices.h"
 #include "store/DidSaveHandling.h"
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
@@ -265,9 +266,15 @@ void DetailNonteViewController::recordsSaved(const Notification &notification)
 {
     if (!m_record || m_saving || m_emptied)
         return;
+    // A contact chosen here that Undo or another window deleted: the note
+    // keeps the one it has.
+    DeletedChoices gone;
+    if (editing() && !m_record->isDeleted())
+        gone.note(m_note.copy().dropDeletedChoices());
     const std::vector<Record *> updated =
         DidSaveHandling::savedRecords(notification, DidSaveHandling::Saved::Updated);
-    if (!m_record->isDeleted() && std::find(updated.begin(), updated.end(), m_record) == updated.end() &&
+    if (!gone.any() && !m_record->isDeleted() &&
+        std::find(updated.begin(), updated.end(), m_record) == updated.end() &&
         !DidSaveHandling::savedLinkOf(notification, m_record))
         return;
     if (closeIfDeleted())
@@ -276,6 +283,7 @@ void DetailNonteViewController::recordsSaved(const Notification &notification)
     if (editing())
         m_note.copy().takeRecordChanges();
     modeChanged();
+    tellChoicesDeleted(gone);
 }
 
 void DetailNonteViewController::reloadFromStore()

@@ -10,6 +10,7 @@
 #include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/UserReturnWatch.h"
 #include "store/DeletedChoices.h"
+#include "uikit/chrome/NewRecordWindow.h"
 #include "uikit/rows/EditorRowParts.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/views/TopMenuView.h"
@@ -176,6 +177,12 @@ bool RecordPanel::closeIfDeleted()
     else if (!s)
         emptyPanel();
     return true;
+}
+
+void RecordPanel::tellChoicesDeleted(const DeletedChoices &gone) const
+{
+    if (gone.any())
+        NewRecordWindow::tellChoicesDeleted(gone.title(), gone.panelMessage());
 }
 
 // ---------------------------------------------------------------- actions

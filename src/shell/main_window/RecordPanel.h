@@ -7,6 +7,7 @@
 #include <memory>
 
 class AlertReplay;
+class DeletedChoices;
 class DetailPanelStack;
 class QPushButton;
 class QVBoxLayout;
@@ -91,6 +92,10 @@ protected:
     // embedded one empties (emptyPanel), in either case out of edit mode.
     // Changes typed in the panel are told as lost (one alert).
     bool closeIfDeleted();
+    // Records chosen in Edit that Undo or another writer deleted: the panel
+    // shows the links its record had instead and tells it (one alert, as a
+    // new-record window does). Nothing when none.
+    void tellChoicesDeleted(const DeletedChoices &gone) const;
 
     // Edit: the panel enters edit mode (or refuses, staying in preview).
     virtual void startEditing() = 0;
