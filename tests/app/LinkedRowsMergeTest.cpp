@@ -558,10 +558,11 @@ TEST_F(LinkedRowsMergeTest, ChoiceWhoseCreationIsUndoneIsToldAndDoneKeepsTheStor
         QStringList shown = kind.rowShows(p);
         shown.sort();
         EXPECT_EQ(shown, kind.kept) << "shown at once";
-        ASSERT_EQ(alerts.shown().size(), told + 1);
-        EXPECT_EQ(
-            alerts.shown().last().title,
-            QString::fromUtf8("\u201c%1\u201d was deleted while this window was open.").arg(chosenName));
+        EXPECT_EQ(alerts.shown().size(), told + 1);
+        if (alerts.shown().size() > told)
+            EXPECT_EQ(
+                alerts.shown().last().title,
+                QString::fromUtf8("\u201c%1\u201d was deleted while this window was open.").arg(chosenName));
 
         p->clickButtonEdit(); // Done
         EXPECT_FALSE(p->editing());
