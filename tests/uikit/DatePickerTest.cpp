@@ -566,4 +566,16 @@ TEST_F(DatePickerTest, TypedAmOrPmInThePopoverEntryIsWhatDoneGives)
         EXPECT_EQ(delegate.doneNew, c.chosen);
         EXPECT_FALSE(field->isShowingPopover());
     }
+
+    // The clock under the calendar takes the letter too.
+    field->setDateValue(QDateTime(day, QTime(21, 0)));
+    field->showDatePicker();
+    ASSERT_TRUE(field->isShowingPopover());
+    QDateTimeEdit *clock = controller()->datePicker()->clock();
+    clock->setFocus();
+    clock->setSelectedSection(QDateTimeEdit::AmPmSection);
+    QTest::keyClicks(clock, QStringLiteral("AM"));
+    EXPECT_EQ(clock->time(), QTime(9, 0));
+    controller()->buttonDone()->click();
+    EXPECT_EQ(delegate.doneNew, QDateTime(day, QTime(9, 0)));
 }

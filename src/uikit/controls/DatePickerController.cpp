@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTextCharFormat>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -66,7 +65,7 @@ QIcon monthArrow(bool left, const QColor &color)
 } // namespace
 
 CalendarClockPicker::CalendarClockPicker(QWidget *parent)
-    : QWidget(parent), m_calendar(new QCalendarWidget(this)), m_clock(new QTimeEdit(this))
+    : QWidget(parent), m_calendar(new QCalendarWidget(this)), m_clock(new DateTimeEntry(this))
 {
     setObjectName(QStringLiteral("datePicker"));
     m_calendar->setObjectName(QStringLiteral("calendar"));
@@ -110,7 +109,7 @@ CalendarClockPicker::CalendarClockPicker(QWidget *parent)
     m_clock->setAlignment(Qt::AlignCenter);
 
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, &CalendarClockPicker::emitChanged);
-    connect(m_clock, &QTimeEdit::timeChanged, this, &CalendarClockPicker::emitChanged);
+    connect(m_clock, &QDateTimeEdit::timeChanged, this, &CalendarClockPicker::emitChanged);
     setShowsTime(true);
 }
 

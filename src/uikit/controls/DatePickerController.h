@@ -9,7 +9,6 @@ class QCalendarWidget;
 class QCheckBox;
 class QDateTimeEdit;
 class QPushButton;
-class QTimeEdit;
 
 // The graphical picker of the date popover: a month calendar and, when times
 // are shown, a clock (hour and minute) under it.
@@ -25,7 +24,8 @@ public:
     void setShowsTime(bool shows);
     bool showsTime() const { return m_showsTime; }
     QCalendarWidget *calendar() const { return m_calendar; }
-    QTimeEdit *clock() const { return m_clock; }
+    // The clock under the calendar: it takes a typed AM or PM as the entry does.
+    QDateTimeEdit *clock() const { return m_clock; }
     // The size the picker needs.
     QSize sizeHint() const override;
 
@@ -36,7 +36,7 @@ private:
     void emitChanged();
 
     QCalendarWidget *m_calendar;
-    QTimeEdit *m_clock;
+    QDateTimeEdit *m_clock;
     bool m_showsTime = true;
     bool m_settingValue = false;
 };
