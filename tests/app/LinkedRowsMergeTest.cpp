@@ -5,11 +5,11 @@
 #include "contacts/WindowNewContacts.h"
 #include "model/QMProject.h"
 #include "notes_search/notes/DetailNonteViewController.h"
+#include "notes_search/notes/NoteContactButton.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "projects/ProjectDetailViewController.h"
 #include "projects/WindowNewProjects.h"
 #include "store/DBWorker.h"
-#include "notes_search/notes/NoteContactButton.h"
 #include "store/DeletedChoices.h"
 #include "store/EntityNote.h"
 #include "store/EntityProject.h"
@@ -419,7 +419,8 @@ TEST_F(LinkedRowsMergeTest, ChoiceWhoseCreationIsUndoneIsToldAndDoneKeepsTheStor
     const auto projectContacts = [mia](RecordPanel *p, Record *zed) {
         auto *panel = static_cast<ProjectDetailViewController *>(p);
         std::vector<Record *> picked;
-        for (EntityContacts *c : panel->currentProject().delegateToUser().value_or(std::vector<EntityContacts *>{}))
+        for (EntityContacts *c :
+             panel->currentProject().delegateToUser().value_or(std::vector<EntityContacts *>{}))
             picked.push_back(c);
         if (*mia)
             picked.push_back(*mia);
@@ -431,8 +432,9 @@ TEST_F(LinkedRowsMergeTest, ChoiceWhoseCreationIsUndoneIsToldAndDoneKeepsTheStor
         panel->toPopUpSelected(panel->popUpContacts(), ids({zed}));
     };
     const auto projectShows = [](RecordPanel *p) {
-        return namesOf(static_cast<ProjectDetailViewController *>(p)->currentProject().delegateToUser().value_or(
-            std::vector<EntityContacts *>{}));
+        return namesOf(
+            static_cast<ProjectDetailViewController *>(p)->currentProject().delegateToUser().value_or(
+                std::vector<EntityContacts *>{}));
     };
     const auto kitchenWith = [this, mia](bool withMia) {
         return [this, mia, withMia]() -> Record * {

@@ -17,10 +17,10 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTextLayout>
 #include <QVBoxLayout>
-#include <QSpontaneKeyEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>

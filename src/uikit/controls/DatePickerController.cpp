@@ -6,11 +6,11 @@
 #include "uikit/style/QMFont.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QFrame>
 #include <QIcon>
 #include <QLocale>
-#include <QCheckBox>
-#include <QDateTimeEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextCharFormat>
