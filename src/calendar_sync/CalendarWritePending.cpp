@@ -2,6 +2,7 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarFileUndo.h"
+#include "calendar_sync/CalendarWriteRecord.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -67,7 +68,7 @@ void dropMarksWithoutCalendar(ObjectStore &records)
 } // namespace
 
 void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
-                                bool wasRepeatRule, const QString &error)
+                                bool wasRepeatRule, const QString &error, const QString &link)
 {
     if (!task || hasNoCalendar(task))
         return;
@@ -77,12 +78,15 @@ void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTi
     const QString id = task->identifier();
     // A first failure keeps its former date: it still names the event.
     const QVariantMap before = m.value(id).toMap();
-    m.insert(id, QVariantMap{{QStringLiteral("span"), repeatSpanNumber(span)},
-                             {QStringLiteral("formerDate"), before.isEmpty()
-                                                                ? QVariant(formerDate)
-                                                                : before.value(QStringLiteral("formerDate"))},
-                             {QStringLiteral("wasRepeat"),
-                              wasRepeatRule || before.value(QStringLiteral("wasRepeat")).toBool()}});
+    QVariantMap mark{
+        {QStringLiteral("span"), repeatSpanNumber(span)},
+        {QStringLiteral("formerDate"),
+         before.isEmpty() ? QVariant(formerDate) : before.value(QStringLiteral("formerDate"))},
+        {QStringLiteral("wasRepeat"), wasRepeatRule || before.value(QStringLiteral("wasRepeat")).toBool()}};
+    // Files planned and waiting: written as planned, never again from the task.
+    if (const QString plan = CalendarWriteRecord::waitFor(task, link); !plan.isEmpty())
+        mark.insert(QStringLiteral("plan"), plan);
+    m.insert(id, mark);
     store(m);
     tellFailure(error);
 }
@@ -94,6 +98,26 @@ void CalendarWritePending::tellFailure(const QString &error)
     failing() = true;
     if (writeFailed)
         writeFailed(QMLocalized("The calendar could not be updated: %1").arg(error));
+}
+
+bool CalendarWritePending::waitsFor(const QString &identifier, const QString &plan)
+{
+    // A task gone leaves its plan to be written on its own.
+    ObjectStore *s = DBWorker::store();
+    const auto *t = s ? s->recordForIdentifier<EntityTask>(identifier) : nullptr;
+    return t && !t->isDeleted() &&
+           marks().value(identifier).toMap().value(QStringLiteral("plan")).toString() == plan;
+}
+
+void CalendarWritePending::forgetPlan(EntityTask *task)
+{
+    QVariantMap m = marks();
+    const QString id = task->identifier();
+    QVariantMap mark = m.value(id).toMap();
+    if (!mark.remove(QStringLiteral("plan")))
+        return;
+    m.insert(id, mark);
+    store(m);
 }
 
 void CalendarWritePending::clear(EntityTask *task)
@@ -180,6 +204,20 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
         if (!t || t->isDeleted())
             continue;
         const QVariantMap args = it.value().toMap();
+        // Its files wait as planned: written as planned (the mark goes with
+        // them); a plan no longer there was written, and the mark with it.
+        if (const QString plan = args.value(QStringLiteral("plan")).toString(); !plan.isEmpty()) {
+            const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
+            const auto entry =
+                std::find_if(all.begin(), all.end(), [&plan](const auto &e) { return e.id == plan; });
+            if (entry == all.end()) {
+                clear(t);
+            } else {
+                const EventFileChanges noStepOfTheUser;
+                CalendarWriteRecord::writeWaiting(*entry);
+            }
+            continue;
+        }
         // The mark stays until the write succeeds (the write clears it);
         // a write that fails again, or is not made, leaves it.
         retrying() = true;
