@@ -306,6 +306,21 @@ std::optional<Event> eventInOwnCalendar(const EntityTask *task)
     return held.first();
 }
 
+// A series the store keeps as tasks without a rule (repeating finer than a
+// day, or a list of dates): its event is a series all the same.
+bool isSeries(const Event &e)
+{
+    return e.repeats || e.hasRecurrenceRules() || e.isDetached;
+}
+
+bool heldAsSeries(const QString &link)
+{
+    if (link.isEmpty())
+        return false;
+    const QList<Event> stored = CalendarEvent::storedEventsWithExternalIdentifier(link);
+    return std::any_of(stored.begin(), stored.end(), isSeries);
+}
+
 // eventLink: the UID the event has, written or not (a write that waits links
 // the task to it once it is written).
 bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span, QString *error,
@@ -313,6 +328,26 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
 {
     const std::shared_ptr<EventStore> store = CalendarEvent::eventStore();
     const QString link = task->calendarID();
+    if (heldAsSeries(link)) {
+        // The save changes that occurrence and the later ones; the earlier
+        // ones, their exceptions and the series' end stay.
+        std::optional<Event> occurrence = CalendarEvent::occurrenceOfTask(link, formerDate);
+        if (!occurrence) {
+            // Cancelled or taken out by another program: nothing to write
+            // into, and a new event would double it.
+            Log::line(QStringLiteral("writing %@: its occurrence is no longer in the series"), link);
+            return true;
+        }
+        Event event = *occurrence;
+        CalendarEvent::syncTask(task, event);
+        const bool saved = store->save(event, RepeatSpan::FutureEvents, true, error);
+        if (eventLink)
+            *eventLink = event.externalIdentifier();
+        if (!saved)
+            return false;
+        task->setCalendarID(event.externalIdentifier());
+        return true;
+    }
     std::optional<Event> found = singleEventOf(link, formerDate);
     const bool notChosen = !found && (found = eventInOwnCalendar(task));
     Event event = found ? *found : store->newEvent(QString());
@@ -578,6 +613,16 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     std::optional<Event> found;
     if (formerDate.isValid())
         found = eventByStartDateOfTask(formerDate, candidates);
+    if (!found && formerDate.isValid() && !oldLink.isEmpty())
+        found = occurrenceOfTask(oldLink, formerDate);
+    if (!found && formerDate.isValid() && !storedEventsWithExternalIdentifier(oldLink).isEmpty()) {
+        // Another program cancelled the occurrence or took it out of its
+        // series, which stays: a new event or series would double the later
+        // ones. The calendar keeps that change; the sync then takes the task.
+        Log::line(QStringLiteral("writing %@: its occurrence is no longer in the series"), oldLink);
+        CalendarWritePending::clear(task);
+        return;
+    }
 
     if (span == RepeatSpan::ThisEvent) {
         // The occurrence leaves the series for good: it is taken out of the
@@ -608,6 +653,18 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     Event event = found ? *found : store->newEvent(QString());
     setRecurrenceRuleFromEvent(event, task);
     syncTask(task, event);
+    if (found && found->isDetached && found->recurrenceId && event.start == found->start &&
+        event.end == found->end && found->start != found->recurrenceId->originalStart) {
+        // An occurrence another program moved keeps its own time: the later
+        // ones go on at the series' time, the moved one stays an override.
+        QList<Event> stored = storedEventsWithExternalIdentifier(oldLink);
+        const auto master = std::find_if(stored.begin(), stored.end(),
+                                         [](const Event &e) { return !e.isDetached && e.start.isValid(); });
+        event.start = found->recurrenceId->originalStart;
+        event.end = event.start.addSecs(master != stored.end() ? master->start.secsTo(master->end)
+                                                               : found->start.secsTo(found->end));
+        event.isDetached = false;
+    }
     if (!store->save(event, RepeatSpan::FutureEvents, true, &error)) {
         // The series is as it was, or its files wait to be written as
         // planned: its tasks stay, this one keeps the edit.
@@ -704,8 +761,14 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         return false;
     };
     if (!EventTaskDates::hasRepeat(task)) {
-        if (const auto event = singleEventOf(link, EventTaskDates::dateOfTask(task)))
+        const QDateTime date = EventTaskDates::dateOfTask(task);
+        if (heldAsSeries(link)) {
+            // An occurrence of a series kept without a rule goes alone.
+            if (const auto occurrence = occurrenceOfTask(link, date))
+                removed(store->remove(*occurrence, RepeatSpan::ThisEvent, true, &error));
+        } else if (const auto event = singleEventOf(link, date)) {
             removed(store->remove(*event, RepeatSpan::FutureEvents, true, &error));
+        }
         if (isDeleteTasks)
             records->deleteRecord(task);
         else

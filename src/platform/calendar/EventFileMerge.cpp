@@ -161,6 +161,16 @@ bool sameApartFromStamps(const Fields &a, const Fields &b)
     return true;
 }
 
+// Whether `now` keeps every field of `was` as it was (stamps aside): another
+// program may have added fields of its own, never changed or taken one.
+bool keepsEveryField(const Fields &was, const Fields &now)
+{
+    for (const auto &[name, items] : was)
+        if (!isStamp(name) && !sameTexts(items, field(now, name)))
+            return false;
+    return true;
+}
+
 bool contains(const std::vector<Item> &items, const QByteArray &text)
 {
     return std::any_of(items.begin(), items.end(), [&text](const Item &i) { return i.text == text; });
@@ -317,8 +327,9 @@ EventFileMerge::Result EventFileMerge::merge(const std::optional<QByteArray> &fr
         if (!was && !wanted)
             continue; // another program's own
         if (!wanted) {
-            // The change made it: it goes, unless another program wrote it since.
-            if (!sameApartFromStamps(fieldsOf(was), fieldsOf(mine)))
+            // The change made it: it goes, unless another program changed
+            // a field of it since (one it only added goes with it).
+            if (!keepsEveryField(fieldsOf(was), fieldsOf(mine)))
                 return fail(QStringLiteral("another program changed “%1” since").arg(titleOf(mine)));
             icalcomponent_remove_component(result, mine);
             icalcomponent_free(mine);

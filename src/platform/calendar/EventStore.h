@@ -114,9 +114,16 @@ public:
     // before it written). A store without files cannot.
     bool putFilesBack(const std::vector<EventFileChange> &changes, bool toBefore, QString *error);
     // What putFilesBack would write, merged over the files as they are now.
+    // A file another program removed since the change wrote it is left
+    // removed, and then nothing else is written either (a conflict); one
+    // found under another name (by its UIDs) is changed where it is.
     PutBackPlan planPutBack(const std::vector<EventFileChange> &changes, bool toBefore);
     // What a calendar's file holds now (nothing: no such file); false, with
     // the reason, when it cannot be read.
+    // The calendar and name of a file holding one of the UIDs, other than
+    // the files the changes name.
+    std::optional<std::pair<QString, QString>> fileHolding(const QStringList &uids,
+                                                           const std::vector<EventFileChange> &besides);
     virtual bool readFileText(const QString &calendarIdentifier, const QString &fileName,
                               std::optional<QByteArray> *text, QString *error)
     {

@@ -1073,10 +1073,12 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     icalcomponent *next = icalcomponent_new_clone(m);
     // The exceptions from k on go with the new series (the one at k is the
     // occurrence the change starts from).
+    // An RDATE of k itself goes too: the new series' DTSTART stands for it.
     QList<icalproperty *> dates;
     for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
         for (icalproperty *p = first(next, kind); p; p = icalcomponent_get_next_property(next, kind))
-            if (const auto t = timeOf(p, m_zones); !t || t->toInstant() < k)
+            if (const auto t = timeOf(p, m_zones);
+                !t || t->toInstant() < k || (kind == ICAL_RDATE_PROPERTY && t->toInstant() == k))
                 dates << p;
     for (icalproperty *p : dates) {
         icalcomponent_remove_property(next, p);
@@ -1085,7 +1087,9 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     QList<icalcomponent *> laterOverrides;
     for (icalcomponent *o : overrides(event.uid)) {
         const auto id = timeOf(first(o, ICAL_RECURRENCEID_PROPERTY), m_zones);
-        if (id && id->toInstant() > k)
+        // The one at k too when the change names the instance and not
+        // the override: it stays where another program moved it.
+        if (id && (id->toInstant() > k || (id->toInstant() == k && !event.isDetached)))
             laterOverrides << icalcomponent_new_clone(o);
     }
     removeAll(next, ICAL_RECURRENCEID_PROPERTY);
@@ -1168,12 +1172,20 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
             icalcomponent_add_component(root, o);
             editor.carryOverride(o, carry, event, *newStart);
         }
-    } else {
+    } else if (oldRule || newRule) {
         // Another rule: the exceptions name instances it may not have.
         removeAll(next, ICAL_EXDATE_PROPERTY);
         removeAll(next, ICAL_RDATE_PROPERTY);
         for (icalcomponent *o : laterOverrides)
             icalcomponent_free(o);
+    } else {
+        // A series of listed dates alone: the dates from k on, their
+        // exceptions and overrides go with the new series as listed.
+        for (icalcomponent *o : laterOverrides) {
+            removeAll(o, ICAL_UID_PROPERTY);
+            icalcomponent_add_property(o, icalproperty_new_uid(uid.toUtf8().constData()));
+            icalcomponent_add_component(root, o);
+        }
     }
     editor.touch(next, false);
     event.uid = uid;
