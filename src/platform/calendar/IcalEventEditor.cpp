@@ -2,6 +2,7 @@
 #include "platform/calendar/IcalZones.h"
 
 #include "platform/Clock.h"
+#include "platform/calendar/IcalEventFile.h"
 #include "platform/calendar/IcalRule.h"
 #include "platform/calendar/IcalText.h"
 #include "platform/calendar/YearlyRuleWalk.h"
@@ -121,7 +122,7 @@ QList<AlarmOf> alarmsOf(icalcomponent *c, qint64 durationSeconds, const IcalZone
     for (icalcomponent *alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); alarm;
          alarm = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
         icalproperty *trigger = first(alarm, ICAL_TRIGGER_PROPERTY);
-        if (!trigger)
+        if (!trigger || IcalEventFile::isPlaceholderAlarm(alarm))
             continue;
         const icaltriggertype t = icalproperty_get_trigger(trigger);
         if (!icaltime_is_null_time(t.time)) {
@@ -175,10 +176,7 @@ QString systemZoneId()
 
 icaltimezone *builtinZone(const QString &tzid)
 {
-    if (tzid.isEmpty())
-        return nullptr;
-    IcalZones::prepareBuiltins();
-    return icaltimezone_get_builtin_timezone(tzid.toUtf8().constData());
+    return IcalTime::builtinZone(tzid.toUtf8().constData());
 }
 
 // The value type a changed time is written in: dates for all-day, floating
@@ -370,6 +368,8 @@ std::optional<QDateTime> untilInstantOf(const icalrecurrencetype &rule, const Ic
     if (icaltime_is_null_time(rule.until))
         return std::nullopt;
     icaltimetype until = rule.until;
+    if (start.isDate() && !until.is_date && icaltime_is_utc(until))
+        until = IcalTime::untilOfDates(until);
     if (until.is_date) {
         // Through the last second of that day in the series' zone.
         const QDate next = QDate(until.year, until.month, until.day).addDays(1);
@@ -602,9 +602,16 @@ void IcalEventEditor::carryOverride(icalcomponent *o, const Carry &carry, const 
     const qint64 now = carry.moved.value(was, was + carry.shift);
     const QDateTime instance = QDateTime::fromSecsSinceEpoch(now, Qt::UTC).toLocalTime();
     if (now != was) {
+        // Another program's RANGE=THISANDFUTURE goes with the override.
+        icalparameter *range = nullptr;
+        if (icalproperty *p = first(o, ICAL_RECURRENCEID_PROPERTY))
+            if (icalparameter *r = icalproperty_get_first_parameter(p, ICAL_RANGE_PARAMETER))
+                range = icalparameter_new_clone(r);
         removeAll(o, ICAL_RECURRENCEID_PROPERTY);
-        icalcomponent_add_property(
-            o, timeProperty(ICAL_RECURRENCEID_PROPERTY, instance, form.valueType, form.tzid));
+        icalproperty *id = timeProperty(ICAL_RECURRENCEID_PROPERTY, instance, form.valueType, form.tzid);
+        if (range)
+            icalproperty_add_parameter(id, range);
+        icalcomponent_add_property(o, id);
         changed = true;
     }
     bool timeChanged = false;
@@ -958,7 +965,22 @@ bool IcalEventEditor::saveOccurrence(const Event &event, QString *error)
             *error = QStringLiteral("The event is no longer in its file.");
             return false;
         }
-        o = icalcomponent_new_clone(m);
+        // An instance a "this and future" override of another program
+        // governs starts as that override has it.
+        icalcomponent *from = m;
+        QDateTime fromId;
+        for (icalcomponent *c : overrides(event.uid)) {
+            icalproperty *id = first(c, ICAL_RECURRENCEID_PROPERTY);
+            icalparameter *range = id ? icalproperty_get_first_parameter(id, ICAL_RANGE_PARAMETER) : nullptr;
+            if (!range || icalparameter_get_range(range) != ICAL_RANGE_THISANDFUTURE)
+                continue;
+            const auto at = timeOf(id, m_zones);
+            if (at && at->toInstant() < original && (!fromId.isValid() || at->toInstant() > fromId)) {
+                from = c;
+                fromId = at->toInstant();
+            }
+        }
+        o = icalcomponent_new_clone(from);
         removeAll(o, ICAL_RRULE_PROPERTY);
         removeAll(o, ICAL_RDATE_PROPERTY);
         removeAll(o, ICAL_EXDATE_PROPERTY);

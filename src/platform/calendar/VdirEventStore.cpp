@@ -471,7 +471,7 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
             if (!isKnown)
                 staged.changed = staged.uidsChanged = true;
             const QString filePath = path + QLatin1Char('/') + name;
-            if (!stat || stat->isDirectory) {
+            if (!stat || stat->isDirectory || stat->isSpecial) {
                 entry.unreadable = true;
                 entry.heldUids.reset();
             } else if (*stat != entry.stat || ahead.held.rewritten.contains(filePath)) {
@@ -600,7 +600,7 @@ void VdirEventStore::takeListedAhead(ReadAhead &ahead, ReadChunk &listing)
         return;
     for (const VdirFileSystem::Entry &listed : *entries) {
         if (listed.name.startsWith(QLatin1Char('.')) || !listed.name.endsWith(QLatin1String(".ics")) ||
-            !listed.stat || listed.stat->isDirectory)
+            !listed.stat || listed.stat->isDirectory || listed.stat->isSpecial)
             continue;
         const QString filePath = path + QLatin1Char('/') + listed.name;
         if (f) {
@@ -909,7 +909,9 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
                 continue; // vanished while we listed: a deleted event
             entry.unreadable = true;
             entry.heldUids.reset();
-        } else if (st->isDirectory) {
+        } else if (st->isDirectory || st->isSpecial) {
+            if (st->isSpecial && !entry.unreadable)
+                Log::line("calendar: %@ is not a regular file; left alone", path);
             entry.unreadable = true;
             entry.heldUids.reset();
         } else if (*st != entry.stat || m_changes.rewritten.contains(path)) {
