@@ -338,6 +338,8 @@ void TaskDetailViewController::addFieldRow(const RowSpec &spec, QWidget *documen
                                                                    statusChanged();
                                                            });
         popUp->setMinimumWidth(120);
+        if (kind == TaskRow::Contacts)
+            popUp->prepareMenu = [this] { m_popups->prepareDelegate(); };
         m_rows.addPopUp(kind, popUp);
         content->addWidget(popUp, 0, Qt::AlignTop);
     }
