@@ -548,35 +548,42 @@ TEST_F(WholeWritesTest, NoWriteOfSeveralFilesStartsWithoutItsRecord)
 // the edit is written and nothing the user did is undone.
 TEST_F(WholeWritesTest, AnUnreadableRootIsNoEmptyCalendar)
 {
-    startOver();
-    launch();
-    ASSERT_EQ(lines(taskRows()), lines(inWindow(unchanged())));
-    disk.unlistable = root;
-    sync();
-    EXPECT_EQ(identifiers(CalendarEvent::getAllAccessCalendars()), QStringList{QStringLiteral("work")});
-    EXPECT_EQ(lines(taskRows()), lines(inWindow(unchanged()))) << "nothing deleted";
+    for (const Change change :
+         {Change::SaveThisOnly, Change::DeleteThisOnly, Change::DeleteAllFuture, Change::DoneThisOnly}) {
+        SCOPED_TRACE(int(change));
+        startOver();
+        launch();
+        ASSERT_EQ(lines(taskRows()), lines(inWindow(unchanged())));
+        disk.unlistable = root;
+        sync();
+        EXPECT_EQ(identifiers(CalendarEvent::getAllAccessCalendars()), QStringList{QStringLiteral("work")});
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(unchanged()))) << "nothing deleted";
 
-    EntityTask *task = taskOn(12, 16);
-    ASSERT_NE(task, nullptr);
-    const QDateTime former = task->startDate();
-    task->setTitle(QStringLiteral("Swim"));
-    task->setStartDate(former.addSecs(2 * 3600));
-    task->setDueDate(former.addSecs(3 * 3600));
-    CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::ThisEvent, former, true);
-    saveStep();
-    EXPECT_EQ(failures.size(), 1) << lines(failures);
-    EXPECT_TRUE(CalendarWritePending::isPending(task));
-    sync();
-    sync();
-    EXPECT_EQ(failures.size(), 1) << lines(failures);
-    EXPECT_FALSE(task->isDeleted());
-    EXPECT_EQ(task->title(), QStringLiteral("Swim"));
+        make(change, 0, false, false);
+        saveStep();
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        EXPECT_TRUE(waits() || CalendarWritePending::pendingTasks().size() == 1);
+        // Activations while it stays unreadable: nothing deleted comes
+        // back, nothing edited goes back, nothing told again.
+        for (int activation = 0; activation < 2; ++activation) {
+            sync();
+            saveStep();
+            if (change == Change::SaveThisOnly) {
+                ASSERT_NE(taskOn(12, 16), nullptr);
+                EXPECT_EQ(taskOn(12, 16)->title(), QStringLiteral("Swim"));
+            } else {
+                EXPECT_EQ(taskOn(12, 16), nullptr);
+            }
+        }
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
 
-    disk.unlistable.clear();
-    sync();
-    EXPECT_EQ(lines(occurrences()), lines(after(Change::SaveThisOnly)));
-    sync();
-    EXPECT_EQ(lines(taskRows()), lines(inWindow(after(Change::SaveThisOnly))));
+        disk.unlistable.clear();
+        sync();
+        EXPECT_EQ(lines(occurrences()), lines(after(change)));
+        EXPECT_FALSE(waits());
+        sync();
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(after(change))));
+    }
 }
 
 } // namespace whole_writes_test
