@@ -202,10 +202,25 @@ CalendarEvent::EventOfTask CalendarEvent::refreshTaskFromEvent(EntityTask *task)
                    !e.recurrenceRule->recurrenceEnd()->hasEndDate();
         });
         const QDateTime from = EventTaskDates::dateOfTask(task);
-        if (master != read.end() && from.isValid()) {
-            const qint64 steps = master->recurrenceRule->recurrenceEnd()->occurrenceCount() *
-                                 std::max<qint64>(1, master->recurrenceRule->interval());
-            const QDateTime to = master->start.addYears(int(std::min<qint64>(steps, 400)) + 1);
+        std::optional<QByteArray> text;
+        QString error;
+        // Only once its file is gone: the files as last read are counted out.
+        if (master != read.end() && from.isValid() &&
+            eventStore()->readFileText(master->storedCalendarIdentifier.isEmpty()
+                                           ? master->calendarIdentifier
+                                           : master->storedCalendarIdentifier,
+                                       master->fileName, &text, &error) &&
+            !text) {
+            const SystemRecurrenceRule &rule = *master->recurrenceRule;
+            const int steps = int(std::min<qint64>(qint64(rule.recurrenceEnd()->occurrenceCount()) *
+                                                       std::max<qint64>(1, rule.interval()),
+                                                   100000));
+            using F = SystemRecurrenceRule::Frequency;
+            const QDateTime to =
+                rule.frequency() == F::Daily     ? master->start.addDays(steps + 1)
+                : rule.frequency() == F::Weekly  ? master->start.addDays(7 * qint64(steps) + 7)
+                : rule.frequency() == F::Monthly ? master->start.addMonths(steps + 1)
+                                                 : master->start.addYears(std::min(steps, 400) + 1);
             for (const Event &e : eventStore()->events(from, to, {master->calendarIdentifier}))
                 if (e.uid == link && (!lastInstance.isValid() || e.start > lastInstance))
                     lastInstance = e.start;

@@ -750,12 +750,14 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
     QString error;
     // A remove that fails is told; its file, planned, waits to be written
     // (and the inbound sync leaves its tasks alone meanwhile).
-    auto removed = [&](bool ok) {
+    CalendarWriteRecord::forgetLastWaiting();
+    auto removed = [&](const Event &event, RepeatSpan removedSpan, bool ok) {
         if (ok) {
             CalendarWritePending::noteSuccess();
             return true;
         }
         store->discardPending();
+        CalendarWriteRecord::waitToRemove(event, removedSpan);
         Log::line(QStringLiteral("removing %@: %@"), link, error);
         CalendarWritePending::tellFailure(error);
         return false;
@@ -765,9 +767,11 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         if (heldAsSeries(link)) {
             // An occurrence of a series kept without a rule goes alone.
             if (const auto occurrence = occurrenceOfTask(link, date))
-                removed(store->remove(*occurrence, RepeatSpan::ThisEvent, true, &error));
+                removed(*occurrence, RepeatSpan::ThisEvent,
+                        store->remove(*occurrence, RepeatSpan::ThisEvent, true, &error));
         } else if (const auto event = singleEventOf(link, date)) {
-            removed(store->remove(*event, RepeatSpan::FutureEvents, true, &error));
+            removed(*event, RepeatSpan::FutureEvents,
+                    store->remove(*event, RepeatSpan::FutureEvents, true, &error));
         }
         if (isDeleteTasks)
             records->deleteRecord(task);
@@ -803,7 +807,8 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         if (end && end->hasEndDate())
             ruleEnd = end->endDate();
     }
-    if (!matches.isEmpty() && removed(store->remove(matches.first(), span, true, &error)))
+    if (!matches.isEmpty() &&
+        removed(matches.first(), span, store->remove(matches.first(), span, true, &error)))
         endSeriesWithOneInstance(link);
 
     if (span == RepeatSpan::FutureEvents) {

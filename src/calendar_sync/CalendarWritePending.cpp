@@ -47,6 +47,22 @@ void store(const QVariantMap &m)
     defaults.synchronize();
 }
 
+// The task names a calendar that is no longer among the calendars (read
+// afresh; one that cannot be read stays among them), and its event is
+// nowhere (a calendar renamed by another program still holds it).
+bool calendarGone(const EntityTask *t)
+{
+    if (t->typeCalendarID().isEmpty())
+        return false;
+    if (!t->calendarID().isEmpty() &&
+        !CalendarEvent::eventStore()->eventsWithExternalIdentifier(t->calendarID()).isEmpty())
+        return false;
+    const QList<SystemCalendar> all = CalendarEvent::getAllCalendars();
+    return std::none_of(all.begin(), all.end(), [t](const SystemCalendar &c) {
+        return CalendarEvent::identifierOfCalendar(c) == t->typeCalendarID();
+    });
+}
+
 // Marks left by earlier runs for tasks with no calendar: nothing was ever
 // to be written for them.
 void dropMarksWithoutCalendar(ObjectStore &records)
@@ -64,6 +80,36 @@ void dropMarksWithoutCalendar(ObjectStore &records)
     }
     if (dropped)
         store(m);
+}
+// Tasks whose calendar another program removed since their edit: what was
+// typed stays, as a task out of the calendar, and the user is told; nothing
+// waits for a calendar that is no more.
+void keepMarksOfGoneCalendars(ObjectStore &records)
+{
+    if (!CalendarEvent::hasAccesToCalendar())
+        return;
+    const QVariantMap m = marks();
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+        auto *t = records.recordForIdentifier<EntityTask>(it.key());
+        if (!t || t->isDeleted() || !calendarGone(t))
+            continue;
+        const QString plan = it.value().toMap().value(QStringLiteral("plan")).toString();
+        if (!plan.isEmpty())
+            PutBackJournal::remove(plan);
+        const QString calendar = t->typeCalendarID();
+        const StoreUndoLog::Pause notThisStep(&records);
+        t->setCalendarID(QString());
+        t->setTypeCalendarID(QString());
+        t->setCalendarTitle(QString());
+        CalendarWritePending::clear(t);
+        Log::line(QStringLiteral("calendar: the calendar of %@ is gone; the task is kept out of it"),
+                  t->title());
+        if (CalendarWritePending::writeFailed)
+            CalendarWritePending::writeFailed(
+                QMLocalized(
+                    "The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
+                    .arg(calendar, t->title()));
+    }
 }
 } // namespace
 
@@ -183,6 +229,7 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
     if (!s || retrying())
         return true;
     dropMarksWithoutCalendar(*s);
+    keepMarksOfGoneCalendars(*s);
     // Without the calendar (access off, no chosen calendar) nothing can be
     // written: every mark waits as it is.
     if (!CalendarEvent::hasAccesToCalendar() || CalendarEvent::getAllAccessCalendars().isEmpty())

@@ -102,8 +102,71 @@ QString CalendarWriteRecord::waitFor(EntityTask *task, const QString &link)
     return QString();
 }
 
+void CalendarWriteRecord::waitToRemove(const Event &event, RepeatSpan span)
+{
+    // Planned and left waiting by its commit: written from that plan.
+    if (!lastWaiting().isEmpty() || event.uid.isEmpty())
+        return;
+    const QString calendar =
+        event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
+    PutBackJournal::Entry entry =
+        entryOf(QUuid::createUuid().toString(QUuid::WithoutBraces), {},
+                {{calendar, event.fileName, std::nullopt, std::nullopt, {event.uid}}}, true);
+    entry.removal = QVariantMap{{QStringLiteral("uid"), event.uid},
+                                {QStringLiteral("calendar"), calendar},
+                                {QStringLiteral("start"), event.start},
+                                {QStringLiteral("occurrence"), bool(event.recurrenceId)},
+                                {QStringLiteral("span"), repeatSpanNumber(span)}};
+    PutBackJournal::put(entry);
+    Log::line(QStringLiteral("calendar: the removal of %@ waits until its file can be read"), event.uid);
+}
+
+namespace
+{
+// The removal waiting in the entry, planned now over its file as it is.
+CalendarWriteRecord::Outcome planRemoval(const PutBackJournal::Entry &entry)
+{
+    const auto events = CalendarEvent::eventStore();
+    const QString uid = entry.removal.value(QStringLiteral("uid")).toString();
+    const QString calendar = entry.removal.value(QStringLiteral("calendar")).toString();
+    const QDateTime start = entry.removal.value(QStringLiteral("start")).toDateTime();
+    const RepeatSpan span = repeatSpanFromNumber(entry.removal.value(QStringLiteral("span")).toInt());
+    std::optional<Event> event;
+    if (entry.removal.value(QStringLiteral("occurrence")).toBool()) {
+        for (const Event &e : events->events(start.addSecs(-1), start.addSecs(1), {calendar}))
+            if (e.uid == uid && e.start == start)
+                event = e;
+    } else {
+        for (const Event &e : events->eventsWithExternalIdentifier(uid))
+            if (e.calendarIdentifier == calendar)
+                event = e;
+    }
+    if (!event) {
+        // Gone already (another program removed it): nothing is left to do.
+        PutBackJournal::remove(entry.id);
+        return CalendarWriteRecord::Outcome::Written;
+    }
+    lastWaiting().clear();
+    QString error;
+    const bool removed = events->remove(*event, span, true, &error);
+    if (!removed && lastWaiting().isEmpty()) {
+        events->discardPending();
+        Log::line(QStringLiteral("calendar: a removal still waits: %@"), error);
+        CalendarWritePending::tellFailure(error);
+        return CalendarWriteRecord::Outcome::Waiting;
+    }
+    // Written, or planned and waiting as its plan.
+    PutBackJournal::remove(entry.id);
+    if (removed)
+        CalendarWritePending::noteSuccess();
+    return removed ? CalendarWriteRecord::Outcome::Written : CalendarWriteRecord::Outcome::Waiting;
+}
+} // namespace
+
 CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::Entry entry)
 {
+    if (entry.planned.empty() && !entry.removal.isEmpty())
+        return planRemoval(entry);
     const auto events = CalendarEvent::eventStore();
     QString error;
     bool changed = false;

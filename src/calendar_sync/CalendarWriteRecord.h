@@ -1,7 +1,9 @@
 #pragma once
 
 #include "calendar_sync/PutBackJournal.h"
+#include "platform/calendar/Event.h"
 #include "platform/calendar/EventWriteRecord.h"
+#include "platform/calendar/RepeatSpan.h"
 
 #include <memory>
 
@@ -29,6 +31,11 @@ public:
     // written. Answers the plan's id; empty when the last commit waits for
     // nothing.
     static QString waitFor(EntityTask *task, const QString &link);
+    // A removal of an event (an occurrence, a series from it on) whose
+    // commit failed: when it was not even planned (its file could not be
+    // read), it waits in the record to be planned and written once it can
+    // be; the inbound sync leaves its UID alone meanwhile.
+    static void waitToRemove(const Event &event, RepeatSpan span);
     // A change begins: no earlier commit is taken for its own.
     static void forgetLastWaiting();
 

@@ -51,7 +51,8 @@ QJsonObject toJson(const PutBackJournal::Entry &e)
                        {QStringLiteral("saved"), e.saved},
                        {QStringLiteral("write"), e.write},
                        {QStringLiteral("tasks"), QJsonArray::fromStringList(e.tasks)},
-                       {QStringLiteral("link"), e.link}};
+                       {QStringLiteral("link"), e.link},
+                       {QStringLiteral("removal"), QJsonObject::fromVariantMap(e.removal)}};
 }
 
 PutBackJournal::Entry fromJson(const QJsonObject &o)
@@ -82,6 +83,7 @@ PutBackJournal::Entry fromJson(const QJsonObject &o)
     for (const QJsonValue &t : o.value(QStringLiteral("tasks")).toArray())
         e.tasks << t.toString();
     e.link = o.value(QStringLiteral("link")).toString();
+    e.removal = o.value(QStringLiteral("removal")).toObject().toVariantMap();
     return e;
 }
 

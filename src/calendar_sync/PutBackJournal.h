@@ -39,6 +39,10 @@ public:
         // linked to once it is written (empty: as it is).
         QStringList tasks;
         QString link;
+        // A removal that could not even be planned (its file could not be
+        // read): the event ("uid", "calendar", "start", "span"), planned and
+        // written once its file can be read; no files planned meanwhile.
+        QVariantMap removal;
     };
 
     static std::vector<Entry> entries();

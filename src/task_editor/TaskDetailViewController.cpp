@@ -681,7 +681,9 @@ bool TaskDetailViewController::done()
         DBWorker::saveContextAndGoOn();
         Functional::messageAlertWithTitle(
             QMLocalized("The task's event was cancelled in the calendar."),
-            QMLocalized("Another program cancelled it; your changes are not saved, as the calendar has it."));
+            QMLocalized(
+                "Another program cancelled it: your changes are not saved, and the task is removed as "
+                "the calendar has it."));
         closeIfDeleted();
         return true;
     }

@@ -548,35 +548,119 @@ TEST_F(WholeWritesTest, NoWriteOfSeveralFilesStartsWithoutItsRecord)
 // the edit is written and nothing the user did is undone.
 TEST_F(WholeWritesTest, AnUnreadableRootIsNoEmptyCalendar)
 {
-    startOver();
-    launch();
-    ASSERT_EQ(lines(taskRows()), lines(inWindow(unchanged())));
-    disk.unlistable = root;
-    sync();
-    EXPECT_EQ(identifiers(CalendarEvent::getAllAccessCalendars()), QStringList{QStringLiteral("work")});
-    EXPECT_EQ(lines(taskRows()), lines(inWindow(unchanged()))) << "nothing deleted";
+    for (const Change change :
+         {Change::SaveThisOnly, Change::DeleteThisOnly, Change::DeleteAllFuture, Change::DoneThisOnly}) {
+        SCOPED_TRACE(int(change));
+        startOver();
+        launch();
+        ASSERT_EQ(lines(taskRows()), lines(inWindow(unchanged())));
+        disk.unlistable = root;
+        sync();
+        EXPECT_EQ(identifiers(CalendarEvent::getAllAccessCalendars()), QStringList{QStringLiteral("work")});
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(unchanged()))) << "nothing deleted";
 
-    EntityTask *task = taskOn(12, 16);
-    ASSERT_NE(task, nullptr);
-    const QDateTime former = task->startDate();
-    task->setTitle(QStringLiteral("Swim"));
-    task->setStartDate(former.addSecs(2 * 3600));
-    task->setDueDate(former.addSecs(3 * 3600));
-    CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::ThisEvent, former, true);
-    saveStep();
-    EXPECT_EQ(failures.size(), 1) << lines(failures);
-    EXPECT_TRUE(CalendarWritePending::isPending(task));
-    sync();
-    sync();
-    EXPECT_EQ(failures.size(), 1) << lines(failures);
-    EXPECT_FALSE(task->isDeleted());
-    EXPECT_EQ(task->title(), QStringLiteral("Swim"));
+        make(change, 0, false, false);
+        saveStep();
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        EXPECT_TRUE(waits() || CalendarWritePending::pendingTasks().size() == 1);
+        // Activations while it stays unreadable: nothing deleted comes
+        // back, nothing edited goes back, nothing told again.
+        for (int activation = 0; activation < 2; ++activation) {
+            sync();
+            saveStep();
+            if (change == Change::SaveThisOnly) {
+                ASSERT_NE(taskOn(12, 16), nullptr);
+                EXPECT_EQ(taskOn(12, 16)->title(), QStringLiteral("Swim"));
+            } else {
+                EXPECT_EQ(taskOn(12, 16), nullptr);
+            }
+        }
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
 
-    disk.unlistable.clear();
-    sync();
-    EXPECT_EQ(lines(occurrences()), lines(after(Change::SaveThisOnly)));
-    sync();
-    EXPECT_EQ(lines(taskRows()), lines(inWindow(after(Change::SaveThisOnly))));
+        disk.unlistable.clear();
+        sync();
+        EXPECT_EQ(lines(occurrences()), lines(after(change)));
+        EXPECT_FALSE(waits());
+        sync();
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(after(change))));
+    }
 }
 
+} // namespace whole_writes_test
+
+namespace whole_writes_test
+{
+// Another program removes the task's whole calendar while the task is
+// being edited (a panel in Edit, a New Task window with that calendar
+// chosen): the save is told, the next activation deletes nothing of what
+// was typed and keeps it as a task out of the calendar, told so.
+TEST_F(WholeWritesTest, ACalendarRemovedWhileEditedIsToldAndWhatWasTypedStays)
+{
+    const struct {
+        const char *name;
+        bool newTask;
+        bool otherCalendar; // another calendar is chosen too
+    } cases[] = {
+        {"an edit, the only calendar", false, false},
+        {"an edit, another calendar chosen", false, true},
+        {"a new task, the only calendar", true, false},
+        {"a new task, another calendar chosen", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        QDir(root + QStringLiteral("/home")).removeRecursively();
+        if (c.otherCalendar) {
+            QDir().mkpath(root + QStringLiteral("/home"));
+            write(QStringLiteral("home/displayname"), "Home");
+        }
+        write(QStringLiteral("work/dentist.ics"),
+              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\nBEGIN:VEVENT\r\nUID:dentist\r\n"
+              "SUMMARY:Dentist\r\nDTSTART:20261217T080000Z\r\nDTEND:20261217T090000Z\r\nEND:VEVENT\r\n"
+              "END:VCALENDAR\r\n");
+        ASSERT_NE(store(), nullptr);
+        ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
+        choose(c.otherCalendar
+                   ? CalendarEvent::joinIdentifierList({QStringLiteral("Work"), QStringLiteral("Home")})
+                   : QStringLiteral("Work"));
+        sync();
+        saveStep();
+        EntityTask *task = nullptr;
+        if (c.newTask) {
+            task = store()->create<EntityTask>();
+            task->setType(TaskType::Appointment);
+            task->setStatus(TaskStatus::Open);
+            task->setStartDate(QDateTime(QDate(2026, 12, 18), QTime(8, 0), Qt::UTC));
+            task->setDueDate(QDateTime(QDate(2026, 12, 18), QTime(9, 0), Qt::UTC));
+            task->setTypeCalendarID(QStringLiteral("Work"));
+            task->setCreationDate(Clock::now());
+        } else {
+            ASSERT_EQ(tasksTitled(QStringLiteral("Dentist")).size(), 1u);
+            task = tasksTitled(QStringLiteral("Dentist")).front();
+        }
+        QDir(root + QStringLiteral("/work")).removeRecursively();
+        task->setTitle(QStringLiteral("Typed"));
+        task->setLastModificationDate(Clock::now());
+        CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, task->startDate(), false);
+        saveStep();
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        for (int activation = 0; activation < 2; ++activation) {
+            sync();
+            saveStep();
+            ASSERT_FALSE(task->isDeleted());
+            EXPECT_EQ(task->title(), QStringLiteral("Typed"));
+        }
+        // Told once more, where it is kept: out of the calendar, no longer
+        // waiting for a calendar that is no more.
+        ASSERT_EQ(failures.size(), 2) << lines(failures);
+        EXPECT_EQ(failures[1],
+                  QStringLiteral("The calendar “Work” no longer exists: “Typed” is kept as a task "
+                                 "outside the calendar."));
+        EXPECT_FALSE(CalendarWritePending::isPending(task));
+        EXPECT_TRUE(task->typeCalendarID().isEmpty());
+        EXPECT_FALSE(waits());
+        store()->deleteRecord(task);
+        saveStep();
+    }
+}
 } // namespace whole_writes_test
