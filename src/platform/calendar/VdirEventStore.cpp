@@ -23,6 +23,32 @@ namespace
 constexpr int WindowsKept = 4;
 constexpr qint64 SmallFileSize = 64 * 1024;
 
+// Lets go of a file's data on another thread: freeing the events of a file
+// of tens of thousands held the window for milliseconds. What others still
+// hold stays with them.
+template <typename T> void releaseBeside(T &&value)
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool; // outlives every store
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
+    pool->start([held]() mutable { held.reset(); });
+}
+
+// Whether two parses hold the same UIDs, in order (without lists of them).
+bool sameUids(const IcalEventFile *a, const IcalEventFile *b)
+{
+    const qsizetype count = a ? a->uidCount() : 0;
+    if (count != (b ? b->uidCount() : 0))
+        return false;
+    for (qsizetype i = 0; i < count; ++i)
+        if (a->uidAt(i) != b->uidAt(i))
+            return false;
+    return true;
+}
+
 // A source path from the settings: relative, inside the root.
 std::optional<QString> cleanSourcePath(const QString &path)
 {
@@ -482,11 +508,11 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
                     usable = false;
                     continue;
                 }
-                const QStringList before = entry.parsed ? entry.parsed->uids() : QStringList();
+                const std::shared_ptr<const IcalEventFile> before = entry.parsed;
                 adoptParse(filePath, *parse, &entry, &m_fileVersions, &staged.told);
                 ++staged.parses;
                 staged.changed = true;
-                if ((entry.parsed ? entry.parsed->uids() : QStringList()) != before)
+                if (!sameUids(before.get(), entry.parsed.get()))
                     staged.uidsChanged = true;
             }
             staged.files.insert_or_assign(name, std::move(entry));
@@ -699,10 +725,10 @@ bool VdirEventStore::adoptParse(const QString &path, FileParse p, FileEntry *ent
     if (p.parsed->hasLeftOutEvents())
         told->emplace_back(QStringLiteral("calendar: %@: events left out, they cannot be used: %@"),
                            QVariantList{path, p.parsed->leftOutText()});
-    entry->parsed = std::move(p.parsed);
+    releaseBeside(std::exchange(entry->parsed, std::move(p.parsed)));
     entry->unreadable = false;
     entry->heldUids.reset();
-    entry->windows.clear();
+    releaseBeside(std::exchange(entry->windows, {}));
     entry->version = ++*versions;
     return true;
 }
@@ -874,7 +900,7 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
     // The files read again, with the UIDs they held: the UID index, made
     // from every file, is made again only when one of them holds others now
     // (an edited event keeps its UID).
-    std::vector<std::pair<const FileEntry *, QStringList>> reread;
+    std::vector<std::pair<const FileEntry *, std::shared_ptr<const IcalEventFile>>> reread;
     const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
     for (const VdirFileSystem::Entry &listed : *entries) {
         const QString &name = listed.name;
@@ -917,16 +943,18 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
         } else if (*st != entry.stat || m_changes.rewritten.contains(path)) {
             // Written in place, a file may keep its size and, on a coarse
             // clock, its mtime: the notice says it changed all the same.
-            reread.emplace_back(&entry, entry.parsed ? entry.parsed->uids() : QStringList());
+            reread.emplace_back(&entry, entry.parsed);
             if (!takeReadAhead(path, *st, &entry))
                 toParse.emplace_back(path, &entry);
         }
         entry.seen = generation;
     }
     parseAll(toParse);
-    for (const auto &[entry, before] : reread)
-        if ((entry->parsed ? entry->parsed->uids() : QStringList()) != before)
+    for (auto &[entry, before] : reread) {
+        if (!sameUids(before.get(), entry->parsed.get()))
             m_indexDirty = true;
+        releaseBeside(std::move(before));
+    }
     for (auto it = f->files.begin(); it != f->files.end();) {
         if (it->second.seen != generation) {
             it = f->files.erase(it);
@@ -949,7 +977,7 @@ bool VdirEventStore::takeStaged(CalendarFolder *f, bool listingHolds)
     f->listingFailed = false;
     f->listed = true;
     f->listEveryTime = false;
-    f->files = std::move(staged->files);
+    releaseBeside(std::exchange(f->files, std::move(staged->files)));
     m_parseCount += staged->parses;
     if (staged->changed)
         ++m_generation;
@@ -1259,11 +1287,29 @@ const VdirEventStore::WindowOccurrences &VdirEventStore::windowOf(const Calendar
 
 const VdirEventStore::WindowOccurrences &VdirEventStore::keepWindow(FileEntry &entry, WindowOccurrences w)
 {
-    std::sort(w.events.begin(), w.events.end(),
-              [](const Event &a, const Event &b) { return a.start < b.start; });
+    // By instants taken once: comparing tens of thousands of QDateTimes
+    // over and over held the window for tens of milliseconds. Stable, as
+    // the sort of the events themselves was not: equal starts keep the
+    // file's order.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(size_t(w.events.size()));
+    bool sorted = true;
+    for (qsizetype i = 0; i < w.events.size(); ++i) {
+        order.emplace_back(w.events.at(i).start.toMSecsSinceEpoch(), i);
+        sorted = sorted && (i == 0 || order[size_t(i) - 1].first <= order[size_t(i)].first);
+    }
+    if (!sorted) {
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        QList<Event> events;
+        events.reserve(w.events.size());
+        for (const auto &[ms, i] : order)
+            events.append(std::move(w.events[i]));
+        releaseBeside(std::exchange(w.events, std::move(events)));
+    }
     entry.windows.prepend(std::move(w));
     if (entry.windows.size() > WindowsKept)
-        entry.windows.removeLast();
+        releaseBeside(entry.windows.takeLast());
     return entry.windows.front();
 }
 
