@@ -72,8 +72,12 @@ protected:
 
 TEST_F(HostilePhotosTest, TheContactPanelShowsTheStandInAndNeverDecodesOnTheWindowsThread)
 {
+    std::vector<HostilePictures::Case> cases = HostilePictures::cases();
+    // A sound photo in a small file gets no kept thumbnail: nothing at all
+    // may be decoded on the window's thread for it.
+    cases.push_back({"a sound small photo", HostilePictures::grainJpeg(QSize(120, 90)), QSize(), true});
     int n = 0;
-    for (const HostilePictures::Case &c : HostilePictures::cases()) {
+    for (const HostilePictures::Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.isEmpty());
         EntityContacts *person = contact(QStringLiteral("Hugo"), QString::number(++n));
@@ -98,6 +102,8 @@ TEST_F(HostilePhotosTest, TheContactPanelShowsTheStandInAndNeverDecodesOnTheWind
         if (!c.pictureShows)
             EXPECT_EQ(panel->imageViewAvatar()->imageName(), "nophoto-contact_info");
         expectNeverDecodedHere(seen, c);
+        if (c.bytes.size() <= PhotoThumbnails::kWorthBytes)
+            EXPECT_EQ(seen.onWindowThread(), 0);
     }
 }
 
