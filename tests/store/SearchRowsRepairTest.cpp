@@ -422,7 +422,7 @@ TEST_F(SearchRowsRepairTest, TextsHeldTwiceByDesignAreLeftAsTheyAre)
             sqlite3_finalize(st);
         }
         sqlite3_close(db);
-        return out;
+        return out.join(QLatin1Char('\n')).toStdString();
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,8 +434,8 @@ TEST_F(SearchRowsRepairTest, TextsHeldTwiceByDesignAreLeftAsTheyAre)
         ASSERT_TRUE(DBWorker::saveContext().ok());
         const QString path = StoreStacks::userStorePath();
         ASSERT_EQ(searchRowsInFile(path), rowsAsTheyShouldBe());
-        const QStringList written = rowsWithKeys(path);
-        ASSERT_FALSE(written.isEmpty());
+        const std::string written = rowsWithKeys(path);
+        ASSERT_FALSE(written.empty());
 
         for (int relaunch = 0; relaunch < 2; ++relaunch) {
             restart();
