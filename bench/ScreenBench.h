@@ -119,11 +119,15 @@ public:
     qint64 lastPaintEndNs = 0;
     double lastPaintEndMs = 0;
     const bool trace = qEnvironmentVariableIsSet("QM_BENCH_TRACE");
+    // Set on the steady clock: the longest event begun since then (what a
+    // screen's late work, e.g. a photo read on a worker, costs the window).
+    qint64 longestFromNs = 0;
+    qint64 longestSinceNs = 0;
 
     bool notify(QObject *receiver, QEvent *event) override
     {
         const bool paint = event->type() == QEvent::Paint;
-        const qint64 begin = trace ? steadyNs() : 0;
+        const qint64 begin = trace || longestFromNs ? steadyNs() : 0;
         // Named before: the event may delete the receiver.
         const QByteArray name =
             trace ? QByteArray(receiver->metaObject()->className()) + ' ' + receiver->objectName().toUtf8()
@@ -132,6 +136,8 @@ public:
         const bool awaitedKind = paint && awaited && awaited(receiver);
         QPointer<QObject> alive(receiver);
         const bool result = QApplication::notify(receiver, event);
+        if (longestFromNs && begin >= longestFromNs)
+            longestSinceNs = std::max(longestSinceNs, steadyNs() - begin);
         if (paint) {
             ++paints;
             lastPaintEndNs = steadyNs();

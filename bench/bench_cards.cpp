@@ -17,6 +17,7 @@
 //   bench_cards [tasks...]
 //   bench_cards --open-contact <last name>   (the fresh process's part)
 
+#include "../tests/support/HostilePhotos.h"
 #include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
 #include "ScreenBench.h"
@@ -130,9 +131,10 @@ QString cameraPhoto(const QString &name, const QColor &tone, bool thumbnail = tr
 class PaintSeen : public QObject
 {
 public:
-    void watch(QWidget *widget, std::function<bool()> shows)
+    void watch(QWidget *widget, std::function<bool()> shows, std::function<void()> seen = {})
     {
         m_shows = std::move(shows);
+        m_seen = std::move(seen);
         if (widget)
             widget->installEventFilter(this);
     }
@@ -147,6 +149,8 @@ protected:
             widget->removeEventFilter(this);
             QCoreApplication::sendEvent(widget, event);
             endNs = bench::steadyNs();
+            if (m_seen)
+                m_seen();
             return true;
         }
         return false;
@@ -154,24 +158,35 @@ protected:
 
 private:
     std::function<bool()> m_shows;
+    std::function<void()> m_seen;
 };
 
 // A panel of `shown` opened in `stack` as a click would, until its photo is
 // painted and read: when the panel first showed (its well's first paint)
 // and when its photo did, in ms from the click.
+// With `standIn`, until the no-photo picture shows for a photo that gives
+// none (a hostile file), its read over. The longest window event begun
+// after the panel showed: what the photo's arrival cost the window.
 struct Opened {
     double panel = 0;
     double photo = 0;
     double made = 0; // the panel made and placed, before any paint
+    double longestAfterPanel = 0;
 };
 Opened openUntilPhoto(DetailPanelStack &stack, ShellController &asking, EntityContacts *shown,
-                      double *madeMs = nullptr)
+                      double *madeMs = nullptr, bool standIn = false)
 {
     ImageViewSelected *well = nullptr;
     const bool hasPhoto = !shown->photoName().isEmpty();
     const auto photoShows = [&] {
+        if (standIn)
+            return well && well->imageName() == QLatin1String("nophoto-contact_info") &&
+                   PhotoReader::shared().idle();
         return well && (!hasPhoto || (well->imageName().isEmpty() && !well->image().isNull()));
     };
+    bench::ScreenApp *app = bench::ScreenApp::instance();
+    app->longestFromNs = 0;
+    app->longestSinceNs = 0;
     PaintSeen panelSeen, photoSeen;
     const qint64 start = bench::steadyNs();
     const bench::Complete c = bench::untilComplete(
@@ -182,14 +197,17 @@ Opened openUntilPhoto(DetailPanelStack &stack, ShellController &asking, EntityCo
             stack.showDetail(panel, &asking);
             well = panel->imageViewAvatar();
             photoSeen.watch(well, photoShows);
-            panelSeen.watch(well, [] { return true; });
+            panelSeen.watch(
+                well, [] { return true; }, [&] { app->longestFromNs = panelSeen.endNs; });
             if (madeMs)
                 *madeMs = double(bench::steadyNs() - start) / 1e6;
         },
         [&](QObject *o) { return o == well; }, [&] { return photoShows() && PhotoReader::shared().idle(); },
         50);
     const auto ms = [&](qint64 end) { return end ? double(end - start) / 1e6 : c.ms; };
-    return {ms(panelSeen.endNs), ms(photoSeen.endNs)};
+    const double longest = double(app->longestSinceNs) / 1e6;
+    app->longestFromNs = 0;
+    return {ms(panelSeen.endNs), ms(photoSeen.endNs), 0, longest};
 }
 
 // Quick clicks between two contacts with camera photos, each open timed
@@ -302,7 +320,7 @@ EntityContacts *contactNamed(const QString &lastName)
 
 // The fresh process's part: the store read as at a launch, a window, then
 // one open of the contact, its figures on stdout.
-int openInThisProcess(const QString &lastName)
+int openInThisProcess(const QString &lastName, bool standIn)
 {
     // The app's fonts and look, as its launch installs them.
     AppWiring::installAppearance();
@@ -326,15 +344,15 @@ int openInThisProcess(const QString &lastName)
     ShellController asking(&area);
     bench::quietFor(100);
     double made = 0;
-    const Opened o = openUntilPhoto(stack, asking, shown, &made);
-    std::printf("opened %.3f %.3f %.3f\n", o.panel, o.photo, made);
+    const Opened o = openUntilPhoto(stack, asking, shown, &made, standIn);
+    std::printf("opened %.3f %.3f %.3f %.3f\n", o.panel, o.photo, made, o.longestAfterPanel);
     stack.removeAllDetail();
     return 0;
 }
 
 // One open of the contact in a fresh process (the store closed here
 // meanwhile: one process at a time).
-std::optional<Opened> openInFreshProcess(const QString &lastName)
+std::optional<Opened> openInFreshProcess(const QString &lastName, bool standIn = false)
 {
     QProcess child;
     // QM_BENCH_CHILD_TRACE=1: the fresh processes trace (QM_BENCH_TRACE) to stderr.
@@ -344,14 +362,18 @@ std::optional<Opened> openInFreshProcess(const QString &lastName)
         env.insert(QStringLiteral("QM_BENCH_TRACE"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
     }
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-contact"), lastName});
+    QStringList arguments{QStringLiteral("--open-contact"), lastName};
+    if (standIn)
+        arguments << QStringLiteral("--stand-in");
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(300000) || child.exitCode() != 0) {
         std::fprintf(stderr, "  the fresh process did not open %s\n", qPrintable(lastName));
         return std::nullopt;
     }
     for (const QByteArray &l : child.readAllStandardOutput().split('\n')) {
         Opened o;
-        if (std::sscanf(l.constData(), "opened %lf %lf %lf", &o.panel, &o.photo, &o.made) == 3)
+        if (std::sscanf(l.constData(), "opened %lf %lf %lf %lf", &o.panel, &o.photo, &o.made,
+                        &o.longestAfterPanel) == 4)
             return o;
     }
     return std::nullopt;
@@ -414,15 +436,50 @@ QStringList savedPhotoOpens(DetailPanelStack &stack, ShellController &asking)
     return names;
 }
 
+// Contacts whose photo files are hostile (thousands of progressive scans,
+// huge declared sizes, huge Exif thumbnails, data cut short), for fresh
+// processes to open.
+struct Hostile {
+    QString lastName;
+    QString file;
+    const char *what;
+    bool pictureShows; // a sound picture around a hostile Exif thumbnail
+};
+std::vector<Hostile> hostileContacts()
+{
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    std::vector<Hostile> out;
+    int n = 0;
+    for (const HostilePictures::Case &c : HostilePictures::cases()) {
+        const auto name =
+            IcloudManager::saveImageWithData(c.bytes, QStringLiteral("hostile-%1.jpg").arg(++n));
+        if (!name)
+            qFatal("cannot write a hostile photo");
+        auto *person = store->create<EntityContacts>();
+        person->setFirstName(QStringLiteral("Hostile"));
+        person->setLastName(QStringLiteral("Hostile %1").arg(n));
+        person->setPhotoName(*name);
+        out.push_back({person->lastName(), IcloudManager::photoPath(*name), c.name, c.pictureShows});
+    }
+    if (DBWorker::saveContext().failed())
+        qFatal("cannot save the hostile contacts");
+    return out;
+}
+
 // First opens in fresh processes: a camera photo without an Exif
 // thumbnail, not kept and kept; one with a camera's thumbnail, not kept;
-// and the photos an editor just saved.
+// the photos an editor just saved; and the hostile files. The goals: the
+// photo within 100 ms of the panel without a kept thumbnail, within 20 ms
+// with one, and no window event over a frame (16 ms) once the panel
+// showed; a hostile file shows the stand-in and costs the window nothing.
 void freshProcessOpens(const QString &bareName, const QString &bareFile, const QString &cameraName,
-                       const QString &cameraFile, const QStringList &savedNames)
+                       const QString &cameraFile, const QStringList &savedNames,
+                       const std::vector<Hostile> &hostile)
 {
     StoreStacks::closeAll();
     constexpr int kRuns = 7;
-    std::vector<double> made, panels, missed, missedAfterPanel, kept, keptAfterPanel, camera, saved;
+    std::vector<double> made, panels, missed, missedAfterPanel, missedLongest, kept, keptAfterPanel,
+        keptLongest, camera, cameraLongest, saved;
     for (int run = 0; run < kRuns; ++run) {
         PhotoThumbnails::waitForMaking();
         PhotoThumbnails::drop(bareFile);
@@ -431,18 +488,22 @@ void freshProcessOpens(const QString &bareName, const QString &bareFile, const Q
             panels.push_back(o->panel);
             missed.push_back(o->photo);
             missedAfterPanel.push_back(o->photo - o->panel);
+            missedLongest.push_back(o->longestAfterPanel);
         }
     }
     for (int run = 0; run < kRuns; ++run)
         if (const auto o = openInFreshProcess(bareName)) {
             kept.push_back(o->photo);
             keptAfterPanel.push_back(o->photo - o->panel);
+            keptLongest.push_back(o->longestAfterPanel);
         }
     for (int run = 0; run < kRuns; ++run) {
         PhotoThumbnails::waitForMaking();
         PhotoThumbnails::drop(cameraFile);
-        if (const auto o = openInFreshProcess(cameraName))
+        if (const auto o = openInFreshProcess(cameraName)) {
             camera.push_back(o->photo);
+            cameraLongest.push_back(o->longestAfterPanel);
+        }
     }
     for (const QString &name : savedNames)
         if (const auto o = openInFreshProcess(name))
@@ -450,11 +511,31 @@ void freshProcessOpens(const QString &bareName, const QString &bareFile, const Q
     bench::seenLine("fresh process: the panel made, before painting", made, 50);
     bench::seenLine("fresh process: the panel shown", panels, 50, "(photo still being read)");
     bench::seenLine("fresh process, no thumbnail kept: its photo", missed, 50);
-    bench::seenLine("  of which after the panel showed", missedAfterPanel, 16);
+    bench::seenLine("  of which after the panel showed", missedAfterPanel, 100);
+    bench::seenLine("  longest window event after the panel", missedLongest, 16);
     bench::seenLine("fresh process, thumbnail kept: its photo", kept, 50);
-    bench::seenLine("  of which after the panel showed", keptAfterPanel, 16);
+    bench::seenLine("  of which after the panel showed", keptAfterPanel, 20);
+    bench::seenLine("  longest window event after the panel", keptLongest, 16);
     bench::seenLine("fresh process, camera's thumbnail: its photo", camera, 50, "(none kept)");
+    bench::seenLine("  longest window event after the panel", cameraLongest, 16);
     bench::seenLine("fresh process, photo just saved: its photo", saved, 50);
+    std::vector<double> hostilePanels, hostileShown;
+    for (const Hostile &h : hostile) {
+        std::vector<double> longest;
+        for (int run = 0; run < 3; ++run) {
+            PhotoThumbnails::waitForMaking();
+            PhotoThumbnails::drop(h.file);
+            if (const auto o = openInFreshProcess(h.lastName, !h.pictureShows)) {
+                longest.push_back(o->longestAfterPanel);
+                hostilePanels.push_back(o->panel);
+                hostileShown.push_back(o->photo - o->panel);
+            }
+        }
+        bench::seenLine(qPrintable(QStringLiteral("hostile, %1").arg(QString::fromLatin1(h.what)).left(48)),
+                        longest, 16, "(longest window event after the panel)");
+    }
+    bench::seenLine("hostile: the panel shown", hostilePanels, 50);
+    bench::seenLine("hostile: stand-in (or picture) after the panel", hostileShown, 100);
 }
 } // namespace
 
@@ -485,7 +566,8 @@ int main(int argc, char **argv)
     DetailPanelStack::setSlideDuration(0);
     CardPanel::setBackSlideDuration(0);
     if (child)
-        return openInThisProcess(QString::fromLocal8Bit(argv[2]));
+        return openInThisProcess(QString::fromLocal8Bit(argv[2]),
+                                 argc >= 4 && qstrcmp(argv[3], "--stand-in") == 0);
 
     for (int n : sizes) {
         StoreStacks::closeAll();
@@ -589,8 +671,9 @@ int main(int argc, char **argv)
         const QString bareFile = bare ? IcloudManager::photoPath(bare->photoName()) : QString();
         const EntityContacts *camera = contactNamed(QStringLiteral("One"));
         const QString cameraFile = camera ? IcloudManager::photoPath(camera->photoName()) : QString();
-        freshProcessOpens(QStringLiteral("One-bare"), bareFile, QStringLiteral("One"), cameraFile,
-                          savedNames);
+        const std::vector<Hostile> hostile = hostileContacts();
+        freshProcessOpens(QStringLiteral("One-bare"), bareFile, QStringLiteral("One"), cameraFile, savedNames,
+                          hostile);
     }
     return 0;
 }

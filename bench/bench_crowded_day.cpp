@@ -8,15 +8,21 @@
 // action to the paint, and the longest single event the loop delivered
 // meanwhile (goals: both at most 100 ms); then how many items each grid
 // holds and how many of them its paint drew. With QM_BENCH_CPU=thread the
-// times are the thread's CPU time.
+// times are the thread's CPU time. Then the day crowded to 50,000 tasks
+// (a file of 50,000 events on one day, as the sync leaves it): the day
+// screen built and painted, a click on a task of its grid and a click
+// beside every task, each as the loop delivers it until the loop is idle:
+// the longest event, median and worst of 5, beside the goal (100 ms).
 //   bench_crowded_day
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
+#include "SeenFigures.h"
 #include "TimedApplication.h"
 
 #include "calendar/CalendarViews.h"
 #include "calendar/DayCalendarViewController.h"
+#include "calendar/EventCalendarView.h"
 #include "calendar/EventGridWeek.h"
 #include "calendar/EventsGridDay.h"
 #include "calendar/WeekCalendarViewController.h"
@@ -36,6 +42,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -44,10 +51,11 @@ namespace
 {
 constexpr QSize kScreen(1280, 800);
 
-void crowdToday(ObjectStore *store, const QDateTime &now)
+void crowdToday(ObjectStore *store, const QDateTime &now, int fromSeries = 0, int toSeries = 50,
+                bool calls = true)
 {
     const QDateTime day = now.date().startOfDay();
-    for (int series = 0; series < 50; ++series) {
+    for (int series = fromSeries; series < toSeries; ++series) {
         const QDateTime first = day.addSecs(6 * 3600 + series * 17 * 60);
         const int step = series % 2 ? 60 : 1;
         for (int i = 0; i < 240; ++i) {
@@ -61,7 +69,7 @@ void crowdToday(ObjectStore *store, const QDateTime &now)
             t->setCalendarID(QStringLiteral("runaway-%1").arg(series));
         }
     }
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < (calls ? 200 : 0); ++i) {
         auto *t = store->create<EntityTask>();
         t->setTitle(QStringLiteral("Call %1").arg(i));
         t->setType(TaskType::EmailCall);
@@ -115,6 +123,62 @@ void row(const char *what, const Figure &f)
     std::printf("  %-44s %9.1f ms %-6s longest event %7.1f ms %s\n", what, f.wallMs,
                 bench::verdict(f.wallMs, 100), f.longestMs, bench::verdict(f.longestMs, 100));
     std::fflush(stdout);
+}
+
+// A mouse click as the window system delivers it, the loop run until idle:
+// the longest event meanwhile.
+double clicked(bench::TimedApplication &app, QWidget *target, const QPointF &at)
+{
+    QApplication::processEvents();
+    app.longestNs = 0;
+    const QPointF global = target->mapToGlobal(at);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            target, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                    Qt::NoModifier));
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+    return double(app.longestNs) / 1e6;
+}
+
+// The day crowded to 50,000 tasks (see the top).
+void clickRows(bench::TimedApplication &app, ObjectStore *store, const QDateTime &now)
+{
+    crowdToday(store, now, 50, 50 + (50000 - 12200) / 240, false);
+    std::printf("\n50,000 timed tasks on %s (median and worst of 5; goal <= 100 ms)\n",
+                qPrintable(now.date().toString(Qt::ISODate)));
+    std::vector<double> built;
+    for (int run = 0; run < 5; ++run) {
+        QApplication::processEvents();
+        app.longestNs = 0;
+        DayCalendarViewController day(now);
+        day.resize(kScreen);
+        day.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        built.push_back(double(app.longestNs) / 1e6);
+    }
+    bench::seenLine("day screen built and painted, longest event", built, 100);
+    DayCalendarViewController day(now);
+    day.resize(kScreen);
+    day.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EventsGridDay *grid = day.findChild<EventsGridDay *>();
+    if (!grid || grid->items().empty()) {
+        std::printf("  no day grid with tasks\n");
+        return;
+    }
+    std::vector<double> onTask, beside;
+    for (int run = 0; run < 5; ++run) {
+        // The tasks of the first runaway series, one after another.
+        EventCalendarView *item = grid->items().at(size_t(run) * 300 % grid->items().size());
+        onTask.push_back(clicked(app, grid, item->frame().center()));
+        beside.push_back(clicked(app, grid, QPointF(grid->width() - 3, 3)));
+    }
+    bench::seenLine("a click on a task of the day grid, longest event", onTask, 100);
+    bench::seenLine("a click beside every task, longest event", beside, 100);
 }
 } // namespace
 
@@ -199,6 +263,7 @@ int main(int argc, char **argv)
             NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
             QApplication::processEvents();
         }));
+    clickRows(app, store, now);
     StoreStacks::closeAll();
     return 0;
 }

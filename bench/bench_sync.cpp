@@ -10,8 +10,8 @@
 // is the longest step of the pass, in a second row the longest event of
 // the loop while the calendars were read and the pass ran, and in a third
 // the longest event after the pass until the loop is quiet (the screens'
-// reloads it left, Home's among them), five such launches with the third
-// row's median and worst (QM_BENCH_FIRST_RUNS=N: N); (a) the cold first
+// reloads it left, Home's among them), five such launches with the second
+// and third rows' median and worst (QM_BENCH_FIRST_RUNS=N: N); (a) the cold first
 // sync into an empty store, (b) a warm activation with nothing changed, (c)
 // after 1 % of the files changed; each with the files parsed and written,
 // store rows written and SQL statements run (f); then the writes from the task
@@ -252,7 +252,8 @@ int firstPass(bench::TimedApplication &app, const QString &dir, int count, const
     if (!figures.isEmpty()) {
         QFile out(figures);
         if (out.open(QIODevice::Append))
-            out.write(QByteArray::number(double(app.longestAfterNs) / 1e6) + '\n');
+            out.write(QByteArray::number(double(app.longestAfterNs) / 1e6) + ' ' +
+                      QByteArray::number(double(app.longestBusyNs) / 1e6) + '\n');
     }
     std::fflush(stdout);
     std::_Exit(0);
@@ -327,12 +328,15 @@ int main(int argc, char **argv)
             QDir(copy).removeRecursively();
             QDir(dir.path() + QStringLiteral("/first-config")).removeRecursively();
         }
-        std::vector<double> after;
+        std::vector<double> after, reading;
         QFile in(figures);
         if (in.open(QIODevice::ReadOnly))
             for (const QByteArray &line : in.readAll().split('\n'))
-                if (!line.isEmpty())
-                    after.push_back(line.toDouble());
+                if (const QList<QByteArray> f = line.split(' '); f.size() == 2) {
+                    after.push_back(f[0].toDouble());
+                    reading.push_back(f[1].toDouble());
+                }
+        bench::seenLine("0: the longest event while reading and in the pass", reading, GoalMs);
         bench::seenLine("0: the longest event after the launch's first pass", after, GoalMs);
         if (qgetenv("QM_BENCH_SYNC_ONLY") == "0")
             return 0;

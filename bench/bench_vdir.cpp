@@ -13,11 +13,15 @@
 // what the zone block adds to the whole read (goal 300 ms). Last the
 // launch with one file of 50,000 events (3.9 MB; some programs export a
 // whole calendar so): the longest step of the read and of the preparation
-// of the window's events, and the query after them (goal 16 ms each).
-//   bench_vdir [events...]
+// of the window's events, and the query after them (goal 16 ms each). Then
+// Undo of "Delete This Task Only" on a daily series of 10,000 and 20,000
+// EXDATE lines after another program added a line: the putting back of its
+// file as Undo runs it on the window's thread (goal 100 ms), median of 3.
+//   bench_vdir [events...] | bench_vdir --undo (the Undo rows alone)
 
 #include "BenchSupport.h"
 
+#include "platform/calendar/EventFileChanges.h"
 #include "platform/calendar/IcalZones.h"
 #include "platform/calendar/VdirEventStore.h"
 
@@ -221,6 +225,69 @@ void largeFileRow(int count)
     std::printf("  whole launch:         %7.1f ms in %d steps\n", launch.whole, launch.steps);
 }
 
+// The Undo row (see the top).
+void undoRow(int exdates)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/calendars");
+    QDir().mkpath(root + QStringLiteral("/Home"));
+    const QString path = root + QStringLiteral("/Home/series.ics");
+    const QDateTime now(QDate(2026, 6, 15), QTime(10, 0));
+    // Daily since 1960, every day to 2014 cancelled.
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VEVENT\r\n"
+                      "UID:series\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Stand-up\r\n"
+                      "DTSTART;TZID=Europe/Berlin:19600101T090000\r\nDURATION:PT15M\r\nRRULE:FREQ=DAILY\r\n";
+    for (int i = 0; i < exdates; ++i)
+        text += "EXDATE;TZID=Europe/Berlin:" +
+                QDate(1960, 1, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T090000\r\n";
+    text += "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    std::vector<double> runs;
+    for (int run = 0; run < 3; ++run) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(text);
+        file.close();
+        VdirEventStore store(root);
+        store.refresh();
+        const QDateTime day = now.date().startOfDay();
+        const QList<Event> today = store.events(day, day.addDays(1), {QStringLiteral("Home")});
+        if (today.isEmpty())
+            return;
+        QString error;
+        std::vector<EventFileChange> changes;
+        {
+            EventFileChanges listening;
+            if (!store.remove(today.front(), RepeatSpan::ThisEvent, true, &error)) {
+                std::printf("undo row: %s\n", qPrintable(error));
+                return;
+            }
+            changes = listening.take();
+        }
+        // Another program cancels one more day.
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        QByteArray theirs = file.readAll();
+        file.close();
+        theirs.replace("END:VEVENT", "EXDATE;TZID=Europe/Berlin:20260620T090000\r\nEND:VEVENT");
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(theirs);
+        file.close();
+        QElapsedTimer undo;
+        undo.start();
+        if (!store.putFilesBack(changes, true, &error)) {
+            std::printf("undo row: %s\n", qPrintable(error));
+            return;
+        }
+        runs.push_back(double(undo.nsecsElapsed()) / 1e6);
+    }
+    const double ms = bench::median(runs);
+    std::printf("Undo of one occurrence's delete over %d EXDATE lines, another program's line added since: "
+                "%8.1f ms (goal 100 ms) %s\n",
+                exdates, ms, ms <= 100 ? "ok" : "MISSED");
+}
+
 QByteArray eventText(int i, const QDateTime &now, std::mt19937 &random)
 {
     const int kind = i % 100;
@@ -257,6 +324,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qputenv("TZ", "Europe/Berlin");
+    if (argc > 1 && qstrcmp(argv[1], "--undo") == 0) {
+        undoRow(10000);
+        undoRow(20000);
+        return 0;
+    }
     const QDateTime now(QDate(2026, 6, 15), QTime(10, 0));
     const QDateTime from = QDateTime(now.date().addDays(-31), QTime(0, 0));
     const QDateTime to = QDateTime(now.date().addDays(93), QTime(23, 59, 59));
@@ -308,5 +380,7 @@ int main(int argc, char **argv)
     }
     saoPauloRow();
     largeFileRow(50000);
+    undoRow(10000);
+    undoRow(20000);
     return 0;
 }

@@ -174,6 +174,7 @@ void AppWiring::installStoreHooks()
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    StoreHooks::searchRowTexts = &SearchIndex::rowTexts;
     // With a store open the window will show photos: their decoder is
     // loaded beside it, not on the first photo shown.
     StoreHooks::storeOpened = [](ObjectStore *store) {

@@ -1,5 +1,6 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarFileUndo.h"
+#include "calendar_sync/CalendarWriteRecord.h"
 
 #include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
@@ -70,6 +71,8 @@ const std::shared_ptr<EventStore> &sharedStore()
     BridgeState &s = state();
     if (!s.store) {
         s.store = makeStore();
+        // Every commit of several files is recorded before it is written.
+        s.store->setWriteRecord(CalendarWriteRecord::shared());
         s.store->refreshCalendars();
     }
     return s.store;

@@ -182,6 +182,13 @@ public:
         // there): taken into the task, its calendar too, when it is single
         // and that calendar can be written; else the task is left as it is.
         Elsewhere,
+        // The event, or the series' occurrence the task stands for, was
+        // cancelled or taken out of its series by another program: nothing
+        // may be written into it.
+        Cancelled,
+        // Another program moved the occurrence (an override of its own):
+        // taken into the task as it is now.
+        Moved,
     };
     // Reads the calendar afresh and copies the task's single event, as it is
     // now, into the task, so that what the editor did not change keeps what
@@ -191,7 +198,14 @@ public:
     // The writer finds a single event in the task's own calendar even when
     // that calendar is not chosen, so the save after Elsewhere updates the
     // event where it is now.
+    // A series' task takes its occurrence (and the series' rule) the same
+    // way, so that a save merges the user's fields into what is there now.
     static EventOfTask refreshTaskFromEvent(EntityTask *task);
+    // The occurrence of the chosen calendars' event of this UID that a task
+    // of this date stands for, as the files hold it now: the instance it
+    // was (an override, wherever another program moved it), else one on its
+    // day. None when it was cancelled or taken out of its series.
+    static std::optional<Event> occurrenceOfTask(const QString &externalIdentifier, const QDateTime &date);
     // The title of the calendar holding the event of this UID now (any
     // calendar, chosen or not); empty when none holds it.
     static QString calendarTitleOfEvent(const QString &externalIdentifier);

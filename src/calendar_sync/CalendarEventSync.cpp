@@ -190,8 +190,43 @@ CalendarEvent::EventOfTask CalendarEvent::refreshTaskFromEvent(EntityTask *task)
     if (!task || task->isDeleted() || task->calendarID().isEmpty() || task->typeCalendarID().isEmpty() ||
         DBWorker::isSample() || !hasAccesToCalendar() || getAllAccessCalendars().isEmpty())
         return EventOfTask::None;
-    eventStore()->refresh();
     const QString link = task->calendarID();
+    // A series counted out (COUNT) as last read: should another program
+    // have deleted it since, the user's changes are kept in a series that
+    // ends where it ended, not one that counts again from the task.
+    QDateTime lastInstance;
+    if (EventTaskDates::hasRepeat(task)) {
+        const QList<Event> read = storedEventsWithExternalIdentifier(link);
+        const auto master = std::find_if(read.begin(), read.end(), [](const Event &e) {
+            return !e.isDetached && e.recurrenceRule && e.recurrenceRule->recurrenceEnd() &&
+                   !e.recurrenceRule->recurrenceEnd()->hasEndDate();
+        });
+        const QDateTime from = EventTaskDates::dateOfTask(task);
+        std::optional<QByteArray> text;
+        QString error;
+        // Only once its file is gone: the files as last read are counted out.
+        if (master != read.end() && from.isValid() &&
+            eventStore()->readFileText(master->storedCalendarIdentifier.isEmpty()
+                                           ? master->calendarIdentifier
+                                           : master->storedCalendarIdentifier,
+                                       master->fileName, &text, &error) &&
+            !text) {
+            const SystemRecurrenceRule &rule = *master->recurrenceRule;
+            const int steps = int(std::min<qint64>(qint64(rule.recurrenceEnd()->occurrenceCount()) *
+                                                       std::max<qint64>(1, rule.interval()),
+                                                   100000));
+            using F = SystemRecurrenceRule::Frequency;
+            const QDateTime to =
+                rule.frequency() == F::Daily     ? master->start.addDays(steps + 1)
+                : rule.frequency() == F::Weekly  ? master->start.addDays(7 * qint64(steps) + 7)
+                : rule.frequency() == F::Monthly ? master->start.addMonths(steps + 1)
+                                                 : master->start.addYears(std::min(steps, 400) + 1);
+            for (const Event &e : eventStore()->events(from, to, {master->calendarIdentifier}))
+                if (e.uid == link && (!lastInstance.isValid() || e.start > lastInstance))
+                    lastInstance = e.start;
+        }
+    }
+    eventStore()->refresh();
     const QList<Event> found = storedEventsWithExternalIdentifier(link);
     if (found.isEmpty()) {
         // A calendar not chosen holds it: moved there by another program.
@@ -208,16 +243,83 @@ CalendarEvent::EventOfTask CalendarEvent::refreshTaskFromEvent(EntityTask *task)
             return EventOfTask::Elsewhere;
         }
         // An unreadable file is not a gone event.
-        return eventExists(link) ? EventOfTask::Found : EventOfTask::Gone;
+        if (eventExists(link))
+            return EventOfTask::Found;
+        if (lastInstance.isValid())
+            task->setEndRepeat(lastInstance);
+        return EventOfTask::Gone;
     }
     // The task's own edit not yet written is newer than its event.
     if (CalendarWritePending::isPending(task))
         return EventOfTask::Found;
     const Event &event = found.first();
-    if (found.size() == 1 && !event.repeats && !event.hasRecurrenceRules() &&
-        !EventTaskDates::hasRepeat(task) && task->allowsContentModifications())
-        syncEvent(event, task);
-    return EventOfTask::Found;
+    const bool single = found.size() == 1 && !event.repeats && !event.hasRecurrenceRules();
+    if (single && !EventTaskDates::hasRepeat(task)) {
+        // A cancelled event has no instance left: the calendar keeps it so.
+        if (!occurrenceOfTask(link, event.start))
+            return EventOfTask::Cancelled;
+        if (task->allowsContentModifications())
+            syncEvent(event, task);
+        return EventOfTask::Found;
+    }
+    if (single || !EventTaskDates::hasRepeat(task) || !task->allowsContentModifications())
+        return EventOfTask::Found;
+    // A series' task takes its occurrence as it is now, the series' rule
+    // too, so that a save writes the user's fields over what another
+    // program wrote and never a copy read before.
+    const QDateTime start = EventTaskDates::dateOfTask(task);
+    const std::optional<Event> occurrence = occurrenceOfTask(link, start);
+    if (!occurrence)
+        return EventOfTask::Cancelled;
+    const bool moved = occurrence->isDetached && occurrence->start != start;
+    syncEvent(*occurrence, task);
+    if (occurrence->recurrenceRule) {
+        if (const auto text = RecurrenceRuleConversion::stringForICalendar(*occurrence->recurrenceRule))
+            task->setRepeat(*text);
+        const auto &end = occurrence->recurrenceRule->recurrenceEnd();
+        task->setEndRepeat(end && end->hasEndDate() ? end->endDate() : QDateTime());
+    }
+    return moved ? EventOfTask::Moved : EventOfTask::Found;
+}
+
+std::optional<Event> CalendarEvent::occurrenceOfTask(const QString &externalIdentifier, const QDateTime &date)
+{
+    if (externalIdentifier.isEmpty() || !date.isValid())
+        return std::nullopt;
+    QStringList chosen;
+    for (const SystemCalendar &c : getAllAccessCalendars())
+        chosen << c.identifier;
+    const auto instancesAround = [&](const QDateTime &at) {
+        QList<Event> out;
+        for (const Event &e : eventStore()->events(DayBounds::startOfDay(at).addDays(-1),
+                                                   DayBounds::endOfDay(at).addDays(1), chosen))
+            if (e.uid == externalIdentifier)
+                out << e;
+        return out;
+    };
+    // The instance it was, wherever it went: an override moved elsewhere.
+    for (const Event &e : storedEventsWithExternalIdentifier(externalIdentifier)) {
+        if (!e.isDetached || !e.recurrenceId || e.recurrenceId->originalStart != date)
+            continue;
+        for (const Event &i : instancesAround(e.start))
+            if (i.recurrenceId && i.recurrenceId->originalStart == date)
+                return i;
+        return std::nullopt; // cancelled by its override
+    }
+    const QList<Event> around = instancesAround(date);
+    for (const Event &e : around)
+        if ((e.recurrenceId && e.recurrenceId->originalStart == date) || e.start == date)
+            return e;
+    // Moved within its day: only where no other instance shares the day.
+    std::optional<Event> onDay;
+    for (const Event &e : around) {
+        if (e.start.toLocalTime().date() != date.toLocalTime().date())
+            continue;
+        if (onDay)
+            return std::nullopt;
+        onDay = e;
+    }
+    return onDay;
 }
 
 QString CalendarEvent::calendarTitleOfEvent(const QString &externalIdentifier)

@@ -4,6 +4,7 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/CalendarWriteRecord.h"
 #include "calendar_sync/EventTaskDates.h"
 #include "calendar_sync/SeriesSaveSteps.h"
 
@@ -305,10 +306,48 @@ std::optional<Event> eventInOwnCalendar(const EntityTask *task)
     return held.first();
 }
 
-bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span, QString *error)
+// A series the store keeps as tasks without a rule (repeating finer than a
+// day, or a list of dates): its event is a series all the same.
+bool isSeries(const Event &e)
+{
+    return e.repeats || e.hasRecurrenceRules() || e.isDetached;
+}
+
+bool heldAsSeries(const QString &link)
+{
+    if (link.isEmpty())
+        return false;
+    const QList<Event> stored = CalendarEvent::storedEventsWithExternalIdentifier(link);
+    return std::any_of(stored.begin(), stored.end(), isSeries);
+}
+
+// eventLink: the UID the event has, written or not (a write that waits links
+// the task to it once it is written).
+bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span, QString *error,
+                 QString *eventLink = nullptr)
 {
     const std::shared_ptr<EventStore> store = CalendarEvent::eventStore();
     const QString link = task->calendarID();
+    if (heldAsSeries(link)) {
+        // The save changes that occurrence and the later ones; the earlier
+        // ones, their exceptions and the series' end stay.
+        std::optional<Event> occurrence = CalendarEvent::occurrenceOfTask(link, formerDate);
+        if (!occurrence) {
+            // Cancelled or taken out by another program: nothing to write
+            // into, and a new event would double it.
+            Log::line(QStringLiteral("writing %@: its occurrence is no longer in the series"), link);
+            return true;
+        }
+        Event event = *occurrence;
+        CalendarEvent::syncTask(task, event);
+        const bool saved = store->save(event, RepeatSpan::FutureEvents, true, error);
+        if (eventLink)
+            *eventLink = event.externalIdentifier();
+        if (!saved)
+            return false;
+        task->setCalendarID(event.externalIdentifier());
+        return true;
+    }
     std::optional<Event> found = singleEventOf(link, formerDate);
     const bool notChosen = !found && (found = eventInOwnCalendar(task));
     Event event = found ? *found : store->newEvent(QString());
@@ -316,7 +355,10 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
     // syncTask names chosen calendars only: the event stays where it is.
     if (notChosen)
         event.calendarIdentifier = found->calendarIdentifier;
-    if (!store->save(event, span, true, error))
+    const bool saved = store->save(event, span, true, error);
+    if (eventLink)
+        *eventLink = event.externalIdentifier();
+    if (!saved)
         return false;
     task->setCalendarID(event.externalIdentifier());
     return true;
@@ -543,7 +585,13 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     // A write that fails keeps the task's edit pending, never undone by the
     // next inbound sync; a write that succeeds settles the ones waiting.
     QString error;
-    auto failed = [&] { CalendarWritePending::mark(task, span, formerDate, wasRepeatRule, error); };
+    const std::shared_ptr<EventStore> store = eventStore();
+    CalendarWriteRecord::forgetLastWaiting();
+    // Nothing staged by a write that failed is left for a later commit.
+    auto failed = [&](const QString &link = QString()) {
+        store->discardPending();
+        CalendarWritePending::mark(task, span, formerDate, wasRepeatRule, error, link);
+    };
     auto written = [&] {
         CalendarWritePending::clear(task);
         CalendarWritePending::noteSuccess();
@@ -551,41 +599,53 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     };
     const bool repeating = wasRepeatRule || EventTaskDates::hasRepeat(task);
     if (!repeating) {
-        if (writeSingle(task, formerDate, span, &error))
+        QString link;
+        if (writeSingle(task, formerDate, span, &error, &link))
             written();
         else
-            failed();
+            failed(link);
         return;
     }
 
-    const std::shared_ptr<EventStore> store = eventStore();
     const QString oldLink = task->calendarID();
     const QList<Event> candidates =
         oldLink.isEmpty() ? QList<Event>() : eventsWithExternalIdentifier(oldLink);
     std::optional<Event> found;
     if (formerDate.isValid())
         found = eventByStartDateOfTask(formerDate, candidates);
+    if (!found && formerDate.isValid() && !oldLink.isEmpty())
+        found = occurrenceOfTask(oldLink, formerDate);
+    if (!found && formerDate.isValid() && !storedEventsWithExternalIdentifier(oldLink).isEmpty()) {
+        // Another program cancelled the occurrence or took it out of its
+        // series, which stays: a new event or series would double the later
+        // ones. The calendar keeps that change; the sync then takes the task.
+        Log::line(QStringLiteral("writing %@: its occurrence is no longer in the series"), oldLink);
+        CalendarWritePending::clear(task);
+        return;
+    }
 
     if (span == RepeatSpan::ThisEvent) {
         // The occurrence leaves the series for good: it is taken out of the
         // series and written as an event of its own, so that no later sync
-        // gives it the rule back.
-        if (found) {
+        // gives it the rule back. Both files are one commit, planned whole:
+        // the occurrence is never gone from the series without its event.
+        if (found && !store->remove(*found, RepeatSpan::ThisEvent, false, &error)) {
             // Not taken out: nothing else is written, the whole write waits.
-            if (!store->remove(*found, RepeatSpan::ThisEvent, true, &error)) {
-                failed();
-                return;
-            }
-            endSeriesWithOneInstance(oldLink);
+            failed();
+            return;
         }
         task->setCalendarID(QString());
-        if (writeSingle(task, QDateTime(), RepeatSpan::FutureEvents, &error)) {
+        QString link;
+        if (writeSingle(task, QDateTime(), RepeatSpan::FutureEvents, &error, &link)) {
             written();
+            if (found)
+                endSeriesWithOneInstance(oldLink);
         } else {
-            // Out of its series already, the task waits as a single event.
-            if (!found)
-                task->setCalendarID(oldLink);
-            CalendarWritePending::mark(task, RepeatSpan::FutureEvents, QDateTime(), false, error);
+            // Its files wait as planned (the task linked to its own event
+            // once they are written), or nothing was written and the whole
+            // save waits as it was asked.
+            task->setCalendarID(oldLink);
+            failed(link);
         }
         return;
     }
@@ -593,9 +653,22 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     Event event = found ? *found : store->newEvent(QString());
     setRecurrenceRuleFromEvent(event, task);
     syncTask(task, event);
+    if (found && found->isDetached && found->recurrenceId && event.start == found->start &&
+        event.end == found->end && found->start != found->recurrenceId->originalStart) {
+        // An occurrence another program moved keeps its own time: the later
+        // ones go on at the series' time, the moved one stays an override.
+        QList<Event> stored = storedEventsWithExternalIdentifier(oldLink);
+        const auto master = std::find_if(stored.begin(), stored.end(),
+                                         [](const Event &e) { return !e.isDetached && e.start.isValid(); });
+        event.start = found->recurrenceId->originalStart;
+        event.end = event.start.addSecs(master != stored.end() ? master->start.secsTo(master->end)
+                                                               : found->start.secsTo(found->end));
+        event.isDetached = false;
+    }
     if (!store->save(event, RepeatSpan::FutureEvents, true, &error)) {
-        // The series is as it was: its tasks stay, this one keeps the edit.
-        failed();
+        // The series is as it was, or its files wait to be written as
+        // planned: its tasks stay, this one keeps the edit.
+        failed(event.externalIdentifier());
         return;
     }
     task->setCalendarID(event.externalIdentifier());
@@ -675,9 +748,31 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
 
     const std::shared_ptr<EventStore> store = eventStore();
     QString error;
+    // A remove that fails is told; its file, planned, waits to be written
+    // (and the inbound sync leaves its tasks alone meanwhile).
+    CalendarWriteRecord::forgetLastWaiting();
+    auto removed = [&](const Event &event, RepeatSpan removedSpan, bool ok) {
+        if (ok) {
+            CalendarWritePending::noteSuccess();
+            return true;
+        }
+        store->discardPending();
+        CalendarWriteRecord::waitToRemove(event, removedSpan);
+        Log::line(QStringLiteral("removing %@: %@"), link, error);
+        CalendarWritePending::tellFailure(error);
+        return false;
+    };
     if (!EventTaskDates::hasRepeat(task)) {
-        if (const auto event = singleEventOf(link, EventTaskDates::dateOfTask(task)))
-            store->remove(*event, RepeatSpan::FutureEvents, true, &error);
+        const QDateTime date = EventTaskDates::dateOfTask(task);
+        if (heldAsSeries(link)) {
+            // An occurrence of a series kept without a rule goes alone.
+            if (const auto occurrence = occurrenceOfTask(link, date))
+                removed(*occurrence, RepeatSpan::ThisEvent,
+                        store->remove(*occurrence, RepeatSpan::ThisEvent, true, &error));
+        } else if (const auto event = singleEventOf(link, date)) {
+            removed(*event, RepeatSpan::FutureEvents,
+                    store->remove(*event, RepeatSpan::FutureEvents, true, &error));
+        }
         if (isDeleteTasks)
             records->deleteRecord(task);
         else
@@ -712,12 +807,9 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         if (end && end->hasEndDate())
             ruleEnd = end->endDate();
     }
-    if (!matches.isEmpty()) {
-        if (store->remove(matches.first(), span, true, &error))
-            endSeriesWithOneInstance(link);
-        else
-            Log::line(QStringLiteral("removing %@: %@"), link, error);
-    }
+    if (!matches.isEmpty() &&
+        removed(matches.first(), span, store->remove(matches.first(), span, true, &error)))
+        endSeriesWithOneInstance(link);
 
     if (span == RepeatSpan::FutureEvents) {
         std::vector<EntityTask *> future{task};

@@ -2,6 +2,7 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/CalendarWriteRecord.h"
 #include "calendar_sync/PutBackJournal.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -129,8 +130,10 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
         entry.planned = plan.files;
         entry.waiting = false;
         entry.saved = entry.saved || storeSaved;
-        PutBackJournal::put(entry);
-        if (plan.files.empty() || events->writeFiles(plan.files, &error))
+        // Several files are never written without their record.
+        if (!PutBackJournal::put(entry) && plan.files.size() > 1)
+            error = QMLocalized("the record of the change could not be written to the application folder");
+        else if (plan.files.empty() || events->writeFiles(plan.files, &error))
             error.clear();
         else if (error.isEmpty())
             error = QStringLiteral("The calendar's files could not be written.");
@@ -218,6 +221,21 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
         for (const QString &uid : c.uids)
             uids.insert(uid);
 
+    // A change of these files that still waits to be written belongs to
+    // the steps put back: the put-back takes its place.
+    for (const PutBackJournal::Entry &waiting : PutBackJournal::entries()) {
+        if (!waiting.write)
+            continue;
+        const bool shared =
+            std::any_of(waiting.planned.begin(), waiting.planned.end(), [&files](const auto &w) {
+                return std::any_of(files.begin(), files.end(), [&w](const EventFileChange &c) {
+                    return c.calendar == w.calendar && c.fileName == w.fileName;
+                });
+            });
+        if (shared)
+            PutBackJournal::remove(waiting.id);
+    }
+
     PutBackJournal::Entry entry;
     entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     entry.run = PutBackJournal::thisRun();
@@ -226,7 +244,7 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
     entry.storeAfter = storeAfter(replay);
     // An earlier put-back still waiting goes first; while it waits, this one
     // waits behind it (they may share files).
-    if (!finishWaiting()) {
+    if (!finishWaiting() || PutBackJournal::isUnrecorded()) {
         entry.waiting = true;
         PutBackJournal::put(entry);
         seeThroughAfterSave(entry.id);
@@ -246,6 +264,24 @@ bool CalendarFileUndo::finishWaiting()
     bool allDone = true;
     for (PutBackJournal::Entry &entry : all) {
         const bool earlierRun = entry.run != PutBackJournal::thisRun();
+        if (entry.write) {
+            // A change's own files: one of this run being written now is
+            // left to its writer; one waiting, or cut short by a crash, is
+            // written as planned.
+            if (!earlierRun && !entry.waiting)
+                continue;
+            // One a task's mark waits for is written with that mark, a
+            // step at a time.
+            if (std::any_of(entry.tasks.begin(), entry.tasks.end(), [&entry](const QString &task) {
+                    return CalendarWritePending::waitsFor(task, entry.id);
+                }))
+                continue;
+            if (CalendarWriteRecord::writeWaiting(entry) == CalendarWriteRecord::Outcome::Waiting) {
+                allDone = false;
+                break;
+            }
+            continue;
+        }
         if (earlierRun && !entry.saved) {
             // Cut short by a crash (or left waiting by one) before the store
             // saved: finished when the store kept the replay, else rolled back.

@@ -9,6 +9,8 @@
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -86,6 +88,17 @@ void removeEventOfDeleted(EntityTask *task, const QString &link, const QDateTime
         Log::line(QStringLiteral("removing %@: %@"), link, error);
 }
 
+// Whether the replay set any field the task's event is written from.
+bool touchesEventFields(const StoreUndoLog::Replay &replay, const EntityTask *task)
+{
+    using A = EntityTask::Attr;
+    static const int fields[] = {A::title,     A::details,    A::type,          A::status,      A::startDate,
+                                 A::dueDate,   A::dueSomeDay, A::alert,         A::secondAlert, A::repeat,
+                                 A::endRepeat, A::calendarID, A::typeCalendarID};
+    return std::any_of(std::begin(fields), std::end(fields),
+                       [&](int attr) { return replay.was(task, attr).has_value(); });
+}
+
 } // namespace
 
 void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
@@ -103,6 +116,13 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
         const auto was = replay.was(task, A::calendarID);
         const QString linkWas = was ? textValue(*was) : task->calendarID();
         if (putBack.contains(linkWas) || putBack.contains(task->calendarID()))
+            continue;
+        // A step that changed none of the event's fields (a project, contact
+        // or company deleted, the task unlinked from it) changed no file:
+        // Undo and Redo change none either, whatever another program wrote.
+        if (!task->isDeleted() && !task->calendarID().isEmpty() && !touchesEventFields(replay, task) &&
+            !CalendarWritePending::isPending(task) &&
+            !CalendarEvent::storedEventsWithExternalIdentifier(task->calendarID()).isEmpty())
             continue;
         const QDateTime day = formerDayOf(replay, task);
         if (task->isDeleted()) {

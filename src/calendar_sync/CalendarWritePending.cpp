@@ -2,6 +2,7 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarFileUndo.h"
+#include "calendar_sync/CalendarWriteRecord.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -46,6 +47,22 @@ void store(const QVariantMap &m)
     defaults.synchronize();
 }
 
+// The task names a calendar that is no longer among the calendars (read
+// afresh; one that cannot be read stays among them), and its event is
+// nowhere (a calendar renamed by another program still holds it).
+bool calendarGone(const EntityTask *t)
+{
+    if (t->typeCalendarID().isEmpty())
+        return false;
+    if (!t->calendarID().isEmpty() &&
+        !CalendarEvent::eventStore()->eventsWithExternalIdentifier(t->calendarID()).isEmpty())
+        return false;
+    const QList<SystemCalendar> all = CalendarEvent::getAllCalendars();
+    return std::none_of(all.begin(), all.end(), [t](const SystemCalendar &c) {
+        return CalendarEvent::identifierOfCalendar(c) == t->typeCalendarID();
+    });
+}
+
 // Marks left by earlier runs for tasks with no calendar: nothing was ever
 // to be written for them.
 void dropMarksWithoutCalendar(ObjectStore &records)
@@ -64,10 +81,40 @@ void dropMarksWithoutCalendar(ObjectStore &records)
     if (dropped)
         store(m);
 }
+// Tasks whose calendar another program removed since their edit: what was
+// typed stays, as a task out of the calendar, and the user is told; nothing
+// waits for a calendar that is no more.
+void keepMarksOfGoneCalendars(ObjectStore &records)
+{
+    if (!CalendarEvent::hasAccesToCalendar())
+        return;
+    const QVariantMap m = marks();
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+        auto *t = records.recordForIdentifier<EntityTask>(it.key());
+        if (!t || t->isDeleted() || !calendarGone(t))
+            continue;
+        const QString plan = it.value().toMap().value(QStringLiteral("plan")).toString();
+        if (!plan.isEmpty())
+            PutBackJournal::remove(plan);
+        const QString calendar = t->typeCalendarID();
+        const StoreUndoLog::Pause notThisStep(&records);
+        t->setCalendarID(QString());
+        t->setTypeCalendarID(QString());
+        t->setCalendarTitle(QString());
+        CalendarWritePending::clear(t);
+        Log::line(QStringLiteral("calendar: the calendar of %@ is gone; the task is kept out of it"),
+                  t->title());
+        if (CalendarWritePending::writeFailed)
+            CalendarWritePending::writeFailed(
+                QMLocalized(
+                    "The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
+                    .arg(calendar, t->title()));
+    }
+}
 } // namespace
 
 void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
-                                bool wasRepeatRule, const QString &error)
+                                bool wasRepeatRule, const QString &error, const QString &link)
 {
     if (!task || hasNoCalendar(task))
         return;
@@ -77,12 +124,15 @@ void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTi
     const QString id = task->identifier();
     // A first failure keeps its former date: it still names the event.
     const QVariantMap before = m.value(id).toMap();
-    m.insert(id, QVariantMap{{QStringLiteral("span"), repeatSpanNumber(span)},
-                             {QStringLiteral("formerDate"), before.isEmpty()
-                                                                ? QVariant(formerDate)
-                                                                : before.value(QStringLiteral("formerDate"))},
-                             {QStringLiteral("wasRepeat"),
-                              wasRepeatRule || before.value(QStringLiteral("wasRepeat")).toBool()}});
+    QVariantMap mark{
+        {QStringLiteral("span"), repeatSpanNumber(span)},
+        {QStringLiteral("formerDate"),
+         before.isEmpty() ? QVariant(formerDate) : before.value(QStringLiteral("formerDate"))},
+        {QStringLiteral("wasRepeat"), wasRepeatRule || before.value(QStringLiteral("wasRepeat")).toBool()}};
+    // Files planned and waiting: written as planned, never again from the task.
+    if (const QString plan = CalendarWriteRecord::waitFor(task, link); !plan.isEmpty())
+        mark.insert(QStringLiteral("plan"), plan);
+    m.insert(id, mark);
     store(m);
     tellFailure(error);
 }
@@ -94,6 +144,26 @@ void CalendarWritePending::tellFailure(const QString &error)
     failing() = true;
     if (writeFailed)
         writeFailed(QMLocalized("The calendar could not be updated: %1").arg(error));
+}
+
+bool CalendarWritePending::waitsFor(const QString &identifier, const QString &plan)
+{
+    // A task gone leaves its plan to be written on its own.
+    ObjectStore *s = DBWorker::store();
+    const auto *t = s ? s->recordForIdentifier<EntityTask>(identifier) : nullptr;
+    return t && !t->isDeleted() &&
+           marks().value(identifier).toMap().value(QStringLiteral("plan")).toString() == plan;
+}
+
+void CalendarWritePending::forgetPlan(EntityTask *task)
+{
+    QVariantMap m = marks();
+    const QString id = task->identifier();
+    QVariantMap mark = m.value(id).toMap();
+    if (!mark.remove(QStringLiteral("plan")))
+        return;
+    m.insert(id, mark);
+    store(m);
 }
 
 void CalendarWritePending::clear(EntityTask *task)
@@ -159,6 +229,7 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
     if (!s || retrying())
         return true;
     dropMarksWithoutCalendar(*s);
+    keepMarksOfGoneCalendars(*s);
     // Without the calendar (access off, no chosen calendar) nothing can be
     // written: every mark waits as it is.
     if (!CalendarEvent::hasAccesToCalendar() || CalendarEvent::getAllAccessCalendars().isEmpty())
@@ -180,6 +251,20 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
         if (!t || t->isDeleted())
             continue;
         const QVariantMap args = it.value().toMap();
+        // Its files wait as planned: written as planned (the mark goes with
+        // them); a plan no longer there was written, and the mark with it.
+        if (const QString plan = args.value(QStringLiteral("plan")).toString(); !plan.isEmpty()) {
+            const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
+            const auto entry =
+                std::find_if(all.begin(), all.end(), [&plan](const auto &e) { return e.id == plan; });
+            if (entry == all.end()) {
+                clear(t);
+            } else {
+                const EventFileChanges noStepOfTheUser;
+                CalendarWriteRecord::writeWaiting(*entry);
+            }
+            continue;
+        }
         // The mark stays until the write succeeds (the write clears it);
         // a write that fails again, or is not made, leaves it.
         retrying() = true;

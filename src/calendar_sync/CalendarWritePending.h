@@ -18,9 +18,17 @@ class EntityTask;
 class CalendarWritePending
 {
 public:
-    // The write that failed, to be done again as it was asked.
+    // The write that failed, to be done again as it was asked; when its
+    // files were planned and wait in the record (CalendarWriteRecord), they
+    // are written as planned instead, and the task is linked to `link`.
     static void mark(EntityTask *task, RepeatSpan span, const QDateTime &formerDate, bool wasRepeatRule,
-                     const QString &error);
+                     const QString &error, const QString &link = QString());
+    // Whether the task's mark waits for that plan (written with the mark's
+    // retry, a step at a time).
+    static bool waitsFor(const QString &identifier, const QString &plan);
+    // The planned files the task waited for were dropped (another program
+    // changed them): its edit is written again as first asked.
+    static void forgetPlan(EntityTask *task);
     static void clear(EntityTask *task);
     static bool isPending(const EntityTask *task);
     // The start (due) date the task had before the edit that waits: it names

@@ -17,7 +17,11 @@ EventTaskDates EventTaskDates::of(const Event &e)
     } else {
         d.type = TaskType::Appointment;
     }
-    if (e.start.date() != end.date()) {
+    // A timed event that ends at the midnight after it starts (23:59 to
+    // 00:00, one of a series every minute) lies on its start day.
+    const QDate lastDay =
+        !e.allDay && end > e.start && end.time() == QTime(0, 0) ? end.addSecs(-1).date() : end.date();
+    if (e.start.date() != lastDay) {
         // An event over several days becomes a ToDo over those days.
         d.start = e.start.date().startOfDay();
         d.due = end;

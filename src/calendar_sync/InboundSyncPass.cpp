@@ -813,9 +813,9 @@ bool InboundSyncPass::State::matchOccurrence(const Event &e)
     const QString text = textOf(e);
     EntityTask *t = byEvent->find(infoOf(e), claimed, text);
     if (!t) {
+        // The model gives its fields only: an occurrence's task this pass
+        // matched already is as good a model as any (the series' first).
         EntityTask *model = DBWorker::getFirstTaskByTitle(e.title);
-        if (model && claimed.contains(model))
-            model = nullptr;
         if (model) {
             t = store->create<EntityTask>();
             t->setCategory(model->category());

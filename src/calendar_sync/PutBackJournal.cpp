@@ -48,7 +48,11 @@ QJsonObject toJson(const PutBackJournal::Entry &e)
                        {QStringLiteral("planned"), planned},
                        {QStringLiteral("storeAfter"), QJsonObject::fromVariantMap(e.storeAfter)},
                        {QStringLiteral("waiting"), e.waiting},
-                       {QStringLiteral("saved"), e.saved}};
+                       {QStringLiteral("saved"), e.saved},
+                       {QStringLiteral("write"), e.write},
+                       {QStringLiteral("tasks"), QJsonArray::fromStringList(e.tasks)},
+                       {QStringLiteral("link"), e.link},
+                       {QStringLiteral("removal"), QJsonObject::fromVariantMap(e.removal)}};
 }
 
 PutBackJournal::Entry fromJson(const QJsonObject &o)
@@ -75,6 +79,11 @@ PutBackJournal::Entry fromJson(const QJsonObject &o)
     e.storeAfter = o.value(QStringLiteral("storeAfter")).toObject().toVariantMap();
     e.waiting = o.value(QStringLiteral("waiting")).toBool();
     e.saved = o.value(QStringLiteral("saved")).toBool();
+    e.write = o.value(QStringLiteral("write")).toBool();
+    for (const QJsonValue &t : o.value(QStringLiteral("tasks")).toArray())
+        e.tasks << t.toString();
+    e.link = o.value(QStringLiteral("link")).toString();
+    e.removal = o.value(QStringLiteral("removal")).toObject().toVariantMap();
     return e;
 }
 
@@ -86,6 +95,8 @@ struct Cache {
     QDateTime modified;
     qint64 size = -1;
     std::vector<PutBackJournal::Entry> entries;
+    // The entries could not be written: these are the journal until they are.
+    bool unrecorded = false;
 };
 
 Cache &cache()
@@ -109,8 +120,13 @@ bool write(const std::vector<PutBackJournal::Entry> &entries)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(QJsonDocument(all).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
-        Log::line(QStringLiteral("calendar: the record of the files being put back could not be written: %@"),
+        Log::line(QStringLiteral("calendar: the record of the calendar's files being written could not be "
+                                 "written: %@"),
                   file.errorString());
+        Cache &c = cache();
+        c.path = path;
+        c.entries = entries;
+        c.unrecorded = true;
         return false;
     }
     const QFileInfo info(path);
@@ -136,10 +152,17 @@ QString PutBackJournal::thisRun()
 std::vector<PutBackJournal::Entry> PutBackJournal::entries()
 {
     const QString p = path();
+    Cache &c = cache();
+    // Entries not yet written are written now if they can be, and stand
+    // as they are if not.
+    if (c.unrecorded && c.path == p) {
+        const std::vector<Entry> held = c.entries;
+        write(held);
+        return held;
+    }
     const QFileInfo info(p);
     if (!info.exists())
         return {};
-    Cache &c = cache();
     if (c.path == p && c.modified == info.lastModified() && c.size == info.size())
         return c.entries;
     QFile file(p);
@@ -161,6 +184,12 @@ bool PutBackJournal::put(const Entry &entry)
     else
         all.push_back(entry);
     return write(all);
+}
+
+bool PutBackJournal::isUnrecorded()
+{
+    const Cache &c = cache();
+    return c.unrecorded && c.path == path();
 }
 
 void PutBackJournal::remove(const QString &id)

@@ -32,6 +32,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -255,19 +256,27 @@ void CardPanel::showPhoto(const QString &photoName)
         shown(*picture);
         return;
     }
-    // A large file is read on a worker: the well shows the thumbnail the
-    // camera put in the file meanwhile, or stays empty. Another record,
-    // another load or a picture the user gave meanwhile drops it
-    // (cancelled, or the well shows something else).
-    m_well->setImage(reader.preview(photoName, size));
-    const qint64 standIn = m_well->image().isNull() ? 0 : m_well->image().cacheKey();
-    m_photoTicket = reader.read(photoName, size, [this, shown, standIn](const QImage &picture) {
-        m_photoTicket = 0;
-        if (!m_well->imageName().isEmpty())
-            return;
-        if (m_well->image().isNull() || (standIn && m_well->image().cacheKey() == standIn))
-            shown(picture);
-    });
+    // The file is read on a worker: the well stays empty meanwhile, or shows
+    // the thumbnail the camera put in the file once the worker found it.
+    // Another record, another load or a picture the user gave meanwhile
+    // drops it (cancelled, or the well shows something else).
+    m_well->setImage(QImage());
+    auto standIn = std::make_shared<qint64>(0);
+    m_photoTicket = reader.read(
+        photoName, size,
+        [this, shown, standIn](const QImage &picture) {
+            m_photoTicket = 0;
+            if (!m_well->imageName().isEmpty())
+                return;
+            if (m_well->image().isNull() || (*standIn && m_well->image().cacheKey() == *standIn))
+                shown(picture);
+        },
+        [this, standIn](const QImage &thumbnail) {
+            if (!m_well->imageName().isEmpty() || !m_well->image().isNull())
+                return;
+            m_well->setImage(thumbnail);
+            *standIn = m_well->image().cacheKey();
+        });
 }
 
 QSize CardPanel::photoReadSize() const

@@ -1,6 +1,7 @@
 #include "cards/CardPictures.h"
 
 #include "cards/ScaledPngReader.h"
+#include "platform/PictureReader.h"
 
 #include "platform/Alert.h"
 #include "platform/Localization.h"
@@ -19,43 +20,22 @@ namespace CardPictures
 
 namespace
 {
-// Whether a JPEG file's scan ends: its end marker follows the first start
-// of scan outside the header segments (an embedded thumbnail's lies inside
-// one). A file cut short, an interrupted copy, would otherwise decode with
-// its lower part grey.
-bool jpegIsWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    const auto at = [&](qsizetype i) { return i < bytes.size() ? quint8(bytes.at(i)) : 0; };
-    qsizetype i = 2; // after the start of image
-    while (i + 3 < bytes.size()) {
-        if (at(i) != 0xFF)
-            return false;
-        const quint8 marker = at(i + 1);
-        if (marker == 0xFF) {
-            ++i; // fill byte
-            continue;
-        }
-        if (marker == 0xD9)
-            return true;
-        const qsizetype length = (at(i + 2) << 8) | at(i + 3);
-        if (marker == 0xDA) {
-            // Entropy-coded data never holds 0xFF 0xD9 (its 0xFF bytes are stuffed).
-            return bytes.indexOf(QByteArrayView("\xFF\xD9", 2), i + 2 + length) >= 0;
-        }
-        i += 2 + length;
-    }
-    return false;
-}
-
 QSize fittedSize(const QSize &size)
 {
     if (size.width() <= kLongestSide && size.height() <= kLongestSide)
         return size;
     return size.scaled(kLongestSide, kLongestSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+// Another program's encoded picture, within the caps and scaled as read.
+QImage fittedBytes(const QByteArray &encoded)
+{
+    const PictureReader::Header header = PictureReader::inspect(encoded);
+    if (header.verdict != PictureReader::Verdict::Fit)
+        return {};
+    const QSize kept = fittedSize(header.size);
+    return fitted(PictureReader::readAt(encoded, header, kept != header.size ? kept : QSize(), nullptr,
+                                        kDecodeLimitMB));
 }
 
 Brought tooLarge(const QString &name, const QSize &size)
@@ -113,21 +93,37 @@ Brought readFile(const QString &path, const std::atomic_bool *stop)
         out.detail = QStringLiteral("“%1”").arg(name);
         return out;
     }
-    // Decoded at the size kept: the decoder scales while it reads, so the
-    // whole picture is never held.
-    if (const QSize kept = fittedSize(size); kept != size)
-        reader.setScaledSize(kept);
     const bool scalesWhileReading = reader.format() == "jpeg";
     if (!scalesWhileReading && qint64(size.width()) * size.height() * 4 > qint64(kDecodeLimitMB) << 20)
         return reader.format() == "png" ? readLargePng(path, name, size, stop) : tooLarge(name, size);
-    out.picture = reader.read();
-    if (!out.picture.isNull() && scalesWhileReading && !jpegIsWhole(path)) {
-        out.picture = QImage();
+    // Decoded at the size kept: the decoder scales while it reads, so the
+    // whole picture is never held. What its header declares is looked at
+    // first (PictureReader): a JPEG of thousands of scans or one cut short
+    // is refused before any decoding.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.refusal = QMLocalized("This picture could not be read.");
+        out.detail = QStringLiteral("“%1”: %2").arg(name, file.errorString());
+        return out;
+    }
+    const QSize kept = fittedSize(size);
+    PictureReader::Verdict why = PictureReader::Verdict::NoPicture;
+    out.picture =
+        PictureReader::readAt(file.readAll(), kept != size ? kept : QSize(), &why, kDecodeLimitMB, true);
+    if (!out.picture.isNull())
+        return out;
+    switch (why) {
+    case PictureReader::Verdict::TooManyPixels:
+    case PictureReader::Verdict::TooManyScans:
+        return tooLarge(name, size);
+    case PictureReader::Verdict::CutShort:
         out.refusal = QMLocalized("This picture could not be read.");
         out.detail = QMLocalized("“%1” is cut short.").arg(name);
-    } else if (out.picture.isNull()) {
+        break;
+    default:
         out.refusal = QMLocalized("This picture could not be read.");
-        out.detail = QStringLiteral("“%1”: %2").arg(name, reader.errorString());
+        out.detail = QStringLiteral("“%1”").arg(name);
+        break;
     }
     return out;
 }
@@ -175,7 +171,7 @@ Brought bring(const Source &source, const std::atomic_bool *stop)
     if (source.file.isValid())
         out = readFile(source.file.toLocalFile(), stop);
     else
-        out.picture = fitted(source.encoded.isEmpty() ? source.picture : QImage::fromData(source.encoded));
+        out.picture = source.encoded.isEmpty() ? fitted(source.picture) : fittedBytes(source.encoded);
     storedBytes(out.picture);
     return out;
 }

@@ -1,5 +1,7 @@
 #include "cards/EmbeddedThumbnail.h"
 
+#include "platform/PictureReader.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -152,12 +154,14 @@ QImage EmbeddedThumbnail::read(const QString &path, const QSize &cover)
         return {};
     const QImageIOHandler::Transformations turn =
         picture.autoTransform() ? picture.transformation() : QImageIOHandler::TransformationNone;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(false);
-    const QSize small = reader.size();
-    if (!small.isValid() || small.isEmpty() || small.width() > full.width() || small.height() > full.height())
+    // Only what a camera writes: a small baseline JPEG, whole. Anything
+    // else in an Exif block (a progressive picture of thousands of scans, a
+    // huge one) is not decoded at all.
+    const PictureReader::Header header = PictureReader::inspect(bytes, "jpeg");
+    const QSize small = header.size;
+    if (header.verdict != PictureReader::Verdict::Fit || header.progressive || header.scans > 4 ||
+        small.width() > kMostSide || small.height() > kMostSide || small.width() > full.width() ||
+        small.height() > full.height())
         return {};
     // Another shape is another picture (a letterboxed thumbnail, a picture
     // cut since).
@@ -171,7 +175,7 @@ QImage EmbeddedThumbnail::read(const QString &path, const QSize &cover)
     const QSize covering = full.scaled(storedCover, Qt::KeepAspectRatioByExpanding);
     if (small.width() < covering.width() || small.height() < covering.height())
         return {};
-    QImage image = reader.read();
+    QImage image = PictureReader::readAt(bytes, header, QSize(), nullptr);
     if (image.isNull() || image.size() != small)
         return {};
     image = turned(image, turn);

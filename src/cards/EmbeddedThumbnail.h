@@ -29,6 +29,8 @@ public:
     // block.
     static QByteArray withThumbnail(const QByteArray &jpeg, const QByteArray &thumbnail, int orientation = 1);
 
+    // The longest side of a thumbnail read (cameras write 160 x 120).
+    static constexpr int kMostSide = 640;
     // An Exif block is one segment: at most this much of a file is read.
     static constexpr qint64 kHeadBytes = 64 * 1024 + 64;
 };

@@ -51,22 +51,16 @@ std::optional<QImage> PhotoReader::now(const QString &name, const QSize &size)
     const QString key = keyOf(name, size);
     if (const Kept *kept = m_kept.object(key); kept && kept->stamp == *stamp)
         return kept->picture;
-    if (stamp->bytes > kReadAtOnceBytes) {
-        // The thumbnail kept across launches, when the file is unchanged.
-        auto picture = PhotoThumbnails::read(stamp->path, size);
-        if (picture)
-            m_kept.insert(key, new Kept{*stamp, *picture}, std::max(1, int(picture->sizeInBytes() / 1024)));
-        return picture;
-    }
-    QImage picture = IcloudManager::readPictureFile(stamp->path, size);
-    m_kept.insert(key, new Kept{*stamp, picture}, std::max(1, int(picture.sizeInBytes() / 1024)));
+    // The thumbnail kept across launches, when the file is unchanged: a
+    // small picture of our own making, its header checked before it is
+    // decoded. A photo file itself, however small, may declare a picture
+    // that takes seconds: it goes to a worker.
+    if (stamp->bytes <= PhotoThumbnails::kWorthBytes)
+        return std::nullopt;
+    auto picture = PhotoThumbnails::read(stamp->path, size);
+    if (picture)
+        m_kept.insert(key, new Kept{*stamp, *picture}, std::max(1, int(picture->sizeInBytes() / 1024)));
     return picture;
-}
-
-QImage PhotoReader::preview(const QString &name, const QSize &size) const
-{
-    const auto stamp = stampOf(name);
-    return stamp ? EmbeddedThumbnail::read(stamp->path, size) : QImage();
 }
 
 void PhotoReader::readAhead(const QString &name, const QSize &size)
@@ -79,7 +73,8 @@ void PhotoReader::readAhead(const QString &name, const QSize &size)
 }
 
 PhotoReader::Ticket PhotoReader::read(const QString &name, const QSize &size,
-                                      std::function<void(const QImage &)> done)
+                                      std::function<void(const QImage &)> done,
+                                      std::function<void(const QImage &)> standIn)
 {
     const Ticket ticket = ++m_next;
     const QString key = keyOf(name, size);
@@ -90,7 +85,9 @@ PhotoReader::Ticket PhotoReader::read(const QString &name, const QSize &size,
     }
     // A read whose waiters all went may not have begun: wanted again.
     running->wanted->store(true);
-    running->waiters.push_back({ticket, std::move(done)});
+    if (standIn && !running->standIn.isNull())
+        standIn(running->standIn);
+    running->waiters.push_back({ticket, std::move(done), std::move(standIn)});
     return ticket;
 }
 
@@ -103,6 +100,15 @@ void PhotoReader::start(const QString &key, const Stamp &stamp, const QSize &siz
     reading.wanted = std::make_shared<std::atomic_bool>(true);
     m_pool.start([this, job = reading.job, key, stamp, size, wanted = reading.wanted] {
         const bool decoded = wanted->load();
+        // A large file's camera thumbnail stands in while the picture is
+        // read (a small one reads about as fast).
+        if (decoded && stamp.bytes > PhotoThumbnails::kWorthBytes) {
+            const QImage standIn = EmbeddedThumbnail::read(stamp.path, size);
+            if (!standIn.isNull())
+                QMetaObject::invokeMethod(
+                    this, [this, job, key, standIn] { standInArrived(job, key, standIn); },
+                    Qt::QueuedConnection);
+        }
         PhotoThumbnails::Made made;
         const QImage picture = decoded && !stamp.path.isEmpty() ? pictureOf(stamp, size, &made) : QImage();
         // The thumbnail is kept on the thumbnails' own worker: its keeping
@@ -157,6 +163,18 @@ void PhotoReader::arrived(quint64 job, const QString &key, const Stamp &stamp, b
     for (const Waiter &w : waiters)
         if (w.done)
             w.done(picture);
+}
+
+void PhotoReader::standInArrived(quint64 job, const QString &key, const QImage &picture)
+{
+    const auto it = m_reading.find(key);
+    if (it == m_reading.end() || it->job != job)
+        return;
+    it->standIn = picture;
+    const std::vector<Waiter> waiters = it->waiters;
+    for (const Waiter &w : waiters)
+        if (w.standIn)
+            w.standIn(picture);
 }
 
 void PhotoReader::cancel(Ticket ticket)

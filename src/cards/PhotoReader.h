@@ -16,13 +16,14 @@
 #include <optional>
 #include <vector>
 
-// The photos the card panels show, read at the size of their well: a small
-// file at once, a larger one from its thumbnail kept across launches
-// (PhotoThumbnails) or else on a worker thread (a camera's picture takes
-// far longer than a frame to decode), which keeps the thumbnail; what was
-// read is kept in memory too, so that going back to a contact shows its
-// photo at once. A kept picture counts only while its file is unchanged
-// (same size and time of change).
+// The photos the card panels show, read at the size of their well: from
+// the thumbnail kept across launches (PhotoThumbnails) at once, else on a
+// worker thread through PictureReader (a camera's picture takes far longer
+// than a frame to decode, and a file's size says nothing of what its header
+// asks), which keeps the thumbnail; what was read is kept in memory too, so
+// that going back to a contact shows its photo at once. A kept picture
+// counts only while its file is unchanged (same size and time of change).
+// No photo file is decoded on the thread that asks.
 class PhotoReader : public QObject
 {
     Q_OBJECT
@@ -32,23 +33,23 @@ public:
     static PhotoReader &shared();
     ~PhotoReader() override;
 
-    // The picture of the photo file `name` covering `size`, when it is kept,
-    // its thumbnail is, or its file is small enough to read at once; a null picture when the
-    // name gives no picture (no such file, no picture in it). nullopt when
-    // the file must be read on a worker: ask with read().
+    // The picture of the photo file `name` covering `size`, when it is kept
+    // in memory or its thumbnail is kept; a null picture when the name
+    // names no file. nullopt when the file must be read on a worker: ask
+    // with read().
     std::optional<QImage> now(const QString &name, const QSize &size);
-    // What may stand in while read() reads a large file: the thumbnail a
-    // camera embedded in it (EmbeddedThumbnail) at `size`, null for none.
-    QImage preview(const QString &name, const QSize &size) const;
     // Begins what read() would do before anyone asks, so that a panel's
     // read overlaps the making of the panel itself: a picture that now()
     // serves is kept at once, a large file starts on a worker and is kept
     // when it arrives (a read() meanwhile joins it).
     void readAhead(const QString &name, const QSize &size);
-    // Reads the photo on a worker and hands the picture (null for none) to
-    // `done` on this thread, unless cancelled before. Two asks for the same
-    // file and size share one read.
-    Ticket read(const QString &name, const QSize &size, std::function<void(const QImage &)> done);
+    // Reads the photo on a worker and hands the picture (null for none or
+    // one refused) to `done` on this thread, unless cancelled before. Two
+    // asks for the same file and size share one read. Before it, a large
+    // file's embedded camera thumbnail (EmbeddedThumbnail), read on the
+    // worker too, goes to `standIn` when there is one fit to stand in.
+    Ticket read(const QString &name, const QSize &size, std::function<void(const QImage &)> done,
+                std::function<void(const QImage &)> standIn = {});
     // `done` of the ticket is never called; a read nobody waits for any
     // more is not started.
     void cancel(Ticket ticket);
@@ -57,9 +58,6 @@ public:
     // it already), kept at `size` so that the panel need not read it back.
     void remember(const QString &name, const QSize &size, const QImage &picture);
 
-    // Files up to this many bytes are read at once (a small PNG decodes in
-    // well under a millisecond).
-    static constexpr qint64 kReadAtOnceBytes = 128 * 1024;
     // What is kept, in kilobytes of decoded pictures.
     static constexpr int kKeptKB = 24 * 1024;
 
@@ -86,6 +84,7 @@ private:
     struct Waiter {
         Ticket ticket;
         std::function<void(const QImage &)> done;
+        std::function<void(const QImage &)> standIn;
     };
     struct Reading {
         quint64 job = 0;
@@ -93,6 +92,7 @@ private:
         QSize size;
         std::shared_ptr<std::atomic_bool> wanted = std::make_shared<std::atomic_bool>(true);
         std::vector<Waiter> waiters;
+        QImage standIn; // the embedded thumbnail, once the worker found it
     };
     static QString keyOf(const QString &name, const QSize &size);
     static std::optional<Stamp> stampOf(const QString &name);
@@ -101,6 +101,7 @@ private:
     static QImage pictureOf(const Stamp &stamp, const QSize &size, PhotoThumbnails::Made *made);
     void start(const QString &key, const Stamp &stamp, const QSize &size);
     void arrived(quint64 job, const QString &key, const Stamp &stamp, bool decoded, const QImage &picture);
+    void standInArrived(quint64 job, const QString &key, const QImage &picture);
 
     QCache<QString, Kept> m_kept;
     QHash<QString, Reading> m_reading;

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
+#include <QThreadPool>
 
 namespace
 {
@@ -30,10 +31,19 @@ void bringTo(QWidget *well, const CardPictures::Source &source,
         CardPictures::tellRefused(brought, well ? well->window() : nullptr);
         finish(PictureTaker::kAnswerOK, brought.picture);
     };
-    if (auto *photoWell = qobject_cast<ImageViewSelected *>(well))
+    if (auto *photoWell = qobject_cast<ImageViewSelected *>(well)) {
         photoWell->bring(source, answer);
-    else
-        answer(CardPictures::bring(source));
+        return;
+    }
+    // A well gone meanwhile reads nothing; any other widget's picture is read
+    // on a worker too, never on the window's thread.
+    if (!well)
+        return;
+    QThreadPool::globalInstance()->start([answer, source] {
+        const CardPictures::Brought brought = CardPictures::bring(source);
+        QMetaObject::invokeMethod(
+            qApp, [answer, brought] { answer(brought); }, Qt::QueuedConnection);
+    });
 }
 } // namespace
 

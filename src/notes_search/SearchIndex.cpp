@@ -48,11 +48,16 @@ public:
     Rows(const Rows &) = delete;
     Rows &operator=(const Rows &) = delete;
 
+    // Writes nothing: only lists the texts, each as often as it would be written.
+    explicit Rows(QStringList *texts) : m_texts(texts) {}
+
     Rows &operator<<(const QString &value)
     {
         if (value.isEmpty())
             return *this;
-        if (m_bare && m_store->addRowWithoutRecord(EntitySearchIndex::EntityIndex, {value, m_id}))
+        if (m_texts)
+            *m_texts << value;
+        else if (m_bare && m_store->addRowWithoutRecord(EntitySearchIndex::EntityIndex, {value, m_id}))
             m_written.push_back(value);
         else
             SearchIndex::insertEntitySearchIndexString(value, m_id, m_store);
@@ -84,12 +89,68 @@ public:
 
 private:
     static constexpr size_t kUsualRows = 8;
-    Record *m_record;
-    ObjectStore *m_store;
+    Record *m_record = nullptr;
+    ObjectStore *m_store = nullptr;
     QString m_id;
-    bool m_bare;
+    bool m_bare = false;
     std::vector<QString> m_written;
+    QStringList *m_texts = nullptr;
 };
+
+// Each kind's rows, in the order they are written.
+void taskRows(Rows &rows, EntityTask *task)
+{
+    rows << task->details() << task->title();
+    // The category as the interface shows it; the project below keeps its
+    // category's stored title.
+    if (const EntityCategory *c = task->category(); c && !c->title().isEmpty())
+        rows << Localization::localized(c->title());
+    rows.titleOf(task->project());
+    rows.nameOf(task->delegateToUser());
+    rows.titleOf(task->company());
+    rows.titleOf(task->location());
+}
+
+void projectRows(Rows &rows, EntityProject *project)
+{
+    rows << project->details() << project->title();
+    rows.titleOf(project->category());
+    for (EntityTask *t : project->task())
+        rows << t->title();
+    for (EntityContacts *c : project->delegateToUser())
+        rows.nameOf(c);
+}
+
+void contactRows(Rows &rows, EntityContacts *contact)
+{
+    rows << contact->fullName();
+    for (EntityTask *t : contact->task())
+        rows << t->title();
+    rows.titleOf(contact->company());
+    for (EntityProject *p : contact->project())
+        rows << p->title();
+    rows.titleOf(contact->contactCategory());
+    for (EntityNote *n : contact->note())
+        rows << n->title() << n->detail();
+    rows.cardItems(contact);
+}
+
+void companyRows(Rows &rows, EntityCompany *company)
+{
+    // A company's details are not searched.
+    rows << company->title();
+    for (EntityTask *t : company->task())
+        rows << t->title();
+    for (EntityContacts *c : company->contact())
+        rows.nameOf(c);
+    rows.cardItems(company);
+}
+
+void noteRows(Rows &rows, EntityNote *note)
+{
+    rows << note->detail() << note->title();
+    rows.nameOf(note->contact());
+}
 
 } // namespace
 
@@ -163,15 +224,7 @@ void SearchIndex::insertWithTask(EntityTask *task)
     if (!task || !task->store())
         return;
     Rows rows(task);
-    rows << task->details() << task->title();
-    // The category as the interface shows it; the project below keeps its
-    // category's stored title.
-    if (const EntityCategory *c = task->category(); c && !c->title().isEmpty())
-        rows << Localization::localized(c->title());
-    rows.titleOf(task->project());
-    rows.nameOf(task->delegateToUser());
-    rows.titleOf(task->company());
-    rows.titleOf(task->location());
+    taskRows(rows, task);
 }
 
 void SearchIndex::insertWithProject(EntityProject *project)
@@ -179,12 +232,7 @@ void SearchIndex::insertWithProject(EntityProject *project)
     if (!project || !project->store())
         return;
     Rows rows(project);
-    rows << project->details() << project->title();
-    rows.titleOf(project->category());
-    for (EntityTask *t : project->task())
-        rows << t->title();
-    for (EntityContacts *c : project->delegateToUser())
-        rows.nameOf(c);
+    projectRows(rows, project);
 }
 
 void SearchIndex::insertWithContacts(EntityContacts *contact)
@@ -192,30 +240,15 @@ void SearchIndex::insertWithContacts(EntityContacts *contact)
     if (!contact || !contact->store())
         return;
     Rows rows(contact);
-    rows << contact->fullName();
-    for (EntityTask *t : contact->task())
-        rows << t->title();
-    rows.titleOf(contact->company());
-    for (EntityProject *p : contact->project())
-        rows << p->title();
-    rows.titleOf(contact->contactCategory());
-    for (EntityNote *n : contact->note())
-        rows << n->title() << n->detail();
-    rows.cardItems(contact);
+    contactRows(rows, contact);
 }
 
 void SearchIndex::insertWithCompany(EntityCompany *company)
 {
     if (!company || !company->store())
         return;
-    // A company's details are not searched.
     Rows rows(company);
-    rows << company->title();
-    for (EntityTask *t : company->task())
-        rows << t->title();
-    for (EntityContacts *c : company->contact())
-        rows.nameOf(c);
-    rows.cardItems(company);
+    companyRows(rows, company);
 }
 
 void SearchIndex::insertWithNote(EntityNote *note)
@@ -223,6 +256,31 @@ void SearchIndex::insertWithNote(EntityNote *note)
     if (!note || !note->store())
         return;
     Rows rows(note);
-    rows << note->detail() << note->title();
-    rows.nameOf(note->contact());
+    noteRows(rows, note);
+}
+
+QStringList SearchIndex::rowTexts(Record *record)
+{
+    QStringList texts;
+    if (!record || record->isDeleted() || !record->store() || !isIndexed(record))
+        return texts;
+    Rows rows(&texts);
+    switch (record->entityIndex()) {
+    case EntityNote::EntityIndex:
+        noteRows(rows, static_cast<EntityNote *>(record));
+        break;
+    case EntityProject::EntityIndex:
+        projectRows(rows, static_cast<EntityProject *>(record));
+        break;
+    case EntityCompany::EntityIndex:
+        companyRows(rows, static_cast<EntityCompany *>(record));
+        break;
+    case EntityTask::EntityIndex:
+        taskRows(rows, static_cast<EntityTask *>(record));
+        break;
+    case EntityContacts::EntityIndex:
+        contactRows(rows, static_cast<EntityContacts *>(record));
+        break;
+    }
+    return texts;
 }

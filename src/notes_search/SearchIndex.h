@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class EntityCompany;
 class EntityContacts;
@@ -21,6 +22,11 @@ public:
     // Writes the record's rows by its kind; other kinds are ignored. Rows the
     // record already has stay.
     static void addIndexWithObject(Record *record);
+    // The texts of the rows addIndexWithObject writes for the record, in its
+    // order, each as often as it is written (a task titled as its linked
+    // contact is named gives that contact two rows of one text); none for
+    // other kinds.
+    static QStringList rowTexts(Record *record);
     // Deletes every row naming the record; other kinds are ignored.
     static void deleteIndexWithObjects(Record *record);
 

@@ -24,10 +24,3 @@ void ThreadPriority::lowerForBackgroundWork()
         setpriority(PRIO_PROCESS, tid, std::min(now + Step, 19));
 #endif
 }
-
-void ThreadPriority::lowerToSpareTime()
-{
-#ifdef Q_OS_LINUX
-    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
-#endif
-}

@@ -9,7 +9,4 @@ public:
     // Lowers the calling thread's priority (threads it starts later inherit
     // it). Does nothing where the system has no per-thread priority.
     static void lowerForBackgroundWork();
-    // Lowers it to the least priority: it runs on a processor no other
-    // thread wants, and on a busy one takes a sliver.
-    static void lowerToSpareTime();
 };

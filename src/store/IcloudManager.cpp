@@ -1,17 +1,15 @@
 #include "store/IcloudManager.h"
 
+#include "platform/PictureReader.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/FileManager.h"
-#include "store/JpegDcReader.h"
 #include "store/PhotoThumbnails.h"
 #include "store/StoreStacks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QtMath>
 #include <QSaveFile>
 
 bool IcloudManager::connectIcloud()
@@ -174,41 +172,5 @@ QImage IcloudManager::readPictureCovering(const QString &path, const QSize &cove
 {
     if (!QFileInfo(path).isFile())
         return QImage();
-    QImageReader reader(path);
-    // The header's size first: a huge picture is refused before any decoding.
-    // The limit is checked here, not set on the readers: theirs is one for
-    // the whole process, shared with other threads' reads.
-    const QSize full = reader.size();
-    const bool scaling = cover.isValid() && !cover.isEmpty();
-    QSize decoded = full;
-    if (scaling && full.isValid()) {
-        // Read at the size shown: a JPEG decoder scales while it reads, so a
-        // camera's picture never stands whole in memory.
-        const QSize covering = full.scaled(cover, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
-        if (covering.width() < full.width() && covering.height() < full.height()) {
-            reader.setScaledSize(covering);
-            if (reader.format() == "jpeg")
-                decoded = covering;
-        }
-    }
-    if (decoded.isValid() && qint64(decoded.width()) * decoded.height() * 4 > qint64(kPhotoAllocationLimitMB)
-                                                                                  << 20)
-        return QImage();
-    if (decoded != full && reader.format() == "jpeg" && !reader.autoTransform()) {
-        // Where the JPEG library would decode only each block's DC value
-        // (Qt's reader asks it for an eighth of the size when the picture
-        // shown is an eighth or less), the same picture is read on two
-        // threads, then scaled as Qt's reader scales it.
-        const double f = qMin(double(full.width()) / decoded.width(), double(full.height()) / decoded.height());
-        if (qCeil(8 / f) <= 1) {
-            JpegDcReader::Options options;
-            options.maxPixels = qint64(kPhotoAllocationLimitMB) << 18;
-            const QImage eighth = JpegDcReader::read(path, options);
-            if (!eighth.isNull())
-                return eighth.size() == decoded
-                           ? eighth
-                           : eighth.scaled(decoded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-    }
-    return reader.read();
+    return PictureReader::read(path, cover);
 }

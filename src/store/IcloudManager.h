@@ -51,14 +51,12 @@ public:
     // The real path of the photo file `name` inside the images folder, by
     // the rules of readPhoto; empty when it would read nothing.
     static QString photoPath(const QString &name);
-    // The picture in any file, decoded by content within the limit below,
-    // and with `cover` given scaled to cover it (aspect kept, centre
-    // cropped), a JPEG decoded at that size; null for no picture or one too
-    // large. Touches no store: safe on any thread.
+    // The picture in any file, decoded by content within PictureReader's
+    // caps, and with `cover` given scaled to cover it (aspect kept, centre
+    // cropped), a JPEG decoded at that size; null for no picture or one
+    // refused. Touches no store: safe on any thread.
     static QImage readPictureFile(const QString &path, const QSize &cover = QSize());
     // The same, only scaled to cover `cover` (aspect kept), not cut; a
     // picture smaller than that is given whole.
     static QImage readPictureCovering(const QString &path, const QSize &cover);
-    // The most a picture may take decoded, in megabytes.
-    static constexpr int kPhotoAllocationLimitMB = 64;
 };

@@ -1,5 +1,6 @@
 #include "store/PhotoThumbnails.h"
 
+#include "platform/PictureReader.h"
 #include "platform/ThreadPriority.h"
 #include "store/IcloudManager.h"
 
@@ -101,18 +102,13 @@ std::optional<QImage> PhotoThumbnails::kept(const QString &path, const QByteArra
         return std::nullopt;
     if (format != "jpeg" && format != "png")
         return std::nullopt;
-    QBuffer buffer(&payload);
-    buffer.open(QIODevice::ReadOnly);
-    // Named, not guessed: a guess loads every image plugin, tens of
-    // milliseconds when it is the process's first picture.
-    QImageReader reader(&buffer, format);
-    // Its size from its header, before any decoding: a kept file never
-    // makes a large picture. (The reader's allocation limit is one for the
-    // whole process: lowering it here would refuse other threads' photos.)
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > 16 * kSide || size.height() > 16 * kSide)
+    // Its header before any decoding: a kept file never makes a large
+    // picture nor a long read.
+    const PictureReader::Header header = PictureReader::inspect(payload, format);
+    if (header.verdict != PictureReader::Verdict::Fit || header.format != format ||
+        header.size.width() > 16 * kSide || header.size.height() > 16 * kSide)
         return std::nullopt;
-    const QImage thumbnail = reader.read();
+    const QImage thumbnail = PictureReader::readAt(payload, header, QSize(), nullptr);
     if (thumbnail.isNull() || thumbnail.width() > 16 * kSide || thumbnail.height() > 16 * kSide)
         return std::nullopt;
     return thumbnail;

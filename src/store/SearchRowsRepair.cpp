@@ -150,7 +150,8 @@ private:
                 const ObjectStore::NamedKey key(r->entityIndex(), r->primaryKey());
                 const bool missing = m_named && !std::binary_search(m_named->begin(), m_named->end(), key) &&
                                      !m_savedNew.contains(r);
-                const bool doubled = std::binary_search(m_doubled.begin(), m_doubled.end(), key);
+                const bool doubled =
+                    std::binary_search(m_doubled.begin(), m_doubled.end(), key) && !holdsItsRows(r);
                 // Most records are none of these: no identifier made for them.
                 if (!missing && !doubled && m_owed.isEmpty())
                     continue;
@@ -200,6 +201,31 @@ private:
         QTimer::singleShot(0, this, [this] { step(); });
     }
     void end();
+
+    // Whether a record with a repeated text among its rows has the very rows
+    // it should: a task titled as its linked contact is named gives the
+    // contact that text twice, rightly. Compared as a multiset, so a row
+    // written twice still differs. Without the texts it should have, a
+    // repeat is taken for a row written twice.
+    bool holdsItsRows(Record *r) const
+    {
+        if (!StoreHooks::searchRowTexts)
+            return false;
+        QStringList should = StoreHooks::searchRowTexts(r);
+        QStringList held;
+        using A = EntitySearchIndex::Attr;
+        for (const Record *row : m_store->find(StoreEntity::SearchIndex, A::objectId, r->identifier())) {
+            // A row without text is never one it should have.
+            if (row->isNull(A::string))
+                return false;
+            held << row->text(A::string);
+        }
+        if (held.size() != should.size())
+            return false;
+        should.sort();
+        held.sort();
+        return held == should;
+    }
 
     ObjectStore *m_store;
     quint64 m_loadId;

@@ -12,7 +12,9 @@ class Record;
 // that writes them; an indexed record without any row in the file (a
 // store written before its rows were) is missing them. A record with a
 // row written twice (Delete and Undo once revived old rows beside the new
-// ones) has its rows made afresh, each once.
+// ones) has its rows made afresh, each once; a repeated text the record
+// rightly holds twice (a task titled as its linked contact is named) is no
+// row written twice, and a launch over whole rows writes nothing.
 //
 // The identifiers the file's rows name are read on a thread of their own;
 // the records owed or missing rows then get them a slice at a time between

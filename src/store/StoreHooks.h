@@ -26,6 +26,9 @@ public:
     // The search index (SearchIndex::addIndexWithObject / deleteIndexWithObjects).
     static inline UpwardSlot<void(Record *)> addSearchIndex{"StoreHooks::addSearchIndex"};
     static inline UpwardSlot<void(Record *)> deleteSearchIndex{"StoreHooks::deleteSearchIndex"};
+    // The texts of the rows the record should have, each as often as it is
+    // written (SearchIndex::rowTexts). Unset: the store cannot tell.
+    static inline UpwardSlot<QStringList(Record *)> searchRowTexts{"StoreHooks::searchRowTexts"};
     // The active store is about to change (StoreStacks::switchTo): work
     // that runs in steps on it ends first (a series' save in steps).
     // Default: nothing.
@@ -90,6 +93,7 @@ public:
         badgeUpdate = nullptr;
         addSearchIndex = nullptr;
         deleteSearchIndex = nullptr;
+        searchRowTexts = nullptr;
         activeStoreWillChange = nullptr;
         storeOpened = nullptr;
         storeOpenFailed = nullptr;

@@ -340,6 +340,8 @@ void TaskDetailViewController::addFieldRow(const RowSpec &spec, QWidget *documen
                                                                    statusChanged();
                                                            });
         popUp->setMinimumWidth(120);
+        if (kind == TaskRow::Contacts)
+            popUp->prepareMenu = [this] { m_popups->prepareDelegate(); };
         m_rows.addPopUp(kind, popUp);
         content->addWidget(popUp, 0, Qt::AlignTop);
     }
@@ -673,6 +675,20 @@ bool TaskDetailViewController::done()
     const QString link = record ? record->calendarID() : QString();
     const QString calendarBefore = record ? record->calendarTitle() : QString();
     const CalendarEvent::EventOfTask event = CalendarEvent::refreshTaskFromEvent(record);
+    if (event == CalendarEvent::EventOfTask::Cancelled) {
+        // Another program cancelled it: the calendar keeps that, and the
+        // task goes as the next sync would take it.
+        dropEdits();
+        CalendarEvent::syncCalendarToAppWithTask(record);
+        DBWorker::saveContextAndGoOn();
+        Functional::messageAlertWithTitle(
+            QMLocalized("The task's event was cancelled in the calendar."),
+            QMLocalized(
+                "Another program cancelled it: your changes are not saved, and the task is removed as "
+                "the calendar has it."));
+        closeIfDeleted();
+        return true;
+    }
     // Moved by another program to a calendar not chosen: where it is now.
     QString movedTo = event == CalendarEvent::EventOfTask::Elsewhere
                           ? CalendarEvent::calendarTitleOfEvent(link)
@@ -693,6 +709,10 @@ bool TaskDetailViewController::done()
                                               QMLocalized("Your changes are kept in a new event."));
         else if (event == CalendarEvent::EventOfTask::Elsewhere && !movedTo.isEmpty())
             tellMovedEvent(movedTo, newEvent ? record->calendarTitle() : QString());
+        else if (event == CalendarEvent::EventOfTask::Moved)
+            Functional::messageAlertWithTitle(
+                QMLocalized("The task's occurrence was moved in the calendar."),
+                QMLocalized("Another program moved it; your changes are saved in it where it is now."));
     }
     return true;
 }

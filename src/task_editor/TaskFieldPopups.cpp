@@ -11,6 +11,7 @@
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
+#include "store/StoreHooks.h"
 #include "store/TaskValues.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMString.h"
@@ -398,8 +399,8 @@ void TaskFieldPopups::fillPriority()
             m_preview.priorityImage = TaskPriority::None;
         }
         const bool shown =
-            m_panel.editing ||
-            (m_task.priority().value_or(TaskPriority::None) != TaskPriority::None && m_panel.allowsModifyEvent);
+            m_panel.editing || (m_task.priority().value_or(TaskPriority::None) != TaskPriority::None &&
+                                m_panel.allowsModifyEvent);
         setHeight(TaskRow::Priority, shown ? 40 : 0);
     }
     notify();
@@ -448,16 +449,45 @@ void TaskFieldPopups::fillDelegate()
         notify();
         return;
     }
+    // The panel lists every contact only when its pop-up is about to open
+    // (prepareDelegate): its Done and its reloads after a save would sort ten
+    // thousand contacts for a pop-up shown closed. Until then it holds the
+    // delegate alone.
+    fillDelegateList(!isPanel());
+}
+
+void TaskFieldPopups::prepareDelegate()
+{
+    if (isPanel() && !m_delegateListed && m_panel.allowsModifyEvent)
+        fillDelegateList(true);
+}
+
+void TaskFieldPopups::fillDelegateList(bool whole)
+{
     PopUpContent &c = m_contents[TaskRow::Contacts];
     c = PopUpContent();
-    m_arrayContacts = DBWorker::allDelegateds();
+    m_delegateListed = whole;
     c.items.push_back(PopUpItem::item(QMLocalized("None")));
-    for (EntityContacts *contact : m_arrayContacts)
-        c.items.push_back(PopUpItem::item(contact->fullName()));
     c.selected = 0;
-    if (EntityContacts *own = m_task.delegateToUser()) {
-        const int at = indexOfTitle(c, own->fullName());
-        c.selected = at < 0 ? 0 : at;
+    EntityContacts *own = m_task.delegateToUser();
+    if (whole) {
+        // The display order asked once, not once per contact named.
+        const StoreHooks::OrderHeld order;
+        m_arrayContacts = DBWorker::allDelegateds();
+        c.items.reserve(m_arrayContacts.size() + 1);
+        for (EntityContacts *contact : m_arrayContacts)
+            c.items.push_back(PopUpItem::item(contact->fullName()));
+        if (own) {
+            const int at = indexOfTitle(c, own->fullName());
+            c.selected = at < 0 ? 0 : at;
+        }
+    } else {
+        m_arrayContacts.clear();
+        if (own && !own->isDeleted()) {
+            m_arrayContacts.push_back(own);
+            c.items.push_back(PopUpItem::item(own->fullName()));
+            c.selected = 1;
+        }
     }
     if (isPanel()) {
         EntityContacts *delegate = m_task.delegateToUser();
@@ -475,6 +505,9 @@ void TaskFieldPopups::fillDelegate()
 
 void TaskFieldPopups::changeDelegate(int index)
 {
+    // A position of the whole list, the one the user chooses from.
+    if (isPanel() && !m_delegateListed && index > 0)
+        prepareDelegate();
     if (index < 0 || index > int(m_arrayContacts.size()))
         return;
     m_task.setDelegateToUser(index == 0 ? nullptr : m_arrayContacts[size_t(index - 1)]);

@@ -79,6 +79,9 @@ public:
     void fillStatus();
     void fillPriority();
     void fillDelegate();
+    // The panel's Delegate pop-up is about to open: it lists every contact
+    // (until then, filled, it holds the delegate alone).
+    void prepareDelegate();
     void fillCompany();
     void fillProject();
     void fillRepeat();
@@ -96,6 +99,7 @@ public:
     void changeCategory(int index);
     void changeStatus(int index);
     void changePriority(int index);
+    // The position is of the whole list (the panel lists it first).
     void changeDelegate(int index);
     void changeCompany(int index);
     void changeProject(int index);
@@ -163,6 +167,8 @@ private:
     void setHeight(TaskRow row, double height) { m_heights[row] = height; }
     void notify();
     QDateTime occurrenceDate() const;
+    // Every contact, or the delegate alone.
+    void fillDelegateList(bool whole);
 
     TaskEditorKind m_kind;
     QMTask &m_task;
@@ -173,6 +179,7 @@ private:
     std::map<TaskRow, double> m_heights;
     bool m_startPickerVisible = true;
     bool m_checkBoxDone = false;
+    bool m_delegateListed = false; // the Delegate pop-up lists every contact
 
     std::vector<CalendarListEntry> m_arrayCalendar;
     std::vector<EntityCategory *> m_arrayCategory;

@@ -1,6 +1,7 @@
 #include "SyncFixture.h"
 
 #include "calendar_sync/windows/ImportContactWindowController.h"
+#include "calendar_sync/windows/ImportContactsModel.h"
 #include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/NotificationCenter.h"
@@ -21,8 +22,10 @@
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
 #include "store/StoreHooks.h"
+#include "support/DecodingsSeen.h"
 #include "support/FailingAllocations.h"
 #include "support/FailingVfs.h"
+#include "support/HostilePhotos.h"
 #include "support/ScriptedAlerts.h"
 
 #include <QBuffer>
@@ -373,6 +376,44 @@ TEST_F(ImportContactsTest, APhotoLikeAStoredFileReusesItsName)
     EXPECT_EQ(contact(QStringLiteral("Jane"))->photoName(), *existing);
     ASSERT_NE(contact(QStringLiteral("Rob")), nullptr);
     EXPECT_TRUE(contact(QStringLiteral("Rob"))->photoName().isEmpty());
+}
+
+// Each row's photo is decoded on the reading thread, scaled as it is read,
+// and only the row's small square kept; a hostile photo (thousands of
+// scans, a huge declared size, data cut short) is refused by its header and
+// its row shows the stand-in. Painting the rows decodes nothing.
+TEST_F(ImportContactsTest, RowPhotosAreReadOnTheReadingThreadWithinTheCaps)
+{
+    std::vector<HostilePictures::Case> cases = HostilePictures::cases();
+    cases.push_back({"a camera's photo", HostilePictures::grainJpeg(QSize(1600, 1200)), QSize(), true});
+    QByteArray cards;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_FALSE(cases[i].bytes.isEmpty()) << cases[i].name;
+        cards += card(QStringLiteral("Case%1").arg(i), QStringLiteral("Hugo"),
+                      "PHOTO;ENCODING=b;TYPE=JPEG:" + cases[i].bytes.toBase64() + "\r\n");
+    }
+    write(QStringLiteral("photos.vcf"), cards);
+    DecodingsSeen seen;
+    ImportContactWindowController w(root);
+    listed(w);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const HostilePictures::Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const int row = rowOf(w, QStringLiteral("Hugo Case%1").arg(i));
+        ASSERT_GE(row, 0);
+        const QImage photo = w.model()->index(row).data(ImportContactsModel::PhotoRole).value<QImage>();
+        EXPECT_EQ(photo.isNull(), !c.pictureShows);
+        if (!photo.isNull()) {
+            EXPECT_EQ(photo.size(), QSize(ImportContactsModel::kPhotoSide, ImportContactsModel::kPhotoSide));
+        }
+        // Refused by the header, or (an Exif thumbnail) never looked at.
+        if (c.declared.isValid()) {
+            EXPECT_EQ(seen.of(c.declared, false), 0);
+        }
+    }
+    w.resize(500, 3000);
+    w.grab();
+    EXPECT_EQ(seen.onWindowThread(), 0);
 }
 
 // A file too large to read is named in the window; the other files'

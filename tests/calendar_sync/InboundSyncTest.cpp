@@ -2,6 +2,9 @@
 
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/CloudDefaults.h"
+#include "store/EntityCategory.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
 #include "store/EntityLocation.h"
 #include "store/TaskValues.h"
 
@@ -111,6 +114,42 @@ TEST_F(SyncFixture, ASeriesBringsItsPastAndAtMostNFutureOccurrences)
     for (int i = 0; i < 7; ++i)
         expected.insert(at(2, 12, 9).addDays(7 * i));
     EXPECT_EQ(starts, expected);
+}
+
+// The occurrences a later pass adds (more future ones asked for, or a week
+// gone by) join the category, company and delegate of the series' first open
+// task, as those of the first pass did: also when that task was matched to
+// its own occurrence in the same pass.
+TEST_F(SyncFixture, LaterOccurrencesJoinTheFirstOpenTasksCategoryCompanyAndDelegate)
+{
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 0));
+    addWeekly(QStringLiteral("w"), QStringLiteral("Weekly"), at(3, 4, 9), 10);
+    sync();
+    auto *work = store()->create<EntityCategory>();
+    work->setTitle(QStringLiteral("Work"));
+    auto *acme = store()->create<EntityCompany>();
+    acme->setTitle(QStringLiteral("Acme"));
+    auto *bob = store()->create<EntityContacts>();
+    bob->setFirstName(QStringLiteral("Bob"));
+    const std::vector<EntityTask *> first = tasksTitled(QStringLiteral("Weekly"));
+    ASSERT_EQ(first.size(), 3u); // 4 and 11 March, and one future
+    for (EntityTask *t : first) {
+        t->setCategory(work);
+        t->setCompany(acme);
+        t->setDelegateToUser(bob);
+    }
+    ASSERT_TRUE((DBWorker::saveContext()).ok());
+
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
+    sync();
+    const std::vector<EntityTask *> after = tasksTitled(QStringLiteral("Weekly"));
+    ASSERT_EQ(after.size(), 5u);
+    for (EntityTask *t : after) {
+        SCOPED_TRACE(t->startDate().toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(t->category(), work);
+        EXPECT_EQ(t->company(), acme);
+        EXPECT_EQ(t->delegateToUser(), bob);
+    }
 }
 
 TEST_F(SyncFixture, OneSeriesInTwoCalendarsGroupsApart)

@@ -6,6 +6,9 @@
 #include "calendar_sync/PutBackJournal.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/CloudDefaults.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
+#include "store/EntityProject.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -415,6 +418,245 @@ TEST_F(SeriesUndoTest, UndoOfASingleTasksEditKeepsAnotherProgramsText)
     sync();
     EXPECT_EQ(taskRows(titles), "2026-03-20T09:00:00 Dentist, Dr. Li");
     EXPECT_TRUE(told.isEmpty());
+}
+
+// Deleting a project, a contact or a company unlinks its tasks and leaves
+// their events' files as they are; Undo and Redo then leave them too, with
+// what another program wrote into them since.
+TEST_F(SeriesUndoTest, UndoAndRedoOfADeleteThatChangedNoFileWriteNone)
+{
+    enum class Owner { Project, Contact, Company };
+    const struct {
+        const char *name;
+        Owner owner;
+    } owners[] = {
+        {"a project", Owner::Project}, {"a contact", Owner::Contact}, {"a company", Owner::Company}};
+    for (const auto &o : owners) {
+        SCOPED_TRACE(o.name);
+        Record *owner = nullptr;
+        std::vector<EntityTask *> tasks;
+        for (int i = 0; i < 2; ++i) {
+            auto *t = store()->create<EntityTask>();
+            t->setTitle(QStringLiteral("Call %1 %2").arg(o.name).arg(i));
+            t->setType(TaskType::Appointment);
+            t->setStatus(TaskStatus::Open);
+            t->setStartDate(at(3, 20 + i, 9));
+            t->setDueDate(at(3, 20 + i, 10));
+            t->setTypeCalendarID(QStringLiteral("Work"));
+            switch (o.owner) {
+            case Owner::Project: {
+                auto *p = owner ? static_cast<EntityProject *>(owner) : store()->create<EntityProject>();
+                p->setTitle(QStringLiteral("Roof"));
+                t->setProject(p);
+                owner = p;
+                break;
+            }
+            case Owner::Contact: {
+                auto *c = owner ? static_cast<EntityContacts *>(owner) : store()->create<EntityContacts>();
+                c->setFirstName(QStringLiteral("Anna"));
+                t->setDelegateToUser(c);
+                owner = c;
+                break;
+            }
+            case Owner::Company: {
+                auto *c = owner ? static_cast<EntityCompany *>(owner) : store()->create<EntityCompany>();
+                c->setTitle(QStringLiteral("Acme"));
+                t->setCompany(c);
+                owner = c;
+                break;
+            }
+            }
+            CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
+            ASSERT_FALSE(t->calendarID().isEmpty());
+            tasks.push_back(t);
+        }
+        saveStep();
+        store()->deleteRecord(owner);
+        saveStep();
+        QHash<QString, QByteArray> theirs;
+        for (EntityTask *t : tasks) {
+            otherProgramEdits(t->calendarID());
+            theirs.insert(t->calendarID(), read(fileHolding(t->calendarID())));
+        }
+        for (const bool undo : {true, false}) {
+            SCOPED_TRACE(undo ? "Undo" : "Redo");
+            ASSERT_TRUE(undo ? log()->undo() : log()->redo());
+            saveStep();
+            for (EntityTask *t : tasks)
+                EXPECT_EQ(read(fileHolding(t->calendarID())), theirs.value(t->calendarID()))
+                    << "byte for byte as the other program left it";
+        }
+        EXPECT_TRUE(told.isEmpty());
+    }
+}
+
+// Another program deleted the file a step wrote (the user deleted the
+// future part of a split on a phone): Undo would bring its occurrences back
+// through the old file, so it writes nothing and says so.
+TEST_F(SeriesUndoTest, UndoAfterAnotherProgramDeletedWhatTheStepWroteWritesNothing)
+{
+    const struct {
+        const char *name;
+        Change change;
+    } changes[] = {{"Save All Future Tasks", Change::SaveAllFutureFromLater},
+                   {"Save This Task Only", Change::SaveThisOnly}};
+    int n = 0;
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        const QString title = QStringLiteral("Yoga %1").arg(++n);
+        const QString renamed = QStringLiteral("Pilates %1").arg(n);
+        weekly(title, at(3, 16 + n, 9), 5);
+        saveStep();
+        auto series = seriesTasks({title});
+        ASSERT_EQ(series.size(), 5u);
+        const QString oldUid = series.front()->calendarID();
+        change(c.change, series, renamed);
+        saveStep();
+        const QString newUid = series[2]->calendarID();
+        ASSERT_NE(newUid, oldUid);
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/") + fileHolding(newUid)));
+        const QByteArray old = read(fileHolding(oldUid));
+        const std::string left = occurrences({title, renamed});
+
+        ASSERT_TRUE(log()->undo());
+        saveStep();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.front().startsWith(QStringLiteral("Undo could not change the calendar")))
+            << told.front().toStdString();
+        EXPECT_TRUE(told.front().contains(renamed)) << told.front().toStdString();
+        EXPECT_EQ(read(fileHolding(oldUid)), old);
+        EXPECT_EQ(occurrences({title, renamed}), left) << "the deleted occurrences stay deleted";
+        sync();
+        EXPECT_EQ(taskRows({title, renamed}), left);
+    }
+}
+
+// The event of a step under another file name (another program wrote it
+// back as its own copy, or renamed the file): Undo finds it by its UID and
+// changes it there, never a second file of the same UID.
+TEST_F(SeriesUndoTest, UndoFindsTheEventByItsUidUnderAnotherFileName)
+{
+    enum class Step { DeleteSingle, DeleteSeries, DeleteLaterOccurrences };
+    const struct {
+        const char *name;
+        Step step;
+        bool renamed; // the file renamed; else a copy written back
+    } cases[] = {
+        {"a task deleted, a copy written back", Step::DeleteSingle, false},
+        {"a series deleted, a copy written back", Step::DeleteSeries, false},
+        {"the later occurrences deleted, the file renamed", Step::DeleteLaterOccurrences, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        const QString title = QStringLiteral("Walk %1").arg(++n);
+        EntityTask *first = nullptr;
+        if (c.step == Step::DeleteSingle) {
+            first = store()->create<EntityTask>();
+            first->setTitle(title);
+            first->setType(TaskType::Appointment);
+            first->setStatus(TaskStatus::Open);
+            first->setStartDate(at(3, 20 + n, 9));
+            first->setDueDate(at(3, 20 + n, 10));
+            first->setTypeCalendarID(QStringLiteral("Work"));
+            CalendarEvent::initEventCalendarFromTask(first, Future, QDateTime(), false);
+        } else {
+            first = weekly(title, at(3, 16 + n, 9), 5);
+        }
+        saveStep();
+        const QString uid = first->calendarID();
+        const QString name = fileHolding(uid);
+        const QByteArray whole = read(name);
+        const std::string before = occurrences({title});
+        auto series = seriesTasks({title});
+        if (c.step == Step::DeleteSingle)
+            CalendarEvent::removeEventCalendarFromTask(first, ThisOnly, true);
+        else
+            CalendarEvent::removeEventCalendarFromTask(series[c.step == Step::DeleteSeries ? 0 : 2], Future,
+                                                       true);
+        saveStep();
+        if (c.renamed) {
+            ASSERT_TRUE(QFile::rename(root + QStringLiteral("/work/") + name,
+                                      root + QStringLiteral("/work/phone-copy.ics")));
+        } else {
+            ASSERT_FALSE(QFile::exists(root + QStringLiteral("/work/") + name));
+            write(QStringLiteral("work/phone-copy.ics"), whole);
+        }
+
+        ASSERT_TRUE(log()->undo());
+        saveStep();
+        EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+        EXPECT_EQ(occurrences({title}), before) << "once each";
+        EXPECT_FALSE(QFile::exists(root + QStringLiteral("/work/") + name)) << "no second file";
+        sync();
+        EXPECT_EQ(taskRows({title}), before);
+        // After a relaunch too.
+        CalendarEvent::reset();
+        choose(QStringLiteral("Work"));
+        sync();
+        EXPECT_EQ(occurrences({title}), before);
+        EXPECT_EQ(taskRows({title}), before);
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/phone-copy.ics")));
+        sync();
+    }
+}
+
+// A file the step made or moved, to which another program only added a
+// description: Undo takes the step back as for any other file.
+TEST_F(SeriesUndoTest, UndoIsNotRefusedForADescriptionAddedToAFileTheStepMadeOrMoved)
+{
+    QDir().mkpath(root + QStringLiteral("/home"));
+    write(QStringLiteral("home/displayname"), "Home");
+    choose(QStringLiteral("Work\u03A9Home"));
+    auto *t = store()->create<EntityTask>();
+    t->setTitle(QStringLiteral("Dentist"));
+    t->setType(TaskType::Appointment);
+    t->setStatus(TaskStatus::Open);
+    t->setStartDate(at(3, 20, 9));
+    t->setDueDate(at(3, 20, 10));
+    t->setTypeCalendarID(QStringLiteral("Work"));
+    CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
+    saveStep();
+    const QString uid = t->calendarID();
+    const QString name = fileHolding(uid);
+
+    // Moved to Home; another program adds a description there; Undo.
+    t->setTypeCalendarID(QStringLiteral("Home"));
+    CalendarEvent::initEventCalendarFromTask(t, Future, t->startDate(), false);
+    saveStep();
+    ASSERT_TRUE(fileHolding(uid).isEmpty()) << "no longer in Work";
+    const QDir home(root + QStringLiteral("/home"));
+    const QStringList moved = home.entryList({QStringLiteral("*.ics")}, QDir::Files);
+    ASSERT_EQ(moved.size(), 1);
+    QByteArray text = read(QStringLiteral("../home/") + moved.first());
+    text.insert(text.indexOf("BEGIN:VEVENT\r\n") + 14, QByteArray("DESCRIPTION:") + TheirText + "\r\n");
+    write(QStringLiteral("home/") + moved.first(), text);
+    ASSERT_TRUE(log()->undo());
+    saveStep();
+    EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+    EXPECT_TRUE(home.entryList({QStringLiteral("*.ics")}, QDir::Files).isEmpty());
+    EXPECT_EQ(fileHolding(uid), name);
+    EXPECT_TRUE(read(name).contains(TheirText)) << "the description came along";
+
+    // Made by the step; another program adds a description; Undo of the make.
+    auto *n = store()->create<EntityTask>();
+    n->setTitle(QStringLiteral("Optician"));
+    n->setType(TaskType::Appointment);
+    n->setStatus(TaskStatus::Open);
+    n->setStartDate(at(3, 21, 9));
+    n->setDueDate(at(3, 21, 10));
+    n->setTypeCalendarID(QStringLiteral("Work"));
+    n->setCreationDate(Clock::now());
+    CalendarEvent::initEventCalendarFromTask(n, Future, QDateTime(), false);
+    saveStep();
+    const QString made = n->calendarID();
+    otherProgramEdits(made);
+    ASSERT_TRUE(log()->undo());
+    saveStep();
+    EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+    EXPECT_TRUE(fileHolding(made).isEmpty());
 }
 
 // Run by the crash test only, as a process of its own: the series is made

@@ -1413,3 +1413,43 @@ TEST_F(VdirSyncFixture, ACountedRuleFromLongAgoGivesTheOccurrencesOfItsUntil)
     EXPECT_TRUE(tasksTitled(QStringLiteral("Walked")).empty());
     EXPECT_EQ(chooserText(), QStringLiteral("Cannot read “walked.ics”"));
 }
+
+// A series every minute makes a task of each of its occurrences, whether it
+// is counted, ends on a date or has no end: the one from 23:59 to midnight is
+// an appointment of its minute like the others, never a task over the day.
+TEST_F(VdirSyncFixture, AMinutelySeriesMakesNoTaskOverAWholeDay)
+{
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
+    struct Case {
+        const char *name;
+        QByteArray start;
+        QByteArray end;
+        QByteArray rule;
+        size_t tasks;
+    } cases[] = {
+        // 23:57 to 00:02 in Berlin, today and tomorrow.
+        {"counted", "20260311T225700Z", "20260311T225800Z", "RRULE:FREQ=MINUTELY;COUNT=6\r\n", 6},
+        {"until", "20260311T225700Z", "20260311T225800Z", "RRULE:FREQ=MINUTELY;UNTIL=20260311T230200Z\r\n",
+         6},
+        // The latest MaxPastOccurrences up to the end of today and 3 after.
+        {"endless", "20260310T080000Z", "20260310T080100Z", "RRULE:FREQ=MINUTELY\r\n",
+         size_t(CalendarEvent::MaxPastOccurrences) + 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("Every minute %1").arg(QString::fromLatin1(c.name));
+        writeEvent(QStringLiteral("minutely-%1").arg(QString::fromLatin1(c.name)), title, c.start, c.end,
+                   c.rule);
+        sync();
+        const std::vector<EntityTask *> made = tasksTitled(title);
+        EXPECT_EQ(made.size(), c.tasks);
+        bool sawMidnight = false;
+        for (EntityTask *t : made) {
+            SCOPED_TRACE(t->startDate().toString(Qt::ISODate).toStdString());
+            EXPECT_EQ(t->type(), TaskType::Appointment);
+            EXPECT_EQ(t->startDate().secsTo(t->dueDate()), 60);
+            sawMidnight = sawMidnight || t->dueDate() == QDateTime(QDate(2026, 3, 12), QTime(0, 0));
+        }
+        EXPECT_TRUE(sawMidnight);
+    }
+}

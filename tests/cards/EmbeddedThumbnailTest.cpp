@@ -3,7 +3,9 @@
 // where it plainly is that picture.
 
 #include "cards/EmbeddedThumbnail.h"
+#include "platform/PictureReader.h"
 #include "store/IcloudManager.h"
+#include "support/HostilePictures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -93,11 +95,32 @@ TEST_F(EmbeddedThumbnailTest, NoThumbnailStandsInWhereItIsNotPlainlyThePicture)
          EmbeddedThumbnail::withThumbnail(picture, QByteArray("\xFF\xD8junk", 6)),
          {60, 60}},
         {"no size asked", EmbeddedThumbnail::withThumbnail(picture, small), {}},
+        // Not what a camera writes: never decoded.
+        {"a progressive thumbnail",
+         EmbeddedThumbnail::withThumbnail(HostilePictures::baseline(QSize(1600, 1200)),
+                                          HostilePictures::progressive(QSize(160, 120), 3)),
+         {60, 60}},
+        {"a thumbnail of 4096 x 4096 in 800 scans",
+         EmbeddedThumbnail::withThumbnail(HostilePictures::baseline(QSize(8192, 8192)),
+                                          HostilePictures::progressive(QSize(4096, 4096), 800)),
+         {60, 60}},
+        {"a baseline thumbnail of 3000 x 3000",
+         EmbeddedThumbnail::withThumbnail(HostilePictures::baseline(QSize(6000, 6000)),
+                                          HostilePictures::baseline(QSize(3000, 3000))),
+         {60, 60}},
+        {"a thumbnail cut short",
+         EmbeddedThumbnail::withThumbnail(picture, small.left(small.size() - 200)),
+         {60, 60}},
     };
+    int decoded = 0;
+    PictureReader::watchDecoding([&decoded](const QSize &) { ++decoded; });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
         EXPECT_TRUE(EmbeddedThumbnail::read(write(c.file), c.cover).isNull());
     }
+    PictureReader::watchDecoding({});
+    EXPECT_EQ(decoded, 0);
     EXPECT_TRUE(EmbeddedThumbnail::read(dir.filePath(QStringLiteral("gone.jpg")), {60, 60}).isNull());
 }
 

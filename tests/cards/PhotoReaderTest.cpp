@@ -1,5 +1,7 @@
 #include "cards/PhotoReader.h"
 #include "store/StoreFixture.h"
+#include "support/DecodingsSeen.h"
+#include "support/HostilePictures.h"
 #include "support/TwoHalvesPhoto.h"
 
 #include "store/IcloudManager.h"
@@ -39,11 +41,12 @@ protected:
     static PhotoReader &reader() { return PhotoReader::shared(); }
     QString kept() const { return PhotoThumbnails::fileOf(IcloudManager::photoPath(name)); }
     // The picture a read on the worker hands over.
-    QImage readOnWorker()
+    QImage readOnWorker() { return readOnWorker(name); }
+    static QImage readOnWorker(const QString &photo)
     {
         QImage got;
         bool came = false;
-        reader().read(name, QSize(60, 60), [&](const QImage &picture) {
+        reader().read(photo, QSize(60, 60), [&](const QImage &picture) {
             got = picture;
             came = true;
         });
@@ -124,9 +127,48 @@ TEST_F(PhotoReaderTest, APictureAnEditorJustWroteIsKeptAsIt)
     EXPECT_EQ(now->pixelColor(30, 30), QColor(Qt::magenta));
 }
 
+// However small its file, a photo is decoded on the worker, never where it
+// is asked for: 14 KB may declare 16 megapixels in a thousand scans (that
+// one is refused by its header). What was read is kept in memory.
+TEST_F(PhotoReaderTest, ASmallFileIsReadOnTheWorkerToo)
+{
+    QImage flat(40, 30, QImage::Format_RGB32);
+    flat.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    flat.save(&buffer, "PNG");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"a small PNG", png, true},
+        {"a small progressive JPEG of a thousand scans",
+         HostilePictures::progressive(QSize(1024, 1024), 1000), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stored = IcloudManager::saveImageWithData(c.bytes, QStringLiteral("small.png"));
+        ASSERT_TRUE(stored);
+        ASSERT_LE(QFileInfo(IcloudManager::photoPath(*stored)).size(), PhotoThumbnails::kWorthBytes);
+        reader().clear();
+        DecodingsSeen seen;
+        EXPECT_FALSE(reader().now(*stored, QSize(60, 60)));
+        const QImage read = readOnWorker(*stored);
+        EXPECT_EQ(read.isNull(), !c.shows);
+        EXPECT_EQ(seen.onWindowThread(), 0);
+        const auto kept = reader().now(*stored, QSize(60, 60));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->isNull(), !c.shows);
+        ASSERT_TRUE(IcloudManager::removeImage(*stored));
+    }
+}
+
 // A panel reads its photo ahead while it builds its rows: a read asked for
 // meanwhile gets that picture, and one asked for after it came finds it
-// kept; a small or kept picture is simply kept at once.
+// kept; a kept thumbnail is simply kept at once.
 TEST_F(PhotoReaderTest, AReadAheadIsJoinedOrKept)
 {
     struct Case {

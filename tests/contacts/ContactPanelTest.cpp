@@ -5,6 +5,7 @@
 #include "cards/PhotoReader.h"
 #include "contacts/DetailContactViewController.h"
 #include "model/QMAddress.h"
+#include "platform/PictureReader.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/DBWorker.h"
 #include "store/EntityAddress.h"
@@ -23,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QThread>
+#include <atomic>
 #include <functional>
 
 namespace
@@ -545,6 +548,9 @@ TEST_F(ContactPanelTest, CancelBringsThePhotoBack)
     well->imageViewChangeFoto(well, picture(Qt::blue), QUrl());
     panel->clickButtonBack();
     EXPECT_EQ(anna->photoName(), old);
+    // Read on the worker (or kept from the first open).
+    ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
+    QApplication::processEvents();
     EXPECT_TRUE(well->imageName().isEmpty()); // a photo, not the no-photo picture
     EXPECT_EQ(well->image().toImage().pixelColor(2, 2), QColor(Qt::red));
     EXPECT_EQ(QDir(IcloudManager::imageUrl()).entryList(QDir::Files), QStringList{old});
@@ -582,7 +588,7 @@ QString largePhotoFile(const QString &name, const QColor &color)
     const auto stored = IcloudManager::saveImageWithData(CardPhoto::bytesOf(picture), name);
     EXPECT_TRUE(stored.has_value());
     EXPECT_GT(QFileInfo(IcloudManager::imageUrl() + QLatin1Char('/') + name).size(),
-              PhotoReader::kReadAtOnceBytes);
+              PhotoThumbnails::kWorthBytes);
     return stored.value_or(QString());
 }
 } // namespace
@@ -594,7 +600,7 @@ TEST_F(ContactPanelTest, QuickClicksShowEachContactsOwnPhoto)
     EntityContacts *blue = contact("Bert", "Blue");
     blue->setPhotoName(largePhotoFile("blue.png", Qt::blue));
     EntityContacts *green = contact("Gina", "Green");
-    green->setPhotoName(photoFile("green.png", Qt::green)); // small: read at once
+    green->setPhotoName(photoFile("green.png", Qt::green)); // small: no thumbnail kept
     EntityContacts *none = contact("Nils", "None");
     EntityContacts *gone = contact("Gus", "Gone");
     gone->setPhotoName(QStringLiteral("no-such-file.png"));
@@ -688,14 +694,15 @@ QString cameraFile(const QString &name, const QColor &color, const QColor &thumb
         EmbeddedThumbnail::withThumbnail(jpeg(picture), jpeg(thumbnail)), name);
     EXPECT_TRUE(stored.has_value());
     EXPECT_GT(QFileInfo(IcloudManager::imageUrl() + QLatin1Char('/') + name).size(),
-              PhotoReader::kReadAtOnceBytes);
+              PhotoThumbnails::kWorthBytes);
     return stored.value_or(QString());
 }
 
 } // namespace
 
-// A camera's file shows its thumbnail at once while the picture itself is
-// read, then the picture; a photo the user gives meanwhile stays.
+// A camera's file shows its thumbnail (read on the worker too) while the
+// picture itself is read, then the picture; a photo the user gives
+// meanwhile stays.
 TEST_F(ContactPanelTest, ACamerasThumbnailStandsInUntilThePictureIsRead)
 {
     EntityContacts *red = contact("Rita", "Red");
@@ -711,11 +718,19 @@ TEST_F(ContactPanelTest, ACamerasThumbnailStandsInUntilThePictureIsRead)
         QFile blocker(PhotoThumbnails::folder());
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        // Looked at before any event is handled: the worker's answer, queued
-        // to this thread, cannot have been taken in yet however fast it read.
+        // The picture's own decoding waits until the well was looked at,
+        // however fast the worker reads.
+        std::atomic_bool looked{false};
+        PictureReader::watchDecoding([&looked](const QSize &declared) {
+            if (declared == QSize(800, 600))
+                while (!looked)
+                    QThread::msleep(1);
+        });
         delete panel.data();
         panel = new DetailContactViewController(red, PanelPlacement::Embedded);
         ImageViewSelected *well = panel->imageViewAvatar();
+        EXPECT_TRUE(well->imageName().isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([well] { return !well->image().isNull(); }, 10000));
         EXPECT_TRUE(well->imageName().isEmpty());
         EXPECT_TRUE(near(centre(well), Qt::yellow)) << centre(well).name().toStdString();
         if (userGivesOne) {
@@ -723,8 +738,10 @@ TEST_F(ContactPanelTest, ACamerasThumbnailStandsInUntilThePictureIsRead)
             well->setImage(picture(Qt::blue));
             well->imageViewChangeFoto(well, picture(Qt::blue), QUrl());
         }
+        looked = true;
         place(panel, PanelPlacement::Embedded);
         ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
+        PictureReader::watchDecoding({});
         QApplication::processEvents();
         EXPECT_TRUE(near(centre(well), userGivesOne ? QColor(Qt::blue) : QColor(Qt::red)))
             << centre(well).name().toStdString();
@@ -781,10 +798,15 @@ TEST_F(ContactPanelTest, AKeptThumbnailShowsThePictureAtOnceAfterARestart)
         delete panel.data();
         panel = new DetailContactViewController(red, PanelPlacement::Embedded);
         ImageViewSelected *well = panel->imageViewAvatar();
-        // Not kept: the camera's thumbnail stands in, or the picture itself
-        // where the panel's read ahead was quick enough to keep it anew.
-        EXPECT_TRUE(near(centre(well), Qt::red) || (!c.atOnce && near(centre(well), Qt::yellow)))
-            << centre(well).name().toStdString();
+        // Not kept: the well is empty until the worker's camera thumbnail
+        // or picture comes, or shows the picture itself where the panel's
+        // read ahead was quick enough to keep it anew.
+        if (c.atOnce)
+            EXPECT_TRUE(near(centre(well), Qt::red)) << centre(well).name().toStdString();
+        else
+            EXPECT_TRUE(well->image().isNull() || near(centre(well), Qt::red) ||
+                        near(centre(well), Qt::yellow))
+                << centre(well).name().toStdString();
         EXPECT_EQ(PhotoReader::shared().idle(), c.atOnce);
         place(panel, PanelPlacement::Embedded);
         ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
@@ -811,7 +833,7 @@ TEST_F(ContactPanelTest, ANewLargePhotoShowsAtOnceAfterDone)
     well->setImage(large);
     well->imageViewChangeFoto(well, large, QUrl());
     panel->clickButtonEdit(); // Done
-    ASSERT_GT(QFileInfo(IcloudManager::photoPath(anna->photoName())).size(), PhotoReader::kReadAtOnceBytes);
+    ASSERT_GT(QFileInfo(IcloudManager::photoPath(anna->photoName())).size(), PhotoThumbnails::kWorthBytes);
     EXPECT_TRUE(PhotoReader::shared().idle());
     EXPECT_TRUE(well->imageName().isEmpty());
     EXPECT_TRUE(near(centre(well), Qt::blue)) << centre(well).name().toStdString();

@@ -37,18 +37,4 @@ TEST(ThreadPriorityTest, LowersOnlyTheCallingThreadAndItsLaterThreads)
     EXPECT_EQ(child, after);
     EXPECT_EQ(niceOfThisThread(), main);
 }
-
-// Work in spare time takes the least priority, on its own thread only.
-TEST(ThreadPriorityTest, SpareTimeIsTheLeastPriorityOfTheCallingThreadOnly)
-{
-    const int main = niceOfThisThread();
-    int after = 0;
-    std::thread worker([&] {
-        ThreadPriority::lowerToSpareTime();
-        after = niceOfThisThread();
-    });
-    worker.join();
-    EXPECT_EQ(after, 19);
-    EXPECT_EQ(niceOfThisThread(), main);
-}
 #endif

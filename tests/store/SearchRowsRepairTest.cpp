@@ -77,6 +77,7 @@ protected:
         StoreFixture::SetUp();
         StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
         StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+        StoreHooks::searchRowTexts = &SearchIndex::rowTexts;
         kept = QDir(FileManager::appFolderURL()).filePath(QStringLiteral("kept"));
         QDir().mkpath(kept);
     }
@@ -290,10 +291,10 @@ TEST_F(SearchRowsRepairTest, TheRowsNameTheRecordsOfTheirIdentifiersOnly)
         noteId,
         // Not identifiers of this store's records:
         QStringLiteral("quillmate://00000000-0000-0000-0000-000000000000/EntityTask/p") + taskKey,
-        base + QStringLiteral("p0") + taskKey,            // the key as identifier() never writes it
+        base + QStringLiteral("p0") + taskKey, // the key as identifier() never writes it
         base + QStringLiteral("p") + taskKey + QStringLiteral("x"),
         base + QStringLiteral("p"),
-        base + QStringLiteral("p99999999999999999999"),   // past the largest key
+        base + QStringLiteral("p99999999999999999999"), // past the largest key
         uuidAndSlash + QStringLiteral("EntityNoSuchKind/p") + noteKey,
         uuidAndSlash + QStringLiteral("EntityNote/extra/p") + noteKey,
         QStringLiteral("Call Ann"),
@@ -340,11 +341,11 @@ TEST_F(SearchRowsRepairTest, ARowWrittenTwiceIsFoundAmongTheRecordsRows)
     row(tasks[1], QStringLiteral("call ann")); // 1: the same text as 0, once
     row(tasks[2], QStringLiteral("a"));        // 2: texts that differ only
     row(tasks[2], QStringLiteral("b"));
-    row(tasks[3], std::nullopt);               // 3: no text, twice
+    row(tasks[3], std::nullopt); // 3: no text, twice
     row(tasks[0], QStringLiteral("call ann"));
     row(tasks[3], std::nullopt);
-    row(tasks[4], QStringLiteral("y"));        // 4: one row
-    row(tasks[5], QStringLiteral("x"));        // 5: the last rows read, three times
+    row(tasks[4], QStringLiteral("y")); // 4: one row
+    row(tasks[5], QStringLiteral("x")); // 5: the last rows read, three times
     row(tasks[5], QStringLiteral("x"));
     row(tasks[5], QStringLiteral("x"));
     ASSERT_TRUE(s->save().ok());
@@ -357,6 +358,115 @@ TEST_F(SearchRowsRepairTest, ARowWrittenTwiceIsFoundAmongTheRecordsRows)
         expected.emplace_back(tasks[size_t(i)]->entityIndex(), tasks[size_t(i)]->primaryKey());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(*keys, expected);
+}
+
+// Texts a record rightly holds twice (a task titled as its linked contact
+// is named gives both the task and the contact that text twice) are no rows
+// written twice: launch after launch, the check writes nothing, and the
+// store's next key stays where it is. A row of such a text written a third
+// time is still mended, to the rows the record should have.
+TEST_F(SearchRowsRepairTest, TextsHeldTwiceByDesignAreLeftAsTheyAre)
+{
+    // Each case links records so that one text is rightly held twice.
+    const struct {
+        const char *name;
+        std::function<void(ObjectStore *)> make;
+    } cases[] = {
+        {"a task titled as its delegate is named",
+         [](ObjectStore *s) {
+             auto *ann = s->create<EntityContacts>();
+             ann->setFirstName(QStringLiteral("Ann"));
+             ann->setLastName(QStringLiteral("Lee"));
+             auto *task = s->create<EntityTask>();
+             task->setTitle(QStringLiteral("Ann Lee"));
+             task->setDelegateToUser(ann);
+         }},
+        {"a note titled as its contact is named, its text the same",
+         [](ObjectStore *s) {
+             auto *zed = s->create<EntityContacts>();
+             zed->setFirstName(QStringLiteral("Zed"));
+             auto *note = s->create<EntityNote>();
+             note->setTitle(QStringLiteral("Zed"));
+             note->setDetail(QStringLiteral("Zed"));
+             note->setContact(zed);
+         }},
+        {"a company's task titled as the company",
+         [](ObjectStore *s) {
+             auto *acme = s->create<EntityCompany>();
+             acme->setTitle(QStringLiteral("Acme"));
+             for (int i = 0; i < 2; ++i) {
+                 auto *task = s->create<EntityTask>();
+                 task->setTitle(QStringLiteral("Acme"));
+                 task->setCompany(acme);
+             }
+         }},
+    };
+    const auto rowsWithKeys = [](const QString &path) {
+        QStringList out;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(db,
+                                   "SELECT pk, objectId, string FROM EntitySearchIndex UNION ALL "
+                                   "SELECT 'next', key, value FROM qm_meta WHERE key = 'next_pk' ORDER BY 1",
+                                   -1, &st, nullptr) == SQLITE_OK)
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    out << QStringLiteral("%1 %2 %3")
+                               .arg(QString::fromUtf8(
+                                        reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+                                    QString::fromUtf8(
+                                        reinterpret_cast<const char *>(sqlite3_column_text(st, 1))),
+                                    QString::fromUtf8(
+                                        reinterpret_cast<const char *>(sqlite3_column_text(st, 2))));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return out.join(QLatin1Char('\n')).toStdString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreStacks::closeAll();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        QDir().mkpath(kept);
+        ASSERT_NE(store(), nullptr);
+        c.make(store());
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        const QString path = StoreStacks::userStorePath();
+        ASSERT_EQ(searchRowsInFile(path), rowsAsTheyShouldBe());
+        const std::string written = rowsWithKeys(path);
+        ASSERT_FALSE(written.empty());
+
+        for (int relaunch = 0; relaunch < 2; ++relaunch) {
+            restart();
+            ObjectStore *s = store();
+            ASSERT_NE(s, nullptr);
+            int saves = 0;
+            const int token = s->observeDidSave([&](const DidSaveInfo &) { ++saves; });
+            const bool over = QTest::qWaitFor([&] { return !SearchRowsRepair::running(s); }, 20000);
+            s->removeDidSaveObserver(token);
+            ASSERT_TRUE(over);
+            EXPECT_EQ(saves, 0) << relaunch;
+            EXPECT_EQ(rowsWithKeys(path), written) << relaunch;
+        }
+
+        // One of those texts written a third time: mended, to each text as
+        // often as the record should hold it.
+        const QMap<QString, QStringList> rows = searchRowsInFile(path);
+        QString repeating;
+        for (auto it = rows.cbegin(); repeating.isEmpty() && it != rows.cend(); ++it)
+            if (QStringList texts = it.value(); texts.removeDuplicates() > 0)
+                repeating = it.key();
+        ASSERT_FALSE(repeating.isEmpty());
+        restartWithoutStore();
+        run(path, QStringLiteral("INSERT INTO EntitySearchIndex (string, objectId) SELECT string, objectId "
+                                 "FROM EntitySearchIndex WHERE objectId = '%1' LIMIT 1")
+                      .arg(repeating)
+                      .toUtf8());
+        EXPECT_NE(searchRowsInFile(path), rowsAsTheyShouldBe());
+        launch();
+        EXPECT_EQ(searchRowsInFile(path), rowsAsTheyShouldBe());
+    }
 }
 
 } // namespace search_rows_repair_test

@@ -292,6 +292,32 @@ TEST_F(TaskDetailPanelTest, EditDoneSavesAndDoneWithoutChangesSavesNothing)
     EXPECT_TRUE(postedNames().contains("TaskChange"));
 }
 
+// The Delegate pop-up shows the delegate alone until the user opens it;
+// opened, it lists every contact, and a choice from it is saved by Done.
+TEST_F(TaskDetailPanelTest, DelegatePopUpListsTheContactsWhenOpened)
+{
+    auto *zed = store()->create<EntityContacts>();
+    zed->setFirstName("Zed");
+    auto *anna = store()->create<EntityContacts>();
+    anna->setFirstName("Anna");
+    EntityTask *record = appointment("Call Zed");
+    record->setDelegateToUser(zed);
+    open(record);
+    panel->clickButtonEdit();
+    QMPopUpButton *delegate = panel->popUp(TaskRow::Contacts);
+    EXPECT_EQ(delegate->items(), (QStringList{"None", "Zed"}));
+    EXPECT_EQ(delegate->title(), "Zed");
+    delegate->showMenu();
+    EXPECT_EQ(delegate->items(), (QStringList{"None", "Anna", "Zed"}));
+    EXPECT_EQ(delegate->title(), "Zed");
+    delegate->buttonMenu()->hide();
+    delegate->selectMenuItem(1);
+    panel->clickButtonEdit(); // Done
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(record->delegateToUser(), anna);
+    EXPECT_EQ(panel->previewLabel(TaskRow::Contacts)->text(), "Anna");
+}
+
 // Texts longer than a field lays out at once: the panel shows their start,
 // Edit gives the fields the whole texts, and Done saves them whole.
 TEST_F(TaskDetailPanelTest, LongTextsShowTheirStartAndAreKeptWhole)

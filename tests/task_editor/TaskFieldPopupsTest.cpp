@@ -386,6 +386,7 @@ TEST_F(TaskFieldPopupsTest, ContactsWithOneNameEachGetAnItem)
         task.setDelegateToUser(second);
         auto p = popups(kind);
         p->fillDelegate();
+        p->prepareDelegate(); // the panel's pop-up about to open
         EXPECT_EQ(titles(p->content(TaskRow::Contacts)),
                   (std::vector<QString>{"None", "Anna Berg", "Anna Berg"}));
         // Selected by title: the first of the two.
@@ -395,6 +396,56 @@ TEST_F(TaskFieldPopupsTest, ContactsWithOneNameEachGetAnItem)
         p->changeDelegate(0);
         EXPECT_EQ(task.delegateToUser(), nullptr);
     }
+}
+
+// The panel's Delegate pop-up holds the delegate alone until it is about
+// to open; then it lists every contact, and a choice is a position of that
+// list. Its fills after a choice (and after Done) hold the delegate alone
+// again. The new-task window lists them all at once.
+TEST_F(TaskFieldPopupsTest, PanelDelegatePopUpListsTheContactsWhenAboutToOpen)
+{
+    EntityCompany *acme = company("Acme");
+    EntityContacts *zed = contact("Zed", "Young");
+    EntityContacts *anna = contact("Anna", "Berg", acme);
+    EntityContacts *cleo = contact("Cleo", "Park");
+    const std::vector<QString> every{"None", "Anna Berg", "Cleo Park", "Zed Young"};
+    const struct {
+        const char *name;
+        EntityContacts *delegate;
+        std::vector<QString> filled;
+        int selected;
+    } cases[] = {
+        {"with a delegate", zed, {"None", "Zed Young"}, 1},
+        {"without", nullptr, {"None"}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        task = QMTask();
+        task.setDelegateToUser(c.delegate);
+        auto p = popups(TaskEditorKind::Panel);
+        p->fillAll();
+        EXPECT_EQ(titles(p->content(TaskRow::Contacts)), c.filled);
+        EXPECT_EQ(p->content(TaskRow::Contacts).selected, c.selected);
+        EXPECT_EQ(p->preview().contact, c.delegate ? "Zed Young" : "None");
+        p->prepareDelegate();
+        EXPECT_EQ(titles(p->content(TaskRow::Contacts)), every);
+        EXPECT_EQ(p->content(TaskRow::Contacts).selected, c.delegate ? 3 : 0);
+        p->changeDelegate(1);
+        EXPECT_EQ(task.delegateToUser(), anna);
+        EXPECT_EQ(task.company(), acme);
+        EXPECT_EQ(titles(p->content(TaskRow::Contacts)), (std::vector<QString>{"None", "Anna Berg"}));
+        EXPECT_EQ(p->content(TaskRow::Contacts).selected, 1);
+        // Not listed yet: the position is still one of the whole list.
+        p->fillDelegate();
+        p->changeDelegate(2);
+        EXPECT_EQ(task.delegateToUser(), cleo);
+        p->changeDelegate(0);
+        EXPECT_EQ(task.delegateToUser(), nullptr);
+    }
+    task = QMTask();
+    auto window = popups(TaskEditorKind::NewTask);
+    window->fillDelegate();
+    EXPECT_EQ(titles(window->content(TaskRow::Contacts)), every);
 }
 
 TEST_F(TaskFieldPopupsTest, PanelDelegateFillBringsTheDelegatesCompany)

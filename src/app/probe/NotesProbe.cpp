@@ -66,7 +66,7 @@ void NotesProbe::prepareMenus(const QString &verb, const QString &arg)
     if (name.isEmpty())
         return;
     for (QWidget *tl : QApplication::topLevelWidgets())
-        for (NoteContactButton *button : tl->findChildren<NoteContactButton *>(name))
+        for (QMPopUpButton *button : tl->findChildren<QMPopUpButton *>(name))
             if (button->isVisible() && button->prepareMenu)
                 button->prepareMenu();
 }

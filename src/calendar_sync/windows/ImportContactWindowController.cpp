@@ -194,7 +194,8 @@ struct ImportContactWindowController::Reading {
                 }
                 if (stored.contains(title))
                     present.insert(int(entries.size()));
-                entries.push_back({title, std::move(c.imageData), c.file, c.card});
+                // Decoded here, small: a row never decodes while it paints.
+                entries.push_back({title, ImportContactsModel::photoOfRow(c.imageData), c.file, c.card});
             },
             [&](qint64 read, qint64 all) {
                 done = read;

@@ -31,8 +31,8 @@ void ImportContactsDelegate::paintItem(QPainter *painter, const QStyleOptionView
         QPainterPath circle;
         circle.addEllipse(avatar);
         painter->setClipPath(circle);
-        painter->drawImage(
-            avatar, photo.scaled(QSize(72, 72), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        // Made small and square on the reading thread: nothing is scaled here.
+        painter->drawImage(avatar, photo);
         painter->setClipping(false);
     } else {
         painter->drawPixmap(avatar.toRect(), ImageRegistry::pixmap(QStringLiteral("nophoto"), dpr));

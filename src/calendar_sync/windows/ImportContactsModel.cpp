@@ -1,5 +1,6 @@
 #include "calendar_sync/windows/ImportContactsModel.h"
 
+#include "platform/PictureReader.h"
 #include "uikit/views/LetterSections.h"
 
 #include <QImage>
@@ -22,7 +23,6 @@ void ImportContactsModel::setGroupedEntries(std::vector<Entry> entries, QSet<int
     beginResetModel();
     m_entries = std::move(entries);
     m_present = std::move(present);
-    m_photos.clear();
     m_marked.clear();
     m_all = std::move(rows);
     m_rows = shownRows ? std::move(*shownRows) : m_all;
@@ -53,6 +53,19 @@ std::vector<ImportContactsModel::Row> ImportContactsModel::groupContacts(const s
             out.emplace_back(entries[order[size_t(i)]]);
     }
     return out;
+}
+
+QImage ImportContactsModel::photoOfRow(const QByteArray &imageData)
+{
+    if (imageData.isEmpty())
+        return {};
+    const QSize side(kPhotoSide, kPhotoSide);
+    const QImage read = PictureReader::read(imageData, side);
+    if (read.isNull() || read.size() == side)
+        return read;
+    const QImage scaled = read.scaled(side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - side.width()) / 2, (scaled.height() - side.height()) / 2,
+                       side.width(), side.height());
 }
 
 void ImportContactsModel::filter(const QString &text)
@@ -107,16 +120,8 @@ QVariant ImportContactsModel::data(const QModelIndex &index, int role) const
         return m_marked.contains(entry) || m_present.contains(entry);
     case PresentRole:
         return m_present.contains(entry);
-    case PhotoRole: {
-        if (e.imageData.isEmpty())
-            return {};
-        auto it = m_photos.find(entry);
-        if (it == m_photos.end())
-            it = m_photos.insert(
-                entry, QImage::fromData(e.imageData)
-                           .scaled(QSize(72, 72), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-        return *it;
-    }
+    case PhotoRole:
+        return e.photo.isNull() ? QVariant() : QVariant(e.photo);
     default:
         return {};
     }

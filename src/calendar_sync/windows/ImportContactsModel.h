@@ -26,8 +26,8 @@ public:
     };
     struct Entry {
         QString title;
-        QByteArray imageData; // as the card has it; a photo only if it decodes
-        int file = -1;        // the card's place (SystemContact's file and card)
+        QImage photo;  // the row's small picture (photoOfRow), null for none
+        int file = -1; // the card's place (SystemContact's file and card)
         int card = 0;
     };
     using Row = std::variant<QString, int>;
@@ -47,6 +47,12 @@ public:
     // under "#".
     std::vector<Row> groupContacts(const QList<int> &entries) const;
     static std::vector<Row> groupContacts(const std::vector<Entry> &all, const QList<int> &entries);
+    // The picture a row shows of a card's photo bytes: decoded within
+    // PictureReader's caps, scaled as it is read and cut to the row's
+    // square; null when the bytes give none. Slow for a camera's picture:
+    // called on the reading thread, never while a row paints.
+    static QImage photoOfRow(const QByteArray &imageData);
+    static constexpr int kPhotoSide = 72;
     // Shows the entries whose title holds the text (all for an empty one).
     void filter(const QString &text);
 
@@ -68,6 +74,4 @@ private:
     std::vector<Row> m_rows;
     QSet<int> m_marked;
     QSet<int> m_present;
-    // Photos decoded once, at the size the rows draw them.
-    mutable QHash<int, QImage> m_photos;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/calendar/IcalEventFile.h"
 
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -66,7 +68,11 @@ QString keyOf(icalcomponent *c, int index)
     return key;
 }
 
-using Components = std::vector<std::pair<QString, icalcomponent *>>;
+// The components in file order, and each key's first one.
+struct Components {
+    std::vector<std::pair<QString, icalcomponent *>> inOrder;
+    QHash<QString, icalcomponent *> byKey;
+};
 
 Components componentsOf(icalcomponent *root)
 {
@@ -75,17 +81,18 @@ Components componentsOf(icalcomponent *root)
         return out;
     int index = 0;
     for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT))
-        out.emplace_back(keyOf(c, index++), c);
+         c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
+        QString key = keyOf(c, index++);
+        if (!out.byKey.contains(key))
+            out.byKey.insert(key, c); // the first of a key counts
+        out.inOrder.emplace_back(std::move(key), c);
+    }
     return out;
 }
 
 icalcomponent *find(const Components &in, const QString &key)
 {
-    for (const auto &[k, c] : in)
-        if (k == key)
-            return c;
-    return nullptr;
+    return in.byKey.value(key);
 }
 
 // One value of a field: a property, or a component inside the event (an
@@ -161,9 +168,23 @@ bool sameApartFromStamps(const Fields &a, const Fields &b)
     return true;
 }
 
-bool contains(const std::vector<Item> &items, const QByteArray &text)
+// Whether `now` keeps every field of `was` as it was (stamps aside): another
+// program may have added fields of its own, never changed or taken one.
+bool keepsEveryField(const Fields &was, const Fields &now)
 {
-    return std::any_of(items.begin(), items.end(), [&text](const Item &i) { return i.text == text; });
+    for (const auto &[name, items] : was)
+        if (!isStamp(name) && !sameTexts(items, field(now, name)))
+            return false;
+    return true;
+}
+
+QSet<QByteArray> textsOf(const std::vector<Item> &items)
+{
+    QSet<QByteArray> out;
+    out.reserve(qsizetype(items.size()));
+    for (const Item &i : items)
+        out.insert(i.text);
+    return out;
 }
 
 // The field as it is to be; false when both sides changed it differently.
@@ -181,14 +202,24 @@ bool mergeField(const QString &name, const std::vector<Item> &from, const std::v
     if (!isList(name))
         return false;
     // What the change took out goes, what it brought comes; the rest of
-    // the list stays as the file holds it now.
+    // the list stays as the file holds it now. Looked up in sets: a series
+    // may hold tens of thousands of EXDATEs.
+    const QSet<QByteArray> was = textsOf(from);
+    const QSet<QByteArray> wanted = textsOf(to);
+    QSet<QByteArray> kept;
     out->clear();
-    for (const Item &i : now)
-        if (!(contains(from, i.text) && !contains(to, i.text)))
-            out->push_back(i);
-    for (const Item &i : to)
-        if (!contains(from, i.text) && !contains(*out, i.text))
-            out->push_back(i);
+    for (const Item &i : now) {
+        if (was.contains(i.text) && !wanted.contains(i.text))
+            continue;
+        out->push_back(i);
+        kept.insert(i.text);
+    }
+    for (const Item &i : to) {
+        if (was.contains(i.text) || kept.contains(i.text))
+            continue;
+        out->push_back(i);
+        kept.insert(i.text);
+    }
     return true;
 }
 
@@ -212,10 +243,49 @@ QString titleOf(icalcomponent *c)
     return summary && *summary ? QString::fromUtf8(summary) : QStringLiteral("an event");
 }
 
-// Merges the event `now` (in the result's tree) field by field; false, with
-// the reason, when it cannot be.
-bool mergeComponent(icalcomponent *from, icalcomponent *to, icalcomponent *now, QString *reason)
+icalcomponent *emptyLike(icalcomponent *c)
 {
+    const icalcomponent_kind kind = icalcomponent_isa(c);
+    if (kind != ICAL_X_COMPONENT)
+        return icalcomponent_new(kind);
+    // libical keeps an X- component's name to itself but writes it.
+    const QByteArray text = textOf(c);
+    const qsizetype end = text.indexOf('\r');
+    return icalcomponent_new_x(text.mid(6, end - 6).constData()); // after "BEGIN:"
+}
+
+// The event `now` with the changed fields' items in place of its own:
+// made anew, since libical takes a property out by walking the whole list
+// (thousands of EXDATEs taken out one by one would take seconds). The
+// changed fields come last, in the order of their names.
+icalcomponent *withFields(icalcomponent *now, const std::map<QString, std::vector<Item>> &changed)
+{
+    icalcomponent *out = emptyLike(now);
+    for (icalproperty *p = icalcomponent_get_first_property(now, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(now, ICAL_ANY_PROPERTY))
+        if (!changed.count(nameOf(p)))
+            icalcomponent_add_property(out, icalproperty_new_clone(p));
+    for (icalcomponent *s = icalcomponent_get_first_component(now, ICAL_ANY_COMPONENT); s;
+         s = icalcomponent_get_next_component(now, ICAL_ANY_COMPONENT))
+        if (!changed.count(componentField(s)))
+            icalcomponent_add_component(out, icalcomponent_new_clone(s));
+    for (const auto &[name, items] : changed) {
+        for (const Item &i : items) {
+            if (i.property)
+                icalcomponent_add_property(out, icalproperty_new_clone(i.property));
+            else
+                icalcomponent_add_component(out, icalcomponent_new_clone(i.component));
+        }
+    }
+    return out;
+}
+
+// Merges the event `now` field by field: the merged event, or null when
+// nothing of `now` changes; false, with the reason, when it cannot be.
+bool mergeComponent(icalcomponent *from, icalcomponent *to, icalcomponent *now, icalcomponent **merged,
+                    QString *reason)
+{
+    *merged = nullptr;
     const Fields f = fieldsOf(from);
     const Fields t = fieldsOf(to);
     const Fields n = fieldsOf(now);
@@ -226,41 +296,18 @@ bool mergeComponent(icalcomponent *from, icalcomponent *to, icalcomponent *now, 
             (void)items;
             if (!seen.insert(name).second)
                 continue;
-            std::vector<Item> merged;
-            if (!mergeField(name, field(f, name), field(t, name), field(n, name), &merged)) {
+            std::vector<Item> value;
+            if (!mergeField(name, field(f, name), field(t, name), field(n, name), &value)) {
                 *reason = QStringLiteral("another program changed %1 of “%2” since")
                               .arg(fieldWord(name), titleOf(now));
                 return false;
             }
-            if (!sameTexts(merged, field(n, name)))
-                changed.emplace(name, std::move(merged));
+            if (!sameTexts(value, field(n, name)))
+                changed.emplace(name, std::move(value));
         }
     }
-    // The items are copied before any is taken out: a kept one may be the
-    // one taken out.
-    for (auto &[name, items] : changed) {
-        std::vector<icalproperty *> props;
-        std::vector<icalcomponent *> subs;
-        for (const Item &i : items) {
-            if (i.property)
-                props.push_back(icalproperty_new_clone(i.property));
-            else
-                subs.push_back(icalcomponent_new_clone(i.component));
-        }
-        for (const Item &old : field(n, name)) {
-            if (old.property) {
-                icalcomponent_remove_property(now, old.property);
-                icalproperty_free(old.property);
-            } else {
-                icalcomponent_remove_component(now, old.component);
-                icalcomponent_free(old.component);
-            }
-        }
-        for (icalproperty *p : props)
-            icalcomponent_add_property(now, p);
-        for (icalcomponent *s : subs)
-            icalcomponent_add_component(now, s);
-    }
+    if (!changed.empty())
+        *merged = withFields(now, changed);
     return true;
 }
 
@@ -300,16 +347,21 @@ EventFileMerge::Result EventFileMerge::merge(const std::optional<QByteArray> &fr
     if ((from && !fromFile) || (to && !toFile))
         return conflict(QStringLiteral("the change cannot be read (%1)").arg(error));
 
-    icalcomponent *result = icalcomponent_new_clone(nowFile->root());
+    icalcomponent *nowRoot = nowFile->root();
     const Components f = componentsOf(fromFile ? fromFile->root() : nullptr);
     const Components t = componentsOf(toFile ? toFile->root() : nullptr);
-    const Components n = componentsOf(result);
-    auto fail = [result](const QString &reason) {
-        icalcomponent_free(result);
+    const Components n = componentsOf(nowRoot);
+    // What becomes of each of the file's components: kept (absent here),
+    // dropped (null) or merged.
+    QHash<icalcomponent *, icalcomponent *> replaced;
+    auto fail = [&replaced](const QString &reason) {
+        for (icalcomponent *c : std::as_const(replaced))
+            if (c)
+                icalcomponent_free(c);
         return conflict(reason);
     };
 
-    for (const auto &[key, mine] : n) {
+    for (const auto &[key, mine] : n.inOrder) {
         if (isZone(mine))
             continue;
         icalcomponent *was = find(f, key);
@@ -317,18 +369,22 @@ EventFileMerge::Result EventFileMerge::merge(const std::optional<QByteArray> &fr
         if (!was && !wanted)
             continue; // another program's own
         if (!wanted) {
-            // The change made it: it goes, unless another program wrote it since.
-            if (!sameApartFromStamps(fieldsOf(was), fieldsOf(mine)))
+            // The change made it: it goes, unless another program changed
+            // a field of it since (one it only added goes with it).
+            if (!keepsEveryField(fieldsOf(was), fieldsOf(mine)))
                 return fail(QStringLiteral("another program changed “%1” since").arg(titleOf(mine)));
-            icalcomponent_remove_component(result, mine);
-            icalcomponent_free(mine);
+            replaced.insert(mine, nullptr);
             continue;
         }
         QString reason;
-        if (!mergeComponent(was, wanted, mine, &reason))
+        icalcomponent *merged = nullptr;
+        if (!mergeComponent(was, wanted, mine, &merged, &reason))
             return fail(reason);
+        if (merged)
+            replaced.insert(mine, merged);
     }
-    for (const auto &[key, wanted] : t) {
+    std::vector<icalcomponent *> added;
+    for (const auto &[key, wanted] : t.inOrder) {
         if (find(n, key))
             continue;
         icalcomponent *was = find(f, key);
@@ -337,11 +393,27 @@ EventFileMerge::Result EventFileMerge::merge(const std::optional<QByteArray> &fr
                 continue; // removed by another program, and the change never touched it
             return fail(QStringLiteral("another program removed “%1” since").arg(titleOf(was)));
         }
-        icalcomponent_add_component(result, icalcomponent_new_clone(wanted));
+        added.push_back(wanted);
     }
 
+    // The file made anew in its order (libical takes a component out by
+    // walking the whole list).
+    icalcomponent *result = emptyLike(nowRoot);
+    for (icalproperty *p = icalcomponent_get_first_property(nowRoot, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(nowRoot, ICAL_ANY_PROPERTY))
+        icalcomponent_add_property(result, icalproperty_new_clone(p));
+    for (const auto &[key, mine] : n.inOrder) {
+        const auto it = replaced.constFind(mine);
+        if (it == replaced.cend())
+            icalcomponent_add_component(result, icalcomponent_new_clone(mine));
+        else if (*it)
+            icalcomponent_add_component(result, *it);
+    }
+    for (icalcomponent *c : added)
+        icalcomponent_add_component(result, icalcomponent_new_clone(c));
+
     bool holdsEvents = false;
-    for (const auto &[key, c] : componentsOf(result))
+    for (const auto &[key, c] : componentsOf(result).inOrder)
         holdsEvents = holdsEvents || !isZone(c);
     if (!holdsEvents && !to && !nowFile->hasKeptBlocks()) {
         icalcomponent_free(result);

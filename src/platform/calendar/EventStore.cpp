@@ -3,6 +3,8 @@
 #include "platform/calendar/EventFileMerge.h"
 #include "platform/calendar/IcalEventFile.h"
 
+#include <algorithm>
+
 namespace event_store
 {
 QString titleIn(const QByteArray &text, const QString &fileName)
@@ -21,22 +23,81 @@ using namespace event_store;
 PutBackPlan EventStore::planPutBack(const std::vector<EventFileChange> &changes, bool toBefore)
 {
     PutBackPlan plan;
+    // Each file as it is now, where it is now.
+    struct Now {
+        QString calendar;
+        QString fileName;
+        std::optional<QByteArray> text;
+        bool standsElsewhere = false;
+    };
+    std::vector<Now> nows;
+    bool refreshed = false;
     for (const EventFileChange &c : changes) {
-        std::optional<QByteArray> now;
+        Now n{c.calendar, c.fileName, std::nullopt};
         QString error;
-        if (!readFileText(c.calendar, c.fileName, &now, &error)) {
+        if (!readFileText(c.calendar, c.fileName, &n.text, &error)) {
             plan.unreadable = error;
             return plan;
         }
-        const std::optional<QByteArray> &from = toBefore ? c.after : c.before;
+        if (!n.text && (c.before || c.after)) {
+            // Another program may hold the event under a name of its own (a
+            // copy written back, the file renamed): found by its UID.
+            if (!refreshed)
+                refresh();
+            refreshed = true;
+            if (const auto held = fileHolding(c.uids, changes)) {
+                n.calendar = held->first;
+                n.fileName = held->second;
+                n.standsElsewhere = true;
+                if (!readFileText(n.calendar, n.fileName, &n.text, &error)) {
+                    plan.unreadable = error;
+                    return plan;
+                }
+            }
+        }
+        nows.push_back(std::move(n));
+    }
+    QStringList removedSince;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const EventFileChange &c = changes[i];
+        const Now &n = nows[i];
+        std::optional<QByteArray> from = toBefore ? c.after : c.before;
         const std::optional<QByteArray> &to = toBefore ? c.before : c.after;
+        std::optional<QByteArray> now = n.text;
+        // The change left no file here, and the event stands in another
+        // program's file now: there is nothing to bring back.
+        if (!from && n.standsElsewhere)
+            continue;
+        if (from && !to && !now) {
+            // Undo of a file the change made: another program removed it.
+            if (toBefore)
+                removedSince << titleIn(*from, c.fileName);
+            continue;
+        }
+        if (!from && to && !now) {
+            // A file the change moved to another calendar comes back with
+            // what another program wrote into it there since.
+            for (size_t j = 0; j < changes.size(); ++j) {
+                const EventFileChange &d = changes[j];
+                const std::optional<QByteArray> &dFrom = toBefore ? d.after : d.before;
+                const std::optional<QByteArray> &dTo = toBefore ? d.before : d.after;
+                const bool shared = std::any_of(d.uids.begin(), d.uids.end(),
+                                                [&c](const QString &uid) { return c.uids.contains(uid); });
+                if (j != i && shared && dFrom && !dTo && nows[j].text && nows[j].text != dFrom) {
+                    from = dFrom;
+                    now = nows[j].text;
+                }
+            }
+        }
         const EventFileMerge::Result merged = EventFileMerge::merge(from, to, now);
         switch (merged.outcome) {
         case EventFileMerge::Outcome::Conflict:
             plan.conflict = merged.reason;
             return plan;
         case EventFileMerge::Outcome::Unchanged:
-            continue;
+            if (now == n.text)
+                continue;
+            break;
         case EventFileMerge::Outcome::Restored:
             plan.restored << titleIn(*merged.text, c.fileName);
             break;
@@ -44,9 +105,35 @@ PutBackPlan EventStore::planPutBack(const std::vector<EventFileChange> &changes,
         case EventFileMerge::Outcome::Merged:
             break;
         }
-        plan.files.push_back({c.calendar, c.fileName, now, merged.text});
+        if (merged.text != n.text)
+            plan.files.push_back({n.calendar, n.fileName, n.text, merged.text});
+    }
+    // Another program removed what the change wrote: putting the rest back
+    // would bring its occurrences back in every program.
+    if (!removedSince.isEmpty() && !plan.files.empty()) {
+        plan.files.clear();
+        plan.restored.clear();
+        plan.conflict = QStringLiteral("another program removed “%1” since")
+                            .arg(removedSince.join(QStringLiteral("”, “")));
     }
     return plan;
+}
+
+std::optional<std::pair<QString, QString>>
+EventStore::fileHolding(const QStringList &uids, const std::vector<EventFileChange> &besides)
+{
+    for (const QString &uid : uids) {
+        for (const Event &e : eventsWithExternalIdentifier(uid)) {
+            const QString calendar =
+                e.storedCalendarIdentifier.isEmpty() ? e.calendarIdentifier : e.storedCalendarIdentifier;
+            const bool named = std::any_of(besides.begin(), besides.end(), [&](const EventFileChange &c) {
+                return c.calendar == calendar && c.fileName == e.fileName;
+            });
+            if (!named && !e.fileName.isEmpty())
+                return std::make_pair(calendar, e.fileName);
+        }
+    }
+    return std::nullopt;
 }
 
 bool EventStore::putFilesBack(const std::vector<EventFileChange> &changes, bool toBefore, QString *error)

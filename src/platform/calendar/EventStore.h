@@ -4,6 +4,7 @@
 #include "platform/calendar/CalendarSource.h"
 #include "platform/calendar/Event.h"
 #include "platform/calendar/EventFileChanges.h"
+#include "platform/calendar/EventWriteRecord.h"
 #include "platform/calendar/RepeatSpan.h"
 #include "platform/calendar/SystemCalendar.h"
 
@@ -12,15 +13,18 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The system calendar as the program sees it: its sources, calendars and
 // events. Calendars and events are values taken at the last refresh().
 //
 // Writes wait for commit() unless asked to commit at once. A commit over
-// several files is not atomic: each file is replaced atomically, one after
-// the other, so a failure part way leaves the files before it written and
-// the ones after it as they were. Queries see committed files only.
+// several files is planned whole first (each file's text before and after)
+// and, with a write record given, recorded before the first file is
+// touched; each file is then replaced atomically, one after the other, and
+// the first that fails stops the rest, which wait in the record to be
+// written from the plan. Queries see committed files only.
 class EventStore
 {
 public:
@@ -93,6 +97,12 @@ public:
     virtual bool save(Event &event, RepeatSpan span, bool commit, QString *error) = 0;
     virtual bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) = 0;
     virtual bool commit(QString *error) = 0;
+    // Drops the writes waiting for a commit (a change that could not be
+    // planned whole writes nothing).
+    virtual void discardPending() {}
+    // Who records each commit's plan (nothing: none is recorded).
+    void setWriteRecord(std::shared_ptr<EventWriteRecord> record) { m_writeRecord = std::move(record); }
+    EventWriteRecord *writeRecord() const { return m_writeRecord.get(); }
     // Moves the event's file, with every occurrence, to another calendar.
     virtual bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) = 0;
     // Puts files back as changes left them: each file's text before the
@@ -104,9 +114,16 @@ public:
     // before it written). A store without files cannot.
     bool putFilesBack(const std::vector<EventFileChange> &changes, bool toBefore, QString *error);
     // What putFilesBack would write, merged over the files as they are now.
+    // A file another program removed since the change wrote it is left
+    // removed, and then nothing else is written either (a conflict); one
+    // found under another name (by its UIDs) is changed where it is.
     PutBackPlan planPutBack(const std::vector<EventFileChange> &changes, bool toBefore);
     // What a calendar's file holds now (nothing: no such file); false, with
     // the reason, when it cannot be read.
+    // The calendar and name of a file holding one of the UIDs, other than
+    // the files the changes name.
+    std::optional<std::pair<QString, QString>> fileHolding(const QStringList &uids,
+                                                           const std::vector<EventFileChange> &besides);
     virtual bool readFileText(const QString &calendarIdentifier, const QString &fileName,
                               std::optional<QByteArray> *text, QString *error)
     {
@@ -133,4 +150,7 @@ public:
     virtual bool renameCalendar(const QString &identifier, const QString &title, QString *error) = 0;
     // Only a calendar that holds no events can be removed.
     virtual bool removeCalendar(const QString &identifier, QString *error) = 0;
+
+private:
+    std::shared_ptr<EventWriteRecord> m_writeRecord;
 };

@@ -2,6 +2,7 @@
 #include "platform/calendar/IcalZones.h"
 
 #include "platform/Clock.h"
+#include "platform/calendar/IcalEventFile.h"
 #include "platform/calendar/IcalRule.h"
 #include "platform/calendar/IcalText.h"
 #include "platform/calendar/YearlyRuleWalk.h"
@@ -121,7 +122,7 @@ QList<AlarmOf> alarmsOf(icalcomponent *c, qint64 durationSeconds, const IcalZone
     for (icalcomponent *alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); alarm;
          alarm = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
         icalproperty *trigger = first(alarm, ICAL_TRIGGER_PROPERTY);
-        if (!trigger)
+        if (!trigger || IcalEventFile::isPlaceholderAlarm(alarm))
             continue;
         const icaltriggertype t = icalproperty_get_trigger(trigger);
         if (!icaltime_is_null_time(t.time)) {
@@ -175,10 +176,7 @@ QString systemZoneId()
 
 icaltimezone *builtinZone(const QString &tzid)
 {
-    if (tzid.isEmpty())
-        return nullptr;
-    IcalZones::prepareBuiltins();
-    return icaltimezone_get_builtin_timezone(tzid.toUtf8().constData());
+    return IcalTime::builtinZone(tzid.toUtf8().constData());
 }
 
 // The value type a changed time is written in: dates for all-day, floating
@@ -370,6 +368,8 @@ std::optional<QDateTime> untilInstantOf(const icalrecurrencetype &rule, const Ic
     if (icaltime_is_null_time(rule.until))
         return std::nullopt;
     icaltimetype until = rule.until;
+    if (start.isDate() && !until.is_date && icaltime_is_utc(until))
+        until = IcalTime::untilOfDates(until);
     if (until.is_date) {
         // Through the last second of that day in the series' zone.
         const QDate next = QDate(until.year, until.month, until.day).addDays(1);
@@ -602,9 +602,16 @@ void IcalEventEditor::carryOverride(icalcomponent *o, const Carry &carry, const 
     const qint64 now = carry.moved.value(was, was + carry.shift);
     const QDateTime instance = QDateTime::fromSecsSinceEpoch(now, Qt::UTC).toLocalTime();
     if (now != was) {
+        // Another program's RANGE=THISANDFUTURE goes with the override.
+        icalparameter *range = nullptr;
+        if (icalproperty *p = first(o, ICAL_RECURRENCEID_PROPERTY))
+            if (icalparameter *r = icalproperty_get_first_parameter(p, ICAL_RANGE_PARAMETER))
+                range = icalparameter_new_clone(r);
         removeAll(o, ICAL_RECURRENCEID_PROPERTY);
-        icalcomponent_add_property(
-            o, timeProperty(ICAL_RECURRENCEID_PROPERTY, instance, form.valueType, form.tzid));
+        icalproperty *id = timeProperty(ICAL_RECURRENCEID_PROPERTY, instance, form.valueType, form.tzid);
+        if (range)
+            icalproperty_add_parameter(id, range);
+        icalcomponent_add_property(o, id);
         changed = true;
     }
     bool timeChanged = false;
@@ -958,7 +965,22 @@ bool IcalEventEditor::saveOccurrence(const Event &event, QString *error)
             *error = QStringLiteral("The event is no longer in its file.");
             return false;
         }
-        o = icalcomponent_new_clone(m);
+        // An instance a "this and future" override of another program
+        // governs starts as that override has it.
+        icalcomponent *from = m;
+        QDateTime fromId;
+        for (icalcomponent *c : overrides(event.uid)) {
+            icalproperty *id = first(c, ICAL_RECURRENCEID_PROPERTY);
+            icalparameter *range = id ? icalproperty_get_first_parameter(id, ICAL_RANGE_PARAMETER) : nullptr;
+            if (!range || icalparameter_get_range(range) != ICAL_RANGE_THISANDFUTURE)
+                continue;
+            const auto at = timeOf(id, m_zones);
+            if (at && at->toInstant() < original && (!fromId.isValid() || at->toInstant() > fromId)) {
+                from = c;
+                fromId = at->toInstant();
+            }
+        }
+        o = icalcomponent_new_clone(from);
         removeAll(o, ICAL_RRULE_PROPERTY);
         removeAll(o, ICAL_RDATE_PROPERTY);
         removeAll(o, ICAL_EXDATE_PROPERTY);
@@ -1073,10 +1095,12 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     icalcomponent *next = icalcomponent_new_clone(m);
     // The exceptions from k on go with the new series (the one at k is the
     // occurrence the change starts from).
+    // An RDATE of k itself goes too: the new series' DTSTART stands for it.
     QList<icalproperty *> dates;
     for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
         for (icalproperty *p = first(next, kind); p; p = icalcomponent_get_next_property(next, kind))
-            if (const auto t = timeOf(p, m_zones); !t || t->toInstant() < k)
+            if (const auto t = timeOf(p, m_zones);
+                !t || t->toInstant() < k || (kind == ICAL_RDATE_PROPERTY && t->toInstant() == k))
                 dates << p;
     for (icalproperty *p : dates) {
         icalcomponent_remove_property(next, p);
@@ -1085,7 +1109,9 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     QList<icalcomponent *> laterOverrides;
     for (icalcomponent *o : overrides(event.uid)) {
         const auto id = timeOf(first(o, ICAL_RECURRENCEID_PROPERTY), m_zones);
-        if (id && id->toInstant() > k)
+        // The one at k too when the change names the instance and not
+        // the override: it stays where another program moved it.
+        if (id && (id->toInstant() > k || (id->toInstant() == k && !event.isDetached)))
             laterOverrides << icalcomponent_new_clone(o);
     }
     removeAll(next, ICAL_RECURRENCEID_PROPERTY);
@@ -1168,12 +1194,20 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
             icalcomponent_add_component(root, o);
             editor.carryOverride(o, carry, event, *newStart);
         }
-    } else {
+    } else if (oldRule || newRule) {
         // Another rule: the exceptions name instances it may not have.
         removeAll(next, ICAL_EXDATE_PROPERTY);
         removeAll(next, ICAL_RDATE_PROPERTY);
         for (icalcomponent *o : laterOverrides)
             icalcomponent_free(o);
+    } else {
+        // A series of listed dates alone: the dates from k on, their
+        // exceptions and overrides go with the new series as listed.
+        for (icalcomponent *o : laterOverrides) {
+            removeAll(o, ICAL_UID_PROPERTY);
+            icalcomponent_add_property(o, icalproperty_new_uid(uid.toUtf8().constData()));
+            icalcomponent_add_component(root, o);
+        }
     }
     editor.touch(next, false);
     event.uid = uid;

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/calendar/IcalReader.h"
 #include "platform/calendar/IcalRule.h"
 #include "platform/calendar/IcalText.h"
 #include "platform/calendar/YearlyRuleWalk.h"
@@ -317,7 +318,7 @@ icalcomponent *joinedCalendars(icalcomponent *root)
 
 icalcomponent *IcalEventFile::parseText(const QByteArray &bytes, IcalZones *zones)
 {
-    icalcomponent *root = joinedCalendars(icalparser_parse_string(withLineEnds(bytes).constData()));
+    icalcomponent *root = joinedCalendars(IcalReader::parse(withLineEnds(bytes)));
     if (zones && root)
         *zones = IcalZones(root);
     return root;
@@ -521,7 +522,7 @@ void IcalEventFile::keepWrittenTextOf(const IcalEventFile &from)
         if (written == libicals)
             continue;
         // Taken only where libical reads the written block as the same event.
-        icalcomponent *alone = icalparser_parse_string(written.constData());
+        icalcomponent *alone = IcalReader::parse(written);
         const bool same = alone && componentText(alone) == libicals;
         if (alone)
             icalcomponent_free(alone);
@@ -863,6 +864,8 @@ bool IcalEventFile::readComponent(icalcomponent *c, Component *out, QString *err
             return false;
         }
         out->recurrenceId = *value;
+        icalparameter *range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
+        out->thisAndFuture = range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
     }
     if (icalproperty *rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
@@ -909,7 +912,7 @@ bool IcalEventFile::readComponent(icalcomponent *c, Component *out, QString *err
     for (icalcomponent *alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); alarm;
          alarm = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
         icalproperty *trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
-        if (!trigger)
+        if (!trigger || IcalEventFile::isPlaceholderAlarm(alarm))
             continue;
         const icaltriggertype t = icalproperty_get_trigger(trigger);
         if (!icaltime_is_null_time(t.time)) {
@@ -927,6 +930,18 @@ bool IcalEventFile::readComponent(icalcomponent *c, Component *out, QString *err
         e.alarms << EventAlarm::relative(offset);
     }
     return true;
+}
+
+bool IcalEventFile::isPlaceholderAlarm(icalcomponent *valarm)
+{
+    icalproperty *action = icalcomponent_get_first_property(valarm, ICAL_ACTION_PROPERTY);
+    if (!action)
+        return false;
+    if (icalproperty_get_action(action) == ICAL_ACTION_NONE)
+        return true;
+    // libical reads NONE as an unknown action.
+    const char *written = icalproperty_get_value_as_string(action);
+    return written && qstricmp(written, "NONE") == 0;
 }
 
 QDateTime IcalEventFile::endOf(const IcalTime &start, const icaltimetype &wall, const QDateTime &startInstant,
@@ -1221,6 +1236,21 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
     icalcomponent *c = master.component;
     const IcalTime &dtstart = master.start;
     const QDateTime firstStart = dtstart.toInstant();
+    // The "this and future" overrides by the instance they name, and how far
+    // they may move an instance into the window from outside it.
+    std::vector<std::pair<qint64, const Component *>> future;
+    qint64 futureReach = 0;
+    for (const Component &o : series.overrides) {
+        if (!o.thisAndFuture)
+            continue;
+        const qint64 id = o.recurrenceId->toInstant().toSecsSinceEpoch();
+        future.emplace_back(id, &o);
+        futureReach = std::max(futureReach, std::abs(o.start.toInstant().toSecsSinceEpoch() - id) +
+                                                o.duration.exactSeconds +
+                                                qint64(o.duration.nominalDays) * 86400 + 2 * 86400);
+    }
+    std::sort(future.begin(), future.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const QDateTime reachEnd = windowEnd.addSecs(futureReach);
 
     QList<Candidate> candidates;
     icalproperty *rruleProperty = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
@@ -1233,6 +1263,8 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
         QDateTime untilInstant;
         if (!icaltime_is_null_time(rule.until)) {
             icaltimetype until = rule.until;
+            if (dtstart.isDate() && !until.is_date && icaltime_is_utc(until))
+                until = IcalTime::untilOfDates(until);
             if (until.is_date) {
                 // Through the last second of that date in the series' zone.
                 icaltimetype next = addDays(until, 1);
@@ -1268,18 +1300,18 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
         std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
             plain || own ? nullptr : icalrecur_iterator_new(rule, first), &icalrecur_iterator_free);
         if (plain) {
-            const qint64 longest =
-                master.duration.exactSeconds + qint64(master.duration.nominalDays) * 86400 + 2 * 86400;
+            const qint64 longest = master.duration.exactSeconds +
+                                   qint64(master.duration.nominalDays) * 86400 + 2 * 86400 + futureReach;
             for (Resumable work = countOutPlain(dtstart, c, qint64(series.overrides.size()), longest,
                                                 series.uid, unit * std::max<qint64>(rule.interval, 1), count,
-                                                untilInstant, windowStart, windowEnd, &candidates, deadline);
+                                                untilInstant, windowStart, reachEnd, &candidates, deadline);
                  !work.resume();)
                 co_await std::suspend_always{};
         } else if (!iterator && !own) {
             candidates << Candidate{dtstart.wall, firstStart, QDateTime()};
         } else {
-            const qint64 longest =
-                master.duration.exactSeconds + qint64(master.duration.nominalDays) * 86400 + 2 * 86400;
+            const qint64 longest = master.duration.exactSeconds +
+                                   qint64(master.duration.nominalDays) * 86400 + 2 * 86400 + futureReach;
             bool fromStart = true;
             const QDateTime skipTo = windowStart.addSecs(-longest);
             const QDateTime firstStartUtc = firstStart.toUTC();
@@ -1331,7 +1363,7 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
                     break;
                 if (untilInstant.isValid() && instant > untilInstant)
                     break;
-                if (instant > windowEnd)
+                if (instant > reachEnd)
                     break;
                 ++produced;
                 // An instance that ends before the window counts, but is not kept.
@@ -1395,6 +1427,8 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
     // The instances inside the window, before any is made an event.
     struct Kept {
         const Candidate *candidate;
+        const Component *from; // the master, or the "this and future" override governing it
+        QDateTime start;
         QDateTime end;
     };
     std::vector<Kept> kept;
@@ -1412,12 +1446,39 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
             continue;
         if (overrideOf.contains(key))
             continue;
-        const QDateTime end = candidate.rdateEnd.isValid()
-                                  ? candidate.rdateEnd
-                                  : endOf(dtstart, candidate.wall, candidate.instant, master.duration);
-        if (!overlaps(candidate.instant, end, windowStart, windowEnd))
+        const Component *from = &master;
+        QDateTime start = candidate.instant;
+        QDateTime end;
+        const auto governing = std::lower_bound(
+            future.begin(), future.end(), key,
+            [](const std::pair<qint64, const Component *> &f, qint64 k) { return f.first < k; });
+        if (governing != future.begin()) {
+            from = std::prev(governing)->second;
+            if (from->cancelled)
+                continue;
+            // Moved as the override moved its own instance: by wall-clock
+            // time where both are of one zone, else by the instants.
+            const IcalTime &id = *from->recurrenceId;
+            if (from->start.valueType == id.valueType && from->start.tzid == id.tzid) {
+                const qint64 wall = IcalTime::wallSeconds(candidate.wall) +
+                                    IcalTime::wallSeconds(from->start.wall) - IcalTime::wallSeconds(id.wall);
+                const icaltimetype moved = IcalTime::wallFromSeconds(wall, from->start.isDate());
+                start = from->start.instantOfWall(moved);
+                end = endOf(from->start, moved, start, from->duration);
+            } else {
+                start = candidate.instant.addSecs(id.toInstant().secsTo(from->start.toInstant()));
+                end = endOf(from->start, from->start.wallOfInstant(start), start, from->duration);
+            }
+            start = start.toUTC();
+            end = end.toUTC();
+        } else {
+            end = candidate.rdateEnd.isValid()
+                      ? candidate.rdateEnd
+                      : endOf(dtstart, candidate.wall, candidate.instant, master.duration);
+        }
+        if (!overlaps(start, end, windowStart, windowEnd))
             continue;
-        kept.push_back({&candidate, end});
+        kept.push_back({&candidate, from, start, end});
     }
     // A series yields its latest MaxPastInstances up to the end of today and
     // its first MaxFutureInstances after: a rule repeating every second would
@@ -1437,7 +1498,7 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
     for (const Kept &k : kept) {
         if (looks.expired())
             co_await std::suspend_always{};
-        Event event = eventAt(series, master, k.candidate->instant.toLocalTime(), k.end.toLocalTime());
+        Event event = eventAt(series, *k.from, k.start.toLocalTime(), k.end.toLocalTime());
         if (series.repeats)
             event.recurrenceId = dtstart.withWall(k.candidate->wall).recurrenceId();
         *out << event;

@@ -48,6 +48,9 @@ public:
     static std::shared_ptr<const IcalEventFile> fromComponent(icalcomponent *root, QString *error,
                                                               const IcalEventFile *keptFrom = nullptr);
     QByteArray serialize() const;
+    // An alarm switched off as Apple writes it (ACTION:NONE, often with a
+    // trigger in 1976): no alert; kept in the file as written.
+    static bool isPlaceholderAlarm(icalcomponent *valarm);
 
     // Singles overlapping [start, end] and every occurrence of each series
     // overlapping it. Calendar and file fields are left empty.
@@ -118,6 +121,9 @@ private:
         IcalTime start;
         Duration duration;
         std::optional<IcalTime> recurrenceId;
+        // RECURRENCE-ID;RANGE=THISANDFUTURE: the override stands for every
+        // later instance too (RFC 5545 3.2.13), moved as it moved its own.
+        bool thisAndFuture = false;
         // STATUS:CANCELLED: the instance (or a single event) is not held.
         bool cancelled = false;
         Event base; // every field but the dates

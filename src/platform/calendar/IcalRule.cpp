@@ -45,6 +45,8 @@ std::optional<SystemRecurrenceRule> IcalRule::toSystemRule(const icalrecurrencet
     std::optional<RecurrenceEnd> end;
     if (!icaltime_is_null_time(rule.until)) {
         icaltimetype until = rule.until;
+        if (dtstart.isDate() && !until.is_date && icaltime_is_utc(until))
+            until = IcalTime::untilOfDates(until);
         QDateTime endDate;
         if (until.is_date) {
             IcalTime value = dtstart;

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 
 #include <QDate>
+#include <QTimeZone>
 #include <ctime>
 
 namespace
@@ -34,12 +35,34 @@ icaltimezone *resolveZone(const char *tzid, const IcalZones &zones)
         return nullptr;
     if (icaltimezone *zone = zones.find(tzid))
         return zone;
+    return IcalTime::builtinZone(tzid);
+}
+} // namespace
+
+icaltimezone *IcalTime::builtinZone(const char *tzid)
+{
+    if (!tzid || !*tzid)
+        return nullptr;
     IcalZones::prepareBuiltins();
     if (icaltimezone *zone = icaltimezone_get_builtin_timezone_from_tzid(tzid))
         return zone;
-    return icaltimezone_get_builtin_timezone(tzid);
+    if (icaltimezone *zone = icaltimezone_get_builtin_timezone(tzid))
+        return zone;
+    const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(QByteArray(tzid).trimmed());
+    return iana.isEmpty() ? nullptr : icaltimezone_get_builtin_timezone(iana.constData());
 }
-} // namespace
+
+icaltimetype IcalTime::untilOfDates(const icaltimetype &until)
+{
+    const QDate date =
+        QDateTime::fromSecsSinceEpoch(icaltime_as_timet(until), Qt::UTC).addSecs(13 * 3600).date();
+    icaltimetype out = icaltime_null_time();
+    out.year = date.year();
+    out.month = date.month();
+    out.day = date.day();
+    out.is_date = 1;
+    return out;
+}
 
 qint64 IcalTime::wallSeconds(const icaltimetype &t)
 {

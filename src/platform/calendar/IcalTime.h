@@ -60,4 +60,14 @@ struct IcalTime {
 
     // Seconds east of UTC at an instant, for a libical zone or (null) local time.
     static int offsetAt(icaltimezone *zone, qint64 utcSeconds);
+    // libical's built-in zone of a TZID no VTIMEZONE of the file defines: by
+    // its TZID or location, else a Windows zone name's (Exchange and Office
+    // 365 write "W. Europe Standard Time" without a VTIMEZONE). Null when
+    // nothing knows the name.
+    static icaltimezone *builtinZone(const char *tzid);
+    // A UTC date-time UNTIL of a series of dates (RFC 5545 wants a date
+    // there) as the date it names: Exchange writes the local midnight of the
+    // last day in UTC, which in the writer's zone (UTC-10 to UTC+13) is the
+    // date of UNTIL + 13 hours. So every zone gets the same occurrences.
+    static icaltimetype untilOfDates(const icaltimetype &until);
 };

@@ -14,7 +14,10 @@
 // file holding the same definition shares it. Onset rules of BYMONTH,
 // BYMONTHDAY and BYDAY are counted out here: libical's iterator searches
 // about a second for each whose days never meet (a Horde invitation's
-// America/Sao_Paulo has 19 such among its 66 observances).
+// America/Sao_Paulo has 19 such among its 66 observances). A rule asking
+// for more than a few onsets a year (no real zone does; a small hand-made
+// block can ask for millions) is counted through the years the sync
+// window needs only, those around the year of Clock::now().
 class IcalZones
 {
 public:

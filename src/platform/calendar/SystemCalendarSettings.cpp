@@ -1,9 +1,11 @@
 #include "platform/calendar/SystemCalendarSettings.h"
 
 #include "platform/Log.h"
+#include "platform/calendar/VdirFileSystem.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,19 +13,26 @@
 
 namespace
 {
+constexpr qint64 MaxSize = 16 * 1024 * 1024;
+
 QJsonObject readObject(const QString &path, bool *ok)
 {
     *ok = true;
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return QJsonObject();
-    if (!file.open(QIODevice::ReadOnly)) {
-        Log::line("system calendar settings %@: %@", path, file.errorString());
+    // Read as the calendar files are: a named pipe of that name never holds
+    // the caller.
+    QString error;
+    VdirFileSystem::FileStat stat;
+    const auto bytes = VdirFileSystem::standard().read(path, MaxSize, &stat, &error);
+    if (!bytes) {
+        if (QFileInfo(path).isFile()) // anything else is told once, by the read
+            Log::line("system calendar settings %@: %@", path, error);
         *ok = false;
         return QJsonObject();
     }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
     if (!doc.isObject()) {
         Log::line("system calendar settings %@: %@", path, parseError.errorString());
         *ok = false;

@@ -23,6 +23,32 @@ namespace
 constexpr int WindowsKept = 4;
 constexpr qint64 SmallFileSize = 64 * 1024;
 
+// Lets go of a file's data on another thread: freeing the events of a file
+// of tens of thousands held the window for milliseconds. What others still
+// hold stays with them.
+template <typename T> void releaseBeside(T &&value)
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool; // outlives every store
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
+    pool->start([held]() mutable { held.reset(); });
+}
+
+// Whether two parses hold the same UIDs, in order (without lists of them).
+bool sameUids(const IcalEventFile *a, const IcalEventFile *b)
+{
+    const qsizetype count = a ? a->uidCount() : 0;
+    if (count != (b ? b->uidCount() : 0))
+        return false;
+    for (qsizetype i = 0; i < count; ++i)
+        if (a->uidAt(i) != b->uidAt(i))
+            return false;
+    return true;
+}
+
 // A source path from the settings: relative, inside the root.
 std::optional<QString> cleanSourcePath(const QString &path)
 {
@@ -98,7 +124,18 @@ CalendarAuthorization VdirEventStore::authorizationStatus() const
     const SystemCalendarSettings settings = SystemCalendarSettings::read(m_root);
     if (settings.authorization)
         return *settings.authorization;
-    return derivedAuthorization(m_root, m_files);
+    const CalendarAuthorization derived = derivedAuthorization(m_root, m_files);
+    // A root listed before that cannot be listed now (its permissions, no
+    // file descriptor left) keeps its calendars, unreadable for now.
+    if (derived == CalendarAuthorization::Denied && !m_calendars.isEmpty() && rootIsThere())
+        return CalendarAuthorization::Authorized;
+    return derived;
+}
+
+bool VdirEventStore::rootIsThere() const
+{
+    bool missing = false;
+    return m_files->stat(m_root, &missing).has_value();
 }
 
 void VdirEventStore::requestAccess(std::function<void(bool granted)> answer)
@@ -207,6 +244,23 @@ void VdirEventStore::readCalendarFolders(bool files)
     const CalendarAuthorization status =
         m_settings.authorization ? *m_settings.authorization : derivedAuthorization(m_root, m_files);
     if (status != CalendarAuthorization::Authorized) {
+        // Never "no calendars" on the strength of a root that is there but
+        // cannot be listed now: the calendars as last listed stay, with
+        // read errors (their tasks are kept) and unwritable for now (their
+        // edits wait).
+        if (!m_settings.authorization && !m_calendars.isEmpty() && rootIsThere()) {
+            Log::line(
+                "calendar: the calendar folder %@ cannot be listed; its calendars are kept as they were",
+                m_root);
+            ++m_generation;
+            for (CalendarFolder &f : m_calendars) {
+                f.listingFailed = true;
+                f.calendar.unwritableForNow = !m_settings.readOnly.contains(f.calendar.identifier);
+                f.calendar.allowsContentModifications = false;
+                updateReadErrors(&f);
+            }
+            return;
+        }
         ++m_generation;
         m_sources.clear();
         m_calendars.clear();
@@ -443,7 +497,7 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
             if (!isKnown)
                 staged.changed = staged.uidsChanged = true;
             const QString filePath = path + QLatin1Char('/') + name;
-            if (!stat || stat->isDirectory) {
+            if (!stat || stat->isDirectory || stat->isSpecial) {
                 entry.unreadable = true;
                 entry.heldUids.reset();
             } else if (*stat != entry.stat || ahead.held.rewritten.contains(filePath)) {
@@ -454,11 +508,11 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
                     usable = false;
                     continue;
                 }
-                const QStringList before = entry.parsed ? entry.parsed->uids() : QStringList();
+                const std::shared_ptr<const IcalEventFile> before = entry.parsed;
                 adoptParse(filePath, *parse, &entry, &m_fileVersions, &staged.told);
                 ++staged.parses;
                 staged.changed = true;
-                if ((entry.parsed ? entry.parsed->uids() : QStringList()) != before)
+                if (!sameUids(before.get(), entry.parsed.get()))
                     staged.uidsChanged = true;
             }
             staged.files.insert_or_assign(name, std::move(entry));
@@ -572,7 +626,7 @@ void VdirEventStore::takeListedAhead(ReadAhead &ahead, ReadChunk &listing)
         return;
     for (const VdirFileSystem::Entry &listed : *entries) {
         if (listed.name.startsWith(QLatin1Char('.')) || !listed.name.endsWith(QLatin1String(".ics")) ||
-            !listed.stat || listed.stat->isDirectory)
+            !listed.stat || listed.stat->isDirectory || listed.stat->isSpecial)
             continue;
         const QString filePath = path + QLatin1Char('/') + listed.name;
         if (f) {
@@ -671,10 +725,10 @@ bool VdirEventStore::adoptParse(const QString &path, FileParse p, FileEntry *ent
     if (p.parsed->hasLeftOutEvents())
         told->emplace_back(QStringLiteral("calendar: %@: events left out, they cannot be used: %@"),
                            QVariantList{path, p.parsed->leftOutText()});
-    entry->parsed = std::move(p.parsed);
+    releaseBeside(std::exchange(entry->parsed, std::move(p.parsed)));
     entry->unreadable = false;
     entry->heldUids.reset();
-    entry->windows.clear();
+    releaseBeside(std::exchange(entry->windows, {}));
     entry->version = ++*versions;
     return true;
 }
@@ -846,7 +900,7 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
     // The files read again, with the UIDs they held: the UID index, made
     // from every file, is made again only when one of them holds others now
     // (an edited event keeps its UID).
-    std::vector<std::pair<const FileEntry *, QStringList>> reread;
+    std::vector<std::pair<const FileEntry *, std::shared_ptr<const IcalEventFile>>> reread;
     const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
     for (const VdirFileSystem::Entry &listed : *entries) {
         const QString &name = listed.name;
@@ -881,22 +935,26 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
                 continue; // vanished while we listed: a deleted event
             entry.unreadable = true;
             entry.heldUids.reset();
-        } else if (st->isDirectory) {
+        } else if (st->isDirectory || st->isSpecial) {
+            if (st->isSpecial && !entry.unreadable)
+                Log::line("calendar: %@ is not a regular file; left alone", path);
             entry.unreadable = true;
             entry.heldUids.reset();
         } else if (*st != entry.stat || m_changes.rewritten.contains(path)) {
             // Written in place, a file may keep its size and, on a coarse
             // clock, its mtime: the notice says it changed all the same.
-            reread.emplace_back(&entry, entry.parsed ? entry.parsed->uids() : QStringList());
+            reread.emplace_back(&entry, entry.parsed);
             if (!takeReadAhead(path, *st, &entry))
                 toParse.emplace_back(path, &entry);
         }
         entry.seen = generation;
     }
     parseAll(toParse);
-    for (const auto &[entry, before] : reread)
-        if ((entry->parsed ? entry->parsed->uids() : QStringList()) != before)
+    for (auto &[entry, before] : reread) {
+        if (!sameUids(before.get(), entry->parsed.get()))
             m_indexDirty = true;
+        releaseBeside(std::move(before));
+    }
     for (auto it = f->files.begin(); it != f->files.end();) {
         if (it->second.seen != generation) {
             it = f->files.erase(it);
@@ -919,7 +977,7 @@ bool VdirEventStore::takeStaged(CalendarFolder *f, bool listingHolds)
     f->listingFailed = false;
     f->listed = true;
     f->listEveryTime = false;
-    f->files = std::move(staged->files);
+    releaseBeside(std::exchange(f->files, std::move(staged->files)));
     m_parseCount += staged->parses;
     if (staged->changed)
         ++m_generation;
@@ -1229,11 +1287,29 @@ const VdirEventStore::WindowOccurrences &VdirEventStore::windowOf(const Calendar
 
 const VdirEventStore::WindowOccurrences &VdirEventStore::keepWindow(FileEntry &entry, WindowOccurrences w)
 {
-    std::sort(w.events.begin(), w.events.end(),
-              [](const Event &a, const Event &b) { return a.start < b.start; });
+    // By instants taken once: comparing tens of thousands of QDateTimes
+    // over and over held the window for tens of milliseconds. Stable, as
+    // the sort of the events themselves was not: equal starts keep the
+    // file's order.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(size_t(w.events.size()));
+    bool sorted = true;
+    for (qsizetype i = 0; i < w.events.size(); ++i) {
+        order.emplace_back(w.events.at(i).start.toMSecsSinceEpoch(), i);
+        sorted = sorted && (i == 0 || order[size_t(i) - 1].first <= order[size_t(i)].first);
+    }
+    if (!sorted) {
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        QList<Event> events;
+        events.reserve(w.events.size());
+        for (const auto &[ms, i] : order)
+            events.append(std::move(w.events[i]));
+        releaseBeside(std::exchange(w.events, std::move(events)));
+    }
     entry.windows.prepend(std::move(w));
     if (entry.windows.size() > WindowsKept)
-        entry.windows.removeLast();
+        releaseBeside(entry.windows.takeLast());
     return entry.windows.front();
 }
 
@@ -1700,17 +1776,24 @@ bool VdirEventStore::commit(QString *error)
     QStringList errors;
     const QList<PendingFile> pending = std::move(m_pending);
     m_pending.clear();
-    EventFileChanges *listening = EventFileChanges::current();
+    // The whole commit is planned before any file is touched: each file's
+    // text before and after, a move as the file written where it goes and
+    // then removed where it was (a crash between leaves it twice, never
+    // nowhere). One file that cannot be planned stops the commit.
+    std::vector<EventFileWrite> plan;
+    std::vector<EventFileChange> told;                        // by plan entry
+    std::vector<std::shared_ptr<const IcalEventFile>> parses; // by plan entry
     for (const PendingFile &p : pending) {
         const QString from = p.fromCalendar.isEmpty() ? p.calendar : p.fromCalendar;
-        CalendarFolder *fromFolder = folder(from);
-        CalendarFolder *toFolder = folder(p.calendar);
+        const CalendarFolder *fromFolder = folder(from);
+        const CalendarFolder *toFolder = folder(p.calendar);
         if (!fromFolder || !toFolder) {
             errors << QStringLiteral("The calendar of %1 is gone.").arg(p.fileName);
             continue;
         }
         const QString oldPath = fromFolder->path + QLatin1Char('/') + p.fileName;
-        const QString newPath = toFolder->path + QLatin1Char('/') + p.targetName;
+        std::optional<QByteArray> before;
+        QStringList uids;
         if (p.existed) {
             bool missing = false;
             const auto st = m_files->stat(oldPath, &missing);
@@ -1719,71 +1802,112 @@ bool VdirEventStore::commit(QString *error)
                               .arg(oldPath);
                 continue;
             }
-        }
-        // What the file held, for whoever keeps the changes (Undo).
-        EventFileChange told{from, p.fileName, std::nullopt, std::nullopt, {}};
-        if (listening && p.existed) {
             VdirFileSystem::FileStat readStat;
             QString readError;
-            told.before = m_files->read(oldPath, MaxFileSize, &readStat, &readError);
+            before = m_files->read(oldPath, MaxFileSize, &readStat, &readError);
+            if (!before || readStat != p.baseStat) {
+                errors << (before
+                               ? QStringLiteral("%1 changed on disk since it was read; it was left as it is.")
+                                     .arg(oldPath)
+                               : readError);
+                continue;
+            }
             const auto it = fromFolder->files.find(p.fileName);
             if (it != fromFolder->files.end() && it->second.parsed)
-                told.uids = it->second.parsed->uids();
+                uids = it->second.parsed->uids();
         }
-        QString message;
-        VdirFileSystem::FileStat written;
         if (!p.content) {
-            if (!m_files->removeFile(oldPath, &message)) {
-                errors << message;
-                continue;
-            }
-            forgetFile(from, p.fileName);
-            if (listening)
-                listening->add(std::move(told));
+            plan.push_back({from, p.fileName, before, std::nullopt});
+            told.push_back({from, p.fileName, before, std::nullopt, uids});
+            parses.push_back(nullptr);
             continue;
         }
-        const QByteArray text = (!p.existed || p.contentChanged) ? p.content->serialize() : QByteArray();
-        if (p.existed && from != p.calendar) {
-            if (!m_files->moveFile(oldPath, newPath, &written, &message)) {
-                errors << message;
-                continue;
-            }
-            forgetFile(from, p.fileName);
-            toFolder = folder(p.calendar);
-            if (listening) {
-                // Gone from where it was, there where it went.
-                EventFileChange moved{p.calendar, p.targetName, std::nullopt, told.before, told.uids};
-                listening->add(std::move(told));
-                told = std::move(moved);
-                told.before.reset();
-            }
-        }
-        if ((!p.existed || p.contentChanged) &&
-            !m_files->writeAtomically(newPath, text, &written, &message)) {
-            errors << message;
-            continue;
-        }
-        adoptOwnWrite(p.calendar, p.targetName, written, p.content);
-        if (listening) {
-            told.calendar = p.calendar;
-            told.fileName = p.targetName;
-            if (!p.existed || p.contentChanged)
-                told.after = text;
-            for (const QString &uid : p.content->uids())
-                if (!told.uids.contains(uid))
-                    told.uids << uid;
-            listening->add(std::move(told));
+        for (const QString &uid : p.content->uids())
+            if (!uids.contains(uid))
+                uids << uid;
+        const QByteArray text =
+            (!p.existed || p.contentChanged) ? p.content->serialize() : before.value_or(QByteArray());
+        const bool moving = p.existed && from != p.calendar;
+        plan.push_back({p.calendar, p.targetName, moving ? std::nullopt : before, text});
+        told.push_back({p.calendar, p.targetName, moving ? std::nullopt : before, text, uids});
+        parses.push_back(p.content);
+        if (moving) {
+            plan.push_back({from, p.fileName, before, std::nullopt});
+            told.push_back({from, p.fileName, before, std::nullopt, uids});
+            parses.push_back(nullptr);
         }
     }
+    // A file written and then removed again is never touched; one that
+    // holds already what it is to hold is left as it is.
+    for (size_t i = plan.size(); i-- > 0;) {
+        if (plan[i].expect == plan[i].text) {
+            plan.erase(plan.begin() + qsizetype(i));
+            told.erase(told.begin() + qsizetype(i));
+            parses.erase(parses.begin() + qsizetype(i));
+        }
+    }
+    auto failed = [&] {
+        for (CalendarFolder &f : m_calendars)
+            updateReadErrors(&f);
+        if (m_indexDirty)
+            rebuildUidIndex();
+        if (error)
+            *error = errors.join(QLatin1Char('\n'));
+        return false;
+    };
+    if (!errors.isEmpty())
+        return failed();
+    if (plan.empty())
+        return true;
+
+    // Recorded before the first rename; a commit that cannot be recorded
+    // writes nothing (the record keeps it waiting).
+    EventWriteRecord *record = writeRecord();
+    QString recordId;
+    QString message;
+    if (record && !record->begin(plan, told, &recordId, &message)) {
+        errors << message;
+        if (EventFileChanges *listening = EventFileChanges::current())
+            for (const EventFileChange &c : told)
+                listening->add(c);
+        return failed();
+    }
+    bool whole = true;
+    for (size_t i = 0; i < plan.size() && whole; ++i) {
+        const EventFileWrite &w = plan[i];
+        CalendarFolder *f = folder(w.calendar);
+        const QString path = f->path + QLatin1Char('/') + w.fileName;
+        if (!w.text) {
+            bool missing = false;
+            if (!m_files->stat(path, &missing) && missing) {
+                forgetFile(w.calendar, w.fileName);
+                continue;
+            }
+            whole = m_files->removeFile(path, &message);
+            if (whole)
+                forgetFile(w.calendar, w.fileName);
+            continue;
+        }
+        VdirFileSystem::FileStat written;
+        whole = m_files->writeAtomically(path, *w.text, &written, &message);
+        if (whole)
+            adoptOwnWrite(w.calendar, w.fileName, written, parses[i]);
+    }
+    if (!whole)
+        errors << message;
+    if (record)
+        record->end(recordId, plan, told, whole, message);
+    // Whoever keeps the changes (Undo) hears the whole plan: what did not
+    // get written waits to be, as planned.
+    if (EventFileChanges *listening = EventFileChanges::current())
+        for (const EventFileChange &c : told)
+            listening->add(c);
+    if (!whole)
+        return failed();
     for (CalendarFolder &f : m_calendars)
         updateReadErrors(&f);
     if (m_indexDirty)
         rebuildUidIndex();
-    if (!errors.isEmpty()) {
-        if (error)
-            *error = errors.join(QLatin1Char('\n'));
-        return false;
-    }
     return true;
 }
 

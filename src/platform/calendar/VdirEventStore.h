@@ -73,6 +73,7 @@ public:
     bool save(Event &event, RepeatSpan span, bool commit, QString *error) override;
     bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) override;
     bool commit(QString *error) override;
+    void discardPending() override { m_pending.clear(); }
     bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
     bool readFileText(const QString &calendarIdentifier, const QString &fileName,
                       std::optional<QByteArray> *text, QString *error) override;
@@ -269,6 +270,8 @@ protected:
     // A file's occurrences, put in context and kept among its windows.
     static const WindowOccurrences &keepWindow(FileEntry &entry, WindowOccurrences window);
     bool isOwnAddress(const QString &address) const;
+    // The root folder exists (it may still not be listable).
+    bool rootIsThere() const;
 
     QString m_root;
     VdirFileSystem *m_files;

@@ -1,7 +1,11 @@
 #include "platform/calendar/VdirFileSystem.h"
 
+#include "platform/Log.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -24,7 +28,23 @@ VdirFileSystem::FileStat fromStat(const struct stat &st)
     out.size = st.st_size;
     out.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     out.isDirectory = S_ISDIR(st.st_mode);
+    out.isSpecial = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
     return out;
+}
+
+// A path that is no regular file is logged the first time it is met, not
+// at every read of its folder.
+void tellOnce(const QString &path, const QString &message)
+{
+    static QMutex mutex;
+    static QSet<QString> told;
+    {
+        const QMutexLocker lock(&mutex);
+        if (told.contains(path))
+            return;
+        told.insert(path);
+    }
+    Log::line("calendar: %@", message);
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -158,14 +178,25 @@ std::optional<VdirFileSystem::FileStat> VdirFileSystem::stat(const QString &path
 std::optional<QByteArray> VdirFileSystem::read(const QString &path, qint64 maxBytes, FileStat *stat,
                                                QString *error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Opened so that nothing blocks: a named pipe (or a device) of that name
+    // would hold the caller in open() until some writer came. Only a
+    // regular file is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         *error = errnoText(path, errno);
         return std::nullopt;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = S_ISDIR(st.st_mode) ? QStringLiteral("%1: not a file").arg(path) : errnoText(path, errno);
+    if (::fstat(fd, &st) != 0) {
+        *error = errnoText(path, errno);
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = S_ISDIR(st.st_mode) ? QStringLiteral("%1: not a file").arg(path)
+                                     : QStringLiteral("%1: not a regular file; left alone").arg(path);
+        if (!S_ISDIR(st.st_mode))
+            tellOnce(path, *error);
         ::close(fd);
         return std::nullopt;
     }

@@ -17,6 +17,9 @@ public:
         qint64 size = 0;
         qint64 mtimeNs = 0;
         bool isDirectory = false;
+        // Neither a folder nor a regular file (a named pipe, a device, a
+        // socket): never opened for reading.
+        bool isSpecial = false;
         bool operator==(const FileStat &) const = default;
     };
 

@@ -1,10 +1,9 @@
 #include "platform/contacts/VCardReader.h"
 
+#include "platform/PictureReader.h"
 #include "platform/TextDecoding.h"
 
-#include <QBuffer>
 #include <QHash>
-#include <QImageReader>
 #include <QStringDecoder>
 #include <cstring>
 #include <map>
@@ -252,27 +251,22 @@ QString unescaped(const QString &text)
     return components(text, QChar(0)).join(QString());
 }
 
-// Bytes that decode as an image within the decode limit.
+// Bytes that decode as an image within the decode limit, judged by their
+// header before any decoding (PictureReader's caps).
 bool isImage(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return false;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // The limit is checked here from the header: the image readers' own
-    // limit is one for the whole process, shared with other threads' reads.
-    const QSize size = reader.size();
-    if (size.isValid() &&
+    const PictureReader::Header header = PictureReader::inspect(bytes);
+    const QSize size = header.size;
+    if (header.verdict != PictureReader::Verdict::Fit ||
         qint64(size.width()) * size.height() * 4 > qint64(VCardReader::PhotoDecodeLimitMiB) * 1024 * 1024)
         return false;
     // A JPEG decodes scaled down at a fraction of the cost, from the same data.
-    if (size.isValid() && reader.format() == "jpeg" && (size.width() > 256 || size.height() > 256)) {
-        const QSize small = size.scaled(256, 256, Qt::KeepAspectRatio);
-        reader.setScaledSize(QSize(std::max(1, small.width()), std::max(1, small.height())));
-    }
-    return !reader.read().isNull();
+    QSize scaled;
+    if (header.format == "jpeg" && (size.width() > 256 || size.height() > 256))
+        scaled = size.scaled(256, 256, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return !PictureReader::readAt(bytes, header, scaled, nullptr, VCardReader::PhotoDecodeLimitMiB).isNull();
 }
 
 QByteArray photoBytes(const Property &p)

@@ -5,7 +5,6 @@
 #include "uikit/views/RecordRoles.h"
 
 #include <QAbstractListModel>
-#include <QMultiHash>
 #include <functional>
 
 struct Notification;
@@ -72,8 +71,6 @@ private:
     void tasksSaved(const Notification &notification);
 
     TaskTableRows m_rows;
-    // The rows of each task (a task may show twice), made when first needed.
-    QMultiHash<const Record *, int> m_rowsByTask;
     std::vector<int> m_headers; // the group header of each row
     int m_listType = 0;
     TaskRowStyle m_style = TaskRowStyle::List;

@@ -1,16 +1,26 @@
 #include "uikit/views/SaveFollower.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/StepPacer.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <deque>
 #include <utility>
 
 namespace
 {
 // Posted when a run of saves is over; every follower observes it.
 const QString kRunOver = QStringLiteral("SaveFollowerRunOver");
+
+// The screens owing a reload for a run's saves, in the order told.
+std::deque<QPointer<SaveFollower>> &owedAfterRun()
+{
+    static std::deque<QPointer<SaveFollower>> owed;
+    return owed;
+}
 } // namespace
 
 SaveFollower::SaveFollower(QWidget *screen, const QString &savedName, std::function<void()> reload)
@@ -24,7 +34,7 @@ SaveFollower::SaveFollower(QWidget *screen, const QString &savedName, std::funct
         m_waitsForRun = false;
         m_heldForRun = false;
         if (m_owed)
-            schedule();
+            followAfterRun(this);
     });
     if (screen)
         screen->installEventFilter(this);
@@ -38,6 +48,29 @@ SaveFollower::~SaveFollower()
 void SaveFollower::runOver()
 {
     NotificationCenter::defaultCenter().post(kRunOver);
+}
+
+void SaveFollower::followAfterRun(SaveFollower *follower)
+{
+    // One screen a step, each after the input waiting and what it painted:
+    // Home's reload and the day view's rebuild came back to back at the end
+    // of a calendar pass, and a key typed then waited for both.
+    static StepPacer pacer([] {
+        std::deque<QPointer<SaveFollower>> &owed = owedAfterRun();
+        while (!owed.empty() && !owed.front())
+            owed.pop_front();
+        if (owed.empty())
+            return;
+        SaveFollower *next = owed.front();
+        owed.pop_front();
+        if (!owed.empty())
+            pacer.next();
+        next->follow();
+    });
+    if (pacer.objectName().isEmpty())
+        pacer.setObjectName(QStringLiteral("saveFollowerAfterRun"));
+    owedAfterRun().push_back(follower);
+    pacer.next();
 }
 
 void SaveFollower::reloadSoon()

@@ -52,7 +52,8 @@ public:
     // Whether the save being made now belongs to a run of saves.
     static inline UpwardSlot<bool()> savesInRun{"SaveFollower::savesInRun"};
     // The run is over: every screen owing a reload for its saves reloads
-    // (after this turn of the loop, once).
+    // once, each in a step of its own after this turn of the loop, with the
+    // input waiting and what it painted in between.
     static void runOver();
 
 protected:
@@ -62,6 +63,8 @@ private:
     void saved();
     void schedule();
     void follow();
+    // After a run: the owed reloads one per paced step (StepPacer).
+    static void followAfterRun(SaveFollower *follower);
 
     QPointer<QWidget> m_screen;
     std::function<void()> m_reload;

@@ -1,5 +1,6 @@
 #include "platform/calendar/EventFileMerge.h"
 
+#include <QDate>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -173,10 +174,18 @@ TEST(EventFileMerge, TakesTheChangeBackFieldByFieldKeepingWhatAnotherProgramWrot
          Outcome::Conflict,
          {},
          {}},
-        {"a file the change made and another program edited since is not removed",
+        {"a file the change made goes when another program only added a description since",
          newSeries,
          std::nullopt,
          calendar({single(QStringLiteral("swim"), QStringLiteral("Swim")) + QLatin1Char('\n') + Description}),
+         Outcome::Merged,
+         {},
+         {},
+         0},
+        {"a file the change made and another program retitled since is not removed",
+         newSeries,
+         std::nullopt,
+         calendar({single(QStringLiteral("swim"), QStringLiteral("Swim at six"))}),
          Outcome::Conflict,
          {},
          {}},
@@ -229,6 +238,58 @@ TEST(EventFileMerge, TakesTheChangeBackFieldByFieldKeepingWhatAnotherProgramWrot
         }
         if (c.events > 0)
             EXPECT_EQ(lines.count(QStringLiteral("BEGIN:VEVENT")), c.events) << r.text->toStdString();
+    }
+}
+
+} // namespace event_file_merge_test
+
+namespace event_file_merge_test
+{
+
+// A series cancelled on many days (some programs keep years of them): each
+// line of the list is taken back or kept on its own, whatever its length.
+TEST(EventFileMerge, MergesLongListsItemByItem)
+{
+    constexpr int Many = 20000;
+    const auto exdate = [](int day) {
+        return QStringLiteral("EXDATE;TZID=Europe/Berlin:%1T090000")
+            .arg(QDate(2027, 1, 1).addDays(day).toString(QStringLiteral("yyyyMMdd")));
+    };
+    QStringList list;
+    for (int day = 0; day < Many; ++day)
+        list << exdate(day);
+    const QString mine = exdate(-7);   // the change's own line
+    const QString theirs = exdate(-3); // another program's, written since
+    const auto file = [&](const QStringList &lines) {
+        return calendar({master(lines.join(QLatin1Char('\n')), QStringLiteral("FREQ=DAILY"))});
+    };
+    const QString first = QStringLiteral("EXDATE;TZID=Europe/Berlin:20261228T090000"); // master's own
+    struct ListCase {
+        const char *name;
+        QStringList from, to, now, expected;
+    };
+    const ListCase cases[] = {
+        {"Undo of a deleted occurrence: its line goes, another program's stays", list + QStringList{mine},
+         list, list + QStringList{mine, theirs}, list + QStringList{theirs}},
+        {"Redo of it: its line comes again beside another program's", list, list + QStringList{mine},
+         list + QStringList{theirs}, list + QStringList{theirs, mine}},
+        {"the whole list brought back", {}, list, {theirs}, QStringList{theirs} + list},
+        {"the whole list taken out", list, {}, list + QStringList{theirs}, {theirs}},
+    };
+    for (const ListCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const EventFileMerge::Result r = EventFileMerge::merge(file(c.from), file(c.to), file(c.now));
+        ASSERT_EQ(int(r.outcome), int(Outcome::Merged)) << r.reason.toStdString();
+        ASSERT_TRUE(r.text.has_value());
+        QStringList exdates;
+        for (const QString &line : unfolded(*r.text))
+            if (line.startsWith(QLatin1String("EXDATE")) && line != first)
+                exdates << line;
+        // Each line once; kept lines in the file's order, the change's after them.
+        EXPECT_EQ(exdates.size(), c.expected.size());
+        EXPECT_TRUE(exdates == c.expected)
+            << "first lines: " << exdates.mid(0, 3).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(unfolded(*r.text).count(first), 1);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "CalendarTree.h"
 
+#include "platform/Clock.h"
 #include "platform/calendar/IcalEventFile.h"
 #include "platform/calendar/IcalZones.h"
 #include "platform/calendar/VdirEventStore.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTimeZone>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 // Calendar files as other programs write them (most of them taken from the
@@ -506,6 +508,57 @@ TEST(ForeignFiles, AZoneOfRulesWhoseDaysNeverMeetGivesItsOnsets)
             << QDateTime::fromSecsSinceEpoch(at, Qt::UTC).toString(Qt::ISODate).toStdString();
     }
     icaltimezone_free(reference, 1);
+}
+
+// A small hand-made zone block whose rules ask for an onset every day:
+// +01:00 from 03:00, +02:00 from 15:00, one by a rule of months, month days
+// and weekdays, one by months and month days alone, since 1601. Only the
+// years the sync window needs are counted: the times in them read right,
+// and the zone holds the changes of a few years, not of a thousand.
+TEST(ForeignFiles, AZoneOfDailyOnsetsIsCountedForTheYearsNeeded)
+{
+    struct FixedClock {
+        FixedClock() { Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(10, 0))); }
+        ~FixedClock() { Clock::reset(); }
+    } fixedClock;
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    tree.write(Cal + QStringLiteral("/daily.ics"), fixture("zone-daily-onsets.ics"));
+    VdirEventStore store(tree.root());
+    const QList<Event> events = store.events(QDateTime(QDate(2026, 2, 8), QTime(0, 0)),
+                                             QDateTime(QDate(2027, 3, 12), QTime(0, 0)), {Cal});
+    const Event *morning = titled(events, QStringLiteral("Morning"));
+    const Event *evening = titled(events, QStringLiteral("Evening"));
+    ASSERT_TRUE(morning && evening);
+    EXPECT_EQ(morning->start.toUTC(), utc(2026, 3, 11, 9));
+    EXPECT_EQ(evening->start.toUTC(), utc(2026, 3, 11, 18));
+    int weekly = 0;
+    for (const Event &e : events) {
+        if (e.title != QLatin1String("Weekly"))
+            continue;
+        ++weekly;
+        EXPECT_EQ(e.start.toUTC().time(), QTime(18, 0))
+            << e.start.toUTC().toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(e.end.toUTC().time(), QTime(19, 0));
+    }
+    EXPECT_EQ(weekly, 54); // 2 Mar 2026 to 8 Mar 2027
+
+    QString error;
+    const auto file = IcalEventFile::parse(fixture("zone-daily-onsets.ics"), &error);
+    ASSERT_TRUE(file) << error.toStdString();
+    icaltimezone *zone = file->zones().find("Hand/Daily");
+    ASSERT_NE(zone, nullptr);
+    std::FILE *changes = std::tmpfile();
+    ASSERT_NE(changes, nullptr);
+    icaltimezone_dump_changes(zone, 2582, changes);
+    std::rewind(changes);
+    int lines = 0;
+    for (int c = std::fgetc(changes); c != EOF; c = std::fgetc(changes))
+        lines += c == '\n';
+    std::fclose(changes);
+    // Two a day through the years 2025 to 2028, and the rules' first onsets.
+    EXPECT_GT(lines, 2 * 365 * 4);
+    EXPECT_LE(lines, 2 * 366 * 4 + 4);
 }
 
 // Such rules whose days do meet (older programs' "the Sunday among the 8th

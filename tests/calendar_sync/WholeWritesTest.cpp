@@ -1,0 +1,666 @@
+#include "VdirSyncFixture.h"
+
+#include "calendar_sync/CalendarFileUndo.h"
+#include "calendar_sync/CalendarReplay.h"
+#include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/PutBackJournal.h"
+#include "platform/UserDefaults.h"
+#include "platform/objectstore/StoreUndoLog.h"
+#include "store/CloudDefaults.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <csignal>
+
+// Every change that writes calendar files, as a whole: a crash at any of its
+// file writes leaves, after the next launch, the files as before the change
+// or as after it (never a series cut short or doubled), the store agreeing;
+// a write that fails is told once, waits, and is written later exactly as
+// planned. The series is another program's: weekly, ten times from
+// Wednesday 9 December 2026 10:00 UTC, 30 December cancelled (EXDATE), the
+// 6 January occurrence moved to 12:00 as "Gym late".
+namespace whole_writes_test
+{
+
+namespace
+{
+constexpr char kCrashChild[] = "QM_TEST_WHOLE_WRITES_CRASH";
+
+const QByteArray seriesFile =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\n"
+    "BEGIN:VEVENT\r\nUID:gym\r\nSUMMARY:Gym\r\nDTSTART:20261209T100000Z\r\n"
+    "DTEND:20261209T110000Z\r\nRRULE:FREQ=WEEKLY;COUNT=10\r\n"
+    "EXDATE:20261230T100000Z\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:gym\r\nRECURRENCE-ID:20270106T100000Z\r\nSUMMARY:Gym late\r\n"
+    "DTSTART:20270106T120000Z\r\nDTEND:20270106T130000Z\r\nEND:VEVENT\r\n"
+    "END:VCALENDAR\r\n";
+
+// The calendar folder on a disk that fills up or fails at a chosen file
+// write (a rename over or an unlink), in a process that may die there.
+class FaultyDisk : public VdirFileSystem
+{
+public:
+    QString unlistable;   // a folder that cannot be listed now, with all below it
+    int writes = 0;       // the file writes so far
+    int killAt = 0;       // the process dies at this write
+    int failFrom = 0;     // this write fails, and with a full disk every one after
+    bool ioError = false; // one write fails (an I/O error), not a full disk
+
+    std::optional<QStringList> list(const QString &directory, QString *error) override
+    {
+        if (below(directory, error))
+            return std::nullopt;
+        return VdirFileSystem::list(directory, error);
+    }
+    std::optional<QList<Entry>> listWithStats(const QString &directory, QString *error) override
+    {
+        if (below(directory, error))
+            return std::nullopt;
+        return VdirFileSystem::listWithStats(directory, error);
+    }
+    std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat,
+                                   QString *error) override
+    {
+        if (below(path, error))
+            return std::nullopt;
+        return VdirFileSystem::read(path, maxBytes, stat, error);
+    }
+    bool isWritableDirectory(const QString &directory) override
+    {
+        QString ignored;
+        return !below(directory, &ignored) && VdirFileSystem::isWritableDirectory(directory);
+    }
+    bool writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat,
+                         QString *error) override
+    {
+        if (below(path, error) || fault(error))
+            return false;
+        return VdirFileSystem::writeAtomically(path, bytes, newStat, error);
+    }
+    bool removeFile(const QString &path, QString *error) override
+    {
+        if (below(path, error) || fault(error))
+            return false;
+        return VdirFileSystem::removeFile(path, error);
+    }
+
+private:
+    bool below(const QString &path, QString *error) const
+    {
+        if (unlistable.isEmpty() || !(path == unlistable || path.startsWith(unlistable + QLatin1Char('/'))))
+            return false;
+        *error = path + QStringLiteral(": Too many open files");
+        return true;
+    }
+    bool fault(QString *error)
+    {
+        ++writes;
+        if (killAt > 0 && writes == killAt)
+            std::raise(SIGKILL);
+        if (failFrom <= 0 || writes < failFrom || (ioError && writes > failFrom))
+            return false;
+        *error = ioError ? QStringLiteral("Input/output error") : QStringLiteral("No space left on device");
+        return true;
+    }
+};
+
+enum class Change {
+    SplitByPanel, // a rename from 16 December on, "Save All Future Tasks"
+    SplitByDrag,  // 16 December dragged an hour later, all future
+    SaveThisOnly, // 16 December renamed and moved, "Save This Task Only"
+    DeleteThisOnly,
+    DeleteAllFuture,
+    DoneThisOnly, // Status > Done, "Save This Task Only"
+    PendingRetry, // the split, first refused by a full disk, then retried
+    Undo,         // of the split
+    Redo,         // of the split
+};
+
+struct ChangeCase {
+    const char *name;
+    Change change;
+    int writes; // the file writes it makes
+};
+
+const ChangeCase changes[] = {
+    {"split by the panel", Change::SplitByPanel, 2},
+    {"split by a drag", Change::SplitByDrag, 2},
+    {"Save This Task Only", Change::SaveThisOnly, 2},
+    {"Delete This Task Only", Change::DeleteThisOnly, 1},
+    // Then the one occurrence left is made a single event.
+    {"Delete All Future Tasks", Change::DeleteAllFuture, 2},
+    {"an occurrence done alone", Change::DoneThisOnly, 1},
+    {"the retry of a pending split", Change::PendingRetry, 2},
+    {"Undo of a split", Change::Undo, 2},
+    {"Redo of a split", Change::Redo, 2},
+};
+
+// The occurrences, in UTC, as every reader of the folder is to see them.
+QStringList unchanged()
+{
+    return {QStringLiteral("12-09 10:00 Gym"), QStringLiteral("12-16 10:00 Gym"),
+            QStringLiteral("12-23 10:00 Gym"), QStringLiteral("01-06 12:00 Gym late"),
+            QStringLiteral("01-13 10:00 Gym"), QStringLiteral("01-20 10:00 Gym"),
+            QStringLiteral("01-27 10:00 Gym"), QStringLiteral("02-03 10:00 Gym"),
+            QStringLiteral("02-10 10:00 Gym")};
+}
+
+QStringList renamedFrom16th()
+{
+    QStringList out = unchanged();
+    for (qsizetype i = 1; i < out.size(); ++i)
+        out[i]
+            .replace(QStringLiteral(" Gym"), QStringLiteral(" Swim"))
+            .replace(QStringLiteral("Swim late"), QStringLiteral("Gym late"));
+    return out;
+}
+
+QStringList before(Change c)
+{
+    return c == Change::Undo ? renamedFrom16th() : unchanged();
+}
+
+QStringList after(Change c)
+{
+    QStringList out = unchanged();
+    switch (c) {
+    case Change::SplitByPanel:
+    case Change::PendingRetry:
+    case Change::Redo:
+        return renamedFrom16th();
+    case Change::Undo:
+        return unchanged();
+    case Change::SplitByDrag:
+        // The moved occurrence stays as far from its week's start as before.
+        return {QStringLiteral("12-09 10:00 Gym"), QStringLiteral("12-16 11:00 Gym"),
+                QStringLiteral("12-23 11:00 Gym"), QStringLiteral("01-06 13:00 Gym late"),
+                QStringLiteral("01-13 11:00 Gym"), QStringLiteral("01-20 11:00 Gym"),
+                QStringLiteral("01-27 11:00 Gym"), QStringLiteral("02-03 11:00 Gym"),
+                QStringLiteral("02-10 11:00 Gym")};
+    case Change::SaveThisOnly:
+        out[1] = QStringLiteral("12-16 12:00 Swim");
+        return out;
+    case Change::DeleteThisOnly:
+    case Change::DoneThisOnly:
+        out.removeAt(1);
+        return out;
+    case Change::DeleteAllFuture:
+        return {QStringLiteral("12-09 10:00 Gym")};
+    }
+    return out;
+}
+
+// Rows by date: December 2026 before the next year's.
+void sortRows(QStringList &rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const QString &a, const QString &b) {
+        return std::pair(!a.startsWith(QLatin1String("12-")), a) <
+               std::pair(!b.startsWith(QLatin1String("12-")), b);
+    });
+}
+
+std::string lines(const QStringList &list)
+{
+    return list.join(QLatin1Char('\n')).toStdString();
+}
+
+class WholeWritesTest : public VdirSyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        VdirSyncFixture::SetUp();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC));
+        useRoot(root);
+        // The series' occurrences become tasks for two months ahead.
+        ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
+        CalendarWritePending::writeFailed = [this](const QString &message) { failures << message; };
+        StoreUndoLog::addFollower("calendar", &follows, &CalendarReplay::follow);
+    }
+    void TearDown() override
+    {
+        CalendarWritePending::writeFailed = nullptr;
+        VdirSyncFixture::TearDown();
+    }
+    void useRoot(const QString &path)
+    {
+        root = path;
+        CalendarEvent::setEventStoreFactory([this] { return std::make_shared<VdirEventStore>(root, &disk); });
+    }
+    // A fresh launch over the series as the other program wrote it.
+    void startOver()
+    {
+        StoreStacks::closeAll();
+        CalendarEvent::reset();
+        QDir(root + QStringLiteral("/work")).removeRecursively();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        UserDefaults::standard().remove(QString::fromLatin1(CalendarWritePending::DefaultsKey));
+        CalendarWritePending::noteSuccess();
+        disk = FaultyDisk();
+        failures.clear();
+        QDir().mkpath(root + QStringLiteral("/work"));
+        write(QStringLiteral("work/displayname"), "Work");
+        write(QStringLiteral("work/gym.ics"), seriesFile);
+    }
+    void launch()
+    {
+        ASSERT_NE(store(), nullptr);
+        ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
+        choose(QStringLiteral("Work"));
+        sync();
+    }
+    void saveStep()
+    {
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        QCoreApplication::processEvents();
+    }
+    EntityTask *taskOn(int month, int day)
+    {
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->status() != TaskStatus::Done &&
+                t->startDate().toUTC().date() == QDate(month == 12 ? 2026 : 2027, month, day))
+                return t;
+        return nullptr;
+    }
+    // Each occurrence in the folder as another program reads it.
+    QStringList occurrences()
+    {
+        VdirEventStore fresh(root);
+        QStringList out;
+        for (const Event &e :
+             fresh.events(QDateTime(QDate(2026, 12, 1), QTime(), Qt::UTC),
+                          QDateTime(QDate(2027, 3, 1), QTime(), Qt::UTC), {QStringLiteral("work")}))
+            out << e.start.toUTC().toString(QStringLiteral("MM-dd HH:mm ")) + e.title;
+        sortRows(out);
+        return out;
+    }
+    // The same of the store's open tasks, and the occurrences its window
+    // holds; the last, 10 February, is left out of both (whether it is a
+    // task depends on how many occurrences of its series come before it).
+    QStringList taskRows()
+    {
+        QStringList out;
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->status() != TaskStatus::Done &&
+                t->startDate() < QDateTime(QDate(2027, 2, 10), QTime(), Qt::UTC))
+                out << t->startDate().toUTC().toString(QStringLiteral("MM-dd HH:mm ")) + t->title();
+        sortRows(out);
+        return out;
+    }
+    QStringList inWindow(const QStringList &list)
+    {
+        const QDate start = CalendarEvent::syncWindowStart().toUTC().date();
+        const QDate end = std::min(CalendarEvent::syncWindowEnd().toUTC().date(), QDate(2027, 2, 9));
+        QStringList out;
+        for (const QString &row : list) {
+            const int month = row.left(2).toInt();
+            const QDate day(month == 12 ? 2026 : 2027, month, row.mid(3, 2).toInt());
+            if (day >= start && day <= end)
+                out << row;
+        }
+        return out;
+    }
+    bool waits() { return !PutBackJournal::entries().empty(); }
+
+    // The change, its last stage with the fault set at its n-th write
+    // (counted from there; the stages before it are made and saved).
+    void make(Change c, int n, bool kill, bool ioError)
+    {
+        auto arm = [&] {
+            if (n <= 0)
+                return;
+            disk.ioError = ioError;
+            (kill ? disk.killAt : disk.failFrom) = disk.writes + n;
+        };
+        EntityTask *task = taskOn(12, 16);
+        ASSERT_NE(task, nullptr);
+        const QDateTime former = task->startDate();
+        switch (c) {
+        case Change::SplitByPanel:
+        case Change::PendingRetry:
+        case Change::Undo:
+        case Change::Redo:
+            if (c == Change::SplitByPanel)
+                arm();
+            if (c == Change::PendingRetry)
+                disk.failFrom = disk.writes + 1;
+            task->setTitle(QStringLiteral("Swim"));
+            CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, former, true);
+            saveStep();
+            if (c == Change::PendingRetry) {
+                ASSERT_TRUE(waits());
+                disk.failFrom = 0;
+                disk.ioError = false;
+                arm();
+                sync();
+            } else if (c == Change::Undo) {
+                arm();
+                ASSERT_TRUE(log()->undo());
+            } else if (c == Change::Redo) {
+                ASSERT_TRUE(log()->undo());
+                saveStep();
+                arm();
+                ASSERT_TRUE(log()->redo());
+            }
+            break;
+        case Change::SplitByDrag:
+            arm();
+            task->setStartDate(former.addSecs(3600));
+            task->setDueDate(task->dueDate().addSecs(3600));
+            CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, former, true);
+            break;
+        case Change::SaveThisOnly:
+            arm();
+            task->setTitle(QStringLiteral("Swim"));
+            task->setStartDate(former.addSecs(2 * 3600));
+            task->setDueDate(former.addSecs(3 * 3600));
+            CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::ThisEvent, former, true);
+            break;
+        case Change::DeleteThisOnly:
+            arm();
+            CalendarEvent::removeEventCalendarFromTask(task, RepeatSpan::ThisEvent, true);
+            break;
+        case Change::DeleteAllFuture:
+            arm();
+            CalendarEvent::removeEventCalendarFromTask(task, RepeatSpan::FutureEvents, true);
+            break;
+        case Change::DoneThisOnly:
+            arm();
+            task->setStatus(TaskStatus::Done);
+            CalendarEvent::removeEventCalendarFromTask(task, RepeatSpan::ThisEvent, false);
+            break;
+        }
+    }
+    StoreUndoLog *log() { return StoreUndoLog::of(store()); }
+
+    FaultyDisk disk;
+    QObject follows;
+    QStringList failures;
+};
+
+} // namespace
+
+// Each change without a fault: what the tables below compare with.
+TEST_F(WholeWritesTest, EachChangeWritesItsFiles)
+{
+    for (const ChangeCase &c : changes) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        launch();
+        ASSERT_EQ(lines(occurrences()), lines(unchanged()));
+        make(c.change, 0, false, false);
+        saveStep();
+        EXPECT_EQ(lines(occurrences()), lines(after(c.change)));
+        EXPECT_FALSE(waits());
+        // Only the retry's first attempt was refused.
+        EXPECT_EQ(failures.size(), c.change == Change::PendingRetry ? 1 : 0) << lines(failures);
+        sync();
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(after(c.change))));
+    }
+}
+
+// Run by the crash table only, as a process of its own: the change is made
+// in the parent's folders and the process dies at the chosen write.
+TEST_F(WholeWritesTest, ChangeKilledChild)
+{
+    const QStringList args = qEnvironmentVariable(kCrashChild).split(QLatin1Char('|'));
+    if (args.size() != 4)
+        GTEST_SKIP() << "run as another process by the crash table";
+    StoreStacks::closeAll();
+    qputenv("XDG_DATA_HOME", args[3].toLocal8Bit());
+    useRoot(args[0]);
+    CalendarEvent::reset();
+    launch();
+    make(Change(args[1].toInt()), args[2].toInt(), true, false);
+    ASSERT_TRUE(false) << "the process was to die at its write";
+}
+
+// Every change killed at each of its file writes: after the next launch the
+// files are as before the change or as after it, the store agrees, and
+// nothing is left to finish.
+TEST_F(WholeWritesTest, AChangeKilledAtAnyWriteIsWholeAfterTheNextLaunch)
+{
+    for (const ChangeCase &c : changes) {
+        for (int n = 1; n <= c.writes; ++n) {
+            SCOPED_TRACE(std::string(c.name) + ", killed at write " + std::to_string(n));
+            startOver();
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kCrashChild),
+                       QStringList{root, QString::number(int(c.change)), QString::number(n),
+                                   qEnvironmentVariable("XDG_DATA_HOME")}
+                           .join(QLatin1Char('|')));
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=WholeWritesTest.ChangeKilledChild")});
+            ASSERT_TRUE(child.waitForFinished(120000));
+            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+            launch();
+            EXPECT_FALSE(waits());
+            const QStringList now = occurrences();
+            EXPECT_TRUE(now == before(c.change) || now == after(c.change)) << lines(now);
+            // A change's write cut short after its first file is finished;
+            // a put-back the store never kept is rolled back.
+            if (n > 1 && c.change != Change::Undo && c.change != Change::Redo) {
+                EXPECT_EQ(lines(now), lines(after(c.change)));
+            }
+            sync();
+            EXPECT_EQ(lines(taskRows()), lines(inWindow(now))) << "the store agrees with the files";
+        }
+    }
+}
+
+// Every change with a failed write at each of its files (a full disk, an
+// I/O error): told once, the change waits (its tasks kept as the user left
+// them through an activation), and once the disk has room the next
+// activation writes exactly the planned files, once.
+TEST_F(WholeWritesTest, AFailedWriteIsToldWaitsAndIsWrittenAsPlanned)
+{
+    for (const bool ioError : {false, true}) {
+        for (const ChangeCase &c : changes) {
+            for (int n = 1; n <= c.writes; ++n) {
+                SCOPED_TRACE(std::string(c.name) + (ioError ? ", an I/O error" : ", a full disk") +
+                             " at write " + std::to_string(n));
+                startOver();
+                launch();
+                make(c.change, n, false, ioError);
+                saveStep();
+                EXPECT_EQ(failures.size(), 1) << lines(failures);
+                EXPECT_TRUE(waits());
+                // Never a series cut short: the files are whole or as the
+                // change's first file left them.
+                const QStringList now = occurrences();
+                EXPECT_TRUE(n > 1 || now == before(c.change)) << lines(now);
+
+                // An activation while the disk stays full: nothing deleted
+                // comes back, nothing edited goes back, nothing told again.
+                if (!ioError) {
+                    sync();
+                    EXPECT_EQ(failures.size(), 1) << lines(failures);
+                    EXPECT_TRUE(waits());
+                    switch (c.change) {
+                    case Change::DeleteThisOnly:
+                    case Change::DoneThisOnly:
+                    case Change::DeleteAllFuture:
+                        EXPECT_EQ(taskOn(12, 16), nullptr);
+                        break;
+                    case Change::SplitByPanel:
+                    case Change::SaveThisOnly:
+                    case Change::PendingRetry:
+                        ASSERT_NE(taskOn(12, 16), nullptr);
+                        EXPECT_EQ(taskOn(12, 16)->title(), QStringLiteral("Swim"));
+                        break;
+                    default:
+                        break;
+                    }
+                    disk.failFrom = 0;
+                }
+                sync();
+                EXPECT_FALSE(waits());
+                EXPECT_EQ(lines(occurrences()), lines(after(c.change)));
+                EXPECT_EQ(failures.size(), 1) << lines(failures);
+                sync();
+                EXPECT_EQ(lines(taskRows()), lines(inWindow(after(c.change)))) << "the store agrees";
+            }
+        }
+    }
+}
+
+// A change of several files is never begun without its record: with the
+// application folder unwritable it writes nothing, is told and waits, and
+// is written whole once the record can be kept.
+TEST_F(WholeWritesTest, NoWriteOfSeveralFilesStartsWithoutItsRecord)
+{
+    for (const Change change : {Change::SplitByPanel, Change::SaveThisOnly, Change::Undo}) {
+        SCOPED_TRACE(int(change));
+        startOver();
+        launch();
+        const QString journal = PutBackJournal::path();
+        // The record's place taken by a folder: it cannot be written.
+        auto block = [&] { QDir().mkpath(journal + QStringLiteral("/x")); };
+        auto unblock = [&] { QDir(journal).removeRecursively(); };
+        if (change == Change::Undo) {
+            make(Change::SplitByPanel, 0, false, false);
+            saveStep();
+            block();
+            ASSERT_TRUE(log()->undo());
+        } else {
+            block();
+            make(change, 0, false, false);
+        }
+        saveStep();
+        EXPECT_EQ(lines(occurrences()), lines(before(change))) << "nothing written";
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        EXPECT_EQ(disk.writes, change == Change::Undo ? 2 : 0);
+        unblock();
+        sync();
+        EXPECT_EQ(lines(occurrences()), lines(after(change)));
+        EXPECT_FALSE(waits());
+        sync();
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(after(change))));
+    }
+}
+
+// The calendars' root cannot be listed for a while (out of file
+// descriptors): never taken for "no calendars". An edit is told and waits,
+// nothing is deleted on the strength of it, and once it can be read again
+// the edit is written and nothing the user did is undone.
+TEST_F(WholeWritesTest, AnUnreadableRootIsNoEmptyCalendar)
+{
+    for (const Change change :
+         {Change::SaveThisOnly, Change::DeleteThisOnly, Change::DeleteAllFuture, Change::DoneThisOnly}) {
+        SCOPED_TRACE(int(change));
+        startOver();
+        launch();
+        ASSERT_EQ(lines(taskRows()), lines(inWindow(unchanged())));
+        disk.unlistable = root;
+        sync();
+        EXPECT_EQ(identifiers(CalendarEvent::getAllAccessCalendars()), QStringList{QStringLiteral("work")});
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(unchanged()))) << "nothing deleted";
+
+        make(change, 0, false, false);
+        saveStep();
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        EXPECT_TRUE(waits() || CalendarWritePending::pendingTasks().size() == 1);
+        // Activations while it stays unreadable: nothing deleted comes
+        // back, nothing edited goes back, nothing told again.
+        for (int activation = 0; activation < 2; ++activation) {
+            sync();
+            saveStep();
+            if (change == Change::SaveThisOnly) {
+                ASSERT_NE(taskOn(12, 16), nullptr);
+                EXPECT_EQ(taskOn(12, 16)->title(), QStringLiteral("Swim"));
+            } else {
+                EXPECT_EQ(taskOn(12, 16), nullptr);
+            }
+        }
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+
+        disk.unlistable.clear();
+        sync();
+        EXPECT_EQ(lines(occurrences()), lines(after(change)));
+        EXPECT_FALSE(waits());
+        sync();
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(after(change))));
+    }
+}
+
+} // namespace whole_writes_test
+
+namespace whole_writes_test
+{
+// Another program removes the task's whole calendar while the task is
+// being edited (a panel in Edit, a New Task window with that calendar
+// chosen): the save is told, the next activation deletes nothing of what
+// was typed and keeps it as a task out of the calendar, told so.
+TEST_F(WholeWritesTest, ACalendarRemovedWhileEditedIsToldAndWhatWasTypedStays)
+{
+    const struct {
+        const char *name;
+        bool newTask;
+        bool otherCalendar; // another calendar is chosen too
+    } cases[] = {
+        {"an edit, the only calendar", false, false},
+        {"an edit, another calendar chosen", false, true},
+        {"a new task, the only calendar", true, false},
+        {"a new task, another calendar chosen", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        QDir(root + QStringLiteral("/home")).removeRecursively();
+        if (c.otherCalendar) {
+            QDir().mkpath(root + QStringLiteral("/home"));
+            write(QStringLiteral("home/displayname"), "Home");
+        }
+        write(QStringLiteral("work/dentist.ics"),
+              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\nBEGIN:VEVENT\r\nUID:dentist\r\n"
+              "SUMMARY:Dentist\r\nDTSTART:20261217T080000Z\r\nDTEND:20261217T090000Z\r\nEND:VEVENT\r\n"
+              "END:VCALENDAR\r\n");
+        ASSERT_NE(store(), nullptr);
+        ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
+        choose(c.otherCalendar
+                   ? CalendarEvent::joinIdentifierList({QStringLiteral("Work"), QStringLiteral("Home")})
+                   : QStringLiteral("Work"));
+        sync();
+        saveStep();
+        EntityTask *task = nullptr;
+        if (c.newTask) {
+            task = store()->create<EntityTask>();
+            task->setType(TaskType::Appointment);
+            task->setStatus(TaskStatus::Open);
+            task->setStartDate(QDateTime(QDate(2026, 12, 18), QTime(8, 0), Qt::UTC));
+            task->setDueDate(QDateTime(QDate(2026, 12, 18), QTime(9, 0), Qt::UTC));
+            task->setTypeCalendarID(QStringLiteral("Work"));
+            task->setCreationDate(Clock::now());
+        } else {
+            ASSERT_EQ(tasksTitled(QStringLiteral("Dentist")).size(), 1u);
+            task = tasksTitled(QStringLiteral("Dentist")).front();
+        }
+        QDir(root + QStringLiteral("/work")).removeRecursively();
+        task->setTitle(QStringLiteral("Typed"));
+        task->setLastModificationDate(Clock::now());
+        CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, task->startDate(), false);
+        saveStep();
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        for (int activation = 0; activation < 2; ++activation) {
+            sync();
+            saveStep();
+            ASSERT_FALSE(task->isDeleted());
+            EXPECT_EQ(task->title(), QStringLiteral("Typed"));
+        }
+        // Told once more, where it is kept: out of the calendar, no longer
+        // waiting for a calendar that is no more.
+        ASSERT_EQ(failures.size(), 2) << lines(failures);
+        EXPECT_EQ(failures[1],
+                  QStringLiteral("The calendar “Work” no longer exists: “Typed” is kept as a task "
+                                 "outside the calendar."));
+        EXPECT_FALSE(CalendarWritePending::isPending(task));
+        EXPECT_TRUE(task->typeCalendarID().isEmpty());
+        EXPECT_FALSE(waits());
+        store()->deleteRecord(task);
+        saveStep();
+    }
+}
+} // namespace whole_writes_test

@@ -1,0 +1,416 @@
+#include "CalendarTree.h"
+
+#include "platform/calendar/IcalEventFile.h"
+#include "platform/calendar/IcalTime.h"
+#include "platform/calendar/VdirEventStore.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// Events as other programs write them, read, edited and deleted like our
+// own: empty values, Windows zone names, "this and future" overrides, an
+// all-day series ended by a date-time, switched-off alarms, and names in a
+// calendar folder that are no regular file.
+namespace other_writers_test
+{
+
+namespace
+{
+const QString Cal = QStringLiteral("cal");
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QDir(QStringLiteral(QM_FOREIGN_CASES)).filePath(QString::fromLatin1(name)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QDateTime utc(int y, int m, int d, int h, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC);
+}
+
+const Event *titled(const QList<Event> &events, const QString &title)
+{
+    for (const Event &e : events)
+        if (e.title == title)
+            return &e;
+    return nullptr;
+}
+
+QStringList describeAll(QList<Event> events)
+{
+    std::sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.start < b.start; });
+    QStringList out;
+    for (const Event &e : events)
+        out << QStringLiteral("%1 %2 %3 %4")
+                   .arg(e.title, e.start.toUTC().toString(Qt::ISODate), e.end.toUTC().toString(Qt::ISODate),
+                        e.location);
+    return out;
+}
+
+// The VEVENT blocks of a text, as written.
+QList<QByteArray> eventBlocks(const QByteArray &text)
+{
+    QList<QByteArray> out;
+    for (qsizetype at = text.indexOf("BEGIN:VEVENT"); at >= 0; at = text.indexOf("BEGIN:VEVENT", at + 1)) {
+        const qsizetype end = text.indexOf("END:VEVENT\r\n", at);
+        out << text.mid(at, end + 12 - at);
+    }
+    return out;
+}
+
+// Runs the body under a time zone and gives the tests' own back.
+class ZoneScope
+{
+public:
+    explicit ZoneScope(const char *zone) { TestEnvironment::setTimeZone(zone); }
+    ~ZoneScope() { TestEnvironment::setTimeZone("Europe/Berlin"); }
+};
+
+const QDateTime December(QDate(2026, 12, 1), QTime(0, 0));
+const QDateTime February(QDate(2027, 2, 1), QTime(0, 0));
+
+// A file of one event holding the line, and a neighbour event after it.
+QByteArray fileWith(const QByteArray &line)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Export//EN\r\n"
+           "BEGIN:VEVENT\r\nUID:planning@example.org\r\nDTSTAMP:20261201T080000Z\r\n"
+           "DTSTART:20261215T090000Z\r\nDTEND:20261215T100000Z\r\nSUMMARY:Planning\r\n" +
+           line +
+           "\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:neighbour@example.org\r\nDTSTAMP:20261201T080000Z\r\n"
+           "DTSTART:20261216T090000Z\r\nDTEND:20261216T100000Z\r\nSUMMARY:Neighbour\r\n"
+           "LOCATION:Room 2\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+} // namespace
+
+// An empty value (or a lower-case x- name), of every kind other programs
+// write, is read without a word; a rename and a drag are written with it
+// kept as written and the neighbour event byte for byte; a delete takes the
+// event and keeps the neighbour.
+TEST(OtherWriters, AnEmptyValueIsReadEditedAndDeletedLikeAnyOther)
+{
+    const QByteArray lines[] = {"LOCATION:",
+                                "DESCRIPTION:",
+                                "CATEGORIES:",
+                                "URL:",
+                                "X-EXAMPLE-CONFERENCE:",
+                                "x-example-conference:",
+                                "x-example-travel:AUTOMATIC",
+                                "LOCATION;LANGUAGE=en:"};
+    enum class Op { Read, Rename, Drag, Delete };
+    for (const QByteArray &line : lines) {
+        for (const Op op : {Op::Read, Op::Rename, Op::Drag, Op::Delete}) {
+            SCOPED_TRACE(line.toStdString() + " op " + std::to_string(int(op)));
+            CalendarTree tree;
+            tree.addCalendar(Cal);
+            const QByteArray before = fileWith(line);
+            tree.write(Cal + QStringLiteral("/planning.ics"), before);
+            VdirEventStore store(tree.root());
+            const QList<Event> read = store.events(December, February, {Cal});
+            ASSERT_EQ(read.size(), 2);
+            EXPECT_FALSE(store.calendars().at(0).hasReadErrors());
+            const Event *planning = titled(read, QStringLiteral("Planning"));
+            ASSERT_TRUE(planning);
+            EXPECT_EQ(planning->location, QString());
+            EXPECT_EQ(planning->notes, QString());
+            Event e = *planning;
+            QString error;
+            switch (op) {
+            case Op::Read:
+                continue;
+            case Op::Rename:
+                e.title = QStringLiteral("Renamed");
+                ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+                break;
+            case Op::Drag:
+                e.start = e.start.addSecs(3600);
+                e.end = e.end.addSecs(3600);
+                ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+                break;
+            case Op::Delete:
+                ASSERT_TRUE(store.remove(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+                break;
+            }
+            const QByteArray after = tree.read(Cal + QStringLiteral("/planning.ics"));
+            const QList<QByteArray> blocks = eventBlocks(after);
+            ASSERT_EQ(blocks.size(), op == Op::Delete ? 1 : 2) << after.data();
+            EXPECT_EQ(blocks.last(), eventBlocks(before).last());
+            if (op != Op::Delete) {
+                EXPECT_TRUE(blocks.first().contains("\r\n" + line + "\r\n")) << blocks.first().data();
+            }
+
+            VdirEventStore fresh(tree.root());
+            const QList<Event> again = fresh.events(December, February, {Cal});
+            EXPECT_FALSE(fresh.calendars().at(0).hasReadErrors());
+            EXPECT_TRUE(titled(again, QStringLiteral("Neighbour")));
+            const Event *edited = titled(again, op == Op::Rename ? QStringLiteral("Renamed") : e.title);
+            if (op == Op::Delete) {
+                EXPECT_EQ(again.size(), 1);
+                EXPECT_EQ(edited, nullptr);
+                continue;
+            }
+            ASSERT_TRUE(edited);
+            EXPECT_EQ(edited->start.toUTC(), op == Op::Drag ? utc(2026, 12, 15, 10) : utc(2026, 12, 15, 9));
+        }
+    }
+}
+
+// A file holding every kind at once: a rename keeps each of its lines as
+// written, and a second rename of the rewritten file still goes through.
+TEST(OtherWriters, AnEventOfManyEmptyValuesKeepsThemAll)
+{
+    const QByteArray before = fixture("empty-values.ics");
+    ASSERT_FALSE(before.isEmpty());
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    tree.write(Cal + QStringLiteral("/export.ics"), before);
+    for (const QString &title : {QStringLiteral("First rename"), QStringLiteral("Second rename")}) {
+        VdirEventStore store(tree.root());
+        const QList<Event> read = store.events(December, February, {Cal});
+        ASSERT_EQ(read.size(), 2);
+        Event e = read.at(0).title == QLatin1String("Neighbour") ? read.at(1) : read.at(0);
+        e.title = title;
+        QString error;
+        ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+    }
+    const QByteArray after = tree.read(Cal + QStringLiteral("/export.ics"));
+    const QByteArray edited = eventBlocks(after).value(0);
+    for (const QByteArray &line : before.split('\n')) {
+        const QByteArray kept = line.trimmed();
+        if (kept.startsWith("SUMMARY") || kept.startsWith("DTSTAMP") || kept.startsWith("UID:neighbour") ||
+            kept.startsWith("LOCATION:Room") || kept.isEmpty())
+            continue;
+        EXPECT_TRUE(after.contains("\r\n" + kept + "\r\n") || after.startsWith(kept + "\r\n")) << kept.data();
+    }
+    EXPECT_TRUE(edited.contains("\r\nSUMMARY:Second rename\r\n"));
+    EXPECT_EQ(eventBlocks(after).value(1), eventBlocks(before).value(1));
+}
+
+// A Windows zone name without a VTIMEZONE is the zone it names, in every
+// zone the program runs in; a drag writes the time meant, which reads back
+// the same. A name nothing knows stays unknown.
+TEST(OtherWriters, AWindowsZoneNameIsTheZoneItNames)
+{
+    for (const char *zone : {"America/New_York", "Europe/Berlin", "Pacific/Auckland"}) {
+        SCOPED_TRACE(zone);
+        ZoneScope scope(zone);
+        CalendarTree tree;
+        tree.addCalendar(Cal);
+        tree.write(Cal + QStringLiteral("/published.ics"), fixture("windows-zone-names.ics"));
+        VdirEventStore store(tree.root());
+        const QDateTime from(QDate(2026, 7, 1), QTime(0, 0));
+        const QList<Event> read = store.events(from, February, {Cal});
+        ASSERT_EQ(read.size(), 3);
+        const Event *berlin = titled(read, QStringLiteral("Berlin office"));
+        const Event *tokyo = titled(read, QStringLiteral("Tokyo office"));
+        const Event *newYork = titled(read, QStringLiteral("New York office"));
+        ASSERT_TRUE(berlin && tokyo && newYork);
+        EXPECT_EQ(berlin->start.toUTC(), utc(2026, 12, 15, 8));
+        EXPECT_EQ(tokyo->start.toUTC(), utc(2026, 12, 16, 0));
+        EXPECT_EQ(newYork->start.toUTC(), utc(2026, 7, 15, 13)); // summer time
+        EXPECT_EQ(newYork->end.toUTC(), utc(2026, 7, 15, 14));
+
+        Event dragged = *berlin;
+        dragged.start = dragged.start.addSecs(2 * 3600);
+        dragged.end = dragged.end.addSecs(2 * 3600);
+        QString error;
+        ASSERT_TRUE(store.save(dragged, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+        VdirEventStore fresh(tree.root());
+        const QList<Event> again = fresh.events(from, February, {Cal});
+        ASSERT_EQ(again.size(), 3);
+        EXPECT_EQ(titled(again, QStringLiteral("Berlin office"))->start.toUTC(), utc(2026, 12, 15, 10));
+        EXPECT_EQ(titled(again, QStringLiteral("Tokyo office"))->start.toUTC(), utc(2026, 12, 16, 0));
+        EXPECT_TRUE(tree.read(Cal + QStringLiteral("/published.ics"))
+                        .contains("DTSTART;TZID=Tokyo Standard Time:20261216T090000\r\n"));
+    }
+    EXPECT_NE(IcalTime::builtinZone("W. Europe Standard Time"), nullptr);
+    EXPECT_EQ(IcalTime::builtinZone("Nowhere Standard Time"), nullptr);
+}
+
+// RANGE=THISANDFUTURE changes its own occurrence and every later one: the
+// 21st, 28th and 4th are in the afternoon in Room 3. One of them renamed
+// alone keeps the rest of that change and the override as written; one
+// deleted goes alone.
+TEST(OtherWriters, AThisAndFutureOverrideChangesEveryLaterOccurrence)
+{
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    tree.write(Cal + QStringLiteral("/meeting.ics"), fixture("this-and-future.ics"));
+    const QStringList expected{
+        QStringLiteral("Team meeting 2026-12-07T09:00:00Z 2026-12-07T10:00:00Z Room 1"),
+        QStringLiteral("Team meeting 2026-12-14T09:00:00Z 2026-12-14T10:00:00Z Room 1"),
+        QStringLiteral("Team meeting (afternoons) 2026-12-21T14:00:00Z 2026-12-21T15:30:00Z Room 3"),
+        QStringLiteral("Team meeting (afternoons) 2026-12-28T14:00:00Z 2026-12-28T15:30:00Z Room 3"),
+        QStringLiteral("Team meeting (afternoons) 2027-01-04T14:00:00Z 2027-01-04T15:30:00Z Room 3")};
+    VdirEventStore store(tree.root());
+    const QList<Event> read = store.events(December, February, {Cal});
+    EXPECT_EQ(describeAll(read), expected);
+    // A window holding only the later ones, too.
+    EXPECT_EQ(describeAll(store.events(QDateTime(QDate(2027, 1, 3), QTime(0, 0)), February, {Cal})),
+              expected.mid(4));
+
+    Event renamed;
+    for (const Event &e : read)
+        if (e.start.toUTC() == utc(2026, 12, 28, 14))
+            renamed = e;
+    ASSERT_TRUE(renamed.recurrenceId);
+    renamed.title = QStringLiteral("Year-end meeting");
+    QString error;
+    ASSERT_TRUE(store.save(renamed, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+    const QByteArray written = tree.read(Cal + QStringLiteral("/meeting.ics"));
+    EXPECT_TRUE(written.contains("\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20261221T090000Z\r\n"))
+        << written.data();
+
+    VdirEventStore fresh(tree.root());
+    QStringList edited = expected;
+    edited[3] = QStringLiteral("Year-end meeting 2026-12-28T14:00:00Z 2026-12-28T15:30:00Z Room 3");
+    EXPECT_EQ(describeAll(fresh.events(December, February, {Cal})), edited);
+
+    Event last;
+    for (const Event &e : fresh.events(December, February, {Cal}))
+        if (e.start.toUTC() == utc(2027, 1, 4, 14))
+            last = e;
+    ASSERT_TRUE(last.recurrenceId);
+    ASSERT_TRUE(fresh.remove(last, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+    VdirEventStore third(tree.root());
+    EXPECT_EQ(describeAll(third.events(December, February, {Cal})), edited.mid(0, 4));
+    EXPECT_TRUE(tree.read(Cal + QStringLiteral("/meeting.ics"))
+                    .contains("\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20261221T090000Z\r\n"));
+}
+
+// A weekly all-day series ended by a date-time UNTIL (the local midnight of
+// its last day, in UTC) has the same four Fridays in every zone; a rename
+// keeps the rule as written, a delete of one Friday leaves the others.
+TEST(OtherWriters, AnAllDaySeriesEndedByADateTimeHasTheSameDaysEverywhere)
+{
+    const QList<QDate> fridays{QDate(2026, 12, 4), QDate(2026, 12, 11), QDate(2026, 12, 18),
+                               QDate(2026, 12, 25)};
+    for (const char *zone :
+         {"UTC", "America/New_York", "Europe/London", "Europe/Berlin", "Asia/Tokyo", "Pacific/Auckland"}) {
+        SCOPED_TRACE(zone);
+        ZoneScope scope(zone);
+        CalendarTree tree;
+        tree.addCalendar(Cal);
+        tree.write(Cal + QStringLiteral("/fridays.ics"), fixture("all-day-until-date-time.ics"));
+        auto days = [&](EventStore &s) {
+            QList<QDate> out;
+            for (const Event &e : s.events(December, February, {Cal}))
+                out << e.start.date();
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        VdirEventStore store(tree.root());
+        EXPECT_EQ(days(store), fridays);
+        const QList<Event> read = store.events(December, February, {Cal});
+        ASSERT_EQ(read.size(), 4);
+        ASSERT_TRUE(read.at(0).recurrenceRule && read.at(0).recurrenceRule->recurrenceEnd());
+        EXPECT_EQ(read.at(0).recurrenceRule->recurrenceEnd()->endDate().date(), QDate(2026, 12, 25));
+
+        Event first = *std::min_element(read.begin(), read.end(),
+                                        [](const Event &a, const Event &b) { return a.start < b.start; });
+        first.title = QStringLiteral("Long weekend");
+        QString error;
+        ASSERT_TRUE(store.save(first, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+        EXPECT_TRUE(tree.read(Cal + QStringLiteral("/fridays.ics"))
+                        .contains("\r\nRRULE:FREQ=WEEKLY;UNTIL=20261224T230000Z;BYDAY=FR\r\n"));
+        VdirEventStore fresh(tree.root());
+        EXPECT_EQ(days(fresh), fridays);
+        Event second;
+        for (const Event &e : fresh.events(December, February, {Cal}))
+            if (e.start.date() == fridays.at(1))
+                second = e;
+        ASSERT_EQ(second.title, QStringLiteral("Long weekend"));
+        ASSERT_TRUE(fresh.remove(second, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+        VdirEventStore third(tree.root());
+        EXPECT_EQ(days(third), (QList<QDate>{fridays.at(0), fridays.at(2), fridays.at(3)}));
+    }
+}
+
+// Apple's switched-off alarm (ACTION:NONE, a trigger in 1976) is no alert:
+// the real reminder is the first. A rename, and a change of the reminder,
+// write it back as it was.
+TEST(OtherWriters, ASwitchedOffAlarmIsNoAlertAndIsKept)
+{
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    tree.write(Cal + QStringLiteral("/dentist.ics"), fixture("placeholder-alarm.ics"));
+    const QByteArray placeholder =
+        "BEGIN:VALARM\r\nX-WR-ALARMUID:11111111-2222-3333-4444-555555555555\r\n"
+        "ACTION:NONE\r\nTRIGGER;VALUE=DATE-TIME:19760401T005545Z\r\nEND:VALARM\r\n";
+    VdirEventStore store(tree.root());
+    QList<Event> read = store.events(December, February, {Cal});
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.at(0).alarms, QList<EventAlarm>{EventAlarm::relative(-1800)});
+
+    Event e = read.at(0);
+    e.title = QStringLiteral("Dentist, Dr. Weiss");
+    QString error;
+    ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+    EXPECT_TRUE(tree.read(Cal + QStringLiteral("/dentist.ics")).contains(placeholder));
+    e.alarms = {EventAlarm::relative(-600)};
+    ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+    const QByteArray written = tree.read(Cal + QStringLiteral("/dentist.ics"));
+    EXPECT_TRUE(written.contains(placeholder)) << written.data();
+    EXPECT_EQ(written.count("BEGIN:VALARM"), 2);
+
+    VdirEventStore fresh(tree.root());
+    read = fresh.events(December, February, {Cal});
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.at(0).title, QStringLiteral("Dentist, Dr. Weiss"));
+    EXPECT_EQ(read.at(0).alarms, QList<EventAlarm>{EventAlarm::relative(-600)});
+}
+
+// A named pipe named like an event file, a calendar's displayname or color,
+// or the settings file never holds the reader: it is left alone and told as
+// unreadable, the good files read. A save of an event whose file became a
+// pipe is refused, the pipe left as it is.
+TEST(OtherWriters, ANamedPipeInACalendarFolderIsLeftAlone)
+{
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    tree.addCalendar(QStringLiteral("other"));
+    auto fifo = [&](const QString &relative) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(tree.path(relative)).constData(), 0600), 0)
+            << relative.toStdString();
+    };
+    tree.write(Cal + QStringLiteral("/good.ics"),
+               CalendarTree::eventFile(QStringLiteral("good"), QStringLiteral(":20261215T090000Z"),
+                                       {QStringLiteral("DURATION:PT1H"), QStringLiteral("SUMMARY:Good")}));
+    tree.write(QStringLiteral("other/later.ics"),
+               CalendarTree::eventFile(QStringLiteral("later"), QStringLiteral(":20261216T090000Z"),
+                                       {QStringLiteral("DURATION:PT1H"), QStringLiteral("SUMMARY:Later")}));
+    fifo(Cal + QStringLiteral("/pipe.ics"));
+    QFile::remove(tree.path(QStringLiteral("other/displayname")));
+    QFile::remove(tree.path(QStringLiteral("other/color")));
+    fifo(QStringLiteral("other/displayname"));
+    fifo(QStringLiteral("other/color"));
+    fifo(QStringLiteral(".system-calendar.json"));
+
+    VdirEventStore store(tree.root());
+    const QList<Event> read = store.events(December, February, {Cal, QStringLiteral("other")});
+    EXPECT_EQ(read.size(), 2);
+    const auto cal = store.calendarWithIdentifier(Cal);
+    ASSERT_TRUE(cal);
+    EXPECT_EQ(cal->unreadableFiles, QStringList{QStringLiteral("pipe.ics")});
+    const auto other = store.calendarWithIdentifier(QStringLiteral("other"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->title, QStringLiteral("other"));
+
+    Event good = *titled(read, QStringLiteral("Good"));
+    QFile::remove(tree.path(Cal + QStringLiteral("/good.ics")));
+    fifo(Cal + QStringLiteral("/good.ics"));
+    good.title = QStringLiteral("Edited");
+    QString error;
+    EXPECT_FALSE(store.save(good, RepeatSpan::FutureEvents, true, &error));
+    EXPECT_FALSE(error.isEmpty());
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(tree.path(Cal + QStringLiteral("/good.ics"))).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+} // namespace other_writers_test
