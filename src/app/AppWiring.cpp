@@ -150,13 +150,15 @@ void AppWiring::installStoreHooks()
 {
     StoreHooks::contactsDisplayOrder = [] { return int(DataConteiner::shared().contactsDisplayOrder()); };
     // Every save that touches tasks updates the launcher badge and the
-    // sidebar's counts: at once, or for the saves of a calendar pass's
-    // steps, after the step that saved (see updateBadgesAfterPassSave).
+    // sidebar's counts, in an event of their own after the save's (both
+    // count every task; the Done that saved holds the window already), or
+    // for the saves of a calendar pass's steps, after the step that saved
+    // (see updateBadgesAfterPassSave).
     StoreHooks::badgeUpdate = [] {
         if (InboundSyncRun::isStepping())
             updateBadgesAfterPassSave();
         else
-            updateBadges();
+            updateBadgesOnceThisTurn();
     };
     // The screens that follow saves (Home, the calendar's) take a pass's
     // saves in one reload at its end, not one per save on the way.

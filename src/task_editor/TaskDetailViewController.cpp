@@ -342,6 +342,10 @@ void TaskDetailViewController::addFieldRow(const RowSpec &spec, QWidget *documen
         popUp->setMinimumWidth(120);
         if (kind == TaskRow::Contacts)
             popUp->prepareMenu = [this] { m_popups->prepareDelegate(); };
+        if (kind == TaskRow::Company)
+            popUp->prepareMenu = [this] { m_popups->prepareCompany(); };
+        if (kind == TaskRow::Project)
+            popUp->prepareMenu = [this] { m_popups->prepareProject(); };
         m_rows.addPopUp(kind, popUp);
         content->addWidget(popUp, 0, Qt::AlignTop);
     }

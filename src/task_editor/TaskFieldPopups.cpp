@@ -519,14 +519,35 @@ void TaskFieldPopups::changeDelegate(int index)
 
 void TaskFieldPopups::fillCompany()
 {
+    // The panel lists every company only when its pop-up is about to open
+    // (prepareCompany), as it does the contacts.
+    fillCompanyList(!isPanel());
+}
+
+void TaskFieldPopups::prepareCompany()
+{
+    if (isPanel() && !m_companyListed)
+        fillCompanyList(true);
+}
+
+void TaskFieldPopups::fillCompanyList(bool whole)
+{
     PopUpContent &c = m_contents[TaskRow::Company];
     c = PopUpContent();
-    m_arrayCompany = DBWorker::allCompany();
+    m_companyListed = whole;
+    EntityCompany *own = m_task.company();
+    if (whole)
+        m_arrayCompany = DBWorker::allCompany();
+    else if (own && !own->isDeleted())
+        m_arrayCompany = {own};
+    else
+        m_arrayCompany.clear();
+    c.items.reserve(m_arrayCompany.size() + 1);
     c.items.push_back(PopUpItem::item(QMLocalized("None")));
     for (EntityCompany *company : m_arrayCompany)
         c.items.push_back(PopUpItem::item(company->title()));
     c.selected = 0;
-    if (EntityCompany *own = m_task.company()) {
+    if (own) {
         const int at = indexOfTitle(c, own->title());
         c.selected = at < 0 ? 0 : at;
     }
@@ -541,6 +562,9 @@ void TaskFieldPopups::fillCompany()
 
 void TaskFieldPopups::changeCompany(int index)
 {
+    // A position of the whole list, the one the user chooses from.
+    if (isPanel() && !m_companyListed && index > 0)
+        prepareCompany();
     if (index < 0 || index > int(m_arrayCompany.size()))
         return;
     m_task.setCompany(index == 0 ? nullptr : m_arrayCompany[size_t(index - 1)]);
@@ -552,6 +576,11 @@ void TaskFieldPopups::changeCompany(int index)
 
 void TaskFieldPopups::selectCompanyTitled(const QString &title)
 {
+    // Listed alone: the copy's company (now the one named) alone.
+    if (isPanel() && !m_companyListed) {
+        fillCompanyList(false);
+        return;
+    }
     PopUpContent &c = m_contents[TaskRow::Company];
     const int at = indexOfTitle(c, title);
     if (at >= 0)
@@ -566,14 +595,35 @@ void TaskFieldPopups::selectCompanyTitled(const QString &title)
 
 void TaskFieldPopups::fillProject()
 {
+    // The panel lists every project only when its pop-up is about to open
+    // (prepareProject).
+    fillProjectList(!isPanel());
+}
+
+void TaskFieldPopups::prepareProject()
+{
+    if (isPanel() && !m_projectListed)
+        fillProjectList(true);
+}
+
+void TaskFieldPopups::fillProjectList(bool whole)
+{
     PopUpContent &c = m_contents[TaskRow::Project];
     c = PopUpContent();
-    m_arrayProject = DBWorker::allProjects();
+    m_projectListed = whole;
+    EntityProject *own = m_task.project();
+    if (whole)
+        m_arrayProject = DBWorker::allProjects();
+    else if (own && !own->isDeleted())
+        m_arrayProject = {own};
+    else
+        m_arrayProject.clear();
+    c.items.reserve(m_arrayProject.size() + 1);
     c.items.push_back(PopUpItem::item(QMLocalized("None")));
     for (EntityProject *project : m_arrayProject)
         c.items.push_back(PopUpItem::item(project->title()));
     c.selected = 0;
-    if (EntityProject *own = m_task.project()) {
+    if (own) {
         const auto it = std::find(m_arrayProject.begin(), m_arrayProject.end(), own);
         if (it != m_arrayProject.end())
             c.selected = int(it - m_arrayProject.begin()) + 1;
@@ -587,6 +637,9 @@ void TaskFieldPopups::fillProject()
 
 void TaskFieldPopups::changeProject(int index)
 {
+    // A position of the whole list, the one the user chooses from.
+    if (isPanel() && !m_projectListed && index > 0)
+        prepareProject();
     if (index < 0 || index > int(m_arrayProject.size()))
         return;
     if (index == 0) {

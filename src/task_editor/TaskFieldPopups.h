@@ -82,6 +82,9 @@ public:
     // The panel's Delegate pop-up is about to open: it lists every contact
     // (until then, filled, it holds the delegate alone).
     void prepareDelegate();
+    // The same for the Company and Project pop-ups (companies, projects).
+    void prepareCompany();
+    void prepareProject();
     void fillCompany();
     void fillProject();
     void fillRepeat();
@@ -169,6 +172,9 @@ private:
     QDateTime occurrenceDate() const;
     // Every contact, or the delegate alone.
     void fillDelegateList(bool whole);
+    // Every company or project, or the copy's own alone.
+    void fillCompanyList(bool whole);
+    void fillProjectList(bool whole);
 
     TaskEditorKind m_kind;
     QMTask &m_task;
@@ -180,6 +186,8 @@ private:
     bool m_startPickerVisible = true;
     bool m_checkBoxDone = false;
     bool m_delegateListed = false; // the Delegate pop-up lists every contact
+    bool m_companyListed = false;
+    bool m_projectListed = false;
 
     std::vector<CalendarListEntry> m_arrayCalendar;
     std::vector<EntityCategory *> m_arrayCategory;

@@ -547,11 +547,11 @@ TEST_F(AppDelegateTest, LauncherBadgeCountsStaleTasksAndHidesZero)
     auto *todo = store()->create<EntityTask>();
     todo->setType(TaskType::ToDo);
     todo->setDueDate(Clock::now().addSecs(-3600)); // due today: not yet late
-    ASSERT_TRUE(DBWorker::saveContext().ok());     // the save updates the badge
-    EXPECT_EQ(DockBadge::badgeLabel(), QStringLiteral("1"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());     // the save updates the badge, after its event
+    EXPECT_TRUE(QTest::qWaitFor([] { return DockBadge::badgeLabel() == QLatin1String("1"); }, 1000));
     late->setStatus(TaskStatus::Done);
     ASSERT_TRUE(DBWorker::saveContext().ok());
-    EXPECT_EQ(DockBadge::badgeLabel(), QString());
+    EXPECT_TRUE(QTest::qWaitFor([] { return DockBadge::badgeLabel().isEmpty(); }, 1000));
 }
 
 // The launcher's count waits for the main window's first frame; it must
@@ -1032,7 +1032,7 @@ TEST_F(AppDelegateTest, LauncherBadgeFollowsAStoreSwitchAtOnce)
     late->setType(TaskType::Appointment);
     late->setDueDate(Clock::now().addSecs(-60));
     ASSERT_TRUE(DBWorker::saveContext().ok());
-    ASSERT_EQ(DockBadge::badgeLabel(), QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return DockBadge::badgeLabel() == QLatin1String("1"); }, 1000));
 
     StoreStacks::switchTo(StoreStacks::Sample);
     for (int i = 0; i < 2; ++i) {
@@ -1041,7 +1041,7 @@ TEST_F(AppDelegateTest, LauncherBadgeFollowsAStoreSwitchAtOnce)
         t->setDueDate(Clock::now().addDays(-2));
     }
     ASSERT_TRUE(DBWorker::saveContext().ok());
-    ASSERT_EQ(DockBadge::badgeLabel(), QStringLiteral("2"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return DockBadge::badgeLabel() == QLatin1String("2"); }, 1000));
 
     StoreStacks::switchTo(StoreStacks::User);
     EXPECT_TRUE(QTest::qWaitFor([] { return DockBadge::badgeLabel() == QLatin1String("1"); }, 1000));

@@ -303,12 +303,17 @@ TEST_F(HomeDashboardTest, FollowsTaskChangesOnlyWhileShownAndResizesWithoutQuery
 
     EntityTask *late = task(QStringLiteral("Late"), ToDo, at(8), at(9));
     ASSERT_TRUE(DBWorker::saveContext().ok());
+    // Each reloads the blocks once, in an event after the one that posted.
     for (const char *name : {"TaskChange", "CoreDataAddNewTask", "iCloudChange"}) {
         late->setDueDate(at(11)); // due today: not overdue
         NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
+        QApplication::processEvents();
         EXPECT_EQ(titles(home->overdueTaskData()), QStringList{"No events"}) << name;
         late->setDueDate(at(9));
         NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
+        EXPECT_EQ(titles(home->overdueTaskData()), QStringList{"No events"}) << name;
+        QApplication::processEvents();
         EXPECT_EQ(titles(home->overdueTaskData()), QStringList{"Late"}) << name;
     }
 
@@ -370,7 +375,8 @@ TEST_F(HomeDashboardTest, TickingATaskSavesItDoneAndItLeavesTheList)
     EXPECT_TRUE(late->expirationDate().isValid());
     EXPECT_FALSE(store()->hasChanges()) << "saved at once";
     EXPECT_GE(taskChanges, 1);
-    // The save's "TaskChange" re-queried the table.
+    // The save's "TaskChange" re-queried the table, after the click's event.
+    QApplication::processEvents();
     EXPECT_EQ(titles(home->overdueTaskData()), QStringList{"Other"});
     // A second later it is re-queried again; the task being gone, no row is
     // selected.
@@ -832,6 +838,7 @@ TEST_F(HomeDashboardTest, AChangeReloadsTheTablesItTouchesAndOnlyThose)
         c.change(late, soon, far);
         ASSERT_TRUE(DBWorker::saveContext().ok());
         NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
+        QApplication::processEvents();
         EXPECT_EQ(titles(overdue()->data()), c.overdue);
         EXPECT_EQ(titles(week()->data()), c.week);
         EXPECT_EQ(overdue()->dataSource()->rowCount(), int(c.overdue.size()));

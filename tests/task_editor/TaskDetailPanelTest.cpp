@@ -318,6 +318,48 @@ TEST_F(TaskDetailPanelTest, DelegatePopUpListsTheContactsWhenOpened)
     EXPECT_EQ(panel->previewLabel(TaskRow::Contacts)->text(), "Anna");
 }
 
+// The Company and Project pop-ups show the task's own alone until the user
+// opens them, as the Delegate pop-up does; opened, they list every company
+// or project, and a choice from the list is saved by Done.
+TEST_F(TaskDetailPanelTest, CompanyAndProjectPopUpsListTheirRecordsWhenOpened)
+{
+    auto *zeta = store()->create<EntityCompany>();
+    zeta->setTitle("Zeta");
+    auto *acme = store()->create<EntityCompany>();
+    acme->setTitle("Acme");
+    auto *zoo = store()->create<EntityProject>();
+    zoo->setTitle("Zoo");
+    auto *apex = store()->create<EntityProject>();
+    apex->setTitle("Apex");
+    EntityTask *record = appointment("Meet");
+    record->setCompany(zeta);
+    record->setProject(zoo);
+    open(record);
+    panel->clickButtonEdit();
+    const struct {
+        TaskRow row;
+        QString own, other;
+    } rows[] = {{TaskRow::Company, "Zeta", "Acme"}, {TaskRow::Project, "Zoo", "Apex"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.own.toStdString());
+        QMPopUpButton *popUp = panel->popUp(r.row);
+        EXPECT_EQ(popUp->items(), (QStringList{"None", r.own}));
+        EXPECT_EQ(popUp->title(), r.own);
+        popUp->showMenu();
+        EXPECT_EQ(popUp->items(), (QStringList{"None", r.other, r.own}));
+        EXPECT_EQ(popUp->title(), r.own);
+        popUp->buttonMenu()->hide();
+        popUp->selectMenuItem(1);
+        EXPECT_EQ(popUp->title(), r.other);
+    }
+    panel->clickButtonEdit(); // Done
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(record->company(), acme);
+    EXPECT_EQ(record->project(), apex);
+    EXPECT_EQ(panel->previewLabel(TaskRow::Company)->text(), "Acme");
+    EXPECT_EQ(panel->previewLabel(TaskRow::Project)->text(), "Apex");
+}
+
 // Texts longer than a field lays out at once: the panel shows their start,
 // Edit gives the fields the whole texts, and Done saves them whole.
 TEST_F(TaskDetailPanelTest, LongTextsShowTheirStartAndAreKeptWhole)

@@ -362,13 +362,15 @@ TEST_F(TaskFieldPopupsTest, ProjectOutsideTheTasksDatesIsRefused)
         task.setProject(open);
         auto p = popups(kind);
         p->fillProject();
+        // The panel lists every project once its pop-up is about to open.
+        p->prepareProject();
         EXPECT_EQ(p->content(TaskRow::Project).selected, 2);
         p->changeProject(1);
         ASSERT_EQ(alerts.shown().size(), 1);
         EXPECT_EQ(alerts.shown()[0].title, "Invalid Start Date");
         EXPECT_EQ(alerts.shown()[0].message, "Start Date can't be more than project Due Date!");
         EXPECT_EQ(task.project(), open);
-        EXPECT_EQ(p->content(TaskRow::Project).selected, 2);
+        EXPECT_EQ(p->content(TaskRow::Project).selectedTitle(), "Open");
         p->changeProject(0);
         EXPECT_EQ(task.project(), nullptr);
         EXPECT_EQ(p->content(TaskRow::Project).selected, 0);

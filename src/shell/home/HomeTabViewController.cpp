@@ -260,7 +260,6 @@ void HomeTabViewController::viewWillAppear()
     loadOverdueTasks();
     loadWeekEvents();
     m_saveFollower->reloaded();
-    m_waitsForSeries = false;
     if (!dayCalendarAhead)
         showDayCalendar();
     setHeight();
@@ -596,19 +595,24 @@ void HomeTabViewController::tasksChanged()
     // save's own event nor in the one that ends the series (each already
     // holds the window long enough).
     if (SeriesSaveSteps::isUnderWay()) {
-        m_waitsForSeries = true;
         m_saveFollower->reloadAfterRun();
-    } else if (m_waitsForSeries) {
-        m_saveFollower->reloadSoon();
-    } else {
-        reload();
+        return;
     }
+    // In an event after the save's own: the blocks' queries go through
+    // every task, and the Done that saved holds the window already.
+    if (std::exchange(m_reloadQueued, true))
+        return;
+    Delayed::perform(this, 0, [this] {
+        m_reloadQueued = false;
+        // Hidden meanwhile: the next appearance loads the blocks.
+        if (isVisible())
+            reload();
+    });
 }
 
 void HomeTabViewController::reload()
 {
     m_saveFollower->reloaded();
-    m_waitsForSeries = false;
     m_followAfterBlocks = false;
     if (!m_overdueTableView || !m_weekEventsTableView) {
         loadOverdueTasks();

@@ -132,9 +132,8 @@ private:
     // A save came while a block waited to re-query after an edit's delay:
     // the page follows it once that block has.
     bool m_followAfterBlocks = false;
-    // A change came while a series was rebuilt in steps: the blocks wait
-    // for it to be whole.
-    bool m_waitsForSeries = false;
+    // A change of tasks waits for its reload after the event that made it.
+    bool m_reloadQueued = false;
     bool blockReloadsSoon() const;
     // The overdue block waits (DBWorker::overdueBlockWaits): polled until it
     // need not, then loaded.
