@@ -12,6 +12,7 @@
 #include "shell/main_window/ListRegistry.h"
 #include "shell/welcome/StartWindowController.h"
 #include "store/DBWorker.h"
+#include "store/DidSaveHandling.h"
 #include "store/EntityTask.h"
 #include "tasks/categories/CategoriesViewController.h"
 #include "tasks/lists/DoneViewController.h"
@@ -31,6 +32,7 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/views/FlippedView.h"
+#include "uikit/views/SaveFollower.h"
 #include "uikit/views/TableViewExtended.h"
 
 #include <QEvent>
@@ -67,6 +69,19 @@ TabTaskViewController::TabTaskViewController(QWidget *parent) : TabsViewControll
     pal.setColor(QPalette::Window, QColor(251, 251, 251));
     setPalette(pal);
     buildViews();
+    const QString saved = QString::fromLatin1(DidSaveHandling::TaskRecordsSaved);
+    // New tasks join the rows (a deleted one's row leaves and a changed one's
+    // row repaints in the model); a calendar pass's saves, whatever they
+    // changed, once it is over.
+    NotificationCenter::defaultCenter().observe(saved, this, [this](const Notification &n) {
+        if ((SaveFollower::savesInRun && SaveFollower::savesInRun()) ||
+            !DidSaveHandling::savedTasks(n, DidSaveHandling::Saved::Inserted).empty())
+            m_tasksToFollow = true;
+    });
+    m_saveFollower = new SaveFollower(this, saved, [this] {
+        if (m_tasksToFollow && m_delayedReloads == 0)
+            reloadData(); // the selection stays with its records
+    });
 }
 
 TabTaskViewController::~TabTaskViewController()
@@ -415,6 +430,9 @@ void TabTaskViewController::chooseGrouping(int index)
 void TabTaskViewController::setRows(TaskTableRows rows)
 {
     m_model->setRows(std::move(rows));
+    m_tasksToFollow = false;
+    if (m_saveFollower)
+        m_saveFollower->reloaded();
 }
 
 void TabTaskViewController::reloadGroupable(
@@ -447,11 +465,13 @@ void TabTaskViewController::reloadWithFilter(
 void TabTaskViewController::reloadAndSelect(EntityTask *task, double delaySeconds)
 {
     QPointer<TabTaskViewController> self(this);
+    ++m_delayedReloads;
     Functional::performDelayed(
         scaled(delaySeconds),
         [self, task] {
             if (!self)
                 return;
+            --self->m_delayedReloads;
             self->reloadData();
             const int row = self->m_model->rowOfRecord(task);
             if (row >= 0)

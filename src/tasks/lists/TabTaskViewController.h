@@ -156,4 +156,13 @@ private:
     bool m_observing = false;
     bool m_loaded = false;
     double m_multiplier = 1.0;
+    // Follows the saves of tasks that add to the list without telling it
+    // (the calendar sync's new occurrences, its passes): the rows are then
+    // what the sidebar's badge counts. A user's own edit reaches the list
+    // as before (its delay, the panel's close).
+    class SaveFollower *m_saveFollower = nullptr;
+    bool m_tasksToFollow = false;
+    // Reloads of its own still to come after their delay (a ticked check
+    // box, a menu edit): the row stays as it is drawn until then.
+    int m_delayedReloads = 0;
 };
