@@ -58,6 +58,9 @@ public:
     QString namedReceiver;
     qint64 longestNamedNs = 0;
     qint64 longestNamedCpuNs = 0;
+    // Told of each event as it ends, with its receiver's name and its
+    // wall-clock time (a row's median of them).
+    std::function<void(const QString &receiver, qint64 ns)> delivered;
     bool notify(QObject *receiver, QEvent *event) override
     {
         // Only the window's loop is timed: other threads' loops (the
@@ -68,6 +71,8 @@ public:
         const bool wasBusy = busy && busy();
         const bool wasAfter = after && after();
         const bool named = !namedReceiver.isEmpty() && receiver->objectName() == namedReceiver;
+        // Taken before: the event may delete the receiver.
+        const QString receiverName = delivered ? receiver->objectName() : QString();
         QElapsedTimer t;
         t.start();
         const qint64 cpuBefore = threadCpuNs();
@@ -92,6 +97,8 @@ public:
         if (t.nsecsElapsed() > WorkNs)
             lastWorkEndNs = monotonicNs();
         longestCpuNs = std::max(longestCpuNs, cpu);
+        if (delivered)
+            delivered(receiverName, t.nsecsElapsed());
         if (named) {
             longestNamedNs = std::max(longestNamedNs, t.nsecsElapsed());
             longestNamedCpuNs = std::max(longestNamedCpuNs, cpu);

@@ -3,12 +3,14 @@
 // ended, and the one-time push of the own calendar's tasks.
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarFileUndo.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/CalendarWriteRecord.h"
 #include "calendar_sync/EventTaskDates.h"
 #include "calendar_sync/SeriesSaveSteps.h"
 
 #include "platform/Clock.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/calendar/EventStore.h"
 #include "recurrence/RecurrenceRuleConversion.h"
@@ -582,6 +584,9 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         CalendarWritePending::clear(task);
         return;
     }
+    // Files Undo is putting back in steps are written first: the event
+    // looked for may be one of them.
+    CalendarFileUndo::finishWriting();
     // A write that fails keeps the task's edit pending, never undone by the
     // next inbound sync; a write that succeeds settles the ones waiting.
     QString error;
@@ -746,6 +751,8 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         return;
     }
 
+    // As a write: after the files Undo is putting back.
+    CalendarFileUndo::finishWriting();
     const std::shared_ptr<EventStore> store = eventStore();
     QString error;
     // A remove that fails is told; its file, planned, waits to be written
@@ -762,6 +769,22 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         CalendarWritePending::tellFailure(error);
         return false;
     };
+    // Its calendar's folder could not be listed yet (at launch): the event
+    // is not known, but it is there all the same. The removal waits, told,
+    // to be planned once the folder can be read.
+    if (const auto c = calendarOfIdentifier(task->typeCalendarID());
+        c && c->readErrors && c->unreadableFiles.isEmpty() &&
+        storedEventsWithExternalIdentifier(link).isEmpty()) {
+        const bool occurrence = EventTaskDates::hasRepeat(task);
+        Event unknown;
+        unknown.uid = link;
+        unknown.calendarIdentifier = c->identifier;
+        unknown.start = EventTaskDates::dateOfTask(task);
+        if (occurrence)
+            unknown.recurrenceId = EventRecurrenceId{unknown.start};
+        error = QMLocalized("the calendar “%1” cannot be read now").arg(c->title);
+        removed(unknown, occurrence ? span : RepeatSpan::FutureEvents, false);
+    }
     if (!EventTaskDates::hasRepeat(task)) {
         const QDateTime date = EventTaskDates::dateOfTask(task);
         if (heldAsSeries(link)) {

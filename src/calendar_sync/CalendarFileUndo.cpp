@@ -3,9 +3,11 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/CalendarWriteRecord.h"
+#include "calendar_sync/InboundSyncRun.h"
 #include "calendar_sync/PutBackJournal.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/StepPacer.h"
 #include "platform/calendar/EventStore.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
@@ -89,7 +91,50 @@ void tell(const QString &message, const QString &detail)
         CalendarFileUndo::told(message, detail);
 }
 
-enum class Attempt { Done, Waiting, Refused };
+enum class Attempt { Done, Waiting, Refused, Writing };
+
+// The put-back whose files are being written a few at a time (a step of
+// thousands of files would hold the window for seconds): its record stays
+// until the last file is written, so a crash part way is finished or
+// rolled back at the next launch as any put-back cut short.
+class WritingInSteps : public QObject
+{
+public:
+    static WritingInSteps &shared()
+    {
+        static WritingInSteps writing;
+        return writing;
+    }
+    QString id() const { return m_id; }
+    // The store kept the replay: the put-back is over with its last file.
+    // (Not written to the record: thousands of files' texts to write again
+    // for one flag; a crash meanwhile finds the store agreeing all the same.)
+    void noteSaved() { m_saved = true; }
+    void start(const QString &id, const QStringList &restored);
+    // The rest written now (a quit, a put-back that follows it).
+    void finishNow()
+    {
+        while (!m_id.isEmpty())
+            step(QDeadlineTimer(QDeadlineTimer::Forever));
+    }
+
+private:
+    WritingInSteps() : m_pacer([this] { step(QDeadlineTimer(InboundSyncRun::sliceMs(), Qt::PreciseTimer)); })
+    {
+        // Named for traces and benchmarks: its events are the put-back's.
+        m_pacer.setObjectName(QStringLiteral("putBackStep"));
+        // What Undo put back is whole before the app is gone.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            connect(app, &QCoreApplication::aboutToQuit, this, [this] { finishNow(); });
+    }
+    void step(QDeadlineTimer deadline);
+
+    StepPacer m_pacer;
+    QString m_id;
+    QStringList m_restored;
+    bool m_saved = false;
+    const EventStore *m_store = nullptr;
+};
 
 // Once the store has saved the replay (it saves right after its
 // followers): a put-back written is over, one that waits is the store's.
@@ -100,7 +145,10 @@ void seeThroughAfterSave(const QString &id)
         for (PutBackJournal::Entry entry : PutBackJournal::entries()) {
             if (entry.id != id)
                 continue;
-            if (!entry.waiting) {
+            // One still being written is over once its last file is.
+            if (!entry.waiting && id == WritingInSteps::shared().id()) {
+                WritingInSteps::shared().noteSaved();
+            } else if (!entry.waiting) {
                 PutBackJournal::remove(id);
             } else if (!entry.saved) {
                 entry.saved = true;
@@ -108,6 +156,70 @@ void seeThroughAfterSave(const QString &id)
             }
         }
     });
+}
+
+// A put-back written, or stopped by a write that failed (error): over, or
+// waiting to be done again, told once.
+Attempt settle(PutBackJournal::Entry entry, const QStringList &restored, const QString &error)
+{
+    if (!error.isEmpty()) {
+        entry.waiting = true;
+        PutBackJournal::put(entry);
+        Log::line(QStringLiteral("calendar: the files of the step wait to be put back: %@"), error);
+        CalendarWritePending::tellFailure(error);
+        if (!entry.saved)
+            seeThroughAfterSave(entry.id);
+        return Attempt::Waiting;
+    }
+    CalendarWritePending::noteSuccess();
+    if (!restored.isEmpty())
+        tell(QMLocalized("Another program had removed “%1” from the calendar; %2 wrote it back as it was.")
+                 .arg(restored.join(QStringLiteral("”, “")), doneWord(entry.toBefore)),
+             QString());
+    if (entry.saved)
+        PutBackJournal::remove(entry.id);
+    else
+        seeThroughAfterSave(entry.id);
+    return Attempt::Done;
+}
+
+void WritingInSteps::start(const QString &id, const QStringList &restored)
+{
+    m_id = id;
+    m_restored = restored;
+    m_saved = false;
+    m_store = CalendarEvent::eventStore().get();
+    m_pacer.next();
+}
+
+void WritingInSteps::step(QDeadlineTimer deadline)
+{
+    if (m_id.isEmpty())
+        return;
+    const auto events = CalendarEvent::eventStore();
+    QString error;
+    EventStore::FilesStep outcome = EventStore::FilesStep::Failed;
+    if (events.get() == m_store)
+        outcome = events->writeFilesStep(deadline, &error);
+    else
+        error = QStringLiteral("The calendar was read afresh while its files were being put back.");
+    if (outcome == EventStore::FilesStep::More) {
+        m_pacer.next();
+        return;
+    }
+    m_pacer.stop();
+    const QString id = std::exchange(m_id, QString());
+    const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
+    const auto entry = std::find_if(all.begin(), all.end(), [&id](const auto &e) { return e.id == id; });
+    if (entry == all.end())
+        return;
+    // A put-back that failed part way is done again from the files as they
+    // are then (those written are left out). Those that waited behind it
+    // follow it (after a failure, with the next retry).
+    PutBackJournal::Entry ended = *entry;
+    ended.saved = ended.saved || m_saved;
+    if (settle(std::move(ended), m_restored, error) == Attempt::Done && !PutBackJournal::entries().empty())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { CalendarFileUndo::finishWaiting(); });
 }
 
 // Plans the put-back over the files as they are now and writes it, the
@@ -130,34 +242,31 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
         entry.planned = plan.files;
         entry.waiting = false;
         entry.saved = entry.saved || storeSaved;
-        // Several files are never written without their record.
+        // Several files are never written without their record. A few are
+        // written at once; more a slice at a time, as the sync reads: what
+        // is left after the first slice in steps of their own.
+        EventStore::FilesStep outcome = EventStore::FilesStep::Done;
         if (!PutBackJournal::put(entry) && plan.files.size() > 1)
             error = QMLocalized("the record of the change could not be written to the application folder");
-        else if (plan.files.empty() || events->writeFiles(plan.files, &error))
-            error.clear();
-        else if (error.isEmpty())
+        else if (!plan.files.empty() && !events->beginWriteFiles(plan.files, &error))
+            outcome = EventStore::FilesStep::Failed;
+        else if (!plan.files.empty())
+            outcome =
+                events->writeFilesStep(plan.files.size() <= CalendarFileUndo::AtOnce
+                                           ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                           : QDeadlineTimer(InboundSyncRun::sliceMs(), Qt::PreciseTimer),
+                                       &error);
+        if (outcome == EventStore::FilesStep::More) {
+            WritingInSteps::shared().start(entry.id, plan.restored);
+            if (!entry.saved)
+                seeThroughAfterSave(entry.id);
+            return Attempt::Writing;
+        }
+        if (outcome == EventStore::FilesStep::Failed && error.isEmpty())
             error = QStringLiteral("The calendar's files could not be written.");
     }
-    if (!error.isEmpty()) {
-        entry.waiting = true;
-        entry.saved = entry.saved || storeSaved;
-        PutBackJournal::put(entry);
-        Log::line(QStringLiteral("calendar: the files of the step wait to be put back: %@"), error);
-        CalendarWritePending::tellFailure(error);
-        if (!entry.saved)
-            seeThroughAfterSave(entry.id);
-        return Attempt::Waiting;
-    }
-    CalendarWritePending::noteSuccess();
-    if (!plan.restored.isEmpty())
-        tell(QMLocalized("Another program had removed “%1” from the calendar; %2 wrote it back as it was.")
-                 .arg(plan.restored.join(QStringLiteral("”, “")), doneWord(entry.toBefore)),
-             QString());
-    if (entry.saved)
-        PutBackJournal::remove(entry.id);
-    else
-        seeThroughAfterSave(entry.id);
-    return Attempt::Done;
+    entry.saved = entry.saved || storeSaved;
+    return settle(std::move(entry), plan.restored, error);
 }
 
 // Puts back what a put-back cut short by a crash had written: the store
@@ -221,6 +330,10 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
         for (const QString &uid : c.uids)
             uids.insert(uid);
 
+    // One being written in steps is finished first: the two never
+    // interleave in a file.
+    WritingInSteps::shared().finishNow();
+
     // A change of these files that still waits to be written belongs to
     // the steps put back: the put-back takes its place.
     for (const PutBackJournal::Entry &waiting : PutBackJournal::entries()) {
@@ -259,6 +372,9 @@ bool CalendarFileUndo::finishWaiting()
     std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
     if (all.empty())
         return true;
+    // Being written in steps: the others wait behind it, and follow it.
+    if (!WritingInSteps::shared().id().isEmpty())
+        return false;
     if (!calendarReachable())
         return false;
     bool allDone = true;
@@ -297,7 +413,7 @@ bool CalendarFileUndo::finishWaiting()
         // One of this run not yet seen through waits for the store's save.
         if (!earlierRun && !entry.waiting)
             continue;
-        if (attempt(entry, true) == Attempt::Waiting) {
+        if (const Attempt a = attempt(entry, true); a == Attempt::Waiting || a == Attempt::Writing) {
             allDone = false;
             break; // the ones after it wait behind it
         }
@@ -309,12 +425,24 @@ QSet<QString> CalendarFileUndo::waitingUids()
 {
     QSet<QString> out;
     for (const PutBackJournal::Entry &entry : PutBackJournal::entries()) {
-        // One written by this run only waits for the store's save.
-        if (!entry.waiting && entry.run == PutBackJournal::thisRun())
+        // One written by this run only waits for the store's save (unless
+        // its files are still being written).
+        if (!entry.waiting && entry.run == PutBackJournal::thisRun() &&
+            entry.id != WritingInSteps::shared().id())
             continue;
         for (const EventFileChange &c : entry.changes)
             for (const QString &uid : c.uids)
                 out.insert(uid);
     }
     return out;
+}
+
+bool CalendarFileUndo::isWriting()
+{
+    return !WritingInSteps::shared().id().isEmpty();
+}
+
+void CalendarFileUndo::finishWriting()
+{
+    WritingInSteps::shared().finishNow();
 }

@@ -53,8 +53,18 @@ public:
     // finished or rolled back. True once none waits.
     static bool finishWaiting();
     // The UIDs of the files whose put-back waits (or was cut short by a
-    // crash): their tasks are as the put-back will make the files.
+    // crash, or is being written): their tasks are as the put-back will
+    // make the files.
     static QSet<QString> waitingUids();
+    // A put-back of more files than AtOnce goes on, after a slice, in
+    // steps of the event loop paced as the sync is, the window answering
+    // between them; it is over (its record let go of) once its last file
+    // is written. Another put-back, and any write of the calendar, writes
+    // the rest first; the quit too.
+    static bool isWriting();
+    static void finishWriting();
+    // A put-back of this many files at most is written at once.
+    static constexpr size_t AtOnce = 16;
 
     // Tells the user what became of a put-back: it could not be merged
     // with another program's writes, or it wrote back a removed event.

@@ -131,15 +131,34 @@ CalendarWriteRecord::Outcome planRemoval(const PutBackJournal::Entry &entry)
     const QString calendar = entry.removal.value(QStringLiteral("calendar")).toString();
     const QDateTime start = entry.removal.value(QStringLiteral("start")).toDateTime();
     const RepeatSpan span = repeatSpanFromNumber(entry.removal.value(QStringLiteral("span")).toInt());
-    std::optional<Event> event;
-    if (entry.removal.value(QStringLiteral("occurrence")).toBool()) {
-        for (const Event &e : events->events(start.addSecs(-1), start.addSecs(1), {calendar}))
-            if (e.uid == uid && e.start == start)
-                event = e;
-    } else {
-        for (const Event &e : events->eventsWithExternalIdentifier(uid))
-            if (e.calendarIdentifier == calendar)
-                event = e;
+    const auto find = [&] {
+        std::optional<Event> event;
+        if (entry.removal.value(QStringLiteral("occurrence")).toBool()) {
+            for (const Event &e : events->events(start.addSecs(-1), start.addSecs(1), {calendar}))
+                if (e.uid == uid && e.start == start)
+                    event = e;
+        } else {
+            for (const Event &e : events->eventsWithExternalIdentifier(uid))
+                if (e.calendarIdentifier == calendar)
+                    event = e;
+        }
+        return event;
+    };
+    // A calendar whose folder could not be listed: its events are not known.
+    const auto unlisted = [&] {
+        const auto c = events->calendarWithIdentifier(calendar);
+        return c && c->readErrors && c->unreadableFiles.isEmpty();
+    };
+    std::optional<Event> event = find();
+    if (!event && unlisted()) {
+        // Listed since the last read, maybe: read again before it counts.
+        events->refresh();
+        event = find();
+        if (!event && unlisted()) {
+            Log::line(QStringLiteral("calendar: the removal of %@ still waits for its calendar to be read"),
+                      uid);
+            return CalendarWriteRecord::Outcome::Waiting;
+        }
     }
     if (!event) {
         // Gone already (another program removed it): nothing is left to do.

@@ -3,11 +3,13 @@
 #include "calendar_sync/CalendarFileUndo.h"
 #include "calendar_sync/CalendarReplay.h"
 #include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/InboundSyncRun.h"
 #include "calendar_sync/PutBackJournal.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/CloudDefaults.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
@@ -586,6 +588,57 @@ TEST_F(WholeWritesTest, AnUnreadableRootIsNoEmptyCalendar)
     }
 }
 
+// The same when the root cannot be listed already at launch (out of file
+// descriptors): the calendars are the ones the last run listed, their
+// files unknown; nothing is deleted, an edit is told once and waits, and
+// once the root can be read the edit is written, nothing the user did
+// undone.
+TEST_F(WholeWritesTest, ARootUnreadableAtLaunchIsNoEmptyCalendar)
+{
+    for (const Change change : {Change::SplitByPanel, Change::SaveThisOnly, Change::DeleteThisOnly,
+                                Change::DeleteAllFuture, Change::DoneThisOnly}) {
+        SCOPED_TRACE(int(change));
+        startOver();
+        launch();
+        ASSERT_EQ(lines(taskRows()), lines(inWindow(unchanged())));
+        saveStep();
+        // The next launch finds the root unlistable.
+        StoreStacks::closeAll();
+        CalendarEvent::reset();
+        disk.unlistable = root;
+        launch();
+        EXPECT_EQ(identifiers(CalendarEvent::getAllAccessCalendars()), QStringList{QStringLiteral("work")});
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(unchanged()))) << "nothing deleted";
+        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+
+        make(change, 0, false, false);
+        saveStep();
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        EXPECT_TRUE(waits() || !CalendarWritePending::pendingTasks().isEmpty());
+        for (int activation = 0; activation < 2; ++activation) {
+            sync();
+            saveStep();
+            if (change == Change::SaveThisOnly || change == Change::SplitByPanel) {
+                ASSERT_NE(taskOn(12, 16), nullptr);
+                EXPECT_EQ(taskOn(12, 16)->title(), QStringLiteral("Swim"));
+            } else {
+                EXPECT_EQ(taskOn(12, 16), nullptr);
+            }
+        }
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+
+        disk.unlistable.clear();
+        sync();
+        saveStep();
+        sync();
+        EXPECT_EQ(lines(occurrences()), lines(after(change)));
+        EXPECT_FALSE(waits());
+        EXPECT_TRUE(CalendarWritePending::pendingTasks().isEmpty());
+        sync();
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(after(change))));
+    }
+}
+
 } // namespace whole_writes_test
 
 namespace whole_writes_test
@@ -662,5 +715,223 @@ TEST_F(WholeWritesTest, ACalendarRemovedWhileEditedIsToldAndWhatWasTypedStays)
         store()->deleteRecord(task);
         saveStep();
     }
+}
+} // namespace whole_writes_test
+
+namespace whole_writes_test
+{
+namespace
+{
+constexpr char kManyCrashChild[] = "QM_TEST_WHOLE_WRITES_MANY_CRASH";
+
+// Undo of a delete of many calendar tasks puts back a file each, written a
+// few at a time on the event loop (here one a step): single events "Call
+// 0", "Call 1", ... a day apart from 16 December.
+class ManyPutBacksTest : public WholeWritesTest
+{
+protected:
+    static constexpr int Many = int(CalendarFileUndo::AtOnce) + 4;
+
+    void SetUp() override
+    {
+        WholeWritesTest::SetUp();
+        InboundSyncRun::setSliceMs(0);
+    }
+    void TearDown() override
+    {
+        CalendarFileUndo::finishWriting();
+        InboundSyncRun::setSliceMs(InboundSyncRun::SliceMs);
+        WholeWritesTest::TearDown();
+    }
+    void startOverWithMany()
+    {
+        startOver();
+        for (int i = 0; i < Many; ++i) {
+            const QDate day = QDate(2026, 12, 16).addDays(i);
+            const QByteArray date = day.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+            writeEvent(QStringLiteral("call-%1").arg(i), QStringLiteral("Call %1").arg(i), date + "T100000Z",
+                       date + "T110000Z");
+        }
+    }
+    std::vector<EntityTask *> calls()
+    {
+        std::vector<EntityTask *> out;
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->title().startsWith(QLatin1String("Call ")))
+                out.push_back(t);
+        return out;
+    }
+    int callFiles()
+    {
+        return int(QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("call-*.ics")}).size());
+    }
+    // Every task and its event deleted in one step, as the task list's
+    // Delete does.
+    void deleteCalls()
+    {
+        for (EntityTask *t : calls())
+            CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::FutureEvents, true);
+        saveStep();
+    }
+    // The event loop runs until the put-back is written (or stopped).
+    void writeToTheEnd()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (CalendarFileUndo::isWriting() && t.elapsed() < 60000)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    // The folder and the store agree: each file has its task, no other.
+    void expectCalls(int count)
+    {
+        EXPECT_EQ(callFiles(), count);
+        EXPECT_EQ(int(calls().size()), count);
+        const QStringList rows = occurrences();
+        EXPECT_EQ(
+            int(std::count_if(rows.begin(), rows.end(),
+                              [](const QString &row) { return row.contains(QLatin1String(" Call ")); })),
+            count);
+    }
+};
+} // namespace
+
+// The put-back is written a file a step: meanwhile the record keeps it, an
+// activation deletes none of its tasks, and it is whole at its end.
+TEST_F(ManyPutBacksTest, APutBackOfManyFilesIsWrittenInStepsAndEndsWhole)
+{
+    startOverWithMany();
+    launch();
+    ASSERT_EQ(int(calls().size()), Many);
+    deleteCalls();
+    ASSERT_EQ(callFiles(), 0);
+    ASSERT_TRUE(log()->undo());
+    EXPECT_TRUE(CalendarFileUndo::isWriting());
+    EXPECT_LT(callFiles(), Many) << "not in one event";
+    EXPECT_TRUE(waits());
+    saveStep();
+    sync();
+    EXPECT_EQ(int(calls().size()), Many) << "an activation meanwhile deletes nothing";
+    writeToTheEnd();
+    EXPECT_FALSE(CalendarFileUndo::isWriting());
+    EXPECT_FALSE(waits());
+    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+    sync();
+    expectCalls(Many);
+}
+
+// A change that touches the files while they are written in steps comes
+// after them, never between: an edit of a task put back, Redo.
+TEST_F(ManyPutBacksTest, AChangeWhileAPutBackIsWrittenComesAfterIt)
+{
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "Redo" : "an edit");
+        startOverWithMany();
+        launch();
+        deleteCalls();
+        ASSERT_TRUE(log()->undo());
+        saveStep();
+        ASSERT_TRUE(CalendarFileUndo::isWriting());
+        if (redo) {
+            ASSERT_TRUE(log()->redo());
+        } else {
+            EntityTask *last = nullptr;
+            for (EntityTask *t : calls())
+                if (t->title() == QStringLiteral("Call %1").arg(Many - 1))
+                    last = t;
+            ASSERT_NE(last, nullptr);
+            last->setTitle(QStringLiteral("Call back"));
+            CalendarEvent::initEventCalendarFromTask(last, RepeatSpan::FutureEvents, last->startDate(),
+                                                     false);
+        }
+        saveStep();
+        writeToTheEnd();
+        EXPECT_FALSE(waits());
+        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+        sync();
+        expectCalls(redo ? 0 : Many);
+        if (!redo) {
+            EXPECT_EQ(tasksTitled(QStringLiteral("Call back")).size(), 1u);
+            EXPECT_TRUE(occurrences().join(QLatin1Char('\n')).contains(QStringLiteral("Call back")));
+        }
+    }
+}
+
+// Run by the crash table below only, as a process of its own.
+TEST_F(ManyPutBacksTest, KilledChild)
+{
+    const QStringList args = qEnvironmentVariable(kManyCrashChild).split(QLatin1Char('|'));
+    if (args.size() != 3)
+        GTEST_SKIP() << "run as another process by the crash table";
+    StoreStacks::closeAll();
+    qputenv("XDG_DATA_HOME", args[2].toLocal8Bit());
+    useRoot(args[0]);
+    CalendarEvent::reset();
+    launch();
+    deleteCalls();
+    disk.killAt = disk.writes + args[1].toInt();
+    ASSERT_TRUE(log()->undo());
+    saveStep();
+    writeToTheEnd();
+    ASSERT_TRUE(false) << "the process was to die at its write";
+}
+
+// Killed at its first write (inside Undo, before the store kept it) or part
+// way (the store kept the tasks put back): after the next launch the files
+// are as before Undo or as after it, and the store agrees.
+TEST_F(ManyPutBacksTest, KilledPartWayItIsWholeAfterTheNextLaunch)
+{
+    for (const int n : {1, 2, Many / 2, Many}) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        startOverWithMany();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kManyCrashChild),
+                   QStringList{root, QString::number(n), qEnvironmentVariable("XDG_DATA_HOME")}.join(
+                       QLatin1Char('|')));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ManyPutBacksTest.KilledChild")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+        ASSERT_LT(callFiles(), Many);
+
+        launch();
+        writeToTheEnd();
+        EXPECT_FALSE(waits());
+        sync();
+        expectCalls(n == 1 ? 0 : Many);
+    }
+}
+
+// A write that fails part way (a full disk) is told once; the put-back
+// waits, its tasks kept through an activation, and is written whole once
+// there is room.
+TEST_F(ManyPutBacksTest, AFailedWritePartWayIsToldAndWaits)
+{
+    startOverWithMany();
+    launch();
+    deleteCalls();
+    disk.failFrom = disk.writes + Many / 2;
+    ASSERT_TRUE(log()->undo());
+    saveStep();
+    writeToTheEnd();
+    EXPECT_EQ(failures.size(), 1) << lines(failures);
+    EXPECT_TRUE(waits());
+    EXPECT_EQ(callFiles(), Many / 2 - 1);
+    sync();
+    saveStep();
+    writeToTheEnd();
+    EXPECT_EQ(int(calls().size()), Many) << "kept while the disk is full";
+    EXPECT_EQ(failures.size(), 1) << lines(failures);
+    EXPECT_TRUE(waits());
+
+    disk.failFrom = 0;
+    sync();
+    writeToTheEnd();
+    EXPECT_FALSE(waits());
+    EXPECT_EQ(failures.size(), 1) << lines(failures);
+    sync();
+    expectCalls(Many);
 }
 } // namespace whole_writes_test

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The system calendar as the program sees it: its sources, calendars and
 // events. Calendars and events are values taken at the last refresh().
@@ -144,6 +145,33 @@ public:
         return false;
     }
 
+    // writeFiles a few files at a time, for a write of thousands that
+    // would hold the window: begun here (false: nothing can be written,
+    // nothing was), then written by writeFilesStep until it answers Done
+    // or Failed. Each file is checked as writeFiles checks it just before
+    // it is written; one that fails stops the rest (the files before it
+    // stay written). Meanwhile any other write, or read of a file to edit
+    // it, first writes the rest: nothing interleaves with it.
+    enum class FilesStep { More, Done, Failed };
+    // (Here: written whole at once, the outcome told by the first step.)
+    virtual bool beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error)
+    {
+        (void)error;
+        m_filesResult = writeFiles(files, &m_filesError);
+        return true;
+    }
+    // Failed as well when no write was begun (or another store's was).
+    virtual FilesStep writeFilesStep(QDeadlineTimer deadline, QString *error)
+    {
+        (void)deadline;
+        const std::optional<bool> result = std::exchange(m_filesResult, std::nullopt);
+        if (result && *result)
+            return FilesStep::Done;
+        if (error)
+            *error = result ? m_filesError : QStringLiteral("No write of the calendar's files is under way.");
+        return FilesStep::Failed;
+    }
+
     // Calendar changes are written at once.
     virtual std::optional<SystemCalendar> createCalendar(const QString &sourceIdentifier,
                                                          const QString &title, QString *error) = 0;
@@ -153,4 +181,6 @@ public:
 
 private:
     std::shared_ptr<EventWriteRecord> m_writeRecord;
+    std::optional<bool> m_filesResult;
+    QString m_filesError;
 };

@@ -2,6 +2,7 @@
 #include "platform/calendar/IcalZones.h"
 
 #include "platform/Log.h"
+#include "platform/UserDefaults.h"
 #include "platform/calendar/IcalEventEditor.h"
 
 #include <QCoreApplication>
@@ -78,6 +79,30 @@ std::optional<QColor> parseColor(const QString &text)
     return QColor((value >> 24) & 0xff, (value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
 }
 
+// The calendar folders last listed under each root, kept across launches:
+// a root that cannot be listed at launch (its permissions, no file
+// descriptor left) is never taken for one without calendars.
+const QString ListedKey = QStringLiteral("calendarFoldersListed");
+
+QVariantList rememberedListing(const QString &root)
+{
+    return UserDefaults::standard().dictionaryForKey(ListedKey).value(root).toList();
+}
+
+void rememberListing(const QString &root, const QVariantList &listing)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    QVariantMap all = defaults.dictionaryForKey(ListedKey);
+    if (all.value(root).toList() == listing)
+        return;
+    if (listing.isEmpty())
+        all.remove(root);
+    else
+        all.insert(root, listing);
+    defaults.setValue(ListedKey, all);
+    defaults.synchronize();
+}
+
 CalendarAuthorization derivedAuthorization(const QString &root, VdirFileSystem *files)
 {
     bool missing = false;
@@ -127,7 +152,8 @@ CalendarAuthorization VdirEventStore::authorizationStatus() const
     const CalendarAuthorization derived = derivedAuthorization(m_root, m_files);
     // A root listed before that cannot be listed now (its permissions, no
     // file descriptor left) keeps its calendars, unreadable for now.
-    if (derived == CalendarAuthorization::Denied && !m_calendars.isEmpty() && rootIsThere())
+    if (derived == CalendarAuthorization::Denied && rootIsThere() &&
+        (!m_calendars.isEmpty() || !rememberedListing(m_root).isEmpty()))
         return CalendarAuthorization::Authorized;
     return derived;
 }
@@ -247,7 +273,21 @@ void VdirEventStore::readCalendarFolders(bool files)
         // Never "no calendars" on the strength of a root that is there but
         // cannot be listed now: the calendars as last listed stay, with
         // read errors (their tasks are kept) and unwritable for now (their
-        // edits wait).
+        // edits wait). At launch, they are the ones the last run listed,
+        // their files unknown until they can be read.
+        if (!m_settings.authorization && m_calendars.isEmpty() && rootIsThere()) {
+            m_sources = sourcesOf(m_settings, false);
+            for (const QVariant &v : rememberedListing(m_root)) {
+                const QVariantMap c = v.toMap();
+                CalendarFolder f;
+                f.calendar.identifier = c.value(QStringLiteral("identifier")).toString();
+                f.calendar.sourceIdentifier = c.value(QStringLiteral("source")).toString();
+                f.calendar.title = c.value(QStringLiteral("title")).toString();
+                f.calendar.color = QColor(c.value(QStringLiteral("color")).toString());
+                f.path = m_root + QLatin1Char('/') + f.calendar.identifier;
+                m_calendars << std::move(f);
+            }
+        }
         if (!m_settings.authorization && !m_calendars.isEmpty() && rootIsThere()) {
             Log::line(
                 "calendar: the calendar folder %@ cannot be listed; its calendars are kept as they were",
@@ -335,8 +375,15 @@ void VdirEventStore::readCalendarFolders(bool files)
         }
     }
     QStringList identifiersAfter;
-    for (const CalendarFolder &f : std::as_const(m_calendars))
+    QVariantList listing;
+    for (const CalendarFolder &f : std::as_const(m_calendars)) {
         identifiersAfter << f.calendar.identifier;
+        listing << QVariantMap{{QStringLiteral("identifier"), f.calendar.identifier},
+                               {QStringLiteral("source"), f.calendar.sourceIdentifier},
+                               {QStringLiteral("title"), f.calendar.title},
+                               {QStringLiteral("color"), f.calendar.color.name(QColor::HexRgb)}};
+    }
+    rememberListing(m_root, listing);
     if (identifiersAfter != identifiersBefore)
         ++m_generation;
     if (m_indexDirty || previous.size() > 0 || calendarsBefore != m_calendars.size()) {
@@ -1590,6 +1637,7 @@ bool VdirEventStore::finish(bool commitNow, QString *error)
 
 bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString *error)
 {
+    finishFilesSteps();
     ensureScanned();
     QString ignored;
     QString &message = error ? *error : ignored;
@@ -1686,6 +1734,7 @@ bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString
 
 bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow, QString *error)
 {
+    finishFilesSteps();
     ensureScanned();
     QString ignored;
     QString &message = error ? *error : ignored;
@@ -1741,6 +1790,7 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
 bool VdirEventStore::moveEvent(Event &event, const QString &calendarIdentifier, bool commitNow,
                                QString *error)
 {
+    finishFilesSteps();
     ensureScanned();
     QString ignored;
     QString &message = error ? *error : ignored;
@@ -1772,6 +1822,7 @@ bool VdirEventStore::moveEvent(Event &event, const QString &calendarIdentifier, 
 
 bool VdirEventStore::commit(QString *error)
 {
+    finishFilesSteps();
     ++m_generation;
     QStringList errors;
     const QList<PendingFile> pending = std::move(m_pending);
@@ -1943,6 +1994,13 @@ void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileN
 bool VdirEventStore::readFileText(const QString &calendarIdentifier, const QString &fileName,
                                   std::optional<QByteArray> *text, QString *error)
 {
+    finishFilesSteps();
+    return readFileNow(calendarIdentifier, fileName, text, error);
+}
+
+bool VdirEventStore::readFileNow(const QString &calendarIdentifier, const QString &fileName,
+                                 std::optional<QByteArray> *text, QString *error)
+{
     ensureScanned();
     QString ignored;
     QString &message = error ? *error : ignored;
@@ -1966,59 +2024,66 @@ bool VdirEventStore::readFileText(const QString &calendarIdentifier, const QStri
     return true;
 }
 
+bool VdirEventStore::checkPut(const EventFileWrite &w, Put *put, QString *message)
+{
+    if (!writableFolder(w.calendar, message))
+        return false;
+    if (pendingFor(w.calendar, w.fileName)) {
+        *message = QStringLiteral("A change of %1 waits to be written.").arg(w.fileName);
+        return false;
+    }
+    put->path = folder(w.calendar)->path + QLatin1Char('/') + w.fileName;
+    std::optional<QByteArray> now;
+    if (!readFileNow(w.calendar, w.fileName, &now, message))
+        return false;
+    put->done = now == w.text;
+    if (!put->done && now != w.expect) {
+        *message = QStringLiteral("%1 changed since; it was left as it is.").arg(put->path);
+        return false;
+    }
+    if (w.text && !put->done) {
+        put->parsed = IcalEventFile::parse(*w.text, message);
+        if (!put->parsed)
+            return false;
+    }
+    return true;
+}
+
+bool VdirEventStore::makePut(const EventFileWrite &w, const Put &put, QString *message)
+{
+    if (put.done)
+        return true;
+    if (!w.text) {
+        if (!m_files->removeFile(put.path, message))
+            return false;
+        forgetFile(w.calendar, w.fileName);
+        return true;
+    }
+    VdirFileSystem::FileStat written;
+    if (!m_files->writeAtomically(put.path, *w.text, &written, message))
+        return false;
+    adoptOwnWrite(w.calendar, w.fileName, written, put.parsed);
+    return true;
+}
+
 bool VdirEventStore::writeFiles(const std::vector<EventFileWrite> &files, QString *error)
 {
+    finishFilesSteps();
     ensureScanned();
     QString ignored;
     QString &message = error ? *error : ignored;
     // Every file is looked at before any is written.
-    struct Put {
-        QString path;
-        std::shared_ptr<const IcalEventFile> parsed;
-        bool done = false;
-    };
     std::vector<Put> puts;
     for (const EventFileWrite &w : files) {
-        if (!writableFolder(w.calendar, &message))
+        Put put;
+        if (!checkPut(w, &put, &message))
             return false;
-        if (pendingFor(w.calendar, w.fileName)) {
-            message = QStringLiteral("A change of %1 waits to be written.").arg(w.fileName);
-            return false;
-        }
-        Put put{folder(w.calendar)->path + QLatin1Char('/') + w.fileName, nullptr};
-        std::optional<QByteArray> now;
-        if (!readFileText(w.calendar, w.fileName, &now, &message))
-            return false;
-        put.done = now == w.text;
-        if (!put.done && now != w.expect) {
-            message = QStringLiteral("%1 changed since; it was left as it is.").arg(put.path);
-            return false;
-        }
-        if (w.text) {
-            put.parsed = IcalEventFile::parse(*w.text, &message);
-            if (!put.parsed)
-                return false;
-        }
         puts.push_back(std::move(put));
     }
     ++m_generation;
     bool ok = true;
-    for (size_t i = 0; i < puts.size() && ok; ++i) {
-        const EventFileWrite &w = files[i];
-        const Put &put = puts[i];
-        if (put.done)
-            continue;
-        if (!w.text) {
-            ok = m_files->removeFile(put.path, &message);
-            if (ok)
-                forgetFile(w.calendar, w.fileName);
-            continue;
-        }
-        VdirFileSystem::FileStat written;
-        ok = m_files->writeAtomically(put.path, *w.text, &written, &message);
-        if (ok)
-            adoptOwnWrite(w.calendar, w.fileName, written, put.parsed);
-    }
+    for (size_t i = 0; i < puts.size() && ok; ++i)
+        ok = makePut(files[i], puts[i], &message);
     for (CalendarFolder &f : m_calendars)
         updateReadErrors(&f);
     if (m_indexDirty)
@@ -2026,9 +2091,71 @@ bool VdirEventStore::writeFiles(const std::vector<EventFileWrite> &files, QStrin
     return ok;
 }
 
+bool VdirEventStore::beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error)
+{
+    finishFilesSteps();
+    // The last one's outcome was never asked for: it is over all the same.
+    m_filesSteps.reset();
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    for (const EventFileWrite &w : files)
+        if (!writableFolder(w.calendar, &message))
+            return false;
+    m_filesSteps.emplace();
+    m_filesSteps->files = files;
+    return true;
+}
+
+EventStore::FilesStep VdirEventStore::writeFilesStep(QDeadlineTimer deadline, QString *error)
+{
+    if (!m_filesSteps) {
+        if (error)
+            *error = QStringLiteral("No write of the calendar's files is under way.");
+        return FilesStep::Failed;
+    }
+    if (!m_filesSteps->over)
+        writeSomeFiles(deadline);
+    if (!m_filesSteps->over)
+        return FilesStep::More;
+    const FilesSteps ended = std::move(*m_filesSteps);
+    m_filesSteps.reset();
+    if (!ended.ok && error)
+        *error = ended.error;
+    return ended.ok ? FilesStep::Done : FilesStep::Failed;
+}
+
+void VdirEventStore::writeSomeFiles(QDeadlineTimer deadline)
+{
+    FilesSteps &steps = *m_filesSteps;
+    ++m_generation;
+    for (bool first = true; steps.next < steps.files.size() && (first || !deadline.hasExpired());
+         first = false) {
+        const EventFileWrite &w = steps.files[steps.next];
+        Put put;
+        if (!checkPut(w, &put, &steps.error) || !makePut(w, put, &steps.error)) {
+            steps.ok = false;
+            break;
+        }
+        ++steps.next;
+    }
+    steps.over = !steps.ok || steps.next == steps.files.size();
+    for (CalendarFolder &f : m_calendars)
+        updateReadErrors(&f);
+    if (m_indexDirty)
+        rebuildUidIndex();
+}
+
+void VdirEventStore::finishFilesSteps()
+{
+    if (isWritingFiles())
+        writeSomeFiles(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
 std::optional<SystemCalendar> VdirEventStore::createCalendar(const QString &sourceIdentifier,
                                                              const QString &title, QString *error)
 {
+    finishFilesSteps();
     ensureScanned();
     QString ignored;
     QString &message = error ? *error : ignored;
@@ -2054,6 +2181,7 @@ std::optional<SystemCalendar> VdirEventStore::createCalendar(const QString &sour
 
 bool VdirEventStore::renameCalendar(const QString &identifier, const QString &title, QString *error)
 {
+    finishFilesSteps();
     ensureScanned();
     QString ignored;
     QString &message = error ? *error : ignored;
@@ -2070,6 +2198,7 @@ bool VdirEventStore::renameCalendar(const QString &identifier, const QString &ti
 
 bool VdirEventStore::removeCalendar(const QString &identifier, QString *error)
 {
+    finishFilesSteps();
     ensureScanned();
     QString ignored;
     QString &message = error ? *error : ignored;

@@ -78,6 +78,10 @@ public:
     bool readFileText(const QString &calendarIdentifier, const QString &fileName,
                       std::optional<QByteArray> *text, QString *error) override;
     bool writeFiles(const std::vector<EventFileWrite> &files, QString *error) override;
+    bool beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error) override;
+    FilesStep writeFilesStep(QDeadlineTimer deadline, QString *error) override;
+    // A write begun by beginWriteFiles still has files to write.
+    bool isWritingFiles() const { return m_filesSteps && !m_filesSteps->over; }
     std::optional<SystemCalendar> createCalendar(const QString &sourceIdentifier, const QString &title,
                                                  QString *error) override;
     bool renameCalendar(const QString &identifier, const QString &title, QString *error) override;
@@ -132,6 +136,33 @@ protected:
         // It holds links: changes may come through other paths, unnoticed.
         bool listEveryTime = false;
     };
+
+    // One planned file, looked at before it is written: where it goes,
+    // its tree, and whether it holds its text already.
+    struct Put {
+        QString path;
+        std::shared_ptr<const IcalEventFile> parsed;
+        bool done = false;
+    };
+    bool checkPut(const EventFileWrite &w, Put *put, QString *message);
+    bool makePut(const EventFileWrite &w, const Put &put, QString *message);
+    // readFileText without writing first what a write in steps has left.
+    bool readFileNow(const QString &calendarIdentifier, const QString &fileName,
+                     std::optional<QByteArray> *text, QString *error);
+    // A write in steps (beginWriteFiles): the files, the next one, how it
+    // ended once over.
+    struct FilesSteps {
+        std::vector<EventFileWrite> files;
+        size_t next = 0;
+        bool over = false;
+        bool ok = true;
+        QString error;
+    };
+    std::optional<FilesSteps> m_filesSteps;
+    // Writes files of it until the deadline has passed (one at least).
+    void writeSomeFiles(QDeadlineTimer deadline);
+    // Writes what it has left now, before anything else touches the files.
+    void finishFilesSteps();
 
     // A file change waiting for the commit.
     struct PendingFile {
