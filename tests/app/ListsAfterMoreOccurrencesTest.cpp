@@ -121,7 +121,10 @@ TEST(ListsAfterMoreOccurrences, TheListOnShowListsWhatItsBadgeCounts)
             // Closing runs the sync that brings in the later occurrences.
             settings->close();
             ASSERT_TRUE(QTest::qWaitFor(passOver, 30000));
-            (void)QTest::qWaitFor([&] { return taskRows(list) == badge(title); }, 2000);
+            // The badges count in an event after the pass's saves, the list
+            // reloads in one of its own: wait for both, not for two old figures.
+            (void)QTest::qWaitFor([&] { return badge(title) > before && taskRows(list) == badge(title); },
+                                  2000);
 
             const int after = badge(title);
             EXPECT_GT(after, before) << "the raise brought in more occurrences";
