@@ -33,8 +33,10 @@ template <typename T> void releaseBeside(T &&value)
         p->setMaxThreadCount(1);
         return p;
     }();
+    // Moved in, so the pool's task holds the only reference: a copy left
+    // here would free it on this thread whenever the task ran first.
     auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
-    pool->start([held]() mutable { held.reset(); });
+    pool->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 // Whether two parses hold the same UIDs, in order (without lists of them).
