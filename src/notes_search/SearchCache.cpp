@@ -1217,6 +1217,11 @@ void SearchCache::buildFromRecords()
     install(harvest);
 }
 
+namespace
+{
+std::atomic<int> g_followSliceMs{8};
+}
+
 void SearchCache::completeBuild()
 {
     if (!m_building)
@@ -1246,14 +1251,14 @@ void SearchCache::completeBuild()
         else
             m_toFollow.push_back(r->identifier());
     }
-    if (followSome(QDeadlineTimer(StepPacer::slice(8), Qt::PreciseTimer)) || !QCoreApplication::instance()) {
+    if (followSome(QDeadlineTimer(StepPacer::slice(g_followSliceMs), Qt::PreciseTimer)) || !QCoreApplication::instance()) {
         followNow();
         return;
     }
     // The rest in steps of the loop, after the input and paints waiting.
     if (!m_followPacer)
         m_followPacer = std::make_unique<StepPacer>([this] {
-            if (followSome(QDeadlineTimer(StepPacer::slice(8), Qt::PreciseTimer)))
+            if (followSome(QDeadlineTimer(StepPacer::slice(g_followSliceMs), Qt::PreciseTimer)))
                 tellWhenCaughtUp();
             else
                 m_followPacer->next();
@@ -1609,6 +1614,11 @@ struct SearchCache::CatchUp {
             worker.join();
     }
 };
+
+void SearchCache::setFollowSliceMs(int ms)
+{
+    g_followSliceMs = ms;
+}
 
 void SearchCache::setCatchUpBeside(size_t records)
 {

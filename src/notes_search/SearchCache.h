@@ -198,6 +198,12 @@ public:
     // the window's thread (tests set it lower; SIZE_MAX: never).
     static constexpr size_t DefaultCatchUpBeside = 20000;
     static void setCatchUpBeside(size_t records);
+    // Whether records changed while the rows were read are still being
+    // followed, a step of the loop at a time (a search follows them first).
+    bool following() const { return !m_toFollow.empty(); }
+    // How long a step of that following runs (tests: 0 takes a few
+    // records a step).
+    static void setFollowSliceMs(int ms);
     // While not ready: the records whose texts read so far, or whose rows
     // changed since (their current rows), scan finds, in display order;
     // false (nothing found) when the read has just ended: finishWithin(0)
