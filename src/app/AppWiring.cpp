@@ -172,7 +172,10 @@ void AppWiring::installStoreHooks()
         // The title order takes the pass's new and renamed tasks in a step
         // of its own, ahead of the screens' reloads that read it.
         QTimer::singleShot(0, qApp, &DBWorker::renewListTitleRanks);
-        SaveFollower::runOver();
+        // Home's blocks are queried a step each ahead of the reloads: its
+        // reload made both at once and held the window past a frame.
+        SaveFollower::runOver({[] { (void)DBWorker::weekBlockGeneration(); },
+                               [] { (void)DBWorker::overdueBlockGeneration(); }});
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;

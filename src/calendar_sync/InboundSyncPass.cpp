@@ -29,8 +29,11 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <future>
 #include <optional>
+#include <system_error>
 
 namespace
 {
@@ -172,19 +175,30 @@ public:
         // makes two whole groups, each kept to the limit (by start alone their
         // occurrences would alternate into groups of one).
         if (!m_ordered) {
-            m_seriesOf.clear();
-            m_order.resize(m_series.size());
-            for (size_t i = 0; i < m_order.size(); ++i)
-                m_order[i] = i;
-            std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) {
-                const Event *x = m_series[a].front();
-                const Event *y = m_series[b].front();
-                const int c = x->uid.compare(y->uid);
-                if (c != 0)
-                    return c < 0;
-                return x->calendarIdentifier < y->calendarIdentifier;
-            });
-            m_ordered = true;
+            // Sorted on another thread: thousands of identifiers compared
+            // held a step of the window's past a frame. The steps meanwhile
+            // return at once.
+            if (!m_sorting.valid()) {
+                m_seriesOf.clear();
+                std::vector<std::pair<QString, QString>> keys;
+                keys.reserve(m_series.size());
+                for (const std::vector<const Event *> &events : m_series)
+                    keys.emplace_back(events.front()->uid, events.front()->calendarIdentifier);
+                try {
+                    m_sorting = std::async(std::launch::async, &EventGrouping::order, std::move(keys));
+                } catch (const std::system_error &) {
+                    m_order = order(std::move(keys));
+                    m_ordered = true;
+                }
+            }
+            if (!m_ordered) {
+                if (deadline.isForever())
+                    m_sorting.wait();
+                else if (m_sorting.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                    return false;
+                m_order = m_sorting.get();
+                m_ordered = true;
+            }
             if (deadline.hasExpired())
                 return false;
         }
@@ -201,6 +215,21 @@ public:
 
 private:
     static constexpr int LookEvery = 64;
+
+    // The places of the keys by identifier, then calendar.
+    static std::vector<size_t> order(std::vector<std::pair<QString, QString>> keys)
+    {
+        std::vector<size_t> out(keys.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = i;
+        std::sort(out.begin(), out.end(), [&keys](size_t a, size_t b) {
+            const int c = keys[a].first.compare(keys[b].first);
+            if (c != 0)
+                return c < 0;
+            return keys[a].second < keys[b].second;
+        });
+        return out;
+    }
 
     bool isFuture(const Event *e) const { return e->hasRecurrenceRules() && e->start > m_endOfToday; }
 
@@ -265,6 +294,7 @@ private:
     QHash<std::pair<QString, QString>, size_t> m_seriesOf;
     std::vector<std::vector<const Event *>> m_series;
     bool m_ordered = false;
+    std::future<std::vector<size_t>> m_sorting; // waited for when dropped
     std::vector<size_t> m_order;
     size_t m_nextSeries = 0;
     std::vector<std::vector<const Event *>> m_groups;

@@ -1,5 +1,6 @@
 #include "notes_search/SearchCache.h"
 
+#include "platform/StepPacer.h"
 #include "platform/ThreadPriority.h"
 #include "platform/objectstore/ColumnScan.h"
 #include "platform/objectstore/ObjectStore.h"
@@ -15,6 +16,7 @@
 #include "store/StoreStacks.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -971,6 +973,8 @@ SearchCache *SearchCache::of(ObjectStore *store)
             // Read, not hooked up yet: no wait.
             c->completeBuild();
         }
+        if (!c->m_toFollow.empty())
+            c->followNow();
         return c.get();
     }
     all.push_back(std::unique_ptr<SearchCache>(new SearchCache(store)));
@@ -983,12 +987,13 @@ void SearchCache::finish()
     for (int g = 0; g < GroupCount; ++g)
         caughtUp(g, true);
     if (!m_building) {
-        tellWaiters();
+        followNow();
         return;
     }
     if (m_reader.joinable())
         m_reader.join();
     completeBuild();
+    followNow();
 }
 
 bool SearchCache::finishWithin(int ms)
@@ -1008,6 +1013,8 @@ bool SearchCache::finishWithin(int ms)
             return false;
     }
     completeBuild();
+    if (!m_building)
+        followNow();
     return !m_building;
 }
 
@@ -1030,7 +1037,7 @@ void SearchCache::whenReady(QObject *context, std::function<void()> f)
 {
     if (!context)
         return;
-    if (!m_building && !catchingUp()) {
+    if (ready() && !catchingUp()) {
         QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
         return;
     }
@@ -1210,6 +1217,11 @@ void SearchCache::buildFromRecords()
     install(harvest);
 }
 
+namespace
+{
+std::atomic<int> g_followSliceMs{8};
+}
+
 void SearchCache::completeBuild()
 {
     if (!m_building)
@@ -1226,14 +1238,57 @@ void SearchCache::completeBuild()
     if (!install(*harvest))
         buildFromRecords();
     // Rows written meanwhile may be in the file's copy read or not: their
-    // records are read again.
+    // records are read again. A deleted one only leaves.
     std::vector<Record *> changed;
     changed.swap(m_changedWhileReading);
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    for (Record *r : changed)
-        update(r);
-    tellWaiters();
+    m_toFollow.clear();
+    m_followed = 0;
+    for (Record *r : changed) {
+        if (r->isDeleted())
+            update(r);
+        else
+            m_toFollow.push_back(r->identifier());
+    }
+    if (followSome(QDeadlineTimer(StepPacer::slice(g_followSliceMs), Qt::PreciseTimer)) || !QCoreApplication::instance()) {
+        followNow();
+        return;
+    }
+    // The rest in steps of the loop, after the input and paints waiting.
+    if (!m_followPacer)
+        m_followPacer = std::make_unique<StepPacer>([this] {
+            if (followSome(QDeadlineTimer(StepPacer::slice(g_followSliceMs), Qt::PreciseTimer)))
+                tellWhenCaughtUp();
+            else
+                m_followPacer->next();
+        });
+    m_followPacer->next();
+}
+
+bool SearchCache::followSome(const QDeadlineTimer &deadline)
+{
+    constexpr size_t LookEvery = 16;
+    while (m_followed < m_toFollow.size()) {
+        // Gone since: its deletion was followed as it came.
+        if (Record *r = m_store->recordForIdentifier(m_toFollow[m_followed]))
+            update(r);
+        if (++m_followed % LookEvery == 0 && m_followed < m_toFollow.size() && deadline.hasExpired())
+            return false;
+    }
+    m_toFollow.clear();
+    m_followed = 0;
+    return true;
+}
+
+void SearchCache::followNow()
+{
+    if (m_followPacer)
+        m_followPacer->stop();
+    if (m_building)
+        return;
+    followSome(QDeadlineTimer(QDeadlineTimer::Forever));
+    tellWhenCaughtUp();
 }
 
 bool SearchCache::install(Harvest &harvest)
@@ -1560,6 +1615,11 @@ struct SearchCache::CatchUp {
     }
 };
 
+void SearchCache::setFollowSliceMs(int ms)
+{
+    g_followSliceMs = ms;
+}
+
 void SearchCache::setCatchUpBeside(size_t records)
 {
     g_catchUpBeside = records;
@@ -1632,7 +1692,7 @@ bool SearchCache::catchingUp() const
 
 void SearchCache::tellWhenCaughtUp()
 {
-    if (!m_building && !catchingUp())
+    if (ready() && !catchingUp())
         tellWaiters();
 }
 

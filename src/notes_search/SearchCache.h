@@ -15,6 +15,8 @@
 #include <sys/mman.h>
 
 class ObjectStore;
+class QDeadlineTimer;
+class StepPacer;
 class QObject;
 class Record;
 
@@ -161,7 +163,7 @@ public:
     ObjectStore *store() const { return m_store; }
     // Whether every row is read: texts(), recordSlots() and listing() hold
     // every record. Until then a search uses findWhileReading().
-    bool ready() const { return !m_building; }
+    bool ready() const { return !m_building && m_toFollow.empty(); }
     // Whether its read is short (a store of few records): a search waits
     // for it (searchWait() Adaptive).
     bool readIsShort() const { return m_fewRecords; }
@@ -196,6 +198,12 @@ public:
     // the window's thread (tests set it lower; SIZE_MAX: never).
     static constexpr size_t DefaultCatchUpBeside = 20000;
     static void setCatchUpBeside(size_t records);
+    // Whether records changed while the rows were read are still being
+    // followed, a step of the loop at a time (a search follows them first).
+    bool following() const { return !m_toFollow.empty(); }
+    // How long a step of that following runs (tests: 0 takes a few
+    // records a step).
+    static void setFollowSliceMs(int ms);
     // While not ready: the records whose texts read so far, or whose rows
     // changed since (their current rows), scan finds, in display order;
     // false (nothing found) when the read has just ended: finishWithin(0)
@@ -327,6 +335,16 @@ private:
     std::mutex m_harvestedLock;
     std::condition_variable m_harvestedChanged;
     std::vector<Record *> m_changedWhileReading;
+    // Those records, by identifier, once the read is installed: each is
+    // looked up in the file, and a calendar pass during the read leaves
+    // thousands, so they are followed a part at a time (followSome), and
+    // at once before anyone reads the cache (followNow).
+    std::vector<QString> m_toFollow;
+    size_t m_followed = 0;
+    std::unique_ptr<StepPacer> m_followPacer;
+    // True once every record is followed.
+    bool followSome(const QDeadlineTimer &deadline);
+    void followNow();
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_waiters;
     bool m_building = false;
     bool m_fewRecords = false; // its read is short

@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTest>
 
 // A search typed while the rows of a store just opened are still being read
@@ -213,6 +214,45 @@ TEST_P(SearchChangedWhileReadingTest, RecordsChangedWhileReadingAreFollowed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Slices, SearchChangedWhileReadingTest, ::testing::Values(0, 2));
+
+// Many records written while the rows are read (a calendar pass's) are
+// followed a few a step once the read is in; a search meanwhile finds every
+// one of them, and whoever waits is told once all are followed, with or
+// without a search.
+TEST_P(SearchChangedWhileReadingTest, ManyRecordsChangedWhileReadingAreFollowedInSteps)
+{
+    // One run searches while the records are followed, the other waits.
+    const bool searched = GetParam() == 0;
+    SearchCache::setFollowSliceMs(0);
+    const auto sliceBack = qScopeGuard([] { SearchCache::setFollowSliceMs(8); });
+    reopenReadingUpTo(0);
+    for (int i = 0; i < 100; ++i)
+        task(QStringLiteral("Followed %1").arg(i));
+    save();
+    SearchCache *cache = SearchCache::of(store());
+    ASSERT_NE(cache, nullptr);
+    QObject context;
+    bool told = false;
+    cache->whenReady(&context, [&told] { told = true; });
+    SearchCache::releaseReader();
+    // A turn of the loop at a time: the read comes in, then its first step.
+    for (int i = 0; i < 2000 && !cache->following() && !cache->ready(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    EXPECT_TRUE(cache->following());
+    EXPECT_FALSE(told);
+    if (searched) {
+        SearchQuery query;
+        const QStringList found = shown(query.run(QStringLiteral("followed")));
+        EXPECT_FALSE(query.partial());
+        EXPECT_EQ(found.size(), 101); // the header and every record
+        EXPECT_TRUE(cache->ready());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told; }));
+    EXPECT_TRUE(cache->ready());
+    EXPECT_EQ(shown(SearchQuery().run(QStringLiteral("followed"))).size(), 101);
+}
 
 // The popover shows the answer from the rows read so far and, once every
 // row is read, the whole answer for the same text.

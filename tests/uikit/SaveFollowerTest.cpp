@@ -1,6 +1,6 @@
 // A screen following saves: once per turn of the loop after ordinary saves,
 // once at the end for the saves of a run (a calendar pass's), caught up when
-// shown again if hidden meanwhile.
+// shown again if hidden meanwhile; what the reloads read made ahead of them.
 
 #include "uikit/views/SaveFollower.h"
 #include "platform/NotificationCenter.h"
@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -177,5 +179,40 @@ TEST_F(SaveFollowerTest, AReloadAfterTheRunIsDroppedWhenTheScreenReloadedByItsel
     SaveFollower::runOver();
     settle();
     EXPECT_EQ(reloads, 1);
+}
+} // namespace
+
+namespace
+{
+// What the reloads read is made ahead of them, a step each, in order; and
+// only when some screen reloads at the run's end.
+TEST_F(SaveFollowerTest, StepsAheadRunBeforeTheRunsReloadsAndOnlyForThem)
+{
+    std::vector<QString> done;
+    SaveFollower reloadsToo(screen.get(), kSaved, [&done] { done.push_back(QStringLiteral("reload")); });
+    const auto ahead = [&done] {
+        return std::vector<std::function<void()>>{[&done] { done.push_back(QStringLiteral("first")); },
+                                                   [&done] { done.push_back(QStringLiteral("second")); }};
+    };
+    const auto settleLonger = [] {
+        for (int i = 0; i < 12; ++i)
+            QApplication::processEvents();
+    };
+    inRun = true;
+    save();
+    inRun = false;
+    SaveFollower::runOver(ahead());
+    EXPECT_TRUE(done.empty()); // not inside the pass's step
+    QApplication::processEvents();
+    EXPECT_LE(done.size(), size_t(1)); // one a step
+    settleLonger();
+    EXPECT_EQ(done, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second"),
+                                          QStringLiteral("reload")}));
+    EXPECT_EQ(reloads, 1);
+    // Nothing owed: nothing made ahead.
+    done.clear();
+    SaveFollower::runOver(ahead());
+    settleLonger();
+    EXPECT_TRUE(done.empty());
 }
 } // namespace

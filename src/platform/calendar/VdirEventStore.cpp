@@ -34,8 +34,10 @@ template <typename T> void releaseBeside(T &&value)
         p->setMaxThreadCount(1);
         return p;
     }();
+    // Moved in, so the pool's task holds the only reference: a copy left
+    // here would free it on this thread whenever the task ran first.
     auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
-    pool->start([held]() mutable { held.reset(); });
+    pool->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 // Whether two parses hold the same UIDs, in order (without lists of them).
@@ -1332,17 +1334,20 @@ const VdirEventStore::WindowOccurrences &VdirEventStore::windowOf(const Calendar
     return keepWindow(entry, std::move(w));
 }
 
-const VdirEventStore::WindowOccurrences &VdirEventStore::keepWindow(FileEntry &entry, WindowOccurrences w)
+const VdirEventStore::WindowOccurrences &VdirEventStore::keepWindow(FileEntry &entry, WindowOccurrences w,
+                                                                   const std::vector<qint64> *startsMs)
 {
     // By instants taken once: comparing tens of thousands of QDateTimes
     // over and over held the window for tens of milliseconds. Stable, as
     // the sort of the events themselves was not: equal starts keep the
-    // file's order.
+    // file's order. Taken on the way when given (each is a local time's
+    // conversion: thousands held a step).
     std::vector<std::pair<qint64, qsizetype>> order;
     order.reserve(size_t(w.events.size()));
     bool sorted = true;
+    const bool given = startsMs && qsizetype(startsMs->size()) == w.events.size();
     for (qsizetype i = 0; i < w.events.size(); ++i) {
-        order.emplace_back(w.events.at(i).start.toMSecsSinceEpoch(), i);
+        order.emplace_back(given ? (*startsMs)[size_t(i)] : w.events.at(i).start.toMSecsSinceEpoch(), i);
         sorted = sorted && (i == 0 || order[size_t(i) - 1].first <= order[size_t(i)].first);
     }
     if (!sorted) {
@@ -1384,16 +1389,18 @@ bool VdirEventStore::expandWindow(const CalendarFolder &f, const QString &name, 
         x.occurrences = x.expansion->take();
         x.expansion.reset();
         x.events.reserve(x.occurrences.size());
+        x.startsMs.reserve(size_t(x.occurrences.size()));
     }
     // Put in context a few at a time as well: a runaway series gives a
     // thousand events.
     constexpr qsizetype LookEvery = 64;
     for (qsizetype n = 1; x.events.size() < x.occurrences.size(); ++n) {
         x.events << withContext(x.occurrences.at(x.events.size()), f, name);
+        x.startsMs.push_back(x.events.constLast().start.toMSecsSinceEpoch());
         if (n % LookEvery == 0 && x.events.size() < x.occurrences.size() && deadline.hasExpired())
             return false;
     }
-    keepWindow(entry, WindowOccurrences{start, end, std::move(x.events)});
+    keepWindow(entry, WindowOccurrences{start, end, std::move(x.events)}, &x.startsMs);
     m_expanding.reset();
     return true;
 }

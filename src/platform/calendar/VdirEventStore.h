@@ -299,7 +299,9 @@ protected:
     qsizetype keptEventCount(const QDateTime &start, const QDateTime &end,
                              const QStringList &calendarIdentifiers) const;
     // A file's occurrences, put in context and kept among its windows.
-    static const WindowOccurrences &keepWindow(FileEntry &entry, WindowOccurrences window);
+    // startsMs: the events' starts as instants, when taken already.
+    static const WindowOccurrences &keepWindow(FileEntry &entry, WindowOccurrences window,
+                                               const std::vector<qint64> *startsMs = nullptr);
     bool isOwnAddress(const QString &address) const;
     // The root folder exists (it may still not be listable).
     bool rootIsThere() const;
@@ -376,6 +378,7 @@ protected:
         std::unique_ptr<IcalEventFile::Expansion> expansion;
         QList<Event> occurrences;
         QList<Event> events;
+        std::vector<qint64> startsMs; // of events
     };
     std::optional<Expanding> m_expanding;
     // A refresh read ahead in steps (refreshInSteps): the notices it took,

@@ -213,7 +213,8 @@ void AppDelegate::queryDashboardBlocks(int triesLeft)
         Delayed::perform(this, PollMs, [this, triesLeft] { queryDashboardBlocks(triesLeft - 1); });
         return;
     }
-    DBWorker::overdueBlockGeneration();
+    // An event of its own: both blocks in one held the launch's window.
+    Delayed::perform(this, 0, [] { DBWorker::overdueBlockGeneration(); });
 }
 
 void AppDelegate::prepareListOrders(int triesLeft)

@@ -303,26 +303,35 @@ void HomeTabViewController::prepareStep(int step)
         settigsHeadersViewFrame();
         break;
     case 1:
+        // Each block's query in a step of its own, ahead of its rows: after
+        // a calendar pass's saves it is made anew, and with the rows it
+        // held the step past a frame.
+        (void)DBWorker::overdueBlockGeneration();
+        break;
+    case 2:
         // The overdue rows in two steps: their heights, then the list's.
         takeOverdueAnswer();
         break;
-    case 2:
+    case 3:
         if (!m_overdueTableView->rowsMade())
             m_overdueTableView->reloadData();
         break;
-    case 3:
+    case 4:
+        (void)DBWorker::weekBlockGeneration();
+        break;
+    case 5:
         loadWeekEvents();
         break;
-    case 4:
+    case 6:
         showDayCalendar();
         m_dayCalendarAhead = true;
         break;
-    case 5:
+    case 7:
         setHeight();
         setColumnsWidth();
         ensurePolished();
         break;
-    case 6:
+    case 8:
         // The rows are measured now, not after the first paint.
         m_overdueTableView->doItemsLayout();
         m_weekEventsTableView->doItemsLayout();

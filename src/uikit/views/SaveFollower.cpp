@@ -9,16 +9,22 @@
 #include <QWidget>
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace
 {
 // Posted when a run of saves is over; every follower observes it.
 const QString kRunOver = QStringLiteral("SaveFollowerRunOver");
 
-// The screens owing a reload for a run's saves, in the order told.
-std::deque<QPointer<SaveFollower>> &owedAfterRun()
+// After a run: the screens owing a reload for its saves, in the order
+// told, and ahead of them what they read, made a step at a time.
+struct AfterRun {
+    QPointer<SaveFollower> follower;
+    std::function<void()> ahead; // when there is no follower
+};
+std::deque<AfterRun> &owedAfterRun()
 {
-    static std::deque<QPointer<SaveFollower>> owed;
+    static std::deque<AfterRun> owed;
     return owed;
 }
 } // namespace
@@ -45,9 +51,19 @@ SaveFollower::~SaveFollower()
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void SaveFollower::runOver()
+void SaveFollower::runOver(std::vector<std::function<void()>> ahead)
 {
+    std::deque<AfterRun> &owed = owedAfterRun();
+    const size_t before = owed.size();
     NotificationCenter::defaultCenter().post(kRunOver);
+    // Only when a screen reloads: nobody else reads what they make.
+    if (owed.size() == before)
+        return;
+    std::vector<AfterRun> first;
+    for (std::function<void()> &work : ahead)
+        if (work)
+            first.push_back(AfterRun{nullptr, std::move(work)});
+    owed.insert(owed.begin() + qsizetype(before), first.begin(), first.end());
 }
 
 void SaveFollower::followAfterRun(SaveFollower *follower)
@@ -56,20 +72,23 @@ void SaveFollower::followAfterRun(SaveFollower *follower)
     // Home's reload and the day view's rebuild came back to back at the end
     // of a calendar pass, and a key typed then waited for both.
     static StepPacer pacer([] {
-        std::deque<QPointer<SaveFollower>> &owed = owedAfterRun();
-        while (!owed.empty() && !owed.front())
+        std::deque<AfterRun> &owed = owedAfterRun();
+        while (!owed.empty() && !owed.front().follower && !owed.front().ahead)
             owed.pop_front();
         if (owed.empty())
             return;
-        SaveFollower *next = owed.front();
+        const AfterRun next = std::move(owed.front());
         owed.pop_front();
         if (!owed.empty())
             pacer.next();
-        next->follow();
+        if (next.follower)
+            next.follower->follow();
+        else
+            next.ahead();
     });
     if (pacer.objectName().isEmpty())
         pacer.setObjectName(QStringLiteral("saveFollowerAfterRun"));
-    owedAfterRun().push_back(follower);
+    owedAfterRun().push_back(AfterRun{follower, {}});
     pacer.next();
 }
 

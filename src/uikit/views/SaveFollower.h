@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -53,8 +54,10 @@ public:
     static inline UpwardSlot<bool()> savesInRun{"SaveFollower::savesInRun"};
     // The run is over: every screen owing a reload for its saves reloads
     // once, each in a step of its own after this turn of the loop, with the
-    // input waiting and what it painted in between.
-    static void runOver();
+    // input waiting and what it painted in between. When any does, the
+    // steps ahead run first, each in a step of its own (the queries the
+    // reloads read, so that no reload makes them all in one step).
+    static void runOver(std::vector<std::function<void()>> ahead = {});
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
