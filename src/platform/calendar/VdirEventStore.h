@@ -152,6 +152,9 @@ protected:
     // A write in steps (beginWriteFiles): the files, the next one, how it
     // ended once over.
     struct FilesSteps {
+        // Declared, so that the optional below sees it constructible while
+        // this class is still being defined.
+        FilesSteps() {}
         std::vector<EventFileWrite> files;
         size_t next = 0;
         bool over = false;
