@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -59,8 +60,11 @@ void writeCalendar()
         writeSeries(i, first.addDays(i));
 }
 
+// -1 for a list gone or between models.
 int taskRows(const TabTaskViewController *list)
 {
+    if (!list || !list->dataSourceTasks())
+        return -1;
     int n = 0;
     for (const TaskTableRow &row : list->dataSourceTasks()->rows())
         n += row.task() != nullptr;
@@ -105,7 +109,7 @@ TEST(ListsAfterMoreOccurrences, TheListOnShowListsWhatItsBadgeCounts)
         for (const Case &c : cases) {
             const QString title = QString::fromLatin1(c.list);
             SCOPED_TRACE(c.list);
-            TabTaskViewController *list = show(title);
+            QPointer<TabTaskViewController> list = show(title);
             ASSERT_NE(list, nullptr);
             const int before = badge(title);
             EXPECT_EQ(taskRows(list), before);
@@ -141,7 +145,7 @@ TEST(ListsAfterMoreOccurrences, TheListOnShowListsWhatItsBadgeCounts)
 
         // The pass of the app's return, in steps, brings a series written
         // meanwhile: the list on show follows once the pass is over.
-        TabTaskViewController *list = show(QStringLiteral("Scheduled"));
+        QPointer<TabTaskViewController> list = show(QStringLiteral("Scheduled"));
         ASSERT_NE(list, nullptr);
         const int before = badge(QStringLiteral("Scheduled"));
         writeSeries(Series, QDate::currentDate());
