@@ -136,10 +136,8 @@ std::vector<EntityTask *> tasksOf(const Rows &rows)
 
 // The locale's case-insensitive order of titles.
 template <class T, class Title>
-void sortByTitleCollated(std::vector<T> &v, Title title, bool descending = false)
+void sortByTitleCollated(const QCollator &collator, std::vector<T> &v, Title title, bool descending = false)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<std::pair<QCollatorSortKey, T>> keyed;
     keyed.reserve(v.size());
     for (const T &r : v)
@@ -149,6 +147,19 @@ void sortByTitleCollated(std::vector<T> &v, Title title, bool descending = false
     });
     for (size_t i = 0; i < v.size(); ++i)
         v[i] = keyed[i].second;
+}
+
+QCollator titleCollator()
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+template <class T, class Title>
+void sortByTitleCollated(std::vector<T> &v, Title title, bool descending = false)
+{
+    sortByTitleCollated(titleCollator(), v, title, descending);
 }
 
 QString rowTitle(const TaskRow *r)
@@ -163,7 +174,11 @@ QString rowTitle(const TaskRow *r)
 // are equal: they keep their order, and where ToDos and other tasks share
 // a key the ToDos are ordered by title among the places they hold (a
 // comparison alone cannot say this: it would not be a consistent order).
-void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
+// With collatedTies, tasks of one key are first ordered by the locale's
+// order of their titles, as rows sorted so beforehand would be: only the
+// titles of tasks that share a key are collated (a day of tens of thousands
+// of tasks at distinct times took a long step of the window for it).
+void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days, bool collatedTies = false)
 {
     struct Keyed {
         std::optional<qint64> key;
@@ -205,6 +220,22 @@ void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
             return a.key && !b.key; // tasks without a key last
         return *a.key < *b.key;
     });
+    if (collatedTies) {
+        std::optional<QCollator> collator;
+        for (size_t i = 0; i < keyed.size();) {
+            size_t j = i + 1;
+            while (j < keyed.size() && keyed[j].key == keyed[i].key)
+                ++j;
+            if (j - i > 1) {
+                if (!collator)
+                    collator = titleCollator();
+                std::vector<Keyed> run(keyed.begin() + qsizetype(i), keyed.begin() + qsizetype(j));
+                sortByTitleCollated(*collator, run, [](const Keyed &k) { return rowTitle(k.row); });
+                std::copy(run.begin(), run.end(), keyed.begin() + qsizetype(i));
+            }
+            i = j;
+        }
+    }
     const auto byTitle = [](const Keyed &a, const Keyed &b) {
         return QString::compare(*a.title, *b.title, Qt::CaseSensitive) < 0;
     };
@@ -571,8 +602,7 @@ std::vector<DBWorker::BlockRow> weekBlock(const QDateTime &nowDate)
         Rows &tasks = dayRows[i];
         if (dayProjects.empty() && tasks.empty())
             continue;
-        sortByTitleCollated(tasks, rowTitle);
-        sortBlockRows(tasks, false, now, dayStarts);
+        sortBlockRows(tasks, false, now, dayStarts, true);
         rows.emplace_back(QDateTime::fromMSecsSinceEpoch(d.start));
         for (EntityProject *p : dayProjects)
             rows.emplace_back(p);

@@ -590,4 +590,29 @@ TEST_F(CalendarQueriesTest, WeekBlockFollowsTheTimeOfDay)
     EXPECT_EQ(rowsText(DBWorker::getWeekBlockData()), QStringList({"day 2026-05-06", "task Y", "task X"}));
 }
 
+// A day's tasks of one time are in the locale's order of their titles
+// (case and accents aside, equal titles in store order), ToDos of one day
+// among themselves by the plain order of their titles; tasks of distinct
+// times in time order whatever their titles.
+TEST_F(CalendarQueriesTest, WeekBlockOrdersTheTitlesOfTasksOfOneTime)
+{
+    task("beta", Appointment, at(5, 6, 15), at(5, 6, 16));
+    task("Zulu", Appointment, at(5, 6, 15), at(5, 6, 16));
+    task("\u00c9clair", Appointment, at(5, 6, 15), at(5, 6, 16));
+    task("alpha", Appointment, at(5, 6, 15), at(5, 6, 16));
+    task("Alpha", Appointment, at(5, 6, 15), at(5, 6, 16));
+    task("aardvark, later", Appointment, at(5, 6, 17), at(5, 6, 18));
+    task("Zebra, earlier", Appointment, at(5, 6, 11), at(5, 6, 12));
+    // On the next day: an appointment at midnight shares the ToDos' key.
+    task("zeta", ToDo, at(5, 7, 9), at(5, 7, 17));
+    task("Midnight", Appointment, at(5, 7), at(5, 7, 1));
+    task("Beta", ToDo, at(5, 7, 8), at(5, 7, 17));
+    task("\u00e9t\u00e9", ToDo, at(5, 7, 10), at(5, 7, 17));
+    EXPECT_EQ(rowsText(DBWorker::getWeekBlockData()),
+              QStringList({"day 2026-05-06", "task Zebra, earlier", "task alpha", "task Alpha", "task beta",
+                           QStringLiteral("task \u00c9clair"), "task Zulu", "task aardvark, later",
+                           "day 2026-05-07", "task Beta", "task zeta", "task Midnight",
+                           QStringLiteral("task \u00e9t\u00e9")}));
+}
+
 } // namespace calendar_queries_test
