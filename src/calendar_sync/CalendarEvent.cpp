@@ -73,6 +73,7 @@ const std::shared_ptr<EventStore> &sharedStore()
         s.store = makeStore();
         // Every commit of several files is recorded before it is written.
         s.store->setWriteRecord(CalendarWriteRecord::shared());
+        s.store->setNamedCalendars(&CalendarEvent::calendarsNamedByTasks);
         s.store->refreshCalendars();
     }
     return s.store;

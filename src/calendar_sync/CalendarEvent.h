@@ -108,6 +108,10 @@ public:
     // "[<±>]". Other calendars are never stored as chosen or default.
     static bool isRepresentable(const SystemCalendar &calendar);
     static std::optional<SystemCalendar> calendarOfIdentifier(const QString &text);
+    // The calendars the last activation recorded and those the store's
+    // tasks name besides: what stands for the calendars when they cannot
+    // be listed and no listing is remembered.
+    static QList<SystemCalendar> calendarsNamedByTasks();
     static std::optional<SystemCalendar> calendarOfTitle(const QString &title);
     static bool calendarAccessOfCalendarTypeIdentifier(const QString &text);
 

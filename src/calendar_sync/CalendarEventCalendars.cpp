@@ -8,6 +8,8 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/EventStore.h"
+#include "store/DBWorker.h"
+#include "store/EntityTask.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -63,6 +65,47 @@ QString CalendarEvent::identifierOfCalendar(const SystemCalendar &calendar)
     if (calendar.allowsContentModifications || calendar.unwritableForNow)
         return calendar.title;
     return calendar.title + readOnlyMark() + calendar.identifier;
+}
+
+QList<SystemCalendar> CalendarEvent::calendarsNamedByTasks()
+{
+    ObjectStore *records = DBWorker::store();
+    if (!records || DBWorker::isSample())
+        return {};
+    // The calendars the last activations recorded, by identifier.
+    QList<SystemCalendar> out;
+    QSet<QString> seen;
+    const QVariantMap titles =
+        UserDefaults::standard().dictionaryForKey(QStringLiteral("dictionaryCalendarsData"));
+    for (auto it = titles.constBegin(); it != titles.constEnd(); ++it) {
+        SystemCalendar c;
+        c.identifier = it.key();
+        c.title = it.value().toString();
+        if (c.identifier.isEmpty() || c.title.isEmpty())
+            continue;
+        seen.insert(c.title);
+        seen.insert(c.title + readOnlyMark() + c.identifier);
+        out << c;
+    }
+    // Then the others the tasks name.
+    for (EntityTask *t : records->all<EntityTask>()) {
+        const QString &text = t->textRef(EntityTask::Attr::typeCalendarID);
+        if (text.isEmpty() || t->isDeleted() || seen.contains(text))
+            continue;
+        seen.insert(text);
+        SystemCalendar c;
+        const qsizetype mark = text.indexOf(readOnlyMark());
+        if (mark >= 0) {
+            c.title = text.left(mark);
+            c.identifier = text.mid(mark + readOnlyMark().size());
+        } else {
+            // Its folder is not known: the title stands for it until listed.
+            c.title = text;
+            c.identifier = text;
+        }
+        out << c;
+    }
+    return out;
 }
 
 bool CalendarEvent::isRepresentable(const SystemCalendar &calendar)

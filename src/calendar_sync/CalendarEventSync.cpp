@@ -353,6 +353,10 @@ void CalendarEvent::handleChangedCalendars()
     if (!hasAccesToCalendar())
         return;
     const std::shared_ptr<EventStore> store = eventStore();
+    // Calendars that could not be listed are only as last known: none is
+    // gone or renamed on their strength.
+    if (!store->calendarsListed())
+        return;
     UserDefaults &defaults = UserDefaults::standard();
     // Renamed and removed calendars are outside changes, not the user's to undo.
     const StoreUndoLog::Pause notUndoable(DBWorker::store());

@@ -132,14 +132,23 @@ CalendarWriteRecord::Outcome planRemoval(const PutBackJournal::Entry &entry)
     const QDateTime start = entry.removal.value(QStringLiteral("start")).toDateTime();
     const RepeatSpan span = repeatSpanFromNumber(entry.removal.value(QStringLiteral("span")).toInt());
     const auto find = [&] {
+        // A calendar known only by its title while it could not be listed
+        // has another identifier once listed: its UID finds the event.
+        const bool anywhere = !events->calendarWithIdentifier(calendar);
+        QStringList calendars{calendar};
+        if (anywhere) {
+            calendars.clear();
+            for (const SystemCalendar &c : CalendarEvent::getAllAccessCalendars())
+                calendars << c.identifier;
+        }
         std::optional<Event> event;
         if (entry.removal.value(QStringLiteral("occurrence")).toBool()) {
-            for (const Event &e : events->events(start.addSecs(-1), start.addSecs(1), {calendar}))
+            for (const Event &e : events->events(start.addSecs(-1), start.addSecs(1), calendars))
                 if (e.uid == uid && e.start == start)
                     event = e;
         } else {
             for (const Event &e : events->eventsWithExternalIdentifier(uid))
-                if (e.calendarIdentifier == calendar)
+                if (calendars.contains(e.calendarIdentifier))
                     event = e;
         }
         return event;

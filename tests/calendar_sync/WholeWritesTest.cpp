@@ -9,10 +9,16 @@
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/CloudDefaults.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/TestEnvironment.h"
 
 // Every change that writes calendar files, as a whole: a crash at any of its
 // file writes leaves, after the next launch, the files as before the change
@@ -283,7 +289,7 @@ protected:
     {
         QStringList out;
         for (EntityTask *t : store()->all<EntityTask>())
-            if (!t->isDeleted() && t->status() != TaskStatus::Done &&
+            if (!t->isDeleted() && t->status() != TaskStatus::Done && t->startDate().isValid() &&
                 t->startDate() < QDateTime(QDate(2027, 2, 10), QTime(), Qt::UTC))
                 out << t->startDate().toUTC().toString(QStringLiteral("MM-dd HH:mm ")) + t->title();
         sortRows(out);
@@ -588,26 +594,76 @@ TEST_F(WholeWritesTest, AnUnreadableRootIsNoEmptyCalendar)
     }
 }
 
-// The same when the root cannot be listed already at launch (out of file
-// descriptors): the calendars are the ones the last run listed, their
-// files unknown; nothing is deleted, an edit is told once and waits, and
-// once the root can be read the edit is written, nothing the user did
-// undone.
-TEST_F(WholeWritesTest, ARootUnreadableAtLaunchIsNoEmptyCalendar)
+// The same when the root cannot be listed already at launch: the
+// calendars are the ones the last run listed or, with no listing
+// remembered, those its tasks name; their files unknown. Nothing is deleted
+// or unlinked, an edit is told once and waits, and once the root can be
+// read the edit is written, nothing the user did undone.
+enum class Memory {
+    Listing, // the last run's listing of the root
+    Titles,  // no listing (a store from before it was kept), the titles the sync recorded
+    Nothing, // neither: only the tasks name their calendar
+};
+
+struct LaunchCase {
+    const char *name;
+    Memory memory;
+};
+
+const LaunchCase launchCases[] = {
+    {"the last listing remembered", Memory::Listing},
+    {"no listing remembered", Memory::Titles},
+    {"nothing remembered", Memory::Nothing},
+};
+
+const Change launchChanges[] = {Change::SplitByPanel, Change::SaveThisOnly, Change::DeleteThisOnly,
+                                Change::DeleteAllFuture, Change::DoneThisOnly};
+
+class UnreadableAtLaunchTest : public WholeWritesTest
 {
-    for (const Change change : {Change::SplitByPanel, Change::SaveThisOnly, Change::DeleteThisOnly,
-                                Change::DeleteAllFuture, Change::DoneThisOnly}) {
-        SCOPED_TRACE(int(change));
+protected:
+    // An activation as the app makes it: the calendars read, renamed and
+    // removed ones reconciled, then the inbound sync.
+    void activate()
+    {
+        CalendarEvent::forgetAuthorization();
+        if (CalendarEvent::hasAccesToAppleCalendar()) {
+            CalendarEvent::refreshSourcesIfNecessary();
+            CalendarEvent::handleChangedCalendars();
+        }
+        CalendarEvent::syncCalendarToAppWithTask(nullptr);
+    }
+    QStringList chosenTitles()
+    {
+        QStringList out;
+        for (const SystemCalendar &c : CalendarEvent::getAllAccessCalendars())
+            out << c.title;
+        return out;
+    }
+    // unreadable(true) makes the root unlistable, unreadable(false) undoes it.
+    void run(Memory memory, Change change, const std::function<void(bool)> &unreadable)
+    {
         startOver();
         launch();
+        activate();
         ASSERT_EQ(lines(taskRows()), lines(inWindow(unchanged())));
+        // A task of the calendar with no event (no date).
+        auto *undated = store()->create<EntityTask>();
+        undated->setTitle(QStringLiteral("Call Ann"));
+        undated->setTypeCalendarID(QStringLiteral("Work"));
+        undated->setCalendarTitle(QStringLiteral("Work"));
         saveStep();
         // The next launch finds the root unlistable.
         StoreStacks::closeAll();
         CalendarEvent::reset();
-        disk.unlistable = root;
-        launch();
-        EXPECT_EQ(identifiers(CalendarEvent::getAllAccessCalendars()), QStringList{QStringLiteral("work")});
+        if (memory != Memory::Listing)
+            UserDefaults::standard().remove(QStringLiteral("calendarFoldersListed"));
+        if (memory == Memory::Nothing)
+            UserDefaults::standard().remove(QStringLiteral("dictionaryCalendarsData"));
+        unreadable(true);
+        ASSERT_NE(store(), nullptr);
+        activate();
+        EXPECT_EQ(chosenTitles(), QStringList{QStringLiteral("Work")});
         EXPECT_EQ(lines(taskRows()), lines(inWindow(unchanged()))) << "nothing deleted";
         EXPECT_TRUE(failures.isEmpty()) << lines(failures);
 
@@ -616,7 +672,7 @@ TEST_F(WholeWritesTest, ARootUnreadableAtLaunchIsNoEmptyCalendar)
         EXPECT_EQ(failures.size(), 1) << lines(failures);
         EXPECT_TRUE(waits() || !CalendarWritePending::pendingTasks().isEmpty());
         for (int activation = 0; activation < 2; ++activation) {
-            sync();
+            activate();
             saveStep();
             if (change == Change::SaveThisOnly || change == Change::SplitByPanel) {
                 ASSERT_NE(taskOn(12, 16), nullptr);
@@ -626,17 +682,87 @@ TEST_F(WholeWritesTest, ARootUnreadableAtLaunchIsNoEmptyCalendar)
             }
         }
         EXPECT_EQ(failures.size(), 1) << lines(failures);
+        // (An occurrence done alone leaves its series as planned.)
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->status() != TaskStatus::Done && t->startDate().isValid())
+                EXPECT_FALSE(t->calendarID().isEmpty()) << "unlinked: " << t->title().toStdString();
 
-        disk.unlistable.clear();
-        sync();
+        unreadable(false);
+        activate();
         saveStep();
-        sync();
+        activate();
         EXPECT_EQ(lines(occurrences()), lines(after(change)));
         EXPECT_FALSE(waits());
         EXPECT_TRUE(CalendarWritePending::pendingTasks().isEmpty());
-        sync();
+        activate();
         EXPECT_EQ(lines(taskRows()), lines(inWindow(after(change))));
+        EXPECT_EQ(tasksTitled(QStringLiteral("Call Ann")).size(), 1u);
     }
+};
+
+// Out of file descriptors (the disk's listing fails with EMFILE).
+TEST_F(UnreadableAtLaunchTest, OutOfFileDescriptorsIsNoEmptyCalendar)
+{
+    for (const LaunchCase &c : launchCases)
+        for (const Change change : launchChanges) {
+            SCOPED_TRACE(std::string(c.name) + ", change " + std::to_string(int(change)));
+            run(c.memory, change, [this](bool on) { disk.unlistable = on ? root : QString(); });
+        }
+}
+
+constexpr char kPermissionChild[] = "QM_TEST_UNREADABLE_ROOT_PERMISSIONS";
+
+// Run by the permissions table only, as a process of its own that drops
+// root's privileges first (root lists any folder whatever its mode): the
+// root is made unlistable by its mode (EACCES).
+TEST_F(UnreadableAtLaunchTest, PermissionsChild)
+{
+    const QStringList args = qEnvironmentVariable(kPermissionChild).split(QLatin1Char('|'));
+    if (args.size() != 2)
+        GTEST_SKIP() << "run as another process by the permissions table";
+    if (::geteuid() == 0) {
+        // Everything this process made so far becomes the user's it turns into.
+        constexpr uid_t nobody = 65534;
+        for (const QString &path : {TestEnvironment::root(), dir.path()}) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+            QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), nobody, nobody), 0);
+        }
+        ASSERT_EQ(::setgroups(0, nullptr), 0);
+        ASSERT_EQ(::setresgid(nobody, nobody, nobody), 0);
+        ASSERT_EQ(::setresuid(nobody, nobody, nobody), 0);
+    }
+    const QByteArray path = QFile::encodeName(root);
+    run(Memory(args[0].toInt()), Change(args[1].toInt()), [&path](bool on) {
+        ASSERT_EQ(::chmod(path.constData(), on ? 0 : 0755), 0);
+        QString error;
+        // The mode holds for this process: nothing of the root can be listed.
+        ASSERT_EQ(VdirFileSystem().list(QString::fromLocal8Bit(path), &error).has_value(), !on)
+            << qPrintable(error);
+    });
+}
+
+TEST_F(UnreadableAtLaunchTest, ItsPermissionsAreNoEmptyCalendar)
+{
+    for (const LaunchCase &c : launchCases)
+        for (const Change change : launchChanges) {
+            SCOPED_TRACE(std::string(c.name) + ", change " + std::to_string(int(change)));
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kPermissionChild),
+                       QStringLiteral("%1|%2").arg(int(c.memory)).arg(int(change)));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=UnreadableAtLaunchTest.PermissionsChild")});
+            ASSERT_TRUE(child.waitForFinished(120000));
+            const QByteArray output = child.readAll();
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+            EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.toStdString();
+        }
 }
 
 } // namespace whole_writes_test

@@ -104,6 +104,14 @@ public:
     // Who records each commit's plan (nothing: none is recorded).
     void setWriteRecord(std::shared_ptr<EventWriteRecord> record) { m_writeRecord = std::move(record); }
     EventWriteRecord *writeRecord() const { return m_writeRecord.get(); }
+    // The calendars the app's own records name (identifier and title, as
+    // far as known), asked for only when the calendars cannot be listed
+    // and no listing is remembered: they stand, unreadable for now, rather
+    // than none at all.
+    virtual void setNamedCalendars(std::function<QList<SystemCalendar>()> named) { (void)named; }
+    // False while the calendars are the ones last known, the place that
+    // holds them could not be listed: no calendar is known to be gone.
+    virtual bool calendarsListed() const { return true; }
     // Moves the event's file, with every occurrence, to another calendar.
     virtual bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) = 0;
     // Puts files back as changes left them: each file's text before the

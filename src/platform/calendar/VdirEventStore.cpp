@@ -153,11 +153,29 @@ CalendarAuthorization VdirEventStore::authorizationStatus() const
         return *settings.authorization;
     const CalendarAuthorization derived = derivedAuthorization(m_root, m_files);
     // A root listed before that cannot be listed now (its permissions, no
-    // file descriptor left) keeps its calendars, unreadable for now.
+    // file descriptor left) keeps its calendars, unreadable for now; so
+    // does one never listed whose calendars the app's records name.
     if (derived == CalendarAuthorization::Denied && rootIsThere() &&
-        (!m_calendars.isEmpty() || !rememberedListing(m_root).isEmpty()))
+        (!m_calendars.isEmpty() || !lastKnownCalendars().isEmpty()))
         return CalendarAuthorization::Authorized;
     return derived;
+}
+
+QList<SystemCalendar> VdirEventStore::lastKnownCalendars() const
+{
+    QList<SystemCalendar> out;
+    for (const QVariant &v : rememberedListing(m_root)) {
+        const QVariantMap c = v.toMap();
+        SystemCalendar calendar;
+        calendar.identifier = c.value(QStringLiteral("identifier")).toString();
+        calendar.sourceIdentifier = c.value(QStringLiteral("source")).toString();
+        calendar.title = c.value(QStringLiteral("title")).toString();
+        calendar.color = QColor(c.value(QStringLiteral("color")).toString());
+        out << calendar;
+    }
+    if (out.isEmpty() && m_named)
+        out = m_named();
+    return out;
 }
 
 bool VdirEventStore::rootIsThere() const
@@ -276,16 +294,17 @@ void VdirEventStore::readCalendarFolders(bool files)
         // cannot be listed now: the calendars as last listed stay, with
         // read errors (their tasks are kept) and unwritable for now (their
         // edits wait). At launch, they are the ones the last run listed,
-        // their files unknown until they can be read.
+        // or else those the app's records name, their files unknown until
+        // they can be read.
         if (!m_settings.authorization && m_calendars.isEmpty() && rootIsThere()) {
             m_sources = sourcesOf(m_settings, false);
-            for (const QVariant &v : rememberedListing(m_root)) {
-                const QVariantMap c = v.toMap();
+            for (SystemCalendar &c : lastKnownCalendars()) {
                 CalendarFolder f;
-                f.calendar.identifier = c.value(QStringLiteral("identifier")).toString();
-                f.calendar.sourceIdentifier = c.value(QStringLiteral("source")).toString();
-                f.calendar.title = c.value(QStringLiteral("title")).toString();
-                f.calendar.color = QColor(c.value(QStringLiteral("color")).toString());
+                if (c.sourceIdentifier.isEmpty() && !m_sources.isEmpty())
+                    c.sourceIdentifier = m_sources.first().identifier;
+                if (!c.color.isValid())
+                    c.color = colorForIdentifier(c.identifier);
+                f.calendar = std::move(c);
                 f.path = m_root + QLatin1Char('/') + f.calendar.identifier;
                 m_calendars << std::move(f);
             }
@@ -295,6 +314,7 @@ void VdirEventStore::readCalendarFolders(bool files)
                 "calendar: the calendar folder %@ cannot be listed; its calendars are kept as they were",
                 m_root);
             ++m_generation;
+            m_rootUnlisted = true;
             for (CalendarFolder &f : m_calendars) {
                 f.listingFailed = true;
                 f.calendar.unwritableForNow = !m_settings.readOnly.contains(f.calendar.identifier);
@@ -304,12 +324,14 @@ void VdirEventStore::readCalendarFolders(bool files)
             return;
         }
         ++m_generation;
+        m_rootUnlisted = false;
         m_sources.clear();
         m_calendars.clear();
         m_uidIndex.clear();
         return;
     }
 
+    m_rootUnlisted = false;
     m_sources = sourcesOf(m_settings, true);
     QStringList sourcePaths;
     for (const CalendarSource &s : std::as_const(m_sources))

@@ -78,6 +78,11 @@ public:
     bool readFileText(const QString &calendarIdentifier, const QString &fileName,
                       std::optional<QByteArray> *text, QString *error) override;
     bool writeFiles(const std::vector<EventFileWrite> &files, QString *error) override;
+    void setNamedCalendars(std::function<QList<SystemCalendar>()> named) override
+    {
+        m_named = std::move(named);
+    }
+    bool calendarsListed() const override { return !m_rootUnlisted; }
     bool beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error) override;
     FilesStep writeFilesStep(QDeadlineTimer deadline, QString *error) override;
     // A write begun by beginWriteFiles still has files to write.
@@ -308,6 +313,11 @@ protected:
     bool isOwnAddress(const QString &address) const;
     // The root folder exists (it may still not be listable).
     bool rootIsThere() const;
+    // The calendars to stand on when the root cannot be listed: the last
+    // run's listing, or else those the app's records name.
+    QList<SystemCalendar> lastKnownCalendars() const;
+    std::function<QList<SystemCalendar>()> m_named;
+    bool m_rootUnlisted = false;
 
     QString m_root;
     VdirFileSystem *m_files;

@@ -570,6 +570,71 @@ TEST(VdirRead, AuthorizationGivenAndDerived)
     }
 }
 
+// A root never listed (no listing remembered) stands on the calendars the
+// app's records name only when it is there and cannot be listed: they are
+// unreadable and unwritable for now, and the first listing replaces them.
+// A root that is missing or empty has no calendars, named or not.
+TEST(VdirRead, ARootNeverListedStandsOnTheNamedCalendarsOnlyWhenUnlistable)
+{
+    struct Row {
+        const char *name;
+        RootState root;
+        bool empty; // the root holds no calendar folder
+        CalendarAuthorization expected;
+        QStringList calendars;
+    };
+    const Row rows[] = {
+        {"missing root", RootState::Missing, true, CalendarAuthorization::NotDetermined, {}},
+        {"empty root", RootState::Present, true, CalendarAuthorization::Authorized, {}},
+        {"unlistable root",
+         RootState::Unlistable,
+         false,
+         CalendarAuthorization::Authorized,
+         {QStringLiteral("Work")}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        CalendarTree tree;
+        FailingFileSystem files;
+        if (!row.empty)
+            tree.addCalendar(QStringLiteral("work"), QStringLiteral("Work"));
+        if (row.root == RootState::Missing)
+            QDir(tree.root()).removeRecursively();
+        if (row.root == RootState::Unlistable)
+            files.unlistable.insert(tree.root());
+        VdirEventStore store(tree.root(), &files);
+        int asked = 0;
+        store.setNamedCalendars([&asked] {
+            ++asked;
+            SystemCalendar work;
+            work.identifier = QStringLiteral("Work");
+            work.title = QStringLiteral("Work");
+            return QList<SystemCalendar>{work};
+        });
+        EXPECT_EQ(store.authorizationStatus(), row.expected);
+        store.refresh();
+        QStringList titles;
+        for (const SystemCalendar &c : store.calendars()) {
+            titles << c.title;
+            EXPECT_TRUE(c.unwritableForNow);
+            EXPECT_FALSE(c.allowsContentModifications);
+            EXPECT_TRUE(c.readErrors) << "its events are not known to be gone";
+        }
+        EXPECT_EQ(titles, row.calendars);
+        EXPECT_EQ(store.calendarsListed(), row.root != RootState::Unlistable);
+        EXPECT_EQ(asked > 0, row.root == RootState::Unlistable) << "asked only for an unlistable root";
+        if (row.root != RootState::Unlistable)
+            continue;
+        // Listed at last: the folders as they are, no stand-in left.
+        files.unlistable.clear();
+        store.refresh();
+        ASSERT_EQ(store.calendars().size(), 1);
+        EXPECT_EQ(store.calendars().first().identifier, QStringLiteral("work"));
+        EXPECT_TRUE(store.calendars().first().allowsContentModifications);
+        EXPECT_TRUE(store.calendarsListed());
+    }
+}
+
 namespace
 {
 struct RequestRow {
