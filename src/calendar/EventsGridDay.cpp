@@ -20,8 +20,11 @@ int g_stepMs = EventsGridDay::DefaultStepMs;
 struct EventsGridDay::Build {
     std::vector<EntityTask *> tasks;
     std::vector<std::unique_ptr<EventCalendarDayView>> made;
-    // The grid's width they were laid out at (none yet: -1).
+    // Their boxes, laid out as plain data at the grid's width (none yet:
+    // -1), then given to the first `placed` of them.
+    std::vector<TimeGridSplit::Box> boxes;
     double laidOutWidth = -1;
+    size_t placed = 0;
     // The records are the store's of this load.
     ObjectStore *store = nullptr;
     quint64 loadId = 0;
@@ -129,8 +132,10 @@ bool EventsGridDay::buildWithin(const QDeadlineTimer &deadline)
     if (b.made.size() < b.tasks.size()) {
         const EventCalendarView::CalendarColours colours;
         do {
-            for (int i = 0; i < 64 && b.made.size() < b.tasks.size(); ++i)
+            for (int i = 0; i < 64 && b.made.size() < b.tasks.size(); ++i) {
                 b.made.push_back(makeItem(b.tasks[b.made.size()]));
+                b.boxes.push_back(boxOf(*b.made.back()));
+            }
             if (b.made.size() < b.tasks.size() && deadline.hasExpired())
                 return false;
         } while (b.made.size() < b.tasks.size());
@@ -139,8 +144,19 @@ bool EventsGridDay::buildWithin(const QDeadlineTimer &deadline)
     if (b.laidOutWidth != width()) {
         if (worked && deadline.hasExpired())
             return false;
-        layOut(viewsOf(b.made));
+        layOut(b.boxes);
         b.laidOutWidth = width();
+        b.placed = 0;
+        worked = true;
+    }
+    while (b.placed < b.made.size()) {
+        if (worked && deadline.hasExpired())
+            return false;
+        for (int i = 0; i < 256 && b.placed < b.made.size(); ++i, ++b.placed) {
+            EventCalendarView *view = b.made[b.placed].get();
+            view->setFrame(b.boxes[b.placed].frame);
+            rememberPlacement(view, 0);
+        }
         worked = true;
     }
     return !(worked && deadline.hasExpired());
@@ -182,17 +198,34 @@ EventsGridDay::viewsOf(const std::vector<std::unique_ptr<EventCalendarDayView>> 
     return views;
 }
 
-void EventsGridDay::layOut(const std::vector<EventCalendarView *> &views)
+TimeGridSplit::Box EventsGridDay::boxOf(const EventCalendarView &view)
+{
+    const CalendarItemTask &task = view.event();
+    using Kind = TimeGridSplit::Kind;
+    return {view.frame(), task.isAppointment() ? Kind::Appointment
+                          : task.isEmailCall() ? Kind::EmailCall
+                                               : Kind::Other};
+}
+
+void EventsGridDay::layOut(std::vector<TimeGridSplit::Box> &boxes) const
 {
     const double W = width();
-    for (EventCalendarView *view : views) {
-        const QRectF f = view->frame();
-        view->setFrame({kInset, f.y(), W - 2 * kInset - 1, f.height()});
+    for (TimeGridSplit::Box &box : boxes)
+        box.frame = {kInset, box.frame.y(), W - 2 * kInset - 1, box.frame.height()};
+    TimeGridSplit::split(boxes, {W / 2 - 2 * kInset, 2 * kInset + 1, W / 2 - 4 * kInset});
+}
+
+void EventsGridDay::layOut(const std::vector<EventCalendarView *> &views)
+{
+    std::vector<TimeGridSplit::Box> boxes;
+    boxes.reserve(views.size());
+    for (const EventCalendarView *view : views)
+        boxes.push_back(boxOf(*view));
+    layOut(boxes);
+    for (size_t i = 0; i < views.size(); ++i) {
+        views[i]->setFrame(boxes[i].frame);
+        rememberPlacement(views[i], 0);
     }
-    TimeGridSplit::splitViews(views, [](EventCalendarView *) { return true; },
-                              {W / 2 - 2 * kInset, 2 * kInset + 1, W / 2 - 4 * kInset});
-    for (EventCalendarView *view : views)
-        rememberPlacement(view, 0);
 }
 
 void EventsGridDay::putItems(std::vector<std::unique_ptr<EventCalendarDayView>> made)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/TimeGrid.h"
+#include "calendar/TimeGridSplit.h"
 
 #include <functional>
 #include <memory>
@@ -71,7 +72,11 @@ private:
     std::unique_ptr<EventCalendarDayView> makeItem(EntityTask *record);
     static std::vector<EventCalendarView *>
     viewsOf(const std::vector<std::unique_ptr<EventCalendarDayView>> &made);
-    // Each at the grid's width, split beside the calls it meets, placed.
+    // An item's box as made, for the split.
+    static TimeGridSplit::Box boxOf(const EventCalendarView &view);
+    // Each box at the grid's width, split beside the calls it meets.
+    void layOut(std::vector<TimeGridSplit::Box> &boxes) const;
+    // The views laid out so and placed.
     void layOut(const std::vector<EventCalendarView *> &views);
     // The items made take the place of those shown.
     void putItems(std::vector<std::unique_ptr<EventCalendarDayView>> made);
