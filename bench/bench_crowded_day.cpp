@@ -11,9 +11,10 @@
 // holds and how many of them its paint drew. With QM_BENCH_CPU=thread the
 // times are the thread's CPU time. Then the day crowded to 50,000 tasks
 // (a file of 50,000 events on one day, as the sync leaves it): the day
-// screen built and painted, a click on a task of its grid and a click
-// beside every task, each as the loop delivers it until the loop is idle:
-// the longest event, median and worst of 5, beside the goal (100 ms).
+// screen built and painted, a click on a task of its grid, a click beside
+// every task and a "TaskChange" (the day screen rebuilt), each as the loop
+// delivers it until the loop is idle: the longest event, median and worst
+// of 5, beside the goal (100 ms).
 //   bench_crowded_day
 
 #include "BenchSupport.h"
@@ -201,6 +202,18 @@ void clickRows(bench::TimedApplication &app, ObjectStore *store, const QDateTime
     }
     bench::seenLine("a click on a task of the day grid, longest event", onTask, 100);
     bench::seenLine("a click beside every task, longest event", beside, 100);
+    std::vector<double> changed;
+    for (int run = 0; run < 5; ++run) {
+        QApplication::processEvents();
+        app.longestNs = 0;
+        NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
+        QApplication::processEvents();
+        untilBuilt(day);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        changed.push_back(double(app.longestNs) / 1e6);
+    }
+    bench::seenLine("\"TaskChange\": the grid built anew, longest event", changed, 100);
 }
 } // namespace
 
