@@ -215,7 +215,8 @@ void DayCalendarViewController::setToday(const QDateTime &date)
     m_saveFollower->reloaded();
     // What shows now: a grid left on show while the last one is built, or
     // the grid.
-    QPointer<CalendarItemsView> shown = m_leavingGrid ? m_leavingGrid.data() : m_grid.data();
+    QPointer<CalendarItemsView> shown =
+        m_leavingGrid && !m_leavingGrid->isRetired() ? m_leavingGrid.data() : m_grid.data();
     for (CalendarItemsView *view : {static_cast<CalendarItemsView *>(m_grid.data()), m_slideGrid.data(),
                                     static_cast<CalendarItemsView *>(m_strip.data()), m_slideStrip.data()})
         if (view && view != shown)
@@ -224,7 +225,7 @@ void DayCalendarViewController::setToday(const QDateTime &date)
     m_strip = makeStrip(date);
     m_grid = makeGrid(date);
     const auto *shownDay = qobject_cast<EventsGridDay *>(shown.data());
-    if (shownDay && !m_grid->isBuilt() && shownDay->x() == 0 &&
+    if (shownDay && shownDay->isBuilt() && !m_grid->isBuilt() && shownDay->x() == 0 &&
         shownDay->currentTime().toLocalTime().date() == date.toLocalTime().date()) {
         // The same day's grid stays on top of the new one until that is
         // built: no empty grid meanwhile.
@@ -259,6 +260,7 @@ void DayCalendarViewController::slide(const QDateTime &date, int direction)
     for (CalendarItemsView *view : {m_slideGrid.data(), m_slideStrip.data(), m_leavingGrid.data()})
         if (view)
             view->retireView();
+    m_leavingGrid = nullptr;
     QPointer<CalendarItemsView> oldGrid = m_grid.data();
     QPointer<CalendarItemsView> oldStrip = m_strip.data();
     m_slideGrid = oldGrid;

@@ -598,10 +598,27 @@ TEST_F(CrowdedDayGrids, TheDayScreenKeepsItsOldGridUntilTheNewOneIsBuilt)
     EXPECT_EQ(third->items().size(), 2u);
     EXPECT_EQ(day.calendareView(), third);
     // Another day shows at once, its grid empty until built.
+    task("Next day", Appointment, d26(3, 12, 9), d26(3, 12, 10));
+    save();
     day.setToday(d26(3, 12, 12));
+    EXPECT_TRUE(day.calendareView()->items().empty());
     QPointer<EventsGridDay> other = day.calendareView();
     EXPECT_TRUE(!third || third->isRetired());
     ASSERT_TRUE(untilBuilt(*other));
+    // A slide while a grid is built ends the one left on show as well; the
+    // grid slid in, not built yet, goes at the next rebuild.
+    day.refreshCalendar();
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->isRetired());
+    DayCalendarViewController::setSlideDuration(0);
+    day.setNextDay(d26(3, 13, 12));
+    DayCalendarViewController::setSlideDuration(400);
+    EXPECT_TRUE(!other || other->isRetired());
+    QPointer<EventsGridDay> slid = day.calendareView();
+    day.refreshCalendar();
+    EXPECT_TRUE(!slid || slid->isRetired());
+    ASSERT_TRUE(untilBuilt(*day.calendareView()));
+    EXPECT_TRUE(day.calendareView()->isVisible());
 }
 
 } // namespace time_grids_test
