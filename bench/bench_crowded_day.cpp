@@ -6,13 +6,15 @@
 // screen, each built and shown until painted, and a "TaskChange" while the
 // day screen is shown. Each row: the median wall time of 3 runs from the
 // action to the paint, and the longest single event the loop delivered
-// meanwhile (goals: both at most 100 ms); then how many items each grid
+// meanwhile (goals: both at most 100 ms; a crowded day grid is built in
+// paced steps, which each row waits for); then how many items each grid
 // holds and how many of them its paint drew. With QM_BENCH_CPU=thread the
 // times are the thread's CPU time. Then the day crowded to 50,000 tasks
 // (a file of 50,000 events on one day, as the sync leaves it): the day
-// screen built and painted, a click on a task of its grid and a click
-// beside every task, each as the loop delivers it until the loop is idle:
-// the longest event, median and worst of 5, beside the goal (100 ms).
+// screen built and painted, a click on a task of its grid, a click beside
+// every task and a "TaskChange" (the day screen rebuilt), each as the loop
+// delivers it until the loop is idle: the longest event, median and worst
+// of 5, beside the goal (100 ms).
 //   bench_crowded_day
 
 #include "BenchSupport.h"
@@ -78,6 +80,23 @@ void crowdToday(ObjectStore *store, const QDateTime &now, int fromSeries = 0, in
     }
     if (store->save().failed())
         qFatal("cannot save the crowded day");
+}
+
+// Runs the loop until the day grids in w have their items: a crowded
+// day's are made in paced steps.
+void untilBuilt(QWidget &w)
+{
+    const auto building = [&w] {
+        auto *self = qobject_cast<EventsGridDay *>(&w);
+        if (self && !self->isBuilt())
+            return true;
+        for (EventsGridDay *grid : w.findChildren<EventsGridDay *>())
+            if (!grid->isBuilt() && !grid->isRetired())
+                return true;
+        return false;
+    };
+    while (building())
+        QApplication::processEvents();
 }
 
 struct Figure {
@@ -156,6 +175,8 @@ void clickRows(bench::TimedApplication &app, ObjectStore *store, const QDateTime
         day.resize(kScreen);
         day.show();
         QApplication::processEvents();
+        untilBuilt(day);
+        QApplication::processEvents();
         QApplication::processEvents();
         built.push_back(double(app.longestNs) / 1e6);
     }
@@ -164,8 +185,10 @@ void clickRows(bench::TimedApplication &app, ObjectStore *store, const QDateTime
     day.resize(kScreen);
     day.show();
     QApplication::processEvents();
+    untilBuilt(day);
     QApplication::processEvents();
-    EventsGridDay *grid = day.findChild<EventsGridDay *>();
+    QApplication::processEvents();
+    EventsGridDay *grid = day.calendareView();
     if (!grid || grid->items().empty()) {
         std::printf("  no day grid with tasks\n");
         return;
@@ -179,6 +202,18 @@ void clickRows(bench::TimedApplication &app, ObjectStore *store, const QDateTime
     }
     bench::seenLine("a click on a task of the day grid, longest event", onTask, 100);
     bench::seenLine("a click beside every task, longest event", beside, 100);
+    std::vector<double> changed;
+    for (int run = 0; run < 5; ++run) {
+        QApplication::processEvents();
+        app.longestNs = 0;
+        NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
+        QApplication::processEvents();
+        untilBuilt(day);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        changed.push_back(double(app.longestNs) / 1e6);
+    }
+    bench::seenLine("\"TaskChange\": the grid built anew, longest event", changed, 100);
 }
 } // namespace
 
@@ -212,6 +247,8 @@ int main(int argc, char **argv)
         w.resize(kScreen);
         w.show();
         QApplication::processEvents();
+        untilBuilt(w);
+        QApplication::processEvents();
         QApplication::processEvents();
     };
     row("home dashboard with its day column, painted", timed(app, [&] {
@@ -232,10 +269,12 @@ int main(int argc, char **argv)
     row("day grid made and laid out", timed(app, [&] {
             EventsGridDay grid(now);
             grid.resize(kScreen.width() - 50, 1680);
+            untilBuilt(grid);
         }));
     {
         EventsGridDay grid(now);
         grid.resize(kScreen.width() - 50, 1680);
+        untilBuilt(grid);
         row("day grid, 06:00 to 15:00 painted",
             timed(app, [&] { (void)grid.grab(QRect(0, 420, grid.width(), 630)); }));
     }
@@ -261,6 +300,8 @@ int main(int argc, char **argv)
     }
     row("\"TaskChange\" while the day screen is shown", timed(app, [&] {
             NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
+            QApplication::processEvents();
+            untilBuilt(day);
             QApplication::processEvents();
         }));
     clickRows(app, store, now);

@@ -173,7 +173,8 @@ void DayCalendarViewController::setSizeScrollViews()
     m_timeColumn->setGeometry(0, 0, int(kGridIndent), m_calendarDocument->height());
     m_gridView->setGeometry(int(kGridIndent), 0, std::max(0, m_calendarDocument->width() - int(kGridIndent)),
                             m_calendarDocument->height());
-    for (CalendarItemsView *view : {static_cast<CalendarItemsView *>(m_grid.data()), m_slideGrid.data()})
+    for (CalendarItemsView *view :
+         {static_cast<CalendarItemsView *>(m_grid.data()), m_slideGrid.data(), m_leavingGrid.data()})
         if (view)
             view->resize(m_gridView->size());
     if (m_timeLine)
@@ -212,12 +213,31 @@ void DayCalendarViewController::setToday(const QDateTime &date)
     g_slideInProgress = false;
     m_currentTime = date;
     m_saveFollower->reloaded();
+    // What shows now: a grid left on show while the last one is built, or
+    // the grid.
+    QPointer<CalendarItemsView> shown =
+        m_leavingGrid && !m_leavingGrid->isRetired() ? m_leavingGrid.data() : m_grid.data();
     for (CalendarItemsView *view : {static_cast<CalendarItemsView *>(m_grid.data()), m_slideGrid.data(),
                                     static_cast<CalendarItemsView *>(m_strip.data()), m_slideStrip.data()})
-        if (view)
+        if (view && view != shown)
             view->retireView();
+    m_leavingGrid = nullptr;
     m_strip = makeStrip(date);
     m_grid = makeGrid(date);
+    const auto *shownDay = qobject_cast<EventsGridDay *>(shown.data());
+    if (shownDay && shownDay->isBuilt() && !m_grid->isBuilt() && shownDay->x() == 0 &&
+        shownDay->currentTime().toLocalTime().date() == date.toLocalTime().date()) {
+        // The same day's grid stays on top of the new one until that is
+        // built: no empty grid meanwhile.
+        m_leavingGrid = shown;
+        shown->raise();
+        connect(m_grid, &EventsGridDay::built, shown, [shown] {
+            if (shown && !shown->isRetired())
+                shown->retireView();
+        });
+    } else if (shown) {
+        shown->retireView();
+    }
     setSizeScrollViews();
     createCurrentTimeLine();
 }
@@ -236,10 +256,11 @@ void DayCalendarViewController::slide(const QDateTime &date, int direction)
 {
     g_slideInProgress = true;
     m_currentTime = date;
-    // A slide still running ends now.
-    for (CalendarItemsView *view : {m_slideGrid.data(), m_slideStrip.data()})
+    // A slide still running ends now, and a grid left on show.
+    for (CalendarItemsView *view : {m_slideGrid.data(), m_slideStrip.data(), m_leavingGrid.data()})
         if (view)
             view->retireView();
+    m_leavingGrid = nullptr;
     QPointer<CalendarItemsView> oldGrid = m_grid.data();
     QPointer<CalendarItemsView> oldStrip = m_strip.data();
     m_slideGrid = oldGrid;

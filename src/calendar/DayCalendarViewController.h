@@ -86,6 +86,9 @@ private:
     QWidget *m_gridView = nullptr;
     TimeColumn *m_timeColumn = nullptr;
     QPointer<EventsGridDay> m_grid;
+    // The grid shown until the new one is built (a crowded day's is built
+    // in steps).
+    QPointer<CalendarItemsView> m_leavingGrid;
     // The views sliding out.
     QPointer<CalendarItemsView> m_slideGrid;
     QPointer<CalendarItemsView> m_slideStrip;

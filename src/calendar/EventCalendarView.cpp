@@ -72,6 +72,25 @@ const QFont &titleFont(bool struck)
 
 bool g_cachedPainting = true;
 
+// A box look as the pixmap cache's entries are found by.
+struct BoxKey {
+    QRgb fill;
+    qreal width, height, fractionX, fractionY, dpr;
+    bool operator==(const BoxKey &) const = default;
+};
+size_t qHash(const BoxKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.fill, key.width, key.height, key.fractionX, key.fractionY, key.dpr);
+}
+// Far more looks than a screen shows; emptied when full (an entry the
+// cache dropped meanwhile is made again).
+constexpr qsizetype kBoxKeys = 4096;
+QHash<BoxKey, QPixmapCache::Key> &boxKeys()
+{
+    static QHash<BoxKey, QPixmapCache::Key> keys;
+    return keys;
+}
+
 // Each calendar's item colour while a CalendarColours lives.
 QHash<QString, QColor> *g_calendarColours = nullptr;
 int g_calendarColourScopes = 0;
@@ -377,16 +396,13 @@ void EventCalendarView::paintShown(QPainter &p, const QRectF &shown) const
 QPixmap EventCalendarView::boxPixmap(const BoxLook &look) const
 {
     // Boxes of the same colour and size share one pixmap, also across a
-    // rebuild of the grid.
-    const QString key = QStringLiteral("qm-item/%1/%2/%3/%4/%5/%6")
-                            .arg(look.fill, 0, 16)
-                            .arg(look.size.width(), 0, 'g', 17)
-                            .arg(look.size.height(), 0, 'g', 17)
-                            .arg(look.fraction.x(), 0, 'g', 17)
-                            .arg(look.fraction.y(), 0, 'g', 17)
-                            .arg(look.dpr, 0, 'g', 17);
+    // rebuild of the grid. Found by the look itself: a text key formatted
+    // per box cost more than the box on a first paint of hundreds.
+    auto &keys = boxKeys();
+    const BoxKey key{look.fill,         look.size.width(), look.size.height(),
+                     look.fraction.x(), look.fraction.y(), look.dpr};
     QPixmap box;
-    if (QPixmapCache::find(key, &box))
+    if (const auto it = keys.constFind(key); it != keys.cend() && QPixmapCache::find(*it, &box))
         return box;
     reserveItemCache();
     box = QPixmap(QSize(int(std::ceil(look.fraction.x() + look.size.width() * look.dpr)),
@@ -396,7 +412,9 @@ QPixmap EventCalendarView::boxPixmap(const BoxLook &look) const
     QPainter q(&box);
     paintBox(q, look.fraction / look.dpr);
     q.end();
-    QPixmapCache::insert(key, box);
+    if (keys.size() >= kBoxKeys)
+        keys.clear();
+    keys.insert(key, QPixmapCache::insert(box));
     return box;
 }
 

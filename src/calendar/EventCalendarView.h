@@ -67,6 +67,14 @@ public:
     // Laid out but not shown (a month bar below the lanes its row has room
     // for): neither drawn nor hit.
     bool hidden = false;
+    // Where a time grid placed the item (its frame and day column): what a
+    // move or resize is measured from when it is saved.
+    struct Placement {
+        QRectF frame;
+        int column = 0;
+        bool valid = false;
+    };
+    Placement placement;
 
     qreal indentX() const { return 1; }
 

@@ -68,7 +68,6 @@ void EventGridWeek::reload()
 void EventGridWeek::createItems()
 {
     removeAllItems();
-    forgetPlacements();
     const EventCalendarView::CalendarColours colours;
     for (auto &list : m_views)
         list.clear();

@@ -49,15 +49,14 @@ QColor TimeGrid::barColor(const CalendarItemTask &task)
 
 void TimeGrid::rememberPlacement(EventCalendarView *view, int column)
 {
-    m_placements[view] = Placement{view->frame(), column};
+    view->placement = {view->frame(), column, true};
     view->lastPosition = view->frame().topLeft();
     view->lastPositionMax = view->frame().bottomRight();
 }
 
 int TimeGrid::placedColumn(EventCalendarView *view) const
 {
-    const auto it = m_placements.find(view);
-    return it == m_placements.end() ? 0 : it->second.column;
+    return view->placement.valid ? view->placement.column : 0;
 }
 
 double TimeGrid::clampY(double y) const
@@ -159,10 +158,9 @@ void TimeGrid::emptyMouseRelease(QMouseEvent *event)
 
 void TimeGrid::eventViewChangePosition(EventCalendarView *view, const QPointF &)
 {
-    const auto it = m_placements.find(view);
-    if (it == m_placements.end())
+    if (view->homeSuperview() != this || !view->placement.valid)
         return;
-    const Placement placed = it->second;
+    const EventCalendarView::Placement placed = view->placement;
     const CalendarItemTask &copy = view->event();
     const int column = weekGrid() ? columnAtX(int(view->frame().x())) : 0;
     TimeGridDrop::Input in;

@@ -8,7 +8,6 @@
 #include <QAbstractScrollArea>
 #include <QDateTime>
 #include <QPointer>
-#include <unordered_map>
 
 class CalendarItemTask;
 
@@ -59,8 +58,8 @@ protected:
     virtual std::pair<QRectF, QRectF> barFrames(int column, const QSize &viewport) const = 0;
     virtual bool weekGrid() const = 0;
 
-    // Where an item was placed (its frame and column) for the save.
-    void forgetPlacements() { m_placements.clear(); }
+    // Where an item was placed (its frame and column) for the save; kept
+    // in the item (a crowded day's thousands were a map's rehash apiece).
     void rememberPlacement(EventCalendarView *view, int column);
     int placedColumn(EventCalendarView *view) const;
 
@@ -81,11 +80,6 @@ protected:
     int m_reloads = 0;
 
 private:
-    struct Placement {
-        QRectF frame;
-        int column = 0;
-    };
-    std::unordered_map<EventCalendarView *, Placement> m_placements;
     QPointer<QAbstractScrollArea> m_scrollView;
     QPointer<HiddenItemBars> m_bars;
     double m_pressY = 0;

@@ -1,6 +1,7 @@
 #include "CalendarFixture.h"
 #include "CalendarInput.h"
 
+#include "calendar/DayCalendarViewController.h"
 #include "calendar/EventCalendarDayView.h"
 #include "calendar/EventGridWeek.h"
 #include "calendar/EventsGridDay.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
@@ -418,6 +420,205 @@ TEST_F(TimeGrids, HiddenItemBarsTakeTheNearestColours)
     EXPECT_EQ(bars[0].frame, QRectF(51, 0, 598, 5));
     scroll.verticalScrollBar()->setValue(0);
     EXPECT_FALSE(grid->hiddenItemBars()->bars()[0].color.isValid()) << "none above: clear";
+}
+
+// What a grid shows of its items, in paint order: title, frame, whether
+// it can be resized.
+QStringList shownItems(const CalendarItemsView &grid)
+{
+    QStringList out;
+    for (const EventCalendarView *v : grid.items()) {
+        const QRectF f = v->frame();
+        out << QStringLiteral("%1 %2,%3 %4x%5 %6")
+                   .arg(v->title)
+                   .arg(f.x())
+                   .arg(f.y())
+                   .arg(f.width())
+                   .arg(f.height())
+                   .arg(v->allowResizeView());
+    }
+    return out;
+}
+
+// Runs the loop until the grid's build in steps is over.
+bool untilBuilt(const EventsGridDay &grid)
+{
+    for (int i = 0; i < 100000 && !grid.isBuilt(); ++i)
+        QApplication::processEvents();
+    return grid.isBuilt();
+}
+
+class CrowdedDayGrids : public TimeGrids
+{
+protected:
+    void SetUp() override
+    {
+        TimeGrids::SetUp();
+        // A batch of items a step: every build takes steps.
+        EventsGridDay::setStepMs(0);
+    }
+    void TearDown() override
+    {
+        EventsGridDay::setStepsFrom(EventsGridDay::DefaultStepsFrom);
+        EventsGridDay::setStepMs(EventsGridDay::DefaultStepMs);
+        TimeGrids::TearDown();
+    }
+};
+
+// A day built in paced steps shows the same items, placed the same, as
+// one built at once.
+TEST_F(CrowdedDayGrids, BuiltInStepsAsAtOnce)
+{
+    struct Spec {
+        const char *title;
+        TaskType type;
+        QDateTime start, due;
+    };
+    const struct {
+        const char *name;
+        std::vector<Spec> tasks;
+        int crowd; // more Appointments (every seventh an Email/Call) at 09:00
+    } cases[] = {
+        {"a few events",
+         {{"Standup", Appointment, d26(3, 11, 9), d26(3, 11, 9, 15)},
+          {"Lunch", Appointment, d26(3, 11, 12), d26(3, 11, 13)}},
+         0},
+        {"overlaps and calls beside appointments",
+         {{"Call at 10:20", EmailCall, {}, d26(3, 11, 10, 20)},
+          {"Two hours", Appointment, d26(3, 11, 9), d26(3, 11, 11)},
+          {"Overlapping A", Appointment, d26(3, 11, 18), d26(3, 11, 19)},
+          {"Overlapping B", Appointment, d26(3, 11, 18), d26(3, 11, 19)},
+          {"Call at 18:30", EmailCall, {}, d26(3, 11, 18, 30)}},
+         0},
+        {"all-day tasks and other days left out",
+         {{"All day", ToDo, d26(3, 11), d26(3, 11, 23, 59)},
+          {"Tomorrow", Appointment, d26(3, 12, 9), d26(3, 12, 10)},
+          {"Today", Appointment, d26(3, 11, 9), d26(3, 11, 10)}},
+         0},
+        {"3,000 at one time", {}, 3000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (EntityTask *t : store()->all<EntityTask>().toVector())
+            store()->deleteRecord(t);
+        for (const Spec &t : c.tasks)
+            task(QString::fromLatin1(t.title), t.type, t.start, t.due);
+        for (int i = 0; i < c.crowd; ++i)
+            task(QStringLiteral("Crowd %1").arg(i), i % 7 ? Appointment : EmailCall, d26(3, 11, 9),
+                 d26(3, 11, 10));
+        save();
+        EventsGridDay::setStepsFrom(SIZE_MAX);
+        EventsGridDay atOnce(d26(3, 11, 12));
+        atOnce.resize(603, 1680);
+        atOnce.show();
+        ASSERT_TRUE(atOnce.isBuilt());
+        EventsGridDay::setStepsFrom(0);
+        EventsGridDay inSteps(d26(3, 11, 12));
+        int builtSignals = 0;
+        QObject::connect(&inSteps, &EventsGridDay::built, [&] { ++builtSignals; });
+        inSteps.resize(603, 1680);
+        inSteps.show();
+        EXPECT_FALSE(inSteps.isBuilt());
+        EXPECT_TRUE(inSteps.items().empty()) << "nothing half made is shown";
+        ASSERT_TRUE(untilBuilt(inSteps));
+        EXPECT_EQ(builtSignals, 1);
+        EXPECT_FALSE(atOnce.items().empty());
+        const QStringList built = shownItems(inSteps), expected = shownItems(atOnce);
+        ASSERT_EQ(built.size(), expected.size());
+        for (qsizetype i = 0; i < built.size(); ++i)
+            ASSERT_EQ(built[i].toStdString(), expected[i].toStdString()) << "item " << i;
+    }
+}
+
+// A grid built in steps keeps its items until the new ones are all made;
+// a click then selects the task under it.
+TEST_F(CrowdedDayGrids, OldItemsStayUntilBuiltAndClicksSelect)
+{
+    EventsGridDay::setStepsFrom(0);
+    EntityTask *early = task("Early", Appointment, d26(3, 11, 8), d26(3, 11, 9));
+    EntityTask *late = task("Late", Appointment, d26(3, 11, 15), d26(3, 11, 16));
+    save();
+    EventsGridDay grid(d26(3, 11, 12));
+    EventCalendarView *told = nullptr;
+    grid.itemSelected = [&](EventCalendarView *v) { told = v; };
+    grid.resize(600, 1680);
+    grid.show();
+    ASSERT_TRUE(untilBuilt(grid));
+    task("Added", Appointment, d26(3, 11, 11), d26(3, 11, 12));
+    save();
+    grid.reload();
+    EXPECT_EQ(grid.items().size(), 2u) << "the old items meanwhile";
+    ASSERT_TRUE(untilBuilt(grid));
+    ASSERT_EQ(grid.items().size(), 3u);
+    for (EntityTask *t : {late, early}) {
+        SCOPED_TRACE(qPrintable(t->title()));
+        EventCalendarView *item = itemTitled(grid, t->title());
+        ASSERT_NE(item, nullptr);
+        mouse(&grid, QEvent::MouseButtonPress, item->frame().center());
+        mouse(&grid, QEvent::MouseButtonRelease, item->frame().center());
+        EXPECT_EQ(told, item);
+        EXPECT_TRUE(SelectedTaskController::sharedCenter().containsTask(t));
+        EXPECT_EQ(SelectedTaskController::sharedCenter().selectedTasks().size(), 1);
+    }
+}
+
+// The day screen rebuilt on a save shows its old grid over the new one
+// until that is built: no empty grid meanwhile.
+TEST_F(CrowdedDayGrids, TheDayScreenKeepsItsOldGridUntilTheNewOneIsBuilt)
+{
+    EventsGridDay::setStepsFrom(0);
+    task("Early", Appointment, d26(3, 11, 8), d26(3, 11, 9));
+    save();
+    DayCalendarViewController day(d26(3, 11, 12));
+    day.resize(800, 600);
+    day.show();
+    QPointer<EventsGridDay> first = day.calendareView();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(untilBuilt(*first));
+    task("Added", Appointment, d26(3, 11, 11), d26(3, 11, 12));
+    save();
+    day.refreshCalendar();
+    QPointer<EventsGridDay> second = day.calendareView();
+    ASSERT_TRUE(second);
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible() && !first->isRetired()) << "the old grid meanwhile";
+    EXPECT_EQ(first->items().size(), 1u);
+    // Rebuilt again before that: the grid on show stays, the one half
+    // built goes.
+    day.refreshCalendar();
+    QPointer<EventsGridDay> third = day.calendareView();
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(!second || second->isRetired());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible() && !first->isRetired());
+    ASSERT_TRUE(untilBuilt(*third));
+    EXPECT_TRUE(!first || first->isRetired());
+    EXPECT_TRUE(third->isVisible());
+    EXPECT_EQ(third->items().size(), 2u);
+    EXPECT_EQ(day.calendareView(), third);
+    // Another day shows at once, its grid empty until built.
+    task("Next day", Appointment, d26(3, 12, 9), d26(3, 12, 10));
+    save();
+    day.setToday(d26(3, 12, 12));
+    EXPECT_TRUE(day.calendareView()->items().empty());
+    QPointer<EventsGridDay> other = day.calendareView();
+    EXPECT_TRUE(!third || third->isRetired());
+    ASSERT_TRUE(untilBuilt(*other));
+    // A slide while a grid is built ends the one left on show as well; the
+    // grid slid in, not built yet, goes at the next rebuild.
+    day.refreshCalendar();
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->isRetired());
+    DayCalendarViewController::setSlideDuration(0);
+    day.setNextDay(d26(3, 13, 12));
+    DayCalendarViewController::setSlideDuration(400);
+    EXPECT_TRUE(!other || other->isRetired());
+    QPointer<EventsGridDay> slid = day.calendareView();
+    day.refreshCalendar();
+    EXPECT_TRUE(!slid || slid->isRetired());
+    ASSERT_TRUE(untilBuilt(*day.calendareView()));
+    EXPECT_TRUE(day.calendareView()->isVisible());
 }
 
 } // namespace time_grids_test
