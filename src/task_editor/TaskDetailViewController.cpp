@@ -700,7 +700,9 @@ bool TaskDetailViewController::done()
     if (movedTo == calendarBefore)
         movedTo.clear(); // it was there already: nothing moved
     takeRecord();
-    const bool saved = saveCopy(m_savePause);
+    // The window goes on at once: the store's own thread syncs the save,
+    // and a sync that fails is told.
+    const bool saved = saveCopy(m_savePause, TaskManager::Disk::Soon);
     if (!saved)
         return false;
     if (!closeIfDeleted()) {

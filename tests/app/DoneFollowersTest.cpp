@@ -18,6 +18,7 @@
 #include "store/FileManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+#include "support/FailingVfs.h"
 #include "support/ScriptedAlerts.h"
 #include "task_editor/TaskDetailViewController.h"
 
@@ -103,6 +104,71 @@ TEST(DoneFollowers, HomeAndTheBadgesShowTheSavedTaskOnceEventsAreProcessed)
         EXPECT_EQ(main->sidebarModel().badge(QStringLiteral("Today")).right, 2);
         EXPECT_TRUE(alerts.shown().empty());
     }
+    StoreStacks::closeAll();
+    CalendarEvent::reset();
+    StoreHooks::reset();
+    Clock::reset();
+}
+
+// The panel's Done does not wait for the disk; a sync of its save that then
+// fails is told as a failed save once the events after it are processed,
+// with nothing of the edit lost: the next save the disk takes keeps it.
+TEST(DoneFollowers, ALogSyncThatFailsAfterDoneIsTold)
+{
+    StoreStacks::closeAll();
+    QDir(FileManager::appFolderURL()).removeRecursively();
+    QDir(VdirEventStore::defaultRoot()).removeRecursively();
+    UserDefaults::standard().clear();
+    CalendarEvent::reset();
+    Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(10, 0)));
+    FailingVfs vfs;
+    ScriptedAlerts alerts;
+    AppWiring::install();
+    {
+        AppDelegate delegate;
+        ASSERT_TRUE(delegate.launch());
+        MainWindowController *main = delegate.mainWindow();
+        ASSERT_NE(main, nullptr);
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        auto *report = store->create<EntityTask>();
+        report->setTitle(QStringLiteral("Report"));
+        report->setType(TaskType::Appointment);
+        report->setStartDate(at(1));
+        report->setDueDate(at(14));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+
+        auto *panel = dynamic_cast<TaskDetailViewController *>(main->showPanel(report, main->listOnShow()));
+        ASSERT_NE(panel, nullptr);
+        QCoreApplication::processEvents();
+        panel->clickButtonEdit();
+        ASSERT_TRUE(panel->editing());
+        panel->currentTask().setTitle(QStringLiteral("Report, sent"));
+        FailingVfs::setFailure(FailingVfs::SyncFails);
+        panel->clickButtonEdit(); // Done
+        ASSERT_FALSE(panel->editing());
+        EXPECT_EQ(report->title(), QStringLiteral("Report, sent"));
+        // Written: the store's thread syncs it, and that fails.
+        EXPECT_TRUE(alerts.shown().empty());
+
+        alerts.answer(QStringLiteral("OK"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.shown().empty(); }, 5000));
+        ASSERT_EQ(alerts.shown().size(), 1);
+        EXPECT_EQ(alerts.shown().first().title, QStringLiteral("Your changes could not be saved"));
+        EXPECT_TRUE(alerts.shown().first().message.contains(QStringLiteral("Input/output error")))
+            << alerts.shown().first().message.toStdString();
+        QTest::qWait(50);
+        EXPECT_EQ(alerts.shown().size(), 1); // told once
+
+        FailingVfs::setFailure(FailingVfs::None);
+        EXPECT_TRUE(DBWorker::saveContext().ok());
+    }
+    StoreStacks::closeAll();
+    ObjectStore *reopened = StoreStacks::managedObjectContext();
+    ASSERT_NE(reopened, nullptr);
+    QStringList titles;
+    for (EntityTask *t : reopened->all<EntityTask>())
+        titles << t->title();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Report, sent"))) << titles.join(u',').toStdString();
     StoreStacks::closeAll();
     CalendarEvent::reset();
     StoreHooks::reset();
