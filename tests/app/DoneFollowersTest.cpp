@@ -42,6 +42,14 @@ QStringList overdueTitles(const HomeTabViewController *home)
     titles.sort();
     return titles;
 }
+
+bool weekHolds(const HomeTabViewController *home, const QString &title)
+{
+    for (const HomeRows::Row &row : home->weekEvetsData())
+        if (EntityTask *t = HomeRows::task(row); t && t->title() == title)
+            return true;
+    return false;
+}
 } // namespace
 
 TEST(DoneFollowers, HomeAndTheBadgesShowTheSavedTaskOnceEventsAreProcessed)
@@ -80,6 +88,7 @@ TEST(DoneFollowers, HomeAndTheBadgesShowTheSavedTaskOnceEventsAreProcessed)
                 return home && home->isVisible() && overdueTitles(home) == QStringList{"Old"};
             },
             5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return weekHolds(home, QStringLiteral("Report")); }, 5000));
         ASSERT_TRUE(QTest::qWaitFor([] { return DockBadge::badgeLabel() == QLatin1String("1"); }, 5000));
         EXPECT_EQ(main->sidebarModel().badge(QStringLiteral("Today")).left, 1);
         EXPECT_EQ(main->sidebarModel().badge(QStringLiteral("Today")).right, 2);
@@ -94,9 +103,11 @@ TEST(DoneFollowers, HomeAndTheBadgesShowTheSavedTaskOnceEventsAreProcessed)
         ASSERT_FALSE(panel->editing());
         EXPECT_EQ(report->dueDate(), at(10));
 
+        // Both blocks follow the save: Report leaves the week for the overdue list.
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                return overdueTitles(home) == QStringList({"Old", "Report"});
+                return overdueTitles(home) == QStringList({"Old", "Report"}) &&
+                       !weekHolds(home, QStringLiteral("Report"));
             },
             5000));
         EXPECT_TRUE(QTest::qWaitFor([] { return DockBadge::badgeLabel() == QLatin1String("2"); }, 5000));
