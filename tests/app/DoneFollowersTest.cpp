@@ -172,6 +172,22 @@ TEST(DoneFollowers, ALogSyncThatFailsAfterDoneIsTold)
 
         FailingVfs::setFailure(FailingVfs::None);
         EXPECT_TRUE(DBWorker::saveContext().ok());
+
+        // A quit right after Done waits for the sync and tells its failure
+        // before asking whether to quit anyway.
+        panel->clickButtonEdit();
+        ASSERT_TRUE(panel->editing());
+        panel->currentTask().setTitle(QStringLiteral("Report, filed"));
+        FailingVfs::setFailure(FailingVfs::SyncFails);
+        alerts.answer(QStringLiteral("OK"));
+        alerts.answer(QStringLiteral("Cancel"));
+        EXPECT_EQ(delegate.applicationShouldTerminate(), AppDelegate::TerminateCancel);
+        EXPECT_FALSE(panel->editing());
+        EXPECT_EQ(alerts.titles(),
+                  (QStringList{"Your changes could not be saved", "Your changes could not be saved",
+                               "Could not save changes while quitting. Quit anyway?"}));
+        FailingVfs::setFailure(FailingVfs::None);
+        EXPECT_TRUE(DBWorker::saveContext().ok());
     }
     StoreStacks::closeAll();
     ObjectStore *reopened = StoreStacks::managedObjectContext();
@@ -179,7 +195,7 @@ TEST(DoneFollowers, ALogSyncThatFailsAfterDoneIsTold)
     QStringList titles;
     for (EntityTask *t : reopened->all<EntityTask>())
         titles << t->title();
-    EXPECT_TRUE(titles.contains(QStringLiteral("Report, sent"))) << titles.join(u',').toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Report, filed"))) << titles.join(u',').toStdString();
     StoreStacks::closeAll();
     CalendarEvent::reset();
     StoreHooks::reset();
