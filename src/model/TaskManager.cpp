@@ -88,7 +88,7 @@ bool keepsNoEvent(const EntityTask *task)
 
 } // namespace
 
-bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
+bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave, Disk disk)
 {
     // A sync may delete the record under an edit: its setters would ignore
     // the writes, so nothing is written, posted or reported as saved.
@@ -138,7 +138,7 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
     EntityTask *record = task.task();
     const bool access = CalendarEvent::hasAccesToCalendar();
     if (autoSave || !access) {
-        const StoreError error = DBWorker::saveContext();
+        const StoreError error = disk == Disk::Soon ? DBWorker::saveContextSoon() : DBWorker::saveContext();
         if (!error.changesKept()) {
             Log::line(QStringLiteral("Can't Save Task! %@ %@"),
                       QStringLiteral("StoreError %1").arg(int(error.code)), error.message);

@@ -23,7 +23,10 @@ public:
     // YES when saved (or when the user cancelled the repeating-task
     // question) or held by a store whose file went (StoreError::changesKept);
     // NO after a refused check or a failed store save.
-    [[nodiscard]] static bool saveTaskTemp(QMTask &task, bool autoSave);
+    // Disk::Soon: the store's save does not wait for the disk (a panel's
+    // Done; see DBWorker::saveContextSoon).
+    enum class Disk { Now, Soon };
+    [[nodiscard]] static bool saveTaskTemp(QMTask &task, bool autoSave, Disk disk = Disk::Now);
 
     // Asks, deletes the tasks and projects among records (others are
     // ignored), saves the store and runs the block; nothing when cancelled.

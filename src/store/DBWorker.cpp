@@ -21,6 +21,7 @@
 #include "store/StoreSchema.h"
 #include "store/StoreStacks.h"
 
+#include <QTimer>
 #include <algorithm>
 
 namespace
@@ -51,6 +52,28 @@ void tellDetached(ObjectStore *s)
     g_toldDetached = s->loadId();
     if (StoreHooks::storeFileGone)
         StoreHooks::storeFileGone(s->detachedError());
+}
+
+// After a user's Soon save: looked at until the store's thread has synced
+// the log; a sync that failed is told by a save, which returns it before
+// writing anything.
+bool g_watchingLogSync = false;
+
+void watchLogSync(quint64 loadId)
+{
+    ObjectStore *s = DBWorker::store();
+    if (!s || s->loadId() != loadId) {
+        g_watchingLogSync = false;
+        return;
+    }
+    if (!s->logSynced()) {
+        QTimer::singleShot(10, [loadId] { watchLogSync(loadId); });
+        return;
+    }
+    g_watchingLogSync = false;
+    if (s->logSyncFailed()) {
+        [[maybe_unused]] const StoreError told = DBWorker::saveContext();
+    }
 }
 
 template <class T> std::vector<T *> byIndex()
@@ -90,6 +113,20 @@ StoreError DBWorker::saveContext(FailureNotice notice, ObjectStore::Durability d
     if (!failing && notice == FailureNotice::Tell && StoreHooks::saveFailed)
         StoreHooks::saveFailed(err);
     failing = true;
+    return err;
+}
+
+StoreError DBWorker::saveContextSoon()
+{
+    const StoreError err = saveContext(FailureNotice::Tell, ObjectStore::Durability::Soon);
+    // The store's log is being started over: this save waits for it.
+    if (err.code == StoreError::Postponed)
+        return saveContext();
+    if (err.ok() && !g_watchingLogSync) {
+        g_watchingLogSync = true;
+        const quint64 loadId = store()->loadId();
+        QTimer::singleShot(0, [loadId] { watchLogSync(loadId); });
+    }
     return err;
 }
 

@@ -52,6 +52,12 @@ public:
     [[nodiscard]] static StoreError
     saveContext(FailureNotice notice = FailureNotice::Tell,
                 ObjectStore::Durability durability = ObjectStore::Durability::Now);
+    // A user's save that does not wait for the disk (Durability::Soon: a
+    // power cut in the next moments may take it back, a crash of the app
+    // never does). A sync of it that fails is told like any failed save
+    // once the store's thread has tried it (the changes kept, the next save
+    // tries them again); a save postponed meanwhile waits for the disk.
+    [[nodiscard]] static StoreError saveContextSoon();
     // The save of a caller that goes on whatever the outcome: a failure is
     // logged (and told) by saveContext and the changes stay pending for the next save.
     static void saveContextAndGoOn();

@@ -51,6 +51,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -119,16 +120,8 @@ const std::map<TaskRow, const char *> kPreviewImageNames = {
     {TaskRow::EndDate, "imageViewEndDatePreview"},
 };
 
-QPixmap roundPhoto(const std::optional<QString> &photo, const QPixmap &placeholder)
+QPixmap roundPixmap(const QPixmap &source)
 {
-    if (!photo)
-        return QPixmap();
-    QPixmap source =
-        photo->isEmpty() ? placeholder : QPixmap::fromImage(IcloudManager::readPhoto(*photo, QSize(96, 96)));
-    if (source.isNull())
-        source = placeholder;
-    if (source.isNull())
-        return source;
     const int side = 24;
     QPixmap round(side, side);
     round.fill(Qt::transparent);
@@ -140,6 +133,29 @@ QPixmap roundPhoto(const std::optional<QString> &photo, const QPixmap &placehold
     p.drawPixmap(QRect(0, 0, side, side),
                  source.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     return round;
+}
+
+QPixmap roundPhoto(const std::optional<QString> &photo, const QPixmap &placeholder)
+{
+    if (!photo)
+        return QPixmap();
+    // The placeholder is rounded once: each Done and Edit shows it again.
+    if (photo->isEmpty() && !placeholder.isNull()) {
+        const QString key = QStringLiteral("roundPhoto-%1").arg(placeholder.cacheKey());
+        QPixmap round;
+        if (!QPixmapCache::find(key, &round)) {
+            round = roundPixmap(placeholder);
+            QPixmapCache::insert(key, round);
+        }
+        return round;
+    }
+    QPixmap source =
+        photo->isEmpty() ? placeholder : QPixmap::fromImage(IcloudManager::readPhoto(*photo, QSize(96, 96)));
+    if (source.isNull())
+        source = placeholder;
+    if (source.isNull())
+        return source;
+    return roundPixmap(source);
 }
 } // namespace
 
@@ -700,7 +716,9 @@ bool TaskDetailViewController::done()
     if (movedTo == calendarBefore)
         movedTo.clear(); // it was there already: nothing moved
     takeRecord();
-    const bool saved = saveCopy(m_savePause);
+    // The window goes on at once: the store's own thread syncs the save,
+    // and a sync that fails is told.
+    const bool saved = saveCopy(m_savePause, TaskManager::Disk::Soon);
     if (!saved)
         return false;
     if (!closeIfDeleted()) {

@@ -115,7 +115,7 @@ void TaskEditorDelegate::openCalendarsSheet()
     sheet->activateWindow();
 }
 
-bool TaskEditorDelegate::saveCopy(bool &savePause)
+bool TaskEditorDelegate::saveCopy(bool &savePause, TaskManager::Disk disk)
 {
     QMTask &task = editedTask();
     const std::optional<SystemCalendar> calendar = CalendarEvent::calendarOfIdentifier(task.typeCalendarID());
@@ -151,5 +151,5 @@ bool TaskEditorDelegate::saveCopy(bool &savePause)
         task.setColorCalendarA(double(float(color.alphaF())));
     }
     const SavePause pause(savePause);
-    return TaskManager::saveTaskTemp(task, true);
+    return TaskManager::saveTaskTemp(task, true, disk);
 }

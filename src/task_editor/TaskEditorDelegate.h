@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/TaskManager.h"
 #include "task_editor/location/LocationControllerDelegate.h"
 #include "uikit/controls/DatePickerDelegate.h"
 
@@ -40,7 +41,7 @@ protected:
     // task with no calendar is refused: told, and its Calendar row shown,
     // or, when the row has no calendar to offer, the Calendars sheet
     // offered on the editor's window (which stays open).
-    bool saveCopy(bool &savePause);
+    bool saveCopy(bool &savePause, TaskManager::Disk disk = TaskManager::Disk::Now);
     // Whether the Calendar row has calendars to offer (chosen and writable).
     static bool calendarsOffered();
     // The calendar chooser as a sheet of the editor's window.

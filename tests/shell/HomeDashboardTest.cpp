@@ -169,6 +169,13 @@ protected:
         return {tasks.begin(), tasks.end()};
     }
     void settle(int ms = 30) { QTest::qWait(ms); }
+    // A change of tasks is followed in a few turns of the loop after it: the
+    // blocks' queries each in a turn of its own, then the reload.
+    static void followed()
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QApplication::processEvents();
+    }
 
     QWidget listArea;
     std::unique_ptr<DetailPanelStack> stack;
@@ -307,13 +314,13 @@ TEST_F(HomeDashboardTest, FollowsTaskChangesOnlyWhileShownAndResizesWithoutQuery
     for (const char *name : {"TaskChange", "CoreDataAddNewTask", "iCloudChange"}) {
         late->setDueDate(at(11)); // due today: not overdue
         NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
-        QApplication::processEvents();
+        followed();
         EXPECT_EQ(titles(home->overdueTaskData()), QStringList{"No events"}) << name;
         late->setDueDate(at(9));
         NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
         NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
         EXPECT_EQ(titles(home->overdueTaskData()), QStringList{"No events"}) << name;
-        QApplication::processEvents();
+        followed();
         EXPECT_EQ(titles(home->overdueTaskData()), QStringList{"Late"}) << name;
     }
 
@@ -350,7 +357,7 @@ TEST_F(HomeDashboardTest, FollowsEverySaveOfTasksOncePerTurn)
         ASSERT_TRUE(DBWorker::saveContext().ok());
     }
     EXPECT_EQ(titles(home->overdueTaskData()), QStringList{"No events"});
-    QApplication::processEvents();
+    followed();
     QStringList late = titles(home->overdueTaskData());
     late.sort();
     EXPECT_EQ(late, (QStringList{"Late 0", "Late 1", "Late 2"}));
@@ -376,7 +383,7 @@ TEST_F(HomeDashboardTest, TickingATaskSavesItDoneAndItLeavesTheList)
     EXPECT_FALSE(store()->hasChanges()) << "saved at once";
     EXPECT_GE(taskChanges, 1);
     // The save's "TaskChange" re-queried the table, after the click's event.
-    QApplication::processEvents();
+    followed();
     EXPECT_EQ(titles(home->overdueTaskData()), QStringList{"Other"});
     // A second later it is re-queried again; the task being gone, no row is
     // selected.
@@ -838,7 +845,7 @@ TEST_F(HomeDashboardTest, AChangeReloadsTheTablesItTouchesAndOnlyThose)
         c.change(late, soon, far);
         ASSERT_TRUE(DBWorker::saveContext().ok());
         NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
-        QApplication::processEvents();
+        followed();
         EXPECT_EQ(titles(overdue()->data()), c.overdue);
         EXPECT_EQ(titles(week()->data()), c.week);
         EXPECT_EQ(overdue()->dataSource()->rowCount(), int(c.overdue.size()));
@@ -871,7 +878,7 @@ TEST_F(HomeDashboardTest, TheListLaysOutEachRowAtTheTablesHeight)
     launch->setTitle(QString());
     ASSERT_TRUE(DBWorker::saveContext().ok());
     NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
-    QApplication::processEvents(); // the list's delayed layout
+    followed(); // and the list's delayed layout
     EXPECT_EQ(heights(), (QList<std::pair<int, int>>{{60, 60}, {60, 60}}));
     EXPECT_EQ(overdue()->tableHeight(), 120);
 }

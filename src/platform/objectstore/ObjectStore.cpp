@@ -3486,6 +3486,11 @@ bool ObjectStoreImpl::logSynced(bool wait)
     return !m_checkpointer || m_checkpointer->logSynced(wait);
 }
 
+bool ObjectStoreImpl::logSyncFailed() const
+{
+    return m_checkpointer && bool(m_checkpointer->syncFailure());
+}
+
 StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
 {
     if (!m_db)
@@ -4218,6 +4223,11 @@ StoreError ObjectStore::save(Durability durability)
 bool ObjectStore::logSynced(bool wait)
 {
     return d->logSynced(wait);
+}
+
+bool ObjectStore::logSyncFailed() const
+{
+    return d->logSyncFailed();
 }
 
 int ObjectStore::observeDidSave(DidSaveHandler handler)

@@ -172,6 +172,9 @@ public:
     // Whether every save so far is on the disk (the syncs of Soon saves
     // done, or failed: the next save tells); with wait, waits for them.
     bool logSynced(bool wait = false);
+    // Whether a sync of the log failed and still stands: the next save
+    // returns that failure first, writing nothing.
+    bool logSyncFailed() const;
     int observeDidSave(DidSaveHandler handler);
     void removeDidSaveObserver(int token);
 

@@ -75,6 +75,7 @@ public:
     bool hasChanges() const;
     StoreError save(ObjectStore::Durability durability = ObjectStore::Durability::Now);
     bool logSynced(bool wait);
+    bool logSyncFailed() const;
     int observeDidSave(DidSaveHandler handler);
     void removeDidSaveObserver(int token);
 

@@ -417,7 +417,11 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
     ObjectStore *store = openActiveStore();
     if (const auto reply = askWhenStoreFileGone(store))
         return *reply;
-    if (!store || !store->hasChanges())
+    // A panel's Done above does not wait for the disk: a sync of it that
+    // failed is told by the save below.
+    if (store)
+        store->logSynced(true);
+    if (!store || (!store->hasChanges() && !store->logSyncFailed()))
         return TerminateNow;
     // The failure is told here, even when an earlier save told the same.
     StoreError error = DBWorker::saveContext(DBWorker::FailureNotice::CallerTells);

@@ -29,6 +29,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <cmath>
 #include <utility>
 
@@ -77,8 +78,24 @@ HomeTabViewController::HomeTabViewController(QWidget *parent) : TabsViewControll
             m_followAfterBlocks = true;
             return;
         }
-        reload();
+        followSave(SaveStep::Overdue);
     });
+}
+
+void HomeTabViewController::followSave(SaveStep step)
+{
+    // At 100,000 tasks each block's query costs about as much as the rest
+    // of the reload: in one step they held the window after a panel's Done.
+    const auto next = [this](SaveStep then) {
+        QTimer::singleShot(0, this, [this, then] { followSave(then); });
+    };
+    if (m_overdueTableView && m_weekEventsTableView) {
+        if (step == SaveStep::Overdue && DBWorker::overdueBlockGeneration() != m_overdueGeneration)
+            return next(SaveStep::Week);
+        if (step != SaveStep::Reload && DBWorker::weekBlockGeneration() != m_weekGeneration)
+            return next(SaveStep::Reload);
+    }
+    reload();
 }
 
 HomeTabViewController::~HomeTabViewController()
@@ -615,7 +632,7 @@ void HomeTabViewController::tasksChanged()
         m_reloadQueued = false;
         // Hidden meanwhile: the next appearance loads the blocks.
         if (isVisible())
-            reload();
+            followSave(SaveStep::Overdue);
     });
 }
 

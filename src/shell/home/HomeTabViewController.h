@@ -135,6 +135,10 @@ private:
     // A change of tasks waits for its reload after the event that made it.
     bool m_reloadQueued = false;
     bool blockReloadsSoon() const;
+    // After a save: each block's query that the save made stale in a step
+    // of its own, then the reload, which reads them as they were answered.
+    enum class SaveStep { Overdue, Week, Reload };
+    void followSave(SaveStep step);
     // The overdue block waits (DBWorker::overdueBlockWaits): polled until it
     // need not, then loaded.
     bool m_overdueWaits = false;
