@@ -53,6 +53,11 @@ public:
     qint64 longestAfterCpuNs = 0;
     int overFrameAfter = 0;
     int overFrameAfterCpu = 0;
+    // The longest of the events delivered while first() said so as they
+    // began (the launch until its window's first frame).
+    std::function<bool()> first;
+    qint64 longestFirstNs = 0;
+    qint64 longestFirstCpuNs = 0;
     // The longest of the events whose receiver has this name (a calendar
     // pass's step timer: "inboundSyncStep").
     QString namedReceiver;
@@ -70,6 +75,7 @@ public:
         ++m_depth;
         const bool wasBusy = busy && busy();
         const bool wasAfter = after && after();
+        const bool wasFirst = first && first();
         const bool named = !namedReceiver.isEmpty() && receiver->objectName() == namedReceiver;
         // Taken before: the event may delete the receiver.
         const QString receiverName = delivered ? receiver->objectName() : QString();
@@ -106,6 +112,10 @@ public:
         if (wasBusy) {
             longestBusyNs = std::max(longestBusyNs, t.nsecsElapsed());
             longestBusyCpuNs = std::max(longestBusyCpuNs, cpu);
+        }
+        if (wasFirst) {
+            longestFirstNs = std::max(longestFirstNs, t.nsecsElapsed());
+            longestFirstCpuNs = std::max(longestFirstCpuNs, cpu);
         }
         if (wasAfter) {
             longestAfterNs = std::max(longestAfterNs, t.nsecsElapsed());

@@ -6,12 +6,14 @@
 // the sidebar's counts. Prints a CSV row per case: (0) first, in a process of
 // its own on a copy of the seeded store, the app launched as a user launches
 // it with the calendars chosen: its launch's first pass in steps (every
-// event's task made), with nothing looked up or indexed before it; its longest
-// is the longest step of the pass, in a second row the longest event of
-// the loop while the calendars were read and the pass ran, and in a third
+// event's task made), with nothing looked up or indexed before it: in a
+// first row the longest event until the main window's first frame (that
+// frame's included), then the longest step of the pass, in a third row the
+// longest event of the loop while the calendars were read and the pass ran
+// from the first frame on (a key is typed into a window shown), in a fourth
 // the longest event after the pass until the loop is quiet (the screens'
-// reloads it left, Home's among them), five such launches with the second
-// and third rows' median and worst (QM_BENCH_FIRST_RUNS=N: N); (a) the cold first
+// reloads it left, Home's among them), five such launches with the first,
+// third and fourth rows' median and worst (QM_BENCH_FIRST_RUNS=N: N); (a) the cold first
 // sync into an empty store, (b) a warm activation with nothing changed, (c)
 // after 1 % of the files changed; each with the files parsed and written,
 // store rows written and SQL statements run (f); then the writes from the task
@@ -96,6 +98,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -172,6 +175,23 @@ void alertsPrinted()
     });
 }
 
+// The window's first frame: a key is typed into a window once it shows.
+class FirstFrame : public QObject
+{
+public:
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Set as the frame's event begins: that event is still before it.
+        if (event->type() == QEvent::Expose)
+            if (auto *window = qobject_cast<QWindow *>(watched); window && window->isExposed())
+                shown = true;
+        return false;
+    }
+};
+
 // Row 0, in a process of its own started on a copy of the seeded store:
 // the app launched as a user launches it, its first pass in steps with
 // nothing looked up or indexed before it (the one-go rows leave the
@@ -199,7 +219,14 @@ int firstPass(bench::TimedApplication &app, const QString &dir, int count, const
     sqlite3 *db = ObjectStoreTestAccess::handle(*store);
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
     AppWiring::installStoreHooks();
-    app.busy = [] { return CalendarEvent::isReadingCalendars() || InboundSyncRun::isRunning(); };
+    // Keys typed while the calendars are read and the pass runs: from the
+    // window's first frame on (the frame itself, and what came before it,
+    // are timed on their own).
+    FirstFrame frame;
+    app.busy = [&frame] {
+        return frame.shown && (CalendarEvent::isReadingCalendars() || InboundSyncRun::isRunning());
+    };
+    app.first = [&frame] { return !frame.shown; };
     app.namedReceiver = QStringLiteral("inboundSyncStep");
     // Every event after the pass's end (the screens' reloads it left).
     bool passOver = false;
@@ -216,6 +243,10 @@ int firstPass(bench::TimedApplication &app, const QString &dir, int count, const
     auto *delegate = new AppDelegate; // lives to the end of the run
     if (!delegate->launch() || !delegate->mainWindow())
         qFatal("the app did not launch");
+    if (QWindow *window = delegate->mainWindow()->windowHandle())
+        window->installEventFilter(&frame);
+    else
+        frame.shown = true;
     while (CalendarEvent::isReadingCalendars() || InboundSyncRun::isRunning())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -245,6 +276,7 @@ int firstPass(bench::TimedApplication &app, const QString &dir, int count, const
     // The pass's own steps; then every event meanwhile (the launch's
     // paints, the search texts put in once read, ...); then every event
     // after it.
+    row("0-launch-first-frame", app.longestFirstNs, app.longestFirstCpuNs, overFrame, overFrameCpu);
     row("0-launch-first-pass-steps", app.longestNamedNs, app.longestNamedCpuNs, overFrame, overFrameCpu);
     row("0-launch-while-reading-and-pass", app.longestBusyNs, app.longestBusyCpuNs, overFrame, overFrameCpu);
     row("0-launch-after-first-pass", app.longestAfterNs, app.longestAfterCpuNs, app.overFrameAfter,
@@ -253,7 +285,8 @@ int firstPass(bench::TimedApplication &app, const QString &dir, int count, const
         QFile out(figures);
         if (out.open(QIODevice::Append))
             out.write(QByteArray::number(double(app.longestAfterNs) / 1e6) + ' ' +
-                      QByteArray::number(double(app.longestBusyNs) / 1e6) + '\n');
+                      QByteArray::number(double(app.longestBusyNs) / 1e6) + ' ' +
+                      QByteArray::number(double(app.longestFirstNs) / 1e6) + '\n');
     }
     std::fflush(stdout);
     std::_Exit(0);
@@ -328,14 +361,16 @@ int main(int argc, char **argv)
             QDir(copy).removeRecursively();
             QDir(dir.path() + QStringLiteral("/first-config")).removeRecursively();
         }
-        std::vector<double> after, reading;
+        std::vector<double> after, reading, first;
         QFile in(figures);
         if (in.open(QIODevice::ReadOnly))
             for (const QByteArray &line : in.readAll().split('\n'))
-                if (const QList<QByteArray> f = line.split(' '); f.size() == 2) {
+                if (const QList<QByteArray> f = line.split(' '); f.size() == 3) {
                     after.push_back(f[0].toDouble());
                     reading.push_back(f[1].toDouble());
+                    first.push_back(f[2].toDouble());
                 }
+        bench::seenLine("0: the longest event until the window's first frame", first, GoalMs);
         bench::seenLine("0: the longest event while reading and in the pass", reading, GoalMs);
         bench::seenLine("0: the longest event after the launch's first pass", after, GoalMs);
         if (qgetenv("QM_BENCH_SYNC_ONLY") == "0")

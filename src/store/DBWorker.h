@@ -196,12 +196,17 @@ public:
     // The launch's idle work, once the title order is ready: the order the
     // Not Done list and its groupings share (the Delegated list's too), and
     // the order of the contacts that head the Delegated list's groups, made
-    // ahead of the first list that needs them. Each is one short step (the
-    // Not Done order is left to the list in a store of several hundred
-    // thousand tasks); a change of the store since only means the list
-    // makes it again.
+    // ahead of the first list that needs them. The Not Done order's tasks
+    // are picked in one short step and ordered on another thread (it is
+    // left to the list in a store of several hundred thousand tasks):
+    // notDoneOrderPending() answers true until it is back, and keeps it for
+    // the lists then. A change of the store since only means the list makes
+    // it again.
     static void prepareNotDoneOrder();
-    static void prepareContactOrder();
+    static bool notDoneOrderPending();
+    // The contacts' names are read in steps of about stepMs: true while
+    // there is more to read (call again, in an event of its own).
+    static bool prepareContactOrder(int stepMs);
 
     // --- hidden tasks
     // True while the sample store is active.

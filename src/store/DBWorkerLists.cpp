@@ -19,6 +19,7 @@
 #include "store/TaskValues.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 #include <QSet>
@@ -126,6 +127,34 @@ struct SlotSource {
     // Primary-key order: picked are in it.
     qint64 order(size_t r) const { return picked[r]; }
     EntityTask *task(size_t r) const { return c.task(picked[r]); }
+};
+
+// What a list's order reads of its picked rows, copied with their title
+// ranks: the order is made on another thread while the store goes on.
+struct CopiedSource {
+    static constexpr bool RowsInStoreOrder = true;
+    std::vector<quint32> picked;
+    std::vector<qint64> dues;
+    std::vector<quint8> marks; // Due, ToDo, Someday
+    std::vector<quint32> ranks;
+    enum : quint8 { Due = 1, ToDo = 2, Someday = 4 };
+    static constexpr bool ranked() { return true; }
+    quint32 titleRank(size_t r) const { return ranks[r]; }
+    size_t size() const { return picked.size(); }
+    std::optional<qint64> due(size_t r) const
+    {
+        return marks[r] & Due ? std::optional<qint64>(dues[r]) : std::nullopt;
+    }
+    // Only whether it is a to-do is kept: the due order asks no more.
+    TaskType type(size_t r) const { return marks[r] & ToDo ? TaskType::ToDo : TaskType::Appointment; }
+    bool someday(size_t r) const { return marks[r] & Someday; }
+    // Never read: ranked.
+    const QString &title(size_t) const
+    {
+        static const QString none;
+        return none;
+    }
+    qint64 order(size_t r) const { return picked[r]; }
 };
 
 struct RecordSource {
@@ -1158,45 +1187,69 @@ private:
 // selectContactsWithPredicates (a stable sort by full name, empty first,
 // after one by first name, absent first, of the contacts in store order),
 // as one sort on numbers: the ranks of the full and first names, then the
-// primary key.
-std::vector<EntityContacts *> inContactOrder(const std::vector<EntityContacts *> &contacts)
+// primary key. The names are read a part at a time if need be (add): ten
+// thousand contacts' took longer than a frame.
+class ContactOrder
 {
-    const int order = StoreHooks::displayOrder();
-    TextRanks fullNames, firstNames;
+public:
+    explicit ContactOrder(std::vector<EntityContacts *> contacts)
+        : m_contacts(std::move(contacts)), m_order(StoreHooks::displayOrder())
+    {
+        m_keys.reserve(m_contacts.size());
+    }
+    // Reads the names of the next contacts until keep() says no (asked
+    // every few of them); true once all are read.
+    template <class Keep> bool add(const Keep &keep)
+    {
+        constexpr size_t Between = 64;
+        for (size_t n = 0; m_keys.size() < m_contacts.size(); ++n) {
+            if (n % Between == 0 && n > 0 && !keep())
+                return false;
+            EntityContacts *contact = m_contacts[m_keys.size()];
+            const QString first = contact->text(EntityContacts::Attr::firstName);
+            m_keys.push_back({m_fullNames.idOf(contact->fullName(m_order)),
+                              first.isNull() ? 0 : m_firstNames.idOf(first) + 1, contact->primaryKey(),
+                              contact});
+        }
+        return true;
+    }
+    std::vector<EntityContacts *> finish()
+    {
+        add([] { return true; });
+        // Plain text order; an empty full name first as sortContacta has it
+        // (it is "" then, before any other text anyway).
+        const auto before = [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; };
+        const auto fullRank = m_fullNames.ranks(before);
+        const auto firstRank = m_firstNames.ranks(before);
+        for (Key &k : m_keys) {
+            k.full = fullRank[k.full];
+            k.first = k.first ? firstRank[k.first - 1] + 1 : 0;
+        }
+        std::sort(m_keys.begin(), m_keys.end(), [](const Key &a, const Key &b) {
+            if (a.full != b.full)
+                return a.full < b.full;
+            if (a.first != b.first)
+                return a.first < b.first;
+            return a.pk < b.pk;
+        });
+        std::vector<EntityContacts *> out;
+        out.reserve(m_keys.size());
+        for (const Key &k : m_keys)
+            out.push_back(k.contact);
+        return out;
+    }
+
+private:
     struct Key {
         quint32 full, first; // ids, then ranks; a first name: 0 when absent
         qint64 pk;
         EntityContacts *contact;
     };
-    std::vector<Key> keys;
-    keys.reserve(contacts.size());
-    for (EntityContacts *contact : contacts) {
-        const QString first = contact->text(EntityContacts::Attr::firstName);
-        keys.push_back({fullNames.idOf(contact->fullName(order)),
-                        first.isNull() ? 0 : firstNames.idOf(first) + 1, contact->primaryKey(), contact});
-    }
-    // Plain text order; an empty full name first as sortContacta has it
-    // (it is "" then, before any other text anyway).
-    const auto before = [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; };
-    const auto fullRank = fullNames.ranks(before);
-    const auto firstRank = firstNames.ranks(before);
-    for (Key &k : keys) {
-        k.full = fullRank[k.full];
-        k.first = k.first ? firstRank[k.first - 1] + 1 : 0;
-    }
-    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-        if (a.full != b.full)
-            return a.full < b.full;
-        if (a.first != b.first)
-            return a.first < b.first;
-        return a.pk < b.pk;
-    });
-    std::vector<EntityContacts *> out;
-    out.reserve(keys.size());
-    for (const Key &k : keys)
-        out.push_back(k.contact);
-    return out;
-}
+    std::vector<EntityContacts *> m_contacts;
+    int m_order;
+    TextRanks m_fullNames, m_firstNames;
+    std::vector<Key> m_keys;
+};
 
 // The place of every record of a kind in an order that depends only on a
 // few of its text attributes and its keys (a contact's names, a project's
@@ -1209,36 +1262,50 @@ public:
     static constexpr quint32 None = std::numeric_limits<quint32>::max();
     using Order = std::function<std::vector<Record *>(const ObjectStore &)>;
 
+    // What an order is made from: the order holds while it stays the same.
+    struct Source {
+        const AttributeColumns *columns = nullptr;
+        quint64 load = 0;
+        quint32 size = 0;
+        quint64 extra = 0;
+        std::vector<quint64> versions;
+        bool operator==(const Source &) const = default;
+    };
+
     SlotRanks(int entity, std::vector<int> attrs, Order order)
         : m_entity(entity), m_attrs(std::move(attrs)), m_order(std::move(order))
     {
     }
+    Source sourceNow(const ObjectStore &s, quint64 extra) const
+    {
+        const ColumnScan scan(s, m_entity);
+        Source now{&s.columns(m_entity), s.loadId(), scan.size(), extra, {}};
+        now.versions.reserve(m_attrs.size());
+        for (int a : m_attrs)
+            now.versions.push_back(scan.texts(a).version());
+        return now;
+    }
+    bool holds(const Source &now) const { return m_source.columns && now == m_source; }
     // Per slot of the kind: its place in the order (None: no live record then).
     const std::vector<quint32> &ranks(const ObjectStore &s, quint64 extra)
     {
-        const AttributeColumns *columns = &s.columns(m_entity);
-        const ColumnScan scan(s, m_entity);
-        std::vector<quint64> versions;
-        versions.reserve(m_attrs.size());
-        for (int a : m_attrs)
-            versions.push_back(scan.texts(a).version());
-        if (columns == m_columns && s.loadId() == m_load && scan.size() == m_size && extra == m_extra &&
-            versions == m_versions)
-            return m_rank;
-        m_columns = columns;
-        m_load = s.loadId();
-        m_size = scan.size();
-        m_extra = extra;
-        m_versions = std::move(versions);
-        m_inOrder = m_order(s);
-        m_rank.assign(m_size, None);
+        Source now = sourceNow(s, extra);
+        if (!holds(now))
+            take(std::move(now), m_order(s));
+        return m_rank;
+    }
+    // The order made (elsewhere) from `source`, all the kind's live records.
+    void take(Source source, std::vector<Record *> inOrder)
+    {
+        m_source = std::move(source);
+        m_inOrder = std::move(inOrder);
+        m_rank.assign(m_source.size, None);
         for (size_t i = 0; i < m_inOrder.size(); ++i)
             m_rank[m_inOrder[i]->slot()] = quint32(i);
-        return m_rank;
     }
     // The next ranks() makes the order afresh (a record was found without a
     // place: one brought back to life by an undo).
-    void forget() { m_columns = nullptr; }
+    void forget() { m_source.columns = nullptr; }
     // The record at a place of the order last made.
     Record *at(quint32 rank) const { return m_inOrder[rank]; }
     size_t size() const { return m_inOrder.size(); }
@@ -1247,11 +1314,7 @@ private:
     int m_entity;
     std::vector<int> m_attrs;
     Order m_order;
-    const AttributeColumns *m_columns = nullptr;
-    quint64 m_load = 0;
-    quint32 m_size = 0;
-    quint64 m_extra = 0;
-    std::vector<quint64> m_versions;
+    Source m_source;
     std::vector<Record *> m_inOrder;
     std::vector<quint32> m_rank;
 };
@@ -1265,7 +1328,8 @@ SlotRanks &contactRanks()
                            {EntityContacts::Attr::firstName, EntityContacts::Attr::lastName},
                            [](const ObjectStore &s) {
                                std::vector<Record *> out;
-                               for (EntityContacts *c : inContactOrder(s.all<EntityContacts>().toVector()))
+                               for (EntityContacts *c :
+                                    ContactOrder(s.all<EntityContacts>().toVector()).finish())
                                    out.push_back(c);
                                return out;
                            });
@@ -1315,6 +1379,23 @@ struct KeptOrder {
                    return r->entityIndex() == EntityTask::EntityIndex;
                });
     }
+    // Made, and still good for a list asked for now.
+    bool holds(const ObjectStore &s, qint64 tomorrowNow, const TaskCalendarVisibility &visibilityNow) const
+    {
+        return visibility && tomorrow == tomorrowNow && visibility->sameChoice(visibilityNow) && holds(s);
+    }
+    // What an order made from the store as it is now is made from.
+    static KeptOrder of(const ObjectStore &s, qint64 tomorrow, TaskCalendarVisibility visibility)
+    {
+        KeptOrder kept;
+        kept.load = s.loadId();
+        kept.changeCount = s.changeCount();
+        kept.saved = SavedRecordLog::now(&s);
+        kept.clean = !s.hasChanges();
+        kept.tomorrow = tomorrow;
+        kept.visibility = std::move(visibility);
+        return kept;
+    }
 };
 
 // The lists run on the main thread only.
@@ -1337,18 +1418,27 @@ std::shared_ptr<const std::vector<quint32>> orderedSlots(const TaskColumns &c, L
         return std::make_shared<const std::vector<quint32>>(orderedSlotsOnce(c, kind, conditions, tomorrow));
     KeptOrder &kept = keptOrder(kind);
     TaskCalendarVisibility visibility;
-    if (kept.visibility && kept.tomorrow == tomorrow && kept.visibility->sameChoice(visibility) &&
-        kept.holds(c.store))
+    if (kept.holds(c.store, tomorrow, visibility))
         return kept.ordered;
+    kept = KeptOrder::of(c.store, tomorrow, std::move(visibility));
     kept.ordered =
         std::make_shared<const std::vector<quint32>>(orderedSlotsOnce(c, kind, conditions, tomorrow));
-    kept.load = c.store.loadId();
-    kept.changeCount = c.store.changeCount();
-    kept.saved = SavedRecordLog::now(&c.store);
-    kept.clean = !c.store.hasChanges();
-    kept.tomorrow = tomorrow;
-    kept.visibility = std::move(visibility);
     return kept.ordered;
+}
+
+// The Not Done order made ahead (prepareNotDoneOrder): its rows copied on
+// the window's thread, ordered on another, kept once back if the store is
+// still as they were copied from.
+struct OrderAhead {
+    std::future<std::vector<quint32>> ordered;
+    KeptOrder made; // what it is made from, without it
+};
+
+// The lists run on the main thread only.
+OrderAhead &notDoneAhead()
+{
+    static OrderAhead ahead;
+    return ahead;
 }
 
 std::vector<quint32> orderedSlotsOnce(const TaskColumns &c, ListKind kind,
@@ -1544,14 +1634,100 @@ void DBWorker::prepareNotDoneOrder()
     // own: the list that needs it makes it then.
     constexpr quint32 LargeStore = 300000;
     ObjectStore *s = store();
-    if (s && ColumnScan(*s, EntityTask::EntityIndex).size() < LargeStore)
-        orderedSlots(TaskColumns(*s), ListKind::NotDone);
+    OrderAhead &ahead = notDoneAhead();
+    if (!s || ahead.ordered.valid() || ColumnScan(*s, EntityTask::EntityIndex).size() >= LargeStore)
+        return;
+    const TaskColumns c(*s);
+    const qint64 tomorrow = tomorrowStart();
+    TaskCalendarVisibility visibility;
+    if (keptOrder(ListKind::NotDone).holds(*s, tomorrow, visibility))
+        return;
+    const quint32 *ranks = c.titleRanks();
+    if (!ranks) {
+        orderedSlots(c, ListKind::NotDone);
+        return;
+    }
+    // Only the picking and a copy of what the order reads hold the window:
+    // the sort of a large store's tasks took longer than a frame.
+    const ListMembers in{c, tomorrow};
+    CopiedSource rows;
+    rows.picked = visibleSlots(c, [&](quint32 i) { return in.notDone(i); });
+    const size_t n = rows.picked.size();
+    rows.dues.resize(n);
+    rows.marks.resize(n);
+    rows.ranks.resize(n);
+    for (size_t r = 0; r < n; ++r) {
+        const quint32 slot = rows.picked[r];
+        const auto due = TaskColumns::date(c.due, slot);
+        rows.dues[r] = due.value_or(0);
+        rows.marks[r] = quint8((due ? CopiedSource::Due : 0) |
+                               (c.typeOf(slot) == TaskType::ToDo ? CopiedSource::ToDo : 0) |
+                               (c.isSomeday(slot) ? CopiedSource::Someday : 0));
+        rows.ranks[r] = ranks[slot];
+    }
+    ahead.made = KeptOrder::of(*s, tomorrow, std::move(visibility));
+    ahead.ordered = std::async(std::launch::async, [rows = std::move(rows)] {
+        ThreadPriority::lowerForBackgroundWork();
+        return slotsOf(rows.picked, dueOrderRows(rows));
+    });
 }
 
-void DBWorker::prepareContactOrder()
+bool DBWorker::notDoneOrderPending()
 {
-    if (ObjectStore *s = store())
-        contactRanks().ranks(*s, quint64(StoreHooks::displayOrder()));
+    OrderAhead &ahead = notDoneAhead();
+    if (!ahead.ordered.valid())
+        return false;
+    if (ahead.ordered.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return true;
+    std::vector<quint32> ordered = ahead.ordered.get();
+    const KeptOrder made = std::move(ahead.made);
+    ahead.made = {};
+    // A list that made the order meanwhile keeps its own; a change of the
+    // store since the copy drops this one.
+    ObjectStore *s = store();
+    const qint64 tomorrow = tomorrowStart();
+    const TaskCalendarVisibility visibility;
+    KeptOrder &kept = keptOrder(ListKind::NotDone);
+    if (s && made.holds(*s, tomorrow, visibility) && !kept.holds(*s, tomorrow, visibility)) {
+        kept = made;
+        kept.ordered = std::make_shared<const std::vector<quint32>>(std::move(ordered));
+    }
+    return false;
+}
+
+bool DBWorker::prepareContactOrder(int stepMs)
+{
+    // The order being made, and what from; the lists run on the main
+    // thread only.
+    static std::optional<SlotRanks::Source> from;
+    static std::unique_ptr<ContactOrder> order;
+    ObjectStore *s = store();
+    if (!s) {
+        from.reset();
+        order.reset();
+        return false;
+    }
+    SlotRanks &ranks = contactRanks();
+    SlotRanks::Source now = ranks.sourceNow(*s, quint64(StoreHooks::displayOrder()));
+    if (!order || now != *from) {
+        // Begun, or begun afresh: the names read so far may have changed.
+        order.reset();
+        if (ranks.holds(now))
+            return false;
+        from = std::move(now);
+        order = std::make_unique<ContactOrder>(s->all<EntityContacts>().toVector());
+    }
+    QElapsedTimer step;
+    step.start();
+    if (!order->add([&] { return step.elapsed() < stepMs; }))
+        return true;
+    std::vector<Record *> out;
+    for (EntityContacts *c : order->finish())
+        out.push_back(c);
+    ranks.take(std::move(*from), std::move(out));
+    from.reset();
+    order.reset();
+    return false;
 }
 
 bool DBWorker::isSample()

@@ -1346,4 +1346,93 @@ TEST_F(StoreFixture, ListsMadeBeforeTheTitleRanksAreReadyKeepTheRankedOrder)
     Clock::reset();
 }
 
+// The launch makes the Not Done order ahead, its sort on another thread:
+// once back it is the order the list makes itself, and a change of the
+// store before it is taken drops it.
+TEST_F(StoreFixture, NotDoneOrderMadeAheadIsTheListsOwnAndGoesWithAChange)
+{
+    Clock::setFixed(at(3, 12));
+    std::mt19937 rng(5);
+    const QString pool[] = {QString(),
+                            QStringLiteral(""),
+                            QStringLiteral("call"),
+                            QStringLiteral("Call"),
+                            QStringLiteral("calls"),
+                            QStringLiteral("b"),
+                            QStringLiteral("résumé")};
+    for (int i = 0; i < 3000; ++i) {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(pool[rng() % std::size(pool)]);
+        t->setType(taskTypeFromNumber(int(rng() % 3)));
+        // Few instants, to-dos and others on the same days: the end of a
+        // to-do's day, then the titles break the ties.
+        if (rng() % 4)
+            t->setDueDate(at(int(3 + rng() % 3), int(8 + rng() % 3) * 4));
+        else
+            t->setDueSomeDay(rng() % 2);
+        if (i % 9 == 0)
+            t->setStatus(TaskStatus::Done);
+    }
+    ASSERT_TRUE(store()->save().ok());
+    DBWorker::prepareListQueries(store());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !DBWorker::listTitleRanksPending(); }, 10000));
+    const auto own = DBWorker::allNotDoneTasks();
+    ASSERT_GT(own.size(), 2000u);
+
+    // A change that leaves the order as it was: the list's own no longer holds.
+    store()->all<EntityTask>().toVector()[5]->setDetails(QStringLiteral("changed"));
+    DBWorker::prepareNotDoneOrder();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !DBWorker::notDoneOrderPending(); }, 10000));
+    EXPECT_EQ(DBWorker::allNotDoneTasks(), own);
+
+    // Made ahead, then the last task moved to the front before it is taken.
+    store()->all<EntityTask>().toVector()[6]->setDetails(QStringLiteral("changed"));
+    DBWorker::prepareNotDoneOrder();
+    EntityTask *last = own.back();
+    last->setType(TaskType::Appointment);
+    last->setDueDate(at(1, 0));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !DBWorker::notDoneOrderPending(); }, 10000));
+    const auto after = DBWorker::allNotDoneTasks();
+    ASSERT_EQ(after.size(), own.size());
+    EXPECT_EQ(after.front(), last);
+    Clock::reset();
+}
+
+// The contacts' order the Delegated list groups by, made in steps at
+// launch: a name changed between steps is in it.
+TEST_F(StoreFixture, ContactOrderMadeInStepsFollowsANameChangedMeanwhile)
+{
+    const char *firsts[] = {"Anna", "anna", "", "Berg", "Ömer"};
+    const char *lasts[] = {"Berg", "Ash", "", "Anna"};
+    std::vector<EntityContacts *> contacts;
+    for (int i = 0; i < 500; ++i) {
+        auto *contact = store()->create<EntityContacts>();
+        if (i % 7)
+            contact->setFirstName(QString::fromUtf8(firsts[i % std::size(firsts)]));
+        contact->setLastName(QString::fromUtf8(lasts[i % std::size(lasts)]));
+        auto *task = store()->create<EntityTask>();
+        task->setTitle(QStringLiteral("open"));
+        task->setDelegateToUser(contact);
+        contacts.push_back(contact);
+    }
+    ASSERT_TRUE(store()->save().ok());
+    const auto headers = [] {
+        std::vector<EntityContacts *> out;
+        for (const auto &item : DBWorker::allTasksWithDelegates())
+            if (const auto *contact = std::get_if<EntityContacts *>(&item))
+                out.push_back(*contact);
+        return out;
+    };
+    // No time for more than a few names a step.
+    ASSERT_TRUE(DBWorker::prepareContactOrder(0));
+    ASSERT_TRUE(DBWorker::prepareContactOrder(0));
+    contacts[3]->setFirstName(QStringLiteral("Aaron"));
+    contacts[3]->setLastName(QStringLiteral("Aalto"));
+    int steps = 2;
+    while (DBWorker::prepareContactOrder(0))
+        ASSERT_LT(++steps, 100);
+    EXPECT_GT(steps, 2);
+    EXPECT_EQ(headers(), DBWorker::sortContacta(DBWorker::selectContactsWithPredicates({})));
+}
+
 } // namespace task_lists_test

@@ -225,10 +225,30 @@ void AppDelegate::prepareListOrders(int triesLeft)
             Delayed::perform(this, PollMs, [this, triesLeft] { prepareListOrders(triesLeft - 1); });
         return;
     }
-    // Two steps of their own: input waiting between them goes first.
+    // Steps of their own: input waiting between them goes first.
     Delayed::perform(this, 0, [this] {
         DBWorker::prepareNotDoneOrder();
-        Delayed::perform(this, 0, [] { DBWorker::prepareContactOrder(); });
+        prepareContactOrder(600);
+    });
+}
+
+void AppDelegate::prepareContactOrder(int triesLeft)
+{
+    // The Not Done order is taken for the lists once back from its thread.
+    constexpr int PollMs = 20;
+    if (DBWorker::notDoneOrderPending() && triesLeft > 0) {
+        Delayed::perform(this, PollMs, [this, triesLeft] { prepareContactOrder(triesLeft - 1); });
+        return;
+    }
+    contactOrderStep(200);
+}
+
+void AppDelegate::contactOrderStep(int stepsLeft)
+{
+    constexpr int StepMs = 4;
+    Delayed::perform(this, 0, [this, stepsLeft] {
+        if (DBWorker::prepareContactOrder(StepMs) && stepsLeft > 0)
+            contactOrderStep(stepsLeft - 1);
     });
 }
 

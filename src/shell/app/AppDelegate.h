@@ -119,6 +119,8 @@ private:
     // The lists' orders made in the launch's idle time once the title order
     // is ready (polled; given up after `triesLeft` polls).
     void prepareListOrders(int triesLeft);
+    void prepareContactOrder(int triesLeft);
+    void contactOrderStep(int stepsLeft);
     // The dashboard's blocks asked for ahead of its showing; the overdue one
     // once it need not wait (DBWorker::overdueBlockWaits; polled).
     void queryDashboardBlocks(int triesLeft);
