@@ -93,10 +93,11 @@ void tell(const QString &message, const QString &detail)
 
 enum class Attempt { Done, Waiting, Refused, Writing };
 
-// The put-back whose files are being written a few at a time (a step of
-// thousands of files would hold the window for seconds): its record stays
-// until the last file is written, so a crash part way is finished or
-// rolled back at the next launch as any put-back cut short.
+// The put-back whose files are being written apart from the window (a
+// step of thousands of files would hold it for seconds), what was written
+// taken in a slice at a time: its record stays until the last file is
+// written, so a crash part way is finished or rolled back at the next
+// launch as any put-back cut short.
 class WritingInSteps : public QObject
 {
 public:
@@ -110,8 +111,16 @@ public:
     // (Not written to the record: thousands of files' texts to write again
     // for one flag; a crash meanwhile finds the store agreeing all the same.)
     void noteSaved() { m_saved = true; }
-    void start(const QString &id, const QStringList &restored);
-    // The rest written now (a quit, a put-back that follows it).
+    // Begun at its first step, once the store has saved the replay.
+    void start(const QString &id, std::vector<EventFileWrite> files, const QStringList &restored);
+    // The writer has more to take in.
+    void progressed()
+    {
+        if (!m_id.isEmpty())
+            m_pacer.next();
+    }
+    // The rest written now (a quit, a put-back that follows it): waits for
+    // the writer.
     void finishNow()
     {
         while (!m_id.isEmpty())
@@ -131,6 +140,7 @@ private:
 
     StepPacer m_pacer;
     QString m_id;
+    std::vector<EventFileWrite> m_files; // not yet begun
     QStringList m_restored;
     bool m_saved = false;
     const EventStore *m_store = nullptr;
@@ -183,9 +193,10 @@ Attempt settle(PutBackJournal::Entry entry, const QStringList &restored, const Q
     return Attempt::Done;
 }
 
-void WritingInSteps::start(const QString &id, const QStringList &restored)
+void WritingInSteps::start(const QString &id, std::vector<EventFileWrite> files, const QStringList &restored)
 {
     m_id = id;
+    m_files = std::move(files);
     m_restored = restored;
     m_saved = false;
     m_store = CalendarEvent::eventStore().get();
@@ -199,15 +210,22 @@ void WritingInSteps::step(QDeadlineTimer deadline)
     const auto events = CalendarEvent::eventStore();
     QString error;
     EventStore::FilesStep outcome = EventStore::FilesStep::Failed;
-    if (events.get() == m_store)
+    if (events.get() == m_store && !m_files.empty()) {
+        // The writer goes on apart from the window; the first file it
+        // renames comes after the store has kept the replay.
+        const std::vector<EventFileWrite> files = std::exchange(m_files, {});
+        if (events->beginWriteFiles(files, &error, [] { shared().progressed(); }))
+            outcome = events->writeFilesStep(deadline, &error);
+    } else if (events.get() == m_store) {
         outcome = events->writeFilesStep(deadline, &error);
-    else
+    } else {
         error = QStringLiteral("The calendar was read afresh while its files were being put back.");
-    if (outcome == EventStore::FilesStep::More) {
-        m_pacer.next();
-        return;
     }
+    // The store calls progressed() once there is more.
+    if (outcome == EventStore::FilesStep::More)
+        return;
     m_pacer.stop();
+    m_files.clear();
     const QString id = std::exchange(m_id, QString());
     const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
     const auto entry = std::find_if(all.begin(), all.end(), [&id](const auto &e) { return e.id == id; });
@@ -243,21 +261,20 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
         entry.waiting = false;
         entry.saved = entry.saved || storeSaved;
         // Several files are never written without their record. A few are
-        // written at once; more a slice at a time, as the sync reads: what
-        // is left after the first slice in steps of their own.
+        // written at once; more apart from the window, from the loop's next
+        // round on (WritingInSteps).
+        const bool apart = plan.files.size() > CalendarFileUndo::AtOnce;
         EventStore::FilesStep outcome = EventStore::FilesStep::Done;
         if (!PutBackJournal::put(entry) && plan.files.size() > 1)
             error = QMLocalized("the record of the change could not be written to the application folder");
-        else if (!plan.files.empty() && !events->beginWriteFiles(plan.files, &error))
+        else if (apart)
+            outcome = EventStore::FilesStep::More;
+        else if (!plan.files.empty() && !events->beginWriteFiles(plan.files, &error, nullptr))
             outcome = EventStore::FilesStep::Failed;
         else if (!plan.files.empty())
-            outcome =
-                events->writeFilesStep(plan.files.size() <= CalendarFileUndo::AtOnce
-                                           ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                           : QDeadlineTimer(InboundSyncRun::sliceMs(), Qt::PreciseTimer),
-                                       &error);
+            outcome = events->writeFilesStep(QDeadlineTimer(QDeadlineTimer::Forever), &error);
         if (outcome == EventStore::FilesStep::More) {
-            WritingInSteps::shared().start(entry.id, plan.restored);
+            WritingInSteps::shared().start(entry.id, plan.files, plan.restored);
             if (!entry.saved)
                 seeThroughAfterSave(entry.id);
             return Attempt::Writing;

@@ -12,7 +12,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSemaphore>
 #include <csignal>
+#include <memory>
 
 // Every change that writes calendar files, as a whole: a crash at any of its
 // file writes leaves, after the next launch, the files as before the change
@@ -38,7 +40,8 @@ const QByteArray seriesFile =
     "END:VCALENDAR\r\n";
 
 // The calendar folder on a disk that fills up or fails at a chosen file
-// write (a rename over or an unlink), in a process that may die there.
+// write (a rename over or an unlink), in a process that may die there, or
+// that holds the writer there until the test lets it go on.
 class FaultyDisk : public VdirFileSystem
 {
 public:
@@ -47,6 +50,17 @@ public:
     int killAt = 0;       // the process dies at this write
     int failFrom = 0;     // this write fails, and with a full disk every one after
     bool ioError = false; // one write fails (an I/O error), not a full disk
+    // The write held: reached tells the test the writer is there; it waits
+    // until the test releases go (or gives up after a minute, told by
+    // heldTooLong: a test that waits on the window's thread for a held
+    // writer must fail, not hang).
+    struct Hold {
+        int at = 0;
+        QSemaphore reached;
+        QSemaphore go;
+        bool heldTooLong = false;
+    };
+    std::shared_ptr<Hold> hold = std::make_shared<Hold>();
 
     std::optional<QStringList> list(const QString &directory, QString *error) override
     {
@@ -99,6 +113,10 @@ private:
         ++writes;
         if (killAt > 0 && writes == killAt)
             std::raise(SIGKILL);
+        if (hold->at > 0 && writes == hold->at) {
+            hold->reached.release();
+            hold->heldTooLong = !hold->go.tryAcquire(1, 60000);
+        }
         if (failFrom <= 0 || writes < failFrom || (ioError && writes > failFrom))
             return false;
         *error = ioError ? QStringLiteral("Input/output error") : QStringLiteral("No space left on device");
@@ -773,6 +791,23 @@ protected:
             CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::FutureEvents, true);
         saveStep();
     }
+    // The writer stops at the n-th file it writes from now on: the files
+    // before it are written, none after.
+    void holdAt(int n) { disk.hold->at = disk.writes + n; }
+    // The event loop runs until the writer is held there.
+    bool waitUntilHeld()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!disk.hold->reached.tryAcquire() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return t.elapsed() < 60000;
+    }
+    void letGo()
+    {
+        disk.hold->go.release();
+        EXPECT_FALSE(disk.hold->heldTooLong);
+    }
     // The event loop runs until the put-back is written (or stopped).
     void writeToTheEnd()
     {
@@ -796,22 +831,30 @@ protected:
 };
 } // namespace
 
-// The put-back is written a file a step: meanwhile the record keeps it, an
-// activation deletes none of its tasks, and it is whole at its end.
-TEST_F(ManyPutBacksTest, APutBackOfManyFilesIsWrittenInStepsAndEndsWhole)
+// The put-back is written apart from the window's thread, after the store
+// kept the replay: meanwhile the record keeps it, the window's thread goes
+// on (here: while the writer is held at its middle file), an activation
+// deletes none of its tasks, and it is whole at its end.
+TEST_F(ManyPutBacksTest, APutBackOfManyFilesIsWrittenApartAndEndsWhole)
 {
     startOverWithMany();
     launch();
     ASSERT_EQ(int(calls().size()), Many);
     deleteCalls();
     ASSERT_EQ(callFiles(), 0);
+    holdAt(Many / 2);
     ASSERT_TRUE(log()->undo());
     EXPECT_TRUE(CalendarFileUndo::isWriting());
-    EXPECT_LT(callFiles(), Many) << "not in one event";
+    EXPECT_EQ(callFiles(), 0) << "nothing renamed in Undo's own event";
     EXPECT_TRUE(waits());
     saveStep();
+    ASSERT_TRUE(waitUntilHeld());
+    EXPECT_EQ(callFiles(), Many / 2 - 1);
+    EXPECT_TRUE(CalendarFileUndo::isWriting());
     sync();
     EXPECT_EQ(int(calls().size()), Many) << "an activation meanwhile deletes nothing";
+    EXPECT_TRUE(waits());
+    letGo();
     writeToTheEnd();
     EXPECT_FALSE(CalendarFileUndo::isWriting());
     EXPECT_FALSE(waits());
@@ -820,8 +863,10 @@ TEST_F(ManyPutBacksTest, APutBackOfManyFilesIsWrittenInStepsAndEndsWhole)
     expectCalls(Many);
 }
 
-// A change that touches the files while they are written in steps comes
-// after them, never between: an edit of a task put back, Redo.
+// A change that touches the files while the writer writes them comes after
+// them, never between: an edit of a task put back, Redo (the writer is let
+// go on from its middle file just before it; nothing it wrote is taken in
+// yet).
 TEST_F(ManyPutBacksTest, AChangeWhileAPutBackIsWrittenComesAfterIt)
 {
     for (const bool redo : {false, true}) {
@@ -829,8 +874,11 @@ TEST_F(ManyPutBacksTest, AChangeWhileAPutBackIsWrittenComesAfterIt)
         startOverWithMany();
         launch();
         deleteCalls();
+        holdAt(Many / 2);
         ASSERT_TRUE(log()->undo());
         saveStep();
+        ASSERT_TRUE(waitUntilHeld());
+        letGo();
         ASSERT_TRUE(CalendarFileUndo::isWriting());
         if (redo) {
             ASSERT_TRUE(log()->redo());
@@ -876,9 +924,9 @@ TEST_F(ManyPutBacksTest, KilledChild)
     ASSERT_TRUE(false) << "the process was to die at its write";
 }
 
-// Killed at its first write (inside Undo, before the store kept it) or part
-// way (the store kept the tasks put back): after the next launch the files
-// are as before Undo or as after it, and the store agrees.
+// Killed at its first write, part way or at its last (the store kept the
+// tasks put back before the first): after the next launch the put-back is
+// finished, and the store agrees.
 TEST_F(ManyPutBacksTest, KilledPartWayItIsWholeAfterTheNextLaunch)
 {
     for (const int n : {1, 2, Many / 2, Many}) {
@@ -900,7 +948,7 @@ TEST_F(ManyPutBacksTest, KilledPartWayItIsWholeAfterTheNextLaunch)
         writeToTheEnd();
         EXPECT_FALSE(waits());
         sync();
-        expectCalls(n == 1 ? 0 : Many);
+        expectCalls(Many);
     }
 }
 

@@ -145,18 +145,21 @@ public:
         return false;
     }
 
-    // writeFiles a few files at a time, for a write of thousands that
+    // writeFiles apart from the caller, for a write of thousands that
     // would hold the window: begun here (false: nothing can be written,
-    // nothing was), then written by writeFilesStep until it answers Done
-    // or Failed. Each file is checked as writeFiles checks it just before
-    // it is written; one that fails stops the rest (the files before it
-    // stay written). Meanwhile any other write, or read of a file to edit
-    // it, first writes the rest: nothing interleaves with it.
+    // nothing was), then followed by writeFilesStep until it answers Done
+    // or Failed; after a step that answers More, progressed is called (on
+    // this thread, from its event loop) once there is more to follow.
+    // Each file is checked as writeFiles checks it just before it is
+    // written; one that fails stops the rest (the files before it stay
+    // written). Meanwhile any other write, or read of a file to edit it,
+    // first waits for the rest: nothing interleaves with it.
     enum class FilesStep { More, Done, Failed };
     // (Here: written whole at once, the outcome told by the first step.)
-    virtual bool beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error)
+    virtual bool beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error,
+                                 std::function<void()> progressed)
     {
-        (void)error;
+        (void)error, (void)progressed;
         m_filesResult = writeFiles(files, &m_filesError);
         return true;
     }
