@@ -983,3 +983,65 @@ TEST_F(ManyPutBacksTest, AFailedWritePartWayIsToldAndWaits)
     expectCalls(Many);
 }
 } // namespace whole_writes_test
+
+namespace whole_writes_test
+{
+// The record as the next launch reads it: every name and text as it was
+// written (quotes, backslashes, control characters, other scripts; texts
+// absent, empty or not text at all).
+TEST_F(WholeWritesTest, TheRecordIsReadBackAsItWasWritten)
+{
+    startOver();
+    PutBackJournal::Entry entry;
+    entry.id = QStringLiteral("id-1");
+    entry.run = QStringLiteral("an earlier run");
+    entry.toBefore = true;
+    entry.changes = {
+        {QStringLiteral("wo\"rk\\"),
+         QStringLiteral("a\nb\tc\x01.ics"),
+         QByteArray("BEGIN:VCALENDAR\r\n"),
+         std::nullopt,
+         {QStringLiteral("uid-\"1\""), QStringLiteral("ünï")}},
+        {QStringLiteral("日本"), QStringLiteral("plain.ics"), QByteArray(), QByteArray("\0\xff\x80", 3), {}},
+    };
+    entry.planned = {
+        {QStringLiteral("wo\"rk\\"), QStringLiteral("a\nb\tc\x01.ics"), std::nullopt, QByteArray("text")}};
+    entry.storeAfter = {{QStringLiteral("t1|deleted"), false},
+                        {QStringLiteral("t1|3"), QStringLiteral("vGym")}};
+    entry.waiting = true;
+    entry.tasks = {QStringLiteral("t1")};
+    ASSERT_TRUE(PutBackJournal::put(entry));
+    // The file as found at the next launch (the cache of this run set aside
+    // by a size of its own).
+    QFile file(PutBackJournal::path());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write("\n"), 1);
+    file.close();
+
+    const std::vector<PutBackJournal::Entry> read = PutBackJournal::entries();
+    ASSERT_EQ(read.size(), 1u);
+    const PutBackJournal::Entry &e = read.front();
+    EXPECT_EQ(e.id, entry.id);
+    EXPECT_EQ(e.run, entry.run);
+    EXPECT_TRUE(e.toBefore);
+    EXPECT_TRUE(e.waiting);
+    EXPECT_EQ(e.tasks, entry.tasks);
+    EXPECT_EQ(e.storeAfter, entry.storeAfter);
+    ASSERT_EQ(e.changes.size(), entry.changes.size());
+    for (size_t i = 0; i < e.changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e.changes[i].calendar, entry.changes[i].calendar);
+        EXPECT_EQ(e.changes[i].fileName, entry.changes[i].fileName);
+        EXPECT_EQ(e.changes[i].before, entry.changes[i].before);
+        EXPECT_EQ(e.changes[i].after, entry.changes[i].after);
+        EXPECT_EQ(e.changes[i].uids, entry.changes[i].uids);
+    }
+    ASSERT_EQ(e.planned.size(), 1u);
+    EXPECT_EQ(e.planned[0].calendar, entry.planned[0].calendar);
+    EXPECT_EQ(e.planned[0].fileName, entry.planned[0].fileName);
+    EXPECT_EQ(e.planned[0].expect, std::nullopt);
+    EXPECT_EQ(e.planned[0].text, QByteArray("text"));
+    PutBackJournal::remove(entry.id);
+    EXPECT_FALSE(waits());
+}
+} // namespace whole_writes_test
