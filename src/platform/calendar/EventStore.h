@@ -119,6 +119,30 @@ public:
     // removed, and then nothing else is written either (a conflict); one
     // found under another name (by its UIDs) is changed where it is.
     PutBackPlan planPutBack(const std::vector<EventFileChange> &changes, bool toBefore);
+    // planPutBack in three parts, so that the files of thousands of changes
+    // are read and merged apart from the window: their texts read (any
+    // thread), the missing ones looked for under other names (the store's
+    // thread; only when needsLookingFor), then merged (any thread).
+    struct PutBackFile {
+        QString calendar;
+        QString fileName;
+        std::optional<QByteArray> text;
+        bool standsElsewhere = false;
+    };
+    // Reads a calendar's file as readFileText does, on any thread, apart
+    // from the store's own state.
+    using FileReader = std::function<bool(const QString &calendarIdentifier, const QString &fileName,
+                                          std::optional<QByteArray> *text, QString *error)>;
+    // Empty: the store reads its files on its own thread only.
+    virtual FileReader fileReader() { return {}; }
+    static bool readPutBackFiles(const std::vector<EventFileChange> &changes, const FileReader &read,
+                                 std::vector<PutBackFile> *files, QString *error);
+    static bool needsLookingFor(const std::vector<EventFileChange> &changes,
+                                const std::vector<PutBackFile> &files);
+    bool lookElsewhere(const std::vector<EventFileChange> &changes, std::vector<PutBackFile> *files,
+                       QString *error);
+    static PutBackPlan mergePutBack(const std::vector<EventFileChange> &changes, bool toBefore,
+                                    const std::vector<PutBackFile> &files);
     // What a calendar's file holds now (nothing: no such file); false, with
     // the reason, when it cannot be read.
     // The calendar and name of a file holding one of the UIDs, other than

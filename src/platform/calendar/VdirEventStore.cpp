@@ -2047,6 +2047,37 @@ bool VdirEventStore::readFileText(const QString &calendarIdentifier, const QStri
     return readFileNow(calendarIdentifier, fileName, text, error);
 }
 
+EventStore::FileReader VdirEventStore::fileReader()
+{
+    ensureScanned();
+    QHash<QString, QString> paths;
+    for (const CalendarFolder &f : m_calendars)
+        paths.insert(f.calendar.identifier, f.path);
+    return [paths, files = m_files](const QString &calendarIdentifier, const QString &fileName,
+                                    std::optional<QByteArray> *text, QString *error) {
+        QString ignored;
+        QString &message = error ? *error : ignored;
+        const auto folder = paths.constFind(calendarIdentifier);
+        if (folder == paths.constEnd()) {
+            message = QStringLiteral("The calendar \"%1\" does not exist.").arg(calendarIdentifier);
+            return false;
+        }
+        const QString path = *folder + QLatin1Char('/') + fileName;
+        bool missing = false;
+        text->reset();
+        if (files->stat(path, &missing)) {
+            VdirFileSystem::FileStat st;
+            *text = files->read(path, MaxFileSize, &st, &message);
+            return text->has_value();
+        }
+        if (!missing) {
+            message = QStringLiteral("Cannot read %1.").arg(path);
+            return false;
+        }
+        return true;
+    };
+}
+
 bool VdirEventStore::readFileNow(const QString &calendarIdentifier, const QString &fileName,
                                  std::optional<QByteArray> *text, QString *error)
 {

@@ -78,6 +78,8 @@ public:
     bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
     bool readFileText(const QString &calendarIdentifier, const QString &fileName,
                       std::optional<QByteArray> *text, QString *error) override;
+    // Reads the calendars' folders as they are now, through the same files.
+    FileReader fileReader() override;
     bool writeFiles(const std::vector<EventFileWrite> &files, QString *error) override;
     // The files are checked and written one after the other on a thread of
     // their own (each rename and folder sync waits on the disk); the steps
