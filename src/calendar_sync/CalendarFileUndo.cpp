@@ -355,11 +355,14 @@ void WritingInSteps::step(QDeadlineTimer deadline)
 Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
 {
     const auto events = CalendarEvent::eventStore();
-    // Thousands of files are read and merged apart from the window: the
-    // record holds the changes alone until then (a crash before any file
-    // is written finds nothing to roll back; one after is finished from
-    // the changes).
-    if (entry.changes.size() > CalendarFileUndo::AtOnce) {
+    // Thousands of files, or long ones, are read and merged apart from the
+    // window: the record holds the changes alone until then (a crash
+    // before any file is written finds nothing to roll back; one after is
+    // finished from the changes).
+    qsizetype bytes = 0;
+    for (const EventFileChange &c : entry.changes)
+        bytes += (c.before ? c.before->size() : 0) + (c.after ? c.after->size() : 0);
+    if (entry.changes.size() > CalendarFileUndo::AtOnce || bytes > CalendarFileUndo::PlanApartBytes) {
         if (EventStore::FileReader read = events->fileReader()) {
             entry.planned.clear();
             entry.waiting = false;

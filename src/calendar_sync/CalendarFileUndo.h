@@ -62,8 +62,11 @@ public:
     // the calendar, waits for the rest first; the quit too.
     static bool isWriting();
     static void finishWriting();
-    // A put-back of this many files at most is written at once.
+    // A put-back of this many files at most is written at once; unless
+    // their texts hold more than PlanApartBytes in all (a series' long
+    // lists, whose merge alone took a second), it is planned at once too.
     static constexpr size_t AtOnce = 16;
+    static constexpr qsizetype PlanApartBytes = 256 * 1024;
 
     // Tells the user what became of a put-back: it could not be merged
     // with another program's writes, or it wrote back a removed event.

@@ -1045,3 +1045,53 @@ TEST_F(WholeWritesTest, TheRecordIsReadBackAsItWasWritten)
     EXPECT_FALSE(waits());
 }
 } // namespace whole_writes_test
+
+namespace whole_writes_test
+{
+// Undo of "Delete This Task Only" in a series with thousands of EXDATE
+// lines, after another program added one: the file is read and merged
+// apart from the window (nothing is written in Undo's own event), the
+// occurrence comes back and the other program's line stays.
+TEST_F(ManyPutBacksTest, AFileOfLongListsIsMergedApartFromTheWindow)
+{
+    startOver();
+    QFile::remove(root + QStringLiteral("/work/gym.ics"));
+    QByteArray exdates;
+    for (QDate day(1990, 1, 1); exdates.size() <= CalendarFileUndo::PlanApartBytes; day = day.addDays(1))
+        exdates += "EXDATE:" + day.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T090000Z\r\n";
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\n"
+                            "BEGIN:VEVENT\r\nUID:long\r\nSUMMARY:Long\r\nDTSTART:20261209T090000Z\r\n"
+                            "DTEND:20261209T100000Z\r\nRRULE:FREQ=WEEKLY;COUNT=10\r\n";
+    write(QStringLiteral("work/long.ics"), head + exdates + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    launch();
+    EntityTask *task = taskOn(12, 16);
+    ASSERT_NE(task, nullptr);
+    CalendarEvent::removeEventCalendarFromTask(task, RepeatSpan::ThisEvent, true);
+    saveStep();
+    ASSERT_EQ(taskOn(12, 16), nullptr);
+    // Another program takes out 23 December as well.
+    auto text = [this] {
+        QFile f(root + QStringLiteral("/work/long.ics"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QByteArray other = text();
+    ASSERT_TRUE(other.contains("EXDATE:20261216T090000Z"));
+    other.replace("END:VEVENT", "EXDATE:20261223T090000Z\r\nEND:VEVENT");
+    write(QStringLiteral("work/long.ics"), other);
+
+    ASSERT_TRUE(log()->undo());
+    EXPECT_TRUE(CalendarFileUndo::isWriting());
+    EXPECT_EQ(text(), other) << "nothing written in Undo's own event";
+    saveStep();
+    writeToTheEnd();
+    EXPECT_FALSE(waits());
+    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+    const QByteArray now = text();
+    EXPECT_FALSE(now.contains("EXDATE:20261216T090000Z"));
+    EXPECT_TRUE(now.contains("EXDATE:20261223T090000Z"));
+    EXPECT_TRUE(now.contains(exdates.left(200)));
+    sync();
+    ASSERT_NE(taskOn(12, 16), nullptr);
+    EXPECT_EQ(taskOn(12, 23), nullptr);
+}
+} // namespace whole_writes_test
