@@ -124,8 +124,8 @@ int main(int argc, char **argv)
     if (!DBWorker::saveContext().ok() || eventFiles(work) != 0)
         qFatal("the delete left files");
 
-    std::printf("Undo of a delete of %d calendar tasks, their files put back in steps (goal: no event over "
-                "%.0f ms):\n",
+    std::printf("Undo of a delete of %d calendar tasks, their files put back apart from the window (goal: no "
+                "event over %.0f ms):\n",
                 count, GoalMs);
     std::vector<double> undoEvents, medians, worsts, totals;
     std::vector<double> allEvents;
