@@ -919,6 +919,9 @@ TEST_F(ManyPutBacksTest, KilledChild)
     deleteCalls();
     disk.killAt = disk.writes + args[1].toInt();
     ASSERT_TRUE(log()->undo());
+    // 0: killed before the store kept the replay (the put-back recorded).
+    if (args[1].toInt() == 0)
+        std::raise(SIGKILL);
     saveStep();
     writeToTheEnd();
     ASSERT_TRUE(false) << "the process was to die at its write";
@@ -926,10 +929,11 @@ TEST_F(ManyPutBacksTest, KilledChild)
 
 // Killed at its first write, part way or at its last (the store kept the
 // tasks put back before the first): after the next launch the put-back is
-// finished, and the store agrees.
+// finished, and the store agrees. Killed before the store kept them (0):
+// nothing of it is left.
 TEST_F(ManyPutBacksTest, KilledPartWayItIsWholeAfterTheNextLaunch)
 {
-    for (const int n : {1, 2, Many / 2, Many}) {
+    for (const int n : {0, 1, 2, Many / 2, Many}) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         startOverWithMany();
         QProcess child;
@@ -948,7 +952,7 @@ TEST_F(ManyPutBacksTest, KilledPartWayItIsWholeAfterTheNextLaunch)
         writeToTheEnd();
         EXPECT_FALSE(waits());
         sync();
-        expectCalls(Many);
+        expectCalls(n == 0 ? 0 : Many);
     }
 }
 
