@@ -1,13 +1,13 @@
 // Undo of a delete of 3,000 calendar tasks (one event file each, in one
-// calendar of a vdir folder): the files are put back a slice at a time on
-// the event loop while the window answers. In a fresh process with the
+// calendar of a vdir folder): the files are put back while the window
+// answers. In a fresh process with the
 // app's wiring (AppWiring) and its Undo (StoreUndo), each run deletes the
 // tasks (their files with them), then Undo puts them back: the Undo's own
-// event (the store's replay, the put-back planned and recorded, its first
-// slice), then every event of the loop until the last file is written,
-// their median and worst beside the goal (50 ms, a user's save), and the
-// time from Undo until the files are whole. Redo takes them away again
-// between runs (written in steps the same way). N = 3 runs.
+// event, then every event of the loop until the last file is written
+// (their median and worst in each run) beside the goal (50 ms, a user's
+// save), and the time from Undo until the files are whole. Redo takes them away again
+// between runs (written in steps the same way). N = 5 runs; each figure's
+// median and worst over them, the load beside them.
 //   bench_putback [files]
 
 #include "BenchSupport.h"
@@ -37,7 +37,7 @@
 namespace
 {
 constexpr double GoalMs = 50;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 const QDateTime benchNow(QDate(2026, 3, 11), QTime(10, 0), Qt::UTC);
 
 QByteArray stamp(const QDateTime &t)
@@ -124,16 +124,15 @@ int main(int argc, char **argv)
     if (!DBWorker::saveContext().ok() || eventFiles(work) != 0)
         qFatal("the delete left files");
 
-    std::printf("Undo of a delete of %d calendar tasks, their files put back in steps (goal: no event over "
-                "%.0f ms):\n",
+    std::printf("Undo of a delete of %d calendar tasks, their files put back apart from the window (goal: no "
+                "event over %.0f ms):\n",
                 count, GoalMs);
     std::vector<double> undoEvents, medians, worsts, totals;
-    std::vector<double> stepEvents, allEvents;
-    // Every event after the Undo's until the one that wrote the last file;
-    // the put-back's own steps apart.
+    std::vector<double> allEvents;
+    // Every event after the Undo's until the put-back is over.
     bool undone = false;
     bool collecting = false;
-    app.delivered = [&](const QString &receiver, qint64 ns) {
+    app.delivered = [&](const QString &, qint64 ns) {
         if (std::exchange(undone, false)) {
             collecting = CalendarFileUndo::isWriting();
             return;
@@ -141,12 +140,9 @@ int main(int argc, char **argv)
         if (!collecting)
             return;
         allEvents.push_back(double(ns) / 1e6);
-        if (receiver == QLatin1String("putBackStep"))
-            stepEvents.push_back(double(ns) / 1e6);
         collecting = CalendarFileUndo::isWriting();
     };
     for (int run = 0; run < Runs; ++run) {
-        stepEvents.clear();
         allEvents.clear();
         QElapsedTimer total;
         total.start();
@@ -163,23 +159,24 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         runUntilWritten();
         totals.push_back(double(total.nsecsElapsed()) / 1e6);
-        medians.push_back(bench::median(stepEvents));
+        medians.push_back(bench::median(allEvents));
         worsts.push_back(allEvents.empty() ? 0 : *std::max_element(allEvents.begin(), allEvents.end()));
         if (eventFiles(work) != count || calendarTasks(store) != count)
             qFatal("the put-back is not whole: %d files, %d tasks", eventFiles(work), calendarTasks(store));
-        std::printf("  run %d: %zu steps, %zu events in all while it was written\n", run + 1,
-                    stepEvents.size(), allEvents.size());
+        std::printf("  run %d: %zu events while it was written, Undo's event %.0f ms, %.0f ms in all\n",
+                    run + 1, allEvents.size(), undoEvents.back(), totals.back());
         if (!StoreUndo::redo())
             qFatal("nothing to redo");
         runUntilWritten();
         if (eventFiles(work) != 0)
             qFatal("Redo left files");
     }
-    bench::seenLine("median step of the put-back", medians, GoalMs);
+    bench::seenLine("median event of the loop while it is written", medians, GoalMs);
     bench::seenLine("worst event of the loop while it is written", worsts, GoalMs);
-    bench::seenLine("the Undo's own event (replay, plan, record)", undoEvents, GoalMs);
-    std::printf("  %-48s median %8.0f ms  (until every file is written)\n", "total from Undo",
-                bench::median(totals));
+    bench::seenLine("the Undo's own event", undoEvents, GoalMs);
+    std::printf("  %-48s median %8.0f ms        worst %8.0f ms  (until every file is written, load %.1f)\n",
+                "total from Undo", bench::median(totals), *std::max_element(totals.begin(), totals.end()),
+                bench::loadAverage());
     StoreStacks::closeAll();
     return 0;
 }

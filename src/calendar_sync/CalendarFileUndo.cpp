@@ -13,6 +13,8 @@
 #include "store/EntityTask.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -93,10 +95,21 @@ void tell(const QString &message, const QString &detail)
 
 enum class Attempt { Done, Waiting, Refused, Writing };
 
-// The put-back whose files are being written a few at a time (a step of
-// thousands of files would hold the window for seconds): its record stays
-// until the last file is written, so a crash part way is finished or
-// rolled back at the next launch as any put-back cut short.
+// A put-back that cannot be merged with another program's writes: nothing
+// is written, and the user is told.
+void refuse(const QString &id, bool toBefore, const QString &conflict)
+{
+    PutBackJournal::remove(id);
+    tell(QMLocalized("%1 could not change the calendar: %2.").arg(doneWord(toBefore), conflict),
+         QMLocalized("The calendar keeps what the other program wrote; the next sync brings the tasks "
+                     "in line with it."));
+}
+
+// The put-back of thousands of files, read, merged and written apart from
+// the window (in its event they held it for seconds), what was written
+// taken in a slice at a time: its record stays until the last file is
+// written, so a crash part way is finished or rolled back at the next
+// launch as any put-back cut short.
 class WritingInSteps : public QObject
 {
 public:
@@ -110,8 +123,20 @@ public:
     // (Not written to the record: thousands of files' texts to write again
     // for one flag; a crash meanwhile finds the store agreeing all the same.)
     void noteSaved() { m_saved = true; }
-    void start(const QString &id, const QStringList &restored);
-    // The rest written now (a quit, a put-back that follows it).
+    // Its files read and merged on a thread of their own (where one is
+    // missing, looked for under another name on this one), then written
+    // from the first step after that, once the store has saved the replay.
+    void plan(const PutBackJournal::Entry &entry, EventStore::FileReader read);
+    // One planned already (by a store that reads on its own thread only).
+    void start(const QString &id, std::vector<EventFileWrite> files, const QStringList &restored);
+    // The writer has more to take in.
+    void progressed()
+    {
+        if (!m_id.isEmpty())
+            m_pacer.next();
+    }
+    // The rest written now (a quit, a put-back that follows it): waits for
+    // the writer.
     void finishNow()
     {
         while (!m_id.isEmpty())
@@ -128,9 +153,28 @@ private:
             connect(app, &QCoreApplication::aboutToQuit, this, [this] { finishNow(); });
     }
     void step(QDeadlineTimer deadline);
+    // The planning's answer, once in: false while it goes on (or was
+    // refused: over), else the files to write are m_files (error: none).
+    bool takePlan(QDeadlineTimer deadline, EventStore &events, QString *error);
+
+    // Shared with the thread that reads and merges.
+    struct Planning {
+        std::vector<EventFileChange> changes;
+        bool toBefore = true;
+        EventStore::FileReader read;
+        std::vector<EventStore::PutBackFile> files;
+        bool looked = false; // the missing ones looked for: merge
+        // Its answer: a file missing (look for it), unreadable, or the plan.
+        bool missing = false;
+        PutBackPlan plan;
+        QSemaphore done;
+    };
+    void startPlanning();
 
     StepPacer m_pacer;
     QString m_id;
+    std::shared_ptr<Planning> m_planning;
+    std::vector<EventFileWrite> m_files; // not yet begun
     QStringList m_restored;
     bool m_saved = false;
     const EventStore *m_store = nullptr;
@@ -183,13 +227,80 @@ Attempt settle(PutBackJournal::Entry entry, const QStringList &restored, const Q
     return Attempt::Done;
 }
 
-void WritingInSteps::start(const QString &id, const QStringList &restored)
+void WritingInSteps::plan(const PutBackJournal::Entry &entry, EventStore::FileReader read)
+{
+    m_id = entry.id;
+    m_planning = std::make_shared<Planning>();
+    m_planning->changes = entry.changes;
+    m_planning->toBefore = entry.toBefore;
+    m_planning->read = std::move(read);
+    m_files.clear();
+    m_restored.clear();
+    m_saved = false;
+    m_store = CalendarEvent::eventStore().get();
+    startPlanning();
+}
+
+void WritingInSteps::start(const QString &id, std::vector<EventFileWrite> files, const QStringList &restored)
 {
     m_id = id;
+    m_planning.reset();
+    m_files = std::move(files);
     m_restored = restored;
     m_saved = false;
     m_store = CalendarEvent::eventStore().get();
     m_pacer.next();
+}
+
+void WritingInSteps::startPlanning()
+{
+    // One thread: a put-back is planned after the one before it.
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool; // outlives every put-back
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    pool->start([planning = m_planning] {
+        Planning &p = *planning;
+        if (!p.looked && EventStore::readPutBackFiles(p.changes, p.read, &p.files, &p.plan.unreadable))
+            p.missing = EventStore::needsLookingFor(p.changes, p.files);
+        if (p.plan.unreadable.isEmpty() && !p.missing)
+            p.plan = EventStore::mergePutBack(p.changes, p.toBefore, p.files);
+        p.done.release();
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [] { shared().progressed(); }, Qt::QueuedConnection);
+    });
+}
+
+bool WritingInSteps::takePlan(QDeadlineTimer deadline, EventStore &events, QString *error)
+{
+    Planning &p = *m_planning;
+    if (deadline.isForever())
+        p.done.acquire();
+    else if (!p.done.tryAcquire())
+        return false; // progressed() comes once it is in
+    if (p.missing && p.plan.unreadable.isEmpty()) {
+        p.missing = false;
+        p.looked = true;
+        if (events.lookElsewhere(p.changes, &p.files, &p.plan.unreadable)) {
+            startPlanning();
+            return false;
+        }
+    }
+    const std::shared_ptr<Planning> planning = std::exchange(m_planning, nullptr);
+    if (!planning->plan.conflict.isEmpty()) {
+        m_pacer.stop();
+        const QString id = std::exchange(m_id, QString());
+        refuse(id, planning->toBefore, planning->plan.conflict);
+        // Those that waited behind it follow it.
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { CalendarFileUndo::finishWaiting(); });
+        return false;
+    }
+    *error = planning->plan.unreadable;
+    m_files = planning->plan.files;
+    m_restored = planning->plan.restored;
+    return true;
 }
 
 void WritingInSteps::step(QDeadlineTimer deadline)
@@ -199,15 +310,31 @@ void WritingInSteps::step(QDeadlineTimer deadline)
     const auto events = CalendarEvent::eventStore();
     QString error;
     EventStore::FilesStep outcome = EventStore::FilesStep::Failed;
-    if (events.get() == m_store)
-        outcome = events->writeFilesStep(deadline, &error);
-    else
-        error = QStringLiteral("The calendar was read afresh while its files were being put back.");
-    if (outcome == EventStore::FilesStep::More) {
-        m_pacer.next();
-        return;
+    if (events.get() == m_store && m_planning) {
+        if (!takePlan(deadline, *events, &error))
+            return;
+        if (m_files.empty() && error.isEmpty())
+            outcome = EventStore::FilesStep::Done;
     }
+    if (!error.isEmpty() || outcome == EventStore::FilesStep::Done) {
+        // Nothing to write, or nothing can be read: over, or waiting.
+    } else if (events.get() == m_store && !m_files.empty()) {
+        // The writer goes on apart from the window; the first file it
+        // renames comes after the store has kept the replay.
+        const std::vector<EventFileWrite> files = std::exchange(m_files, {});
+        if (events->beginWriteFiles(files, &error, [] { shared().progressed(); }))
+            outcome = events->writeFilesStep(deadline, &error);
+    } else if (events.get() == m_store) {
+        outcome = events->writeFilesStep(deadline, &error);
+    } else {
+        error = QStringLiteral("The calendar was read afresh while its files were being put back.");
+    }
+    // The store calls progressed() once there is more.
+    if (outcome == EventStore::FilesStep::More)
+        return;
     m_pacer.stop();
+    m_files.clear();
+    m_planning.reset();
     const QString id = std::exchange(m_id, QString());
     const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
     const auto entry = std::find_if(all.begin(), all.end(), [&id](const auto &e) { return e.id == id; });
@@ -228,13 +355,31 @@ void WritingInSteps::step(QDeadlineTimer deadline)
 Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
 {
     const auto events = CalendarEvent::eventStore();
+    // Thousands of files, or long ones, are read and merged apart from the
+    // window: the record holds the changes alone until then (a crash
+    // before any file is written finds nothing to roll back; one after is
+    // finished from the changes).
+    qsizetype bytes = 0;
+    for (const EventFileChange &c : entry.changes)
+        bytes += (c.before ? c.before->size() : 0) + (c.after ? c.after->size() : 0);
+    if (entry.changes.size() > CalendarFileUndo::AtOnce || bytes > CalendarFileUndo::PlanApartBytes) {
+        if (EventStore::FileReader read = events->fileReader()) {
+            entry.planned.clear();
+            entry.waiting = false;
+            entry.saved = entry.saved || storeSaved;
+            if (!PutBackJournal::put(entry))
+                return settle(std::move(entry), {},
+                              QMLocalized("the record of the change could not be written to the "
+                                          "application folder"));
+            WritingInSteps::shared().plan(entry, std::move(read));
+            if (!entry.saved)
+                seeThroughAfterSave(entry.id);
+            return Attempt::Writing;
+        }
+    }
     const PutBackPlan plan = events->planPutBack(entry.changes, entry.toBefore);
     if (!plan.conflict.isEmpty()) {
-        PutBackJournal::remove(entry.id);
-        tell(
-            QMLocalized("%1 could not change the calendar: %2.").arg(doneWord(entry.toBefore), plan.conflict),
-            QMLocalized("The calendar keeps what the other program wrote; the next sync brings the tasks "
-                        "in line with it."));
+        refuse(entry.id, entry.toBefore, plan.conflict);
         return Attempt::Refused;
     }
     QString error = plan.unreadable;
@@ -243,21 +388,20 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
         entry.waiting = false;
         entry.saved = entry.saved || storeSaved;
         // Several files are never written without their record. A few are
-        // written at once; more a slice at a time, as the sync reads: what
-        // is left after the first slice in steps of their own.
+        // written at once; more apart from the window, from the loop's next
+        // round on (WritingInSteps).
+        const bool apart = plan.files.size() > CalendarFileUndo::AtOnce;
         EventStore::FilesStep outcome = EventStore::FilesStep::Done;
         if (!PutBackJournal::put(entry) && plan.files.size() > 1)
             error = QMLocalized("the record of the change could not be written to the application folder");
-        else if (!plan.files.empty() && !events->beginWriteFiles(plan.files, &error))
+        else if (apart)
+            outcome = EventStore::FilesStep::More;
+        else if (!plan.files.empty() && !events->beginWriteFiles(plan.files, &error, nullptr))
             outcome = EventStore::FilesStep::Failed;
         else if (!plan.files.empty())
-            outcome =
-                events->writeFilesStep(plan.files.size() <= CalendarFileUndo::AtOnce
-                                           ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                           : QDeadlineTimer(InboundSyncRun::sliceMs(), Qt::PreciseTimer),
-                                       &error);
+            outcome = events->writeFilesStep(QDeadlineTimer(QDeadlineTimer::Forever), &error);
         if (outcome == EventStore::FilesStep::More) {
-            WritingInSteps::shared().start(entry.id, plan.restored);
+            WritingInSteps::shared().start(entry.id, plan.files, plan.restored);
             if (!entry.saved)
                 seeThroughAfterSave(entry.id);
             return Attempt::Writing;
@@ -274,6 +418,14 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
 void rollBack(const PutBackJournal::Entry &entry)
 {
     const auto events = CalendarEvent::eventStore();
+    // Cut short before it was planned (thousands of files, planned apart):
+    // what it wrote is taken back the other way.
+    if (entry.planned.empty()) {
+        QString error;
+        if (!events->putFilesBack(entry.changes, !entry.toBefore, &error))
+            Log::line(QStringLiteral("calendar: a put-back cut short could not be rolled back: %@"), error);
+        return;
+    }
     std::vector<EventFileWrite> back;
     for (const EventFileWrite &w : entry.planned) {
         std::optional<QByteArray> now;

@@ -56,15 +56,17 @@ public:
     // crash, or is being written): their tasks are as the put-back will
     // make the files.
     static QSet<QString> waitingUids();
-    // A put-back of more files than AtOnce goes on, after a slice, in
-    // steps of the event loop paced as the sync is, the window answering
-    // between them; it is over (its record let go of) once its last file
-    // is written. Another put-back, and any write of the calendar, writes
-    // the rest first; the quit too.
+    // A put-back of more files than AtOnce is written on a thread of its
+    // own, the window answering meanwhile; it is over (its record let go
+    // of) once its last file is written. Another put-back, and any write of
+    // the calendar, waits for the rest first; the quit too.
     static bool isWriting();
     static void finishWriting();
-    // A put-back of this many files at most is written at once.
+    // A put-back of this many files at most is written at once; unless
+    // their texts hold more than PlanApartBytes in all (a series' long
+    // lists, whose merge alone took a second), it is planned at once too.
     static constexpr size_t AtOnce = 16;
+    static constexpr qsizetype PlanApartBytes = 256 * 1024;
 
     // Tells the user what became of a put-back: it could not be merged
     // with another program's writes, or it wrote back a removed event.

@@ -14,11 +14,6 @@
 namespace put_back_journal
 {
 
-QJsonValue textValue(const std::optional<QByteArray> &text)
-{
-    return text ? QJsonValue(QString::fromLatin1(text->toBase64())) : QJsonValue();
-}
-
 std::optional<QByteArray> textOf(const QJsonValue &v)
 {
     if (!v.isString())
@@ -26,33 +21,104 @@ std::optional<QByteArray> textOf(const QJsonValue &v)
     return QByteArray::fromBase64(v.toString().toLatin1());
 }
 
-QJsonObject toJson(const PutBackJournal::Entry &e)
+// The files' texts are written as JSON by hand: a put-back of thousands of
+// files is recorded in Undo's own event, and a JSON document of them took
+// a tenth of a second to build. Read back as any JSON.
+void appendString(QByteArray &out, const QString &s)
 {
-    QJsonArray changes;
-    for (const EventFileChange &c : e.changes)
-        changes.append(QJsonObject{{QStringLiteral("calendar"), c.calendar},
-                                   {QStringLiteral("file"), c.fileName},
-                                   {QStringLiteral("before"), textValue(c.before)},
-                                   {QStringLiteral("after"), textValue(c.after)},
-                                   {QStringLiteral("uids"), QJsonArray::fromStringList(c.uids)}});
-    QJsonArray planned;
-    for (const EventFileWrite &w : e.planned)
-        planned.append(QJsonObject{{QStringLiteral("calendar"), w.calendar},
-                                   {QStringLiteral("file"), w.fileName},
-                                   {QStringLiteral("expect"), textValue(w.expect)},
-                                   {QStringLiteral("text"), textValue(w.text)}});
-    return QJsonObject{{QStringLiteral("id"), e.id},
-                       {QStringLiteral("run"), e.run},
-                       {QStringLiteral("toBefore"), e.toBefore},
-                       {QStringLiteral("changes"), changes},
-                       {QStringLiteral("planned"), planned},
-                       {QStringLiteral("storeAfter"), QJsonObject::fromVariantMap(e.storeAfter)},
-                       {QStringLiteral("waiting"), e.waiting},
-                       {QStringLiteral("saved"), e.saved},
-                       {QStringLiteral("write"), e.write},
-                       {QStringLiteral("tasks"), QJsonArray::fromStringList(e.tasks)},
-                       {QStringLiteral("link"), e.link},
-                       {QStringLiteral("removal"), QJsonObject::fromVariantMap(e.removal)}};
+    out += '"';
+    for (const char c : s.toUtf8()) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (uchar(c) < 0x20) {
+            out += "\\u00";
+            out += QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void appendText(QByteArray &out, const std::optional<QByteArray> &text)
+{
+    if (!text) {
+        out += "null";
+        return;
+    }
+    out += '"';
+    out += text->toBase64();
+    out += '"';
+}
+
+void appendFiles(QByteArray &out, const PutBackJournal::Entry &e)
+{
+    out += "\"changes\":[";
+    for (size_t i = 0; i < e.changes.size(); ++i) {
+        const EventFileChange &c = e.changes[i];
+        out += i ? ",{\"calendar\":" : "{\"calendar\":";
+        appendString(out, c.calendar);
+        out += ",\"file\":";
+        appendString(out, c.fileName);
+        out += ",\"before\":";
+        appendText(out, c.before);
+        out += ",\"after\":";
+        appendText(out, c.after);
+        out += ",\"uids\":[";
+        for (qsizetype u = 0; u < c.uids.size(); ++u) {
+            if (u)
+                out += ',';
+            appendString(out, c.uids[u]);
+        }
+        out += "]}";
+    }
+    out += "],\"planned\":[";
+    for (size_t i = 0; i < e.planned.size(); ++i) {
+        const EventFileWrite &w = e.planned[i];
+        out += i ? ",{\"calendar\":" : "{\"calendar\":";
+        appendString(out, w.calendar);
+        out += ",\"file\":";
+        appendString(out, w.fileName);
+        out += ",\"expect\":";
+        appendText(out, w.expect);
+        out += ",\"text\":";
+        appendText(out, w.text);
+        out += '}';
+    }
+    out += "],";
+}
+
+// The entry's other fields, as a JSON object's text.
+QByteArray restOf(const PutBackJournal::Entry &e)
+{
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("id"), e.id},
+                           {QStringLiteral("run"), e.run},
+                           {QStringLiteral("toBefore"), e.toBefore},
+                           {QStringLiteral("storeAfter"), QJsonObject::fromVariantMap(e.storeAfter)},
+                           {QStringLiteral("waiting"), e.waiting},
+                           {QStringLiteral("saved"), e.saved},
+                           {QStringLiteral("write"), e.write},
+                           {QStringLiteral("tasks"), QJsonArray::fromStringList(e.tasks)},
+                           {QStringLiteral("link"), e.link},
+                           {QStringLiteral("removal"), QJsonObject::fromVariantMap(e.removal)}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray toJson(const std::vector<PutBackJournal::Entry> &entries)
+{
+    QByteArray out = "[";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i)
+            out += ',';
+        const QByteArray rest = restOf(entries[i]);
+        out += '{';
+        appendFiles(out, entries[i]);
+        out += QByteArrayView(rest).sliced(1); // its own "{" left out
+    }
+    out += ']';
+    return out;
 }
 
 PutBackJournal::Entry fromJson(const QJsonObject &o)
@@ -113,13 +179,9 @@ bool write(const std::vector<PutBackJournal::Entry> &entries)
         cache() = Cache{};
         return true;
     }
-    QJsonArray all;
-    for (const PutBackJournal::Entry &e : entries)
-        all.append(toJson(e));
     FileManager::makeAppFolder();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(all).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(toJson(entries)) < 0 || !file.commit()) {
         Log::line(QStringLiteral("calendar: the record of the calendar's files being written could not be "
                                  "written: %@"),
                   file.errorString());

@@ -13,8 +13,10 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSemaphore>
 #include <csignal>
 #include <grp.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +46,8 @@ const QByteArray seriesFile =
     "END:VCALENDAR\r\n";
 
 // The calendar folder on a disk that fills up or fails at a chosen file
-// write (a rename over or an unlink), in a process that may die there.
+// write (a rename over or an unlink), in a process that may die there, or
+// that holds the writer there until the test lets it go on.
 class FaultyDisk : public VdirFileSystem
 {
 public:
@@ -53,6 +56,17 @@ public:
     int killAt = 0;       // the process dies at this write
     int failFrom = 0;     // this write fails, and with a full disk every one after
     bool ioError = false; // one write fails (an I/O error), not a full disk
+    // The write held: reached tells the test the writer is there; it waits
+    // until the test releases go (or gives up after a minute, told by
+    // heldTooLong: a test that waits on the window's thread for a held
+    // writer must fail, not hang).
+    struct Hold {
+        int at = 0;
+        QSemaphore reached;
+        QSemaphore go;
+        bool heldTooLong = false;
+    };
+    std::shared_ptr<Hold> hold = std::make_shared<Hold>();
 
     std::optional<QStringList> list(const QString &directory, QString *error) override
     {
@@ -105,6 +119,10 @@ private:
         ++writes;
         if (killAt > 0 && writes == killAt)
             std::raise(SIGKILL);
+        if (hold->at > 0 && writes == hold->at) {
+            hold->reached.release();
+            hold->heldTooLong = !hold->go.tryAcquire(1, 60000);
+        }
         if (failFrom <= 0 || writes < failFrom || (ioError && writes > failFrom))
             return false;
         *error = ioError ? QStringLiteral("Input/output error") : QStringLiteral("No space left on device");
@@ -899,6 +917,23 @@ protected:
             CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::FutureEvents, true);
         saveStep();
     }
+    // The writer stops at the n-th file it writes from now on: the files
+    // before it are written, none after.
+    void holdAt(int n) { disk.hold->at = disk.writes + n; }
+    // The event loop runs until the writer is held there.
+    bool waitUntilHeld()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!disk.hold->reached.tryAcquire() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return t.elapsed() < 60000;
+    }
+    void letGo()
+    {
+        disk.hold->go.release();
+        EXPECT_FALSE(disk.hold->heldTooLong);
+    }
     // The event loop runs until the put-back is written (or stopped).
     void writeToTheEnd()
     {
@@ -922,22 +957,30 @@ protected:
 };
 } // namespace
 
-// The put-back is written a file a step: meanwhile the record keeps it, an
-// activation deletes none of its tasks, and it is whole at its end.
-TEST_F(ManyPutBacksTest, APutBackOfManyFilesIsWrittenInStepsAndEndsWhole)
+// The put-back is written apart from the window's thread, after the store
+// kept the replay: meanwhile the record keeps it, the window's thread goes
+// on (here: while the writer is held at its middle file), an activation
+// deletes none of its tasks, and it is whole at its end.
+TEST_F(ManyPutBacksTest, APutBackOfManyFilesIsWrittenApartAndEndsWhole)
 {
     startOverWithMany();
     launch();
     ASSERT_EQ(int(calls().size()), Many);
     deleteCalls();
     ASSERT_EQ(callFiles(), 0);
+    holdAt(Many / 2);
     ASSERT_TRUE(log()->undo());
     EXPECT_TRUE(CalendarFileUndo::isWriting());
-    EXPECT_LT(callFiles(), Many) << "not in one event";
+    EXPECT_EQ(callFiles(), 0) << "nothing renamed in Undo's own event";
     EXPECT_TRUE(waits());
     saveStep();
+    ASSERT_TRUE(waitUntilHeld());
+    EXPECT_EQ(callFiles(), Many / 2 - 1);
+    EXPECT_TRUE(CalendarFileUndo::isWriting());
     sync();
     EXPECT_EQ(int(calls().size()), Many) << "an activation meanwhile deletes nothing";
+    EXPECT_TRUE(waits());
+    letGo();
     writeToTheEnd();
     EXPECT_FALSE(CalendarFileUndo::isWriting());
     EXPECT_FALSE(waits());
@@ -946,8 +989,10 @@ TEST_F(ManyPutBacksTest, APutBackOfManyFilesIsWrittenInStepsAndEndsWhole)
     expectCalls(Many);
 }
 
-// A change that touches the files while they are written in steps comes
-// after them, never between: an edit of a task put back, Redo.
+// A change that touches the files while the writer writes them comes after
+// them, never between: an edit of a task put back, Redo (the writer is let
+// go on from its middle file just before it; nothing it wrote is taken in
+// yet).
 TEST_F(ManyPutBacksTest, AChangeWhileAPutBackIsWrittenComesAfterIt)
 {
     for (const bool redo : {false, true}) {
@@ -955,8 +1000,11 @@ TEST_F(ManyPutBacksTest, AChangeWhileAPutBackIsWrittenComesAfterIt)
         startOverWithMany();
         launch();
         deleteCalls();
+        holdAt(Many / 2);
         ASSERT_TRUE(log()->undo());
         saveStep();
+        ASSERT_TRUE(waitUntilHeld());
+        letGo();
         ASSERT_TRUE(CalendarFileUndo::isWriting());
         if (redo) {
             ASSERT_TRUE(log()->redo());
@@ -997,17 +1045,21 @@ TEST_F(ManyPutBacksTest, KilledChild)
     deleteCalls();
     disk.killAt = disk.writes + args[1].toInt();
     ASSERT_TRUE(log()->undo());
+    // 0: killed before the store kept the replay (the put-back recorded).
+    if (args[1].toInt() == 0)
+        std::raise(SIGKILL);
     saveStep();
     writeToTheEnd();
     ASSERT_TRUE(false) << "the process was to die at its write";
 }
 
-// Killed at its first write (inside Undo, before the store kept it) or part
-// way (the store kept the tasks put back): after the next launch the files
-// are as before Undo or as after it, and the store agrees.
+// Killed at its first write, part way or at its last (the store kept the
+// tasks put back before the first): after the next launch the put-back is
+// finished, and the store agrees. Killed before the store kept them (0):
+// nothing of it is left.
 TEST_F(ManyPutBacksTest, KilledPartWayItIsWholeAfterTheNextLaunch)
 {
-    for (const int n : {1, 2, Many / 2, Many}) {
+    for (const int n : {0, 1, 2, Many / 2, Many}) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         startOverWithMany();
         QProcess child;
@@ -1026,7 +1078,7 @@ TEST_F(ManyPutBacksTest, KilledPartWayItIsWholeAfterTheNextLaunch)
         writeToTheEnd();
         EXPECT_FALSE(waits());
         sync();
-        expectCalls(n == 1 ? 0 : Many);
+        expectCalls(n == 0 ? 0 : Many);
     }
 }
 
@@ -1059,5 +1111,117 @@ TEST_F(ManyPutBacksTest, AFailedWritePartWayIsToldAndWaits)
     EXPECT_EQ(failures.size(), 1) << lines(failures);
     sync();
     expectCalls(Many);
+}
+} // namespace whole_writes_test
+
+namespace whole_writes_test
+{
+// The record as the next launch reads it: every name and text as it was
+// written (quotes, backslashes, control characters, other scripts; texts
+// absent, empty or not text at all).
+TEST_F(WholeWritesTest, TheRecordIsReadBackAsItWasWritten)
+{
+    startOver();
+    PutBackJournal::Entry entry;
+    entry.id = QStringLiteral("id-1");
+    entry.run = QStringLiteral("an earlier run");
+    entry.toBefore = true;
+    entry.changes = {
+        {QStringLiteral("wo\"rk\\"),
+         QStringLiteral("a\nb\tc\x01.ics"),
+         QByteArray("BEGIN:VCALENDAR\r\n"),
+         std::nullopt,
+         {QStringLiteral("uid-\"1\""), QStringLiteral("ünï")}},
+        {QStringLiteral("日本"), QStringLiteral("plain.ics"), QByteArray(), QByteArray("\0\xff\x80", 3), {}},
+    };
+    entry.planned = {
+        {QStringLiteral("wo\"rk\\"), QStringLiteral("a\nb\tc\x01.ics"), std::nullopt, QByteArray("text")}};
+    entry.storeAfter = {{QStringLiteral("t1|deleted"), false},
+                        {QStringLiteral("t1|3"), QStringLiteral("vGym")}};
+    entry.waiting = true;
+    entry.tasks = {QStringLiteral("t1")};
+    ASSERT_TRUE(PutBackJournal::put(entry));
+    // The file as found at the next launch (the cache of this run set aside
+    // by a size of its own).
+    QFile file(PutBackJournal::path());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write("\n"), 1);
+    file.close();
+
+    const std::vector<PutBackJournal::Entry> read = PutBackJournal::entries();
+    ASSERT_EQ(read.size(), 1u);
+    const PutBackJournal::Entry &e = read.front();
+    EXPECT_EQ(e.id, entry.id);
+    EXPECT_EQ(e.run, entry.run);
+    EXPECT_TRUE(e.toBefore);
+    EXPECT_TRUE(e.waiting);
+    EXPECT_EQ(e.tasks, entry.tasks);
+    EXPECT_EQ(e.storeAfter, entry.storeAfter);
+    ASSERT_EQ(e.changes.size(), entry.changes.size());
+    for (size_t i = 0; i < e.changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e.changes[i].calendar, entry.changes[i].calendar);
+        EXPECT_EQ(e.changes[i].fileName, entry.changes[i].fileName);
+        EXPECT_EQ(e.changes[i].before, entry.changes[i].before);
+        EXPECT_EQ(e.changes[i].after, entry.changes[i].after);
+        EXPECT_EQ(e.changes[i].uids, entry.changes[i].uids);
+    }
+    ASSERT_EQ(e.planned.size(), 1u);
+    EXPECT_EQ(e.planned[0].calendar, entry.planned[0].calendar);
+    EXPECT_EQ(e.planned[0].fileName, entry.planned[0].fileName);
+    EXPECT_EQ(e.planned[0].expect, std::nullopt);
+    EXPECT_EQ(e.planned[0].text, QByteArray("text"));
+    PutBackJournal::remove(entry.id);
+    EXPECT_FALSE(waits());
+}
+} // namespace whole_writes_test
+
+namespace whole_writes_test
+{
+// Undo of "Delete This Task Only" in a series with thousands of EXDATE
+// lines, after another program added one: the file is read and merged
+// apart from the window (nothing is written in Undo's own event), the
+// occurrence comes back and the other program's line stays.
+TEST_F(ManyPutBacksTest, AFileOfLongListsIsMergedApartFromTheWindow)
+{
+    startOver();
+    QFile::remove(root + QStringLiteral("/work/gym.ics"));
+    QByteArray exdates;
+    for (QDate day(1990, 1, 1); exdates.size() <= CalendarFileUndo::PlanApartBytes; day = day.addDays(1))
+        exdates += "EXDATE:" + day.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T090000Z\r\n";
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\n"
+                            "BEGIN:VEVENT\r\nUID:long\r\nSUMMARY:Long\r\nDTSTART:20261209T090000Z\r\n"
+                            "DTEND:20261209T100000Z\r\nRRULE:FREQ=WEEKLY;COUNT=10\r\n";
+    write(QStringLiteral("work/long.ics"), head + exdates + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    launch();
+    EntityTask *task = taskOn(12, 16);
+    ASSERT_NE(task, nullptr);
+    CalendarEvent::removeEventCalendarFromTask(task, RepeatSpan::ThisEvent, true);
+    saveStep();
+    ASSERT_EQ(taskOn(12, 16), nullptr);
+    // Another program takes out 23 December as well.
+    auto text = [this] {
+        QFile f(root + QStringLiteral("/work/long.ics"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QByteArray other = text();
+    ASSERT_TRUE(other.contains("EXDATE:20261216T090000Z"));
+    other.replace("END:VEVENT", "EXDATE:20261223T090000Z\r\nEND:VEVENT");
+    write(QStringLiteral("work/long.ics"), other);
+
+    ASSERT_TRUE(log()->undo());
+    EXPECT_TRUE(CalendarFileUndo::isWriting());
+    EXPECT_EQ(text(), other) << "nothing written in Undo's own event";
+    saveStep();
+    writeToTheEnd();
+    EXPECT_FALSE(waits());
+    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+    const QByteArray now = text();
+    EXPECT_FALSE(now.contains("EXDATE:20261216T090000Z"));
+    EXPECT_TRUE(now.contains("EXDATE:20261223T090000Z"));
+    EXPECT_TRUE(now.contains(exdates.left(200)));
+    sync();
+    ASSERT_NE(taskOn(12, 16), nullptr);
+    EXPECT_EQ(taskOn(12, 23), nullptr);
 }
 } // namespace whole_writes_test

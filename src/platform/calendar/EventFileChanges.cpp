@@ -1,5 +1,6 @@
 #include "platform/calendar/EventFileChanges.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace
@@ -25,14 +26,17 @@ EventFileChanges *EventFileChanges::current()
 std::vector<EventFileChange> EventFileChanges::merged(const std::vector<EventFileChange> &inOrder)
 {
     std::vector<EventFileChange> out;
+    // Each file's place in out: a step of thousands of files is merged in
+    // Undo's own event.
+    QHash<std::pair<QString, QString>, size_t> places;
     for (const EventFileChange &c : inOrder) {
-        auto same = std::find_if(out.begin(), out.end(), [&c](const EventFileChange &o) {
-            return o.calendar == c.calendar && o.fileName == c.fileName;
-        });
-        if (same == out.end()) {
+        const auto place = places.constFind(std::pair(c.calendar, c.fileName));
+        if (place == places.constEnd()) {
+            places.insert(std::pair(c.calendar, c.fileName), out.size());
             out.push_back(c);
             continue;
         }
+        EventFileChange *same = &out[*place];
         same->after = c.after;
         for (const QString &uid : c.uids)
             if (!same->uids.contains(uid))

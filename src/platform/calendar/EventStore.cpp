@@ -23,44 +23,71 @@ using namespace event_store;
 PutBackPlan EventStore::planPutBack(const std::vector<EventFileChange> &changes, bool toBefore)
 {
     PutBackPlan plan;
-    // Each file as it is now, where it is now.
-    struct Now {
-        QString calendar;
-        QString fileName;
-        std::optional<QByteArray> text;
-        bool standsElsewhere = false;
-    };
-    std::vector<Now> nows;
-    bool refreshed = false;
+    std::vector<PutBackFile> nows;
+    const FileReader read = [this](const QString &calendar, const QString &fileName,
+                                   std::optional<QByteArray> *text,
+                                   QString *error) { return readFileText(calendar, fileName, text, error); };
+    if (!readPutBackFiles(changes, read, &nows, &plan.unreadable) ||
+        (needsLookingFor(changes, nows) && !lookElsewhere(changes, &nows, &plan.unreadable)))
+        return plan;
+    return mergePutBack(changes, toBefore, nows);
+}
+
+bool EventStore::readPutBackFiles(const std::vector<EventFileChange> &changes, const FileReader &read,
+                                  std::vector<PutBackFile> *files, QString *error)
+{
+    files->clear();
     for (const EventFileChange &c : changes) {
-        Now n{c.calendar, c.fileName, std::nullopt};
-        QString error;
-        if (!readFileText(c.calendar, c.fileName, &n.text, &error)) {
-            plan.unreadable = error;
-            return plan;
-        }
-        if (!n.text && (c.before || c.after)) {
-            // Another program may hold the event under a name of its own (a
-            // copy written back, the file renamed): found by its UID.
-            if (!refreshed)
-                refresh();
-            refreshed = true;
-            if (const auto held = fileHolding(c.uids, changes)) {
-                n.calendar = held->first;
-                n.fileName = held->second;
-                n.standsElsewhere = true;
-                if (!readFileText(n.calendar, n.fileName, &n.text, &error)) {
-                    plan.unreadable = error;
-                    return plan;
-                }
-            }
-        }
-        nows.push_back(std::move(n));
+        PutBackFile n{c.calendar, c.fileName, std::nullopt};
+        if (!read(c.calendar, c.fileName, &n.text, error))
+            return false;
+        files->push_back(std::move(n));
     }
+    return true;
+}
+
+bool EventStore::needsLookingFor(const std::vector<EventFileChange> &changes,
+                                 const std::vector<PutBackFile> &files)
+{
+    for (size_t i = 0; i < changes.size(); ++i)
+        if (!files[i].text && (changes[i].before || changes[i].after))
+            return true;
+    return false;
+}
+
+bool EventStore::lookElsewhere(const std::vector<EventFileChange> &changes, std::vector<PutBackFile> *files,
+                               QString *error)
+{
+    bool refreshed = false;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const EventFileChange &c = changes[i];
+        PutBackFile &n = (*files)[i];
+        if (n.text || !(c.before || c.after))
+            continue;
+        // Another program may hold the event under a name of its own (a
+        // copy written back, the file renamed): found by its UID.
+        if (!refreshed)
+            refresh();
+        refreshed = true;
+        if (const auto held = fileHolding(c.uids, changes)) {
+            n.calendar = held->first;
+            n.fileName = held->second;
+            n.standsElsewhere = true;
+            if (!readFileText(n.calendar, n.fileName, &n.text, error))
+                return false;
+        }
+    }
+    return true;
+}
+
+PutBackPlan EventStore::mergePutBack(const std::vector<EventFileChange> &changes, bool toBefore,
+                                     const std::vector<PutBackFile> &nows)
+{
+    PutBackPlan plan;
     QStringList removedSince;
     for (size_t i = 0; i < changes.size(); ++i) {
         const EventFileChange &c = changes[i];
-        const Now &n = nows[i];
+        const PutBackFile &n = nows[i];
         std::optional<QByteArray> from = toBefore ? c.after : c.before;
         const std::optional<QByteArray> &to = toBefore ? c.before : c.after;
         std::optional<QByteArray> now = n.text;

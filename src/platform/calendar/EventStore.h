@@ -127,6 +127,30 @@ public:
     // removed, and then nothing else is written either (a conflict); one
     // found under another name (by its UIDs) is changed where it is.
     PutBackPlan planPutBack(const std::vector<EventFileChange> &changes, bool toBefore);
+    // planPutBack in three parts, so that the files of thousands of changes
+    // are read and merged apart from the window: their texts read (any
+    // thread), the missing ones looked for under other names (the store's
+    // thread; only when needsLookingFor), then merged (any thread).
+    struct PutBackFile {
+        QString calendar;
+        QString fileName;
+        std::optional<QByteArray> text;
+        bool standsElsewhere = false;
+    };
+    // Reads a calendar's file as readFileText does, on any thread, apart
+    // from the store's own state.
+    using FileReader = std::function<bool(const QString &calendarIdentifier, const QString &fileName,
+                                          std::optional<QByteArray> *text, QString *error)>;
+    // Empty: the store reads its files on its own thread only.
+    virtual FileReader fileReader() { return {}; }
+    static bool readPutBackFiles(const std::vector<EventFileChange> &changes, const FileReader &read,
+                                 std::vector<PutBackFile> *files, QString *error);
+    static bool needsLookingFor(const std::vector<EventFileChange> &changes,
+                                const std::vector<PutBackFile> &files);
+    bool lookElsewhere(const std::vector<EventFileChange> &changes, std::vector<PutBackFile> *files,
+                       QString *error);
+    static PutBackPlan mergePutBack(const std::vector<EventFileChange> &changes, bool toBefore,
+                                    const std::vector<PutBackFile> &files);
     // What a calendar's file holds now (nothing: no such file); false, with
     // the reason, when it cannot be read.
     // The calendar and name of a file holding one of the UIDs, other than
@@ -153,18 +177,21 @@ public:
         return false;
     }
 
-    // writeFiles a few files at a time, for a write of thousands that
+    // writeFiles apart from the caller, for a write of thousands that
     // would hold the window: begun here (false: nothing can be written,
-    // nothing was), then written by writeFilesStep until it answers Done
-    // or Failed. Each file is checked as writeFiles checks it just before
-    // it is written; one that fails stops the rest (the files before it
-    // stay written). Meanwhile any other write, or read of a file to edit
-    // it, first writes the rest: nothing interleaves with it.
+    // nothing was), then followed by writeFilesStep until it answers Done
+    // or Failed; after a step that answers More, progressed is called (on
+    // this thread, from its event loop) once there is more to follow.
+    // Each file is checked as writeFiles checks it just before it is
+    // written; one that fails stops the rest (the files before it stay
+    // written). Meanwhile any other write, or read of a file to edit it,
+    // first waits for the rest: nothing interleaves with it.
     enum class FilesStep { More, Done, Failed };
     // (Here: written whole at once, the outcome told by the first step.)
-    virtual bool beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error)
+    virtual bool beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error,
+                                 std::function<void()> progressed)
     {
-        (void)error;
+        (void)error, (void)progressed;
         m_filesResult = writeFiles(files, &m_filesError);
         return true;
     }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <limits>
 #include <utility>
 
@@ -123,10 +125,50 @@ VdirEventStore::VdirEventStore(const QString &root, VdirFileSystem *files,
 {
 }
 
+// A write in steps and its writer: the files in order, where each goes,
+// and what the writer did of them, handed over under the lock.
+struct VdirEventStore::FilesWriting {
+    // What one file became: written (its stat and tree, or removed), or
+    // left as it was since it held its text already.
+    struct Written {
+        size_t index = 0;
+        bool changed = false;
+        VdirFileSystem::FileStat stat;
+        std::shared_ptr<const IcalEventFile> parsed;
+    };
+    std::vector<EventFileWrite> files;
+    std::vector<QString> paths;
+    std::function<void()> progressed;
+    QSemaphore done; // released once the writer is done
+    QMutex mutex;
+    // Under the lock: what the writer wrote, not yet handed over; whether
+    // it is done, and how; whether a step waits to be told of more.
+    std::vector<Written> written;
+    bool ended = false;
+    bool ok = true;
+    QString error;
+    bool awaited = false;
+    // The store's own: handed over, not yet taken in; all taken in.
+    std::deque<Written> taking;
+    bool over = false;
+
+    // Tells the store's thread, once, that there is more to follow.
+    void tell()
+    {
+        awaited = false;
+        if (QCoreApplication *app = QCoreApplication::instance(); app && progressed)
+            QMetaObject::invokeMethod(app, progressed, Qt::QueuedConnection);
+    }
+};
+
 VdirEventStore::~VdirEventStore()
 {
     if (m_lastChunk)
         m_lastChunk->waitUntil(QDeadlineTimer(QDeadlineTimer::Forever));
+    if (m_filesWriting) {
+        m_filesWriting->done.acquire();
+        m_filesWriting->done.release();
+    }
 }
 
 QString VdirEventStore::defaultRoot()
@@ -2027,6 +2069,37 @@ bool VdirEventStore::readFileText(const QString &calendarIdentifier, const QStri
     return readFileNow(calendarIdentifier, fileName, text, error);
 }
 
+EventStore::FileReader VdirEventStore::fileReader()
+{
+    ensureScanned();
+    QHash<QString, QString> paths;
+    for (const CalendarFolder &f : m_calendars)
+        paths.insert(f.calendar.identifier, f.path);
+    return [paths, files = m_files](const QString &calendarIdentifier, const QString &fileName,
+                                    std::optional<QByteArray> *text, QString *error) {
+        QString ignored;
+        QString &message = error ? *error : ignored;
+        const auto folder = paths.constFind(calendarIdentifier);
+        if (folder == paths.constEnd()) {
+            message = QStringLiteral("The calendar \"%1\" does not exist.").arg(calendarIdentifier);
+            return false;
+        }
+        const QString path = *folder + QLatin1Char('/') + fileName;
+        bool missing = false;
+        text->reset();
+        if (files->stat(path, &missing)) {
+            VdirFileSystem::FileStat st;
+            *text = files->read(path, MaxFileSize, &st, &message);
+            return text->has_value();
+        }
+        if (!missing) {
+            message = QStringLiteral("Cannot read %1.").arg(path);
+            return false;
+        }
+        return true;
+    };
+}
+
 bool VdirEventStore::readFileNow(const QString &calendarIdentifier, const QString &fileName,
                                  std::optional<QByteArray> *text, QString *error)
 {
@@ -2120,65 +2193,168 @@ bool VdirEventStore::writeFiles(const std::vector<EventFileWrite> &files, QStrin
     return ok;
 }
 
-bool VdirEventStore::beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error)
+// The writer: each file checked as writeFiles checks it, then written; the
+// first that fails stops the rest.
+void VdirEventStore::writeFilesApart(const std::shared_ptr<FilesWriting> &writing, VdirFileSystem *files)
+{
+    using Written = FilesWriting::Written;
+    QString error;
+    bool ok = true;
+    for (size_t i = 0; i < writing->files.size() && ok; ++i) {
+        const EventFileWrite &w = writing->files[i];
+        const QString &path = writing->paths[i];
+        Written out;
+        out.index = i;
+        bool missing = false;
+        std::optional<QByteArray> now;
+        if (files->stat(path, &missing)) {
+            VdirFileSystem::FileStat read;
+            now = files->read(path, VdirEventStore::MaxFileSize, &read, &error);
+            ok = now.has_value();
+        } else if (!missing) {
+            error = QStringLiteral("Cannot read %1.").arg(path);
+            ok = false;
+        }
+        const bool held = ok && now == w.text;
+        if (ok && !held && now != w.expect) {
+            error = QStringLiteral("%1 changed since; it was left as it is.").arg(path);
+            ok = false;
+        }
+        if (ok && !held) {
+            out.changed = true;
+            if (w.text) {
+                out.parsed = IcalEventFile::parse(*w.text, &error);
+                ok = out.parsed && files->writeAtomically(path, *w.text, &out.stat, &error);
+            } else {
+                ok = files->removeFile(path, &error);
+            }
+        }
+        if (!ok)
+            break;
+        QMutexLocker lock(&writing->mutex);
+        writing->written.push_back(std::move(out));
+        if (writing->awaited)
+            writing->tell();
+    }
+    {
+        QMutexLocker lock(&writing->mutex);
+        writing->ended = true;
+        writing->ok = ok;
+        writing->error = error;
+        if (writing->awaited)
+            writing->tell();
+    }
+    writing->done.release();
+}
+
+namespace
+{
+// One writer for every store, so that two writes never interleave.
+QThreadPool &filesWriter()
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool; // outlives every store
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+} // namespace
+
+bool VdirEventStore::beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error,
+                                     std::function<void()> progressed)
 {
     finishFilesSteps();
     // The last one's outcome was never asked for: it is over all the same.
-    m_filesSteps.reset();
+    m_filesWriting.reset();
     ensureScanned();
     QString ignored;
     QString &message = error ? *error : ignored;
-    for (const EventFileWrite &w : files)
+    auto writing = std::make_shared<FilesWriting>();
+    for (const EventFileWrite &w : files) {
         if (!writableFolder(w.calendar, &message))
             return false;
-    m_filesSteps.emplace();
-    m_filesSteps->files = files;
+        // Nothing is staged meanwhile: every save waits for the writer.
+        if (pendingFor(w.calendar, w.fileName)) {
+            message = QStringLiteral("A change of %1 waits to be written.").arg(w.fileName);
+            return false;
+        }
+        writing->paths.push_back(folder(w.calendar)->path + QLatin1Char('/') + w.fileName);
+    }
+    writing->files = files;
+    writing->progressed = std::move(progressed);
+    m_filesWriting = writing;
+    filesWriter().start([writing, fs = m_files] { writeFilesApart(writing, fs); });
     return true;
 }
 
 EventStore::FilesStep VdirEventStore::writeFilesStep(QDeadlineTimer deadline, QString *error)
 {
-    if (!m_filesSteps) {
+    if (!m_filesWriting) {
         if (error)
             *error = QStringLiteral("No write of the calendar's files is under way.");
         return FilesStep::Failed;
     }
-    if (!m_filesSteps->over)
-        writeSomeFiles(deadline);
-    if (!m_filesSteps->over)
+    if (!takeWrittenFiles(deadline))
         return FilesStep::More;
-    const FilesSteps ended = std::move(*m_filesSteps);
-    m_filesSteps.reset();
-    if (!ended.ok && error)
-        *error = ended.error;
-    return ended.ok ? FilesStep::Done : FilesStep::Failed;
+    const std::shared_ptr<FilesWriting> ended = std::exchange(m_filesWriting, nullptr);
+    if (!ended->ok && error)
+        *error = ended->error;
+    return ended->ok ? FilesStep::Done : FilesStep::Failed;
 }
 
-void VdirEventStore::writeSomeFiles(QDeadlineTimer deadline)
+bool VdirEventStore::isWritingFiles() const
 {
-    FilesSteps &steps = *m_filesSteps;
-    ++m_generation;
-    for (bool first = true; steps.next < steps.files.size() && (first || !deadline.hasExpired());
-         first = false) {
-        const EventFileWrite &w = steps.files[steps.next];
-        Put put;
-        if (!checkPut(w, &put, &steps.error) || !makePut(w, put, &steps.error)) {
-            steps.ok = false;
-            break;
-        }
-        ++steps.next;
+    return m_filesWriting && !m_filesWriting->over;
+}
+
+bool VdirEventStore::takeWrittenFiles(QDeadlineTimer deadline)
+{
+    FilesWriting &writing = *m_filesWriting;
+    if (writing.over)
+        return true;
+    if (deadline.isForever()) {
+        writing.done.acquire();
+        writing.done.release();
     }
-    steps.over = !steps.ok || steps.next == steps.files.size();
+    bool ended = false;
+    {
+        QMutexLocker lock(&writing.mutex);
+        std::move(writing.written.begin(), writing.written.end(), std::back_inserter(writing.taking));
+        writing.written.clear();
+        ended = writing.ended;
+    }
+    ++m_generation;
+    for (bool first = true; !writing.taking.empty() && (first || !deadline.hasExpired()); first = false) {
+        const FilesWriting::Written &done = writing.taking.front();
+        const EventFileWrite &w = writing.files[done.index];
+        if (done.changed && !w.text)
+            forgetFile(w.calendar, w.fileName);
+        else if (done.changed)
+            adoptOwnWrite(w.calendar, w.fileName, done.stat, done.parsed);
+        writing.taking.pop_front();
+    }
     for (CalendarFolder &f : m_calendars)
         updateReadErrors(&f);
     if (m_indexDirty)
         rebuildUidIndex();
+    if (ended && writing.taking.empty()) {
+        writing.over = true;
+        return true;
+    }
+    // More to follow: what is handed over already, or what the writer
+    // writes next.
+    QMutexLocker lock(&writing.mutex);
+    writing.awaited = true;
+    if (!writing.taking.empty() || !writing.written.empty() || writing.ended)
+        writing.tell();
+    return false;
 }
 
 void VdirEventStore::finishFilesSteps()
 {
-    if (isWritingFiles())
-        writeSomeFiles(QDeadlineTimer(QDeadlineTimer::Forever));
+    if (m_filesWriting)
+        takeWrittenFiles(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 std::optional<SystemCalendar> VdirEventStore::createCalendar(const QString &sourceIdentifier,

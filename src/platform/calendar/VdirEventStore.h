@@ -27,7 +27,8 @@ public:
     explicit VdirEventStore(const QString &root = defaultRoot(),
                             VdirFileSystem *files = &VdirFileSystem::standard(),
                             std::unique_ptr<VdirFolderWatch> watch = std::make_unique<VdirFolderWatch>());
-    // Waits for a chunk still read on another thread.
+    // Waits for a chunk still read, and for files still written, on other
+    // threads.
     ~VdirEventStore() override;
 
     // $XDG_DATA_HOME/calendars
@@ -77,16 +78,23 @@ public:
     bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
     bool readFileText(const QString &calendarIdentifier, const QString &fileName,
                       std::optional<QByteArray> *text, QString *error) override;
+    // Reads the calendars' folders as they are now, through the same files.
+    FileReader fileReader() override;
     bool writeFiles(const std::vector<EventFileWrite> &files, QString *error) override;
     void setNamedCalendars(std::function<QList<SystemCalendar>()> named) override
     {
         m_named = std::move(named);
     }
     bool calendarsListed() const override { return !m_rootUnlisted; }
-    bool beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error) override;
+    // The files are checked and written one after the other on a thread of
+    // their own (each rename and folder sync waits on the disk); the steps
+    // take in what it wrote.
+    bool beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error,
+                         std::function<void()> progressed) override;
     FilesStep writeFilesStep(QDeadlineTimer deadline, QString *error) override;
-    // A write begun by beginWriteFiles still has files to write.
-    bool isWritingFiles() const { return m_filesSteps && !m_filesSteps->over; }
+    // A write begun by beginWriteFiles is not over (files to write, or what
+    // was written still to be taken in).
+    bool isWritingFiles() const;
     std::optional<SystemCalendar> createCalendar(const QString &sourceIdentifier, const QString &title,
                                                  QString *error) override;
     bool renameCalendar(const QString &identifier, const QString &title, QString *error) override;
@@ -154,22 +162,16 @@ protected:
     // readFileText without writing first what a write in steps has left.
     bool readFileNow(const QString &calendarIdentifier, const QString &fileName,
                      std::optional<QByteArray> *text, QString *error);
-    // A write in steps (beginWriteFiles): the files, the next one, how it
-    // ended once over.
-    struct FilesSteps {
-        // Declared, so that the optional below sees it constructible while
-        // this class is still being defined.
-        FilesSteps() {}
-        std::vector<EventFileWrite> files;
-        size_t next = 0;
-        bool over = false;
-        bool ok = true;
-        QString error;
-    };
-    std::optional<FilesSteps> m_filesSteps;
-    // Writes files of it until the deadline has passed (one at least).
-    void writeSomeFiles(QDeadlineTimer deadline);
-    // Writes what it has left now, before anything else touches the files.
+    // A write in steps (beginWriteFiles), shared with the thread that
+    // writes its files (writeFilesApart).
+    struct FilesWriting;
+    std::shared_ptr<FilesWriting> m_filesWriting;
+    static void writeFilesApart(const std::shared_ptr<FilesWriting> &writing, VdirFileSystem *files);
+    // Takes in what the writer wrote until the deadline has passed (one
+    // file at least); true once it is over and all is taken in.
+    bool takeWrittenFiles(QDeadlineTimer deadline);
+    // Waits for the writer and takes in all it wrote, before anything else
+    // touches the files.
     void finishFilesSteps();
 
     // A file change waiting for the commit.
