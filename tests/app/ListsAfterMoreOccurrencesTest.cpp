@@ -132,7 +132,7 @@ TEST(ListsAfterMoreOccurrences, TheListOnShowListsWhatItsBadgeCounts)
 
             const int after = badge(title);
             EXPECT_GT(after, before) << "the raise brought in more occurrences";
-            ASSERT_EQ(main->listOnShow(), list);
+            ASSERT_EQ(main->listOnShow(), list) << "now on show: " << main->listTitle().toStdString();
             EXPECT_EQ(taskRows(list), after) << "the list on show";
 
             // Chosen again, after another list.

@@ -527,12 +527,22 @@ TEST_F(AppDelegateTest, AStoreSwitchLeavesTheNotificationsOfTheActiveStoresTasks
     StoreStacks::switchTo(StoreStacks::Sample);
     taskWithAlert(QStringLiteral("Sample"), Clock::now().addDays(2));
     ASSERT_TRUE(DBWorker::saveContext().ok());
-    QTest::qWait(20);
+    // The alerts are set again in an event after the save or the switch; a
+    // loaded machine may take longer than a fixed wait.
+    const auto onlyAlertOf = [&](const QString &title) {
+        return QTest::qWaitFor(
+            [&] {
+                const auto scheduled = center.scheduledNotifications();
+                return scheduled.size() == 1 && scheduled[0].subtitle == title;
+            },
+            3000);
+    };
+    onlyAlertOf(QStringLiteral("Sample"));
     ASSERT_EQ(center.scheduledNotifications().size(), 1);
     EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("Sample"));
 
     StoreStacks::switchTo(StoreStacks::User);
-    QTest::qWait(20);
+    onlyAlertOf(QStringLiteral("Mine"));
     ASSERT_EQ(center.scheduledNotifications().size(), 1);
     EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("Mine"));
 }

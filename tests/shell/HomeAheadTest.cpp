@@ -298,3 +298,18 @@ TEST_F(HomeAheadTest, NothingIsMadeAheadOnceTheFirstRowWasSelected)
     window->prepareFirstRow();
     EXPECT_EQ(window->preparedList(), nullptr) << "the first row's selection came already";
 }
+
+// A row the user chooses before the window selects its first row stays on
+// show: the window's own selection, due later, never takes it away.
+TEST_F(HomeAheadTest, ARowChosenBeforeTheFirstRowsSelectionStays)
+{
+    MainWindowController::setSelectDelay(50);
+    open();
+    // Calendar has no screen in this fixture: the list area stays empty.
+    ASSERT_TRUE(window->selectSidebarItem({QStringLiteral("Calendar")}));
+    window->prepareFirstRow();
+    EXPECT_EQ(window->preparedList(), nullptr) << "nothing made ahead for a row not wanted";
+    QTest::qWait(300); // well past the window's own selection
+    EXPECT_EQ(window->listOnShow(), nullptr);
+    EXPECT_NE(window->listTitle(), QLatin1String("Home"));
+}

@@ -263,6 +263,9 @@ void MainWindowController::selectFirstRowLater()
 {
     m_firstRowPending = true;
     Delayed::perform(this, g_selectDelayMs, [this] {
+        // A row the user chose meanwhile stays.
+        if (!m_firstRowPending)
+            return;
         m_firstRowPending = false;
         if (QTreeWidgetItem *first = m_outline->topLevelItem(0)) {
             m_outline->clearSelection();
@@ -514,6 +517,7 @@ void MainWindowController::outlineViewSelectionDidChange()
     if (selected.isEmpty())
         return;
     const SidebarItem item = OutlineViewExtended::sidebarItem(selected.first());
+    m_firstRowPending = false;
     const QString parent = m_model.parentOf(item);
     const bool people =
         parent == QLatin1String("Contacts") && (item.group || item.title == QLatin1String("People"));
