@@ -1189,10 +1189,10 @@ private:
 // as one sort on numbers: the ranks of the full and first names, then the
 // primary key. The names are read a part at a time if need be (add): ten
 // thousand contacts' took longer than a frame.
-class ContactOrder
+class NameRankOrder
 {
 public:
-    explicit ContactOrder(std::vector<EntityContacts *> contacts)
+    explicit NameRankOrder(std::vector<EntityContacts *> contacts)
         : m_contacts(std::move(contacts)), m_order(StoreHooks::displayOrder())
     {
         m_keys.reserve(m_contacts.size());
@@ -1329,7 +1329,7 @@ SlotRanks &contactRanks()
                            [](const ObjectStore &s) {
                                std::vector<Record *> out;
                                for (EntityContacts *c :
-                                    ContactOrder(s.all<EntityContacts>().toVector()).finish())
+                                    NameRankOrder(s.all<EntityContacts>().toVector()).finish())
                                    out.push_back(c);
                                return out;
                            });
@@ -1700,7 +1700,7 @@ bool DBWorker::prepareContactOrder(int stepMs)
     // The order being made, and what from; the lists run on the main
     // thread only.
     static std::optional<SlotRanks::Source> from;
-    static std::unique_ptr<ContactOrder> order;
+    static std::unique_ptr<NameRankOrder> order;
     ObjectStore *s = store();
     if (!s) {
         from.reset();
@@ -1715,7 +1715,7 @@ bool DBWorker::prepareContactOrder(int stepMs)
         if (ranks.holds(now))
             return false;
         from = std::move(now);
-        order = std::make_unique<ContactOrder>(s->all<EntityContacts>().toVector());
+        order = std::make_unique<NameRankOrder>(s->all<EntityContacts>().toVector());
     }
     QElapsedTimer step;
     step.start();
