@@ -508,17 +508,23 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
         if (worked && deadline.hasExpired())
             return false;
         if (ahead.reading) {
-            // The events of small files come out of their trees here (a
-            // large file's were read out on the reading thread).
+            // The events were read out on the reading thread too: a chunk
+            // of files of a thousand events each held the window ~80 ms.
             if (!ahead.reading->waitUntil(deadline))
                 return false;
-            const std::shared_ptr<ReadChunk> chunk = std::exchange(ahead.reading, nullptr);
-            if (!chunk->listed.isEmpty()) {
+            if (!ahead.reading->listed.isEmpty()) {
+                const std::shared_ptr<ReadChunk> chunk = std::exchange(ahead.reading, nullptr);
                 takeListedAhead(ahead, *chunk);
                 continue;
             }
-            for (size_t i = 0; i < chunk->paths.size(); ++i)
-                ahead.parses.insert(chunk->paths[i], parseRead(std::move(chunk->reads[i])));
+            // A file at a time, so that a chunk of large files spans steps.
+            ReadChunk &chunk = *ahead.reading;
+            for (; chunk.taken < chunk.paths.size(); ++chunk.taken, worked = true) {
+                if (worked && deadline.hasExpired())
+                    return false;
+                ahead.parses.insert(chunk.paths[chunk.taken], parseRead(std::move(chunk.reads[chunk.taken])));
+            }
+            ahead.reading = nullptr;
         } else if (ahead.nextFile < ahead.files.size()) {
             const size_t end = std::min(ahead.files.size(), ahead.nextFile + ReadAheadChunk);
             auto chunk = std::make_shared<ReadChunk>();
@@ -686,8 +692,11 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
                 if (!it->second.parsed)
                     continue;
                 const IcalEventFile &parsed = *it->second.parsed;
-                for (qsizetype u = std::exchange(st.indexNextUid, 0); u < parsed.uidCount(); ++u) {
-                    if (u % 256 == 255 && deadline.hasExpired()) {
+                // At least one UID each time, so that a spent deadline still
+                // moves on.
+                const qsizetype from = std::exchange(st.indexNextUid, 0);
+                for (qsizetype u = from; u < parsed.uidCount(); ++u) {
+                    if (u > from && u % 256 == 255 && deadline.hasExpired()) {
                         st.indexNext = it->first;
                         st.indexNextUid = u;
                         return false;
@@ -717,7 +726,7 @@ void VdirEventStore::startAhead(const std::shared_ptr<ReadChunk> &chunk)
         if (!chunk->listed.isEmpty())
             chunk->entries = files->listWithStats(chunk->listed, &chunk->listingError);
         else
-            chunk->reads = readAllWith(files, chunk->paths);
+            chunk->reads = readAllWith(files, chunk->paths, true);
         chunk->done.release();
     });
 }
@@ -771,7 +780,8 @@ VdirEventStore::FileRead VdirEventStore::readFile(const QString &path) const
     return readFileWith(m_files, path);
 }
 
-VdirEventStore::FileRead VdirEventStore::readFileWith(VdirFileSystem *files, const QString &path)
+VdirEventStore::FileRead VdirEventStore::readFileWith(VdirFileSystem *files, const QString &path,
+                                                      bool eventsToo)
 {
     FileRead r;
     r.bytes = files->read(path, MaxFileSize, &r.stat, &r.error);
@@ -779,9 +789,10 @@ VdirEventStore::FileRead VdirEventStore::readFileWith(VdirFileSystem *files, con
         return r;
     r.root = IcalEventFile::parseText(*r.bytes, &r.zones);
     // A file of a few events takes a moment on the caller's thread; one of
-    // thousands (a whole calendar exported into one file) is read here.
+    // thousands (a whole calendar exported into one file), or any read ahead,
+    // is read here.
     constexpr qsizetype ManyEventsFrom = 256 * 1024;
-    if (r.bytes->size() >= ManyEventsFrom) {
+    if (eventsToo || r.bytes->size() >= ManyEventsFrom) {
         r.parsed =
             IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &r.parseError, &r.zones);
         r.eventsRead = true;
@@ -862,8 +873,8 @@ std::vector<VdirEventStore::FileRead> VdirEventStore::readAll(const std::vector<
     return readAllWith(m_files, paths);
 }
 
-std::vector<VdirEventStore::FileRead> VdirEventStore::readAllWith(VdirFileSystem *files,
-                                                                  const std::vector<QString> &paths)
+std::vector<VdirEventStore::FileRead>
+VdirEventStore::readAllWith(VdirFileSystem *files, const std::vector<QString> &paths, bool eventsToo)
 {
     // Reading and parsing the text, most of a cold start, runs on a few
     // threads; the events are read out of the trees on the caller's.
@@ -873,7 +884,7 @@ std::vector<VdirEventStore::FileRead> VdirEventStore::readAllWith(VdirFileSystem
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < paths.size(); i = next++)
-            reads[i] = readFileWith(files, paths[i]);
+            reads[i] = readFileWith(files, paths[i], eventsToo);
     };
     if (threads > 1) {
         IcalZones::prepareBuiltins();

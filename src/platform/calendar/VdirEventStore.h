@@ -231,7 +231,9 @@ protected:
         }
     };
     FileRead readFile(const QString &path) const;
-    static FileRead readFileWith(VdirFileSystem *files, const QString &path);
+    // eventsToo: the events read out of the tree here whatever the file's
+    // size (a read ahead, off the window's thread).
+    static FileRead readFileWith(VdirFileSystem *files, const QString &path, bool eventsToo = false);
     // What reading a file gave, ready to go into its entry.
     struct FileParse {
         bool read = false; // its bytes were read
@@ -258,13 +260,15 @@ protected:
     bool parseInto(const QString &path, FileEntry *entry, FileRead *prepared = nullptr);
     // The files' bytes and trees, their reading shared among a few threads.
     std::vector<FileRead> readAll(const std::vector<QString> &paths) const;
-    static std::vector<FileRead> readAllWith(VdirFileSystem *files, const std::vector<QString> &paths);
+    static std::vector<FileRead> readAllWith(VdirFileSystem *files, const std::vector<QString> &paths,
+                                             bool eventsToo = false);
     // A chunk of files read ahead on another thread, or a folder listed
     // there (thousands of stats).
     struct ReadChunk {
         std::vector<QString> paths;
         std::vector<FileRead> reads;
-        QString listed; // the folder listed, if it is a listing
+        size_t taken = 0; // reads taken in so far, a slice a step
+        QString listed;   // the folder listed, if it is a listing
         std::optional<QList<VdirFileSystem::Entry>> entries;
         QString listingError;
         QSemaphore done; // released once the reads are in

@@ -738,3 +738,76 @@ TEST(VdirReadInSteps, AFileOfThousandsOfEventsIsIndexedWhole)
     }
     EXPECT_EQ(stepped.eventsWithExternalIdentifier(QStringLiteral("small")).size(), 1);
 }
+
+// Files of hundreds of events each (a calendar exported in parts) are read
+// out on the reading thread and taken in a file a step: read in steps that
+// end at once, the store holds what a whole refresh reads, whether a chunk
+// holds a few such files or more than one chunk's worth.
+TEST(VdirReadInSteps, FilesOfManyEventsAreTakenInAFileAStep)
+{
+    struct Row {
+        int files;
+        int eventsPerFile;
+    };
+    const std::vector<Row> rows = {
+        {1, 1000},
+        {3, 400},
+        {int(VdirEventStore::ReadAheadChunk) + 3, 150},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 files of %2 events").arg(row.files).arg(row.eventsPerFile).toStdString());
+        CalendarTree tree;
+        tree.addCalendar(QStringLiteral("cal"));
+        for (int f = 0; f < row.files; ++f) {
+            QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n";
+            for (int i = 0; i < row.eventsPerFile; ++i)
+                text += "BEGIN:VEVENT\r\nUID:p" + QByteArray::number(f) + "-" + QByteArray::number(i) +
+                        "\r\nDTSTART:202603" + QByteArray::number(10 + i % 15) + "T1" +
+                        QByteArray::number(i % 10) + "0000Z\r\nSUMMARY:Part " + QByteArray::number(f) +
+                        " event " + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+            text += "END:VCALENDAR\r\n";
+            ASSERT_LT(text.size(), 256 * 1024) << "below the size read whole on the reading thread anyway";
+            tree.write(QStringLiteral("cal/part%1.ics").arg(f), text);
+        }
+        VdirEventStore whole(tree.root());
+        whole.refresh();
+        VdirEventStore stepped(tree.root());
+        // The steps before the take-in is put together: the listing, the
+        // chunks handed out and the files taken in.
+        int readingSteps = 0;
+        bool staging = false;
+        const int steps = refreshInSteps(stepped, [&](int) {
+            staging = staging || stepped.isStaging();
+            readingSteps += staging ? 0 : 1;
+        });
+        EXPECT_GE(readingSteps, row.files) << "no step takes in two files";
+        EXPECT_LT(steps, 1000) << "ended by its steps";
+        EXPECT_EQ(stepped.calendars().size(), 1) << "ended by its steps, before any answer";
+        // described() looks every UID up, each a walk of its file's events:
+        // too slow for thousands.
+        const auto eventsOf = [](VdirEventStore &store) {
+            QStringList out;
+            for (const SystemCalendar &c : store.calendars())
+                out << QStringLiteral("[%1 errors=%2]").arg(c.identifier).arg(c.readErrors);
+            for (const Event &e : store.events(From, To, {QStringLiteral("cal")}))
+                out << e.uid + QLatin1Char(' ') + e.title + QLatin1Char(' ') + e.start.toString(Qt::ISODate);
+            std::sort(out.begin() + 1, out.end());
+            return out;
+        };
+        const QStringList got = eventsOf(stepped);
+        EXPECT_EQ(got.size(), 1 + row.files * row.eventsPerFile);
+        EXPECT_EQ(got, eventsOf(whole));
+        const int last = row.files - 1;
+        const int lastEvent = row.eventsPerFile - 1;
+        for (const auto &[uid, title] :
+             {std::pair{QStringLiteral("p0-0"), QStringLiteral("Part 0 event 0")},
+              std::pair{QStringLiteral("p%1-%2").arg(last).arg(lastEvent),
+                        QStringLiteral("Part %1 event %2").arg(last).arg(lastEvent)}}) {
+            const QList<Event> found = stepped.eventsWithExternalIdentifier(uid);
+            ASSERT_EQ(found.size(), 1) << uid.toStdString();
+            EXPECT_EQ(found.first().title, title);
+        }
+        EXPECT_EQ(stepped.parseCount(), row.files) << "every file read once";
+    }
+}
