@@ -117,6 +117,24 @@ CalendarAuthorization derivedAuthorization(const QString &root, VdirFileSystem *
         return CalendarAuthorization::Denied;
     return CalendarAuthorization::Authorized;
 }
+// A file's text, none for a file not there; false only when it cannot be read.
+bool readIfThere(VdirFileSystem &files, const QString &path, std::optional<QByteArray> *text,
+                 QString &message)
+{
+    bool missing = false;
+    text->reset();
+    if (files.stat(path, &missing)) {
+        VdirFileSystem::FileStat st;
+        *text = files.read(path, VdirEventStore::MaxFileSize, &st, &message);
+        return text->has_value();
+    }
+    if (!missing) {
+        message = QStringLiteral("Cannot read %1.").arg(path);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 VdirEventStore::VdirEventStore(const QString &root, VdirFileSystem *files,
@@ -2095,19 +2113,7 @@ EventStore::FileReader VdirEventStore::fileReader()
             message = QStringLiteral("The calendar \"%1\" does not exist.").arg(calendarIdentifier);
             return false;
         }
-        const QString path = *folder + QLatin1Char('/') + fileName;
-        bool missing = false;
-        text->reset();
-        if (files->stat(path, &missing)) {
-            VdirFileSystem::FileStat st;
-            *text = files->read(path, MaxFileSize, &st, &message);
-            return text->has_value();
-        }
-        if (!missing) {
-            message = QStringLiteral("Cannot read %1.").arg(path);
-            return false;
-        }
-        return true;
+        return readIfThere(*files, *folder + QLatin1Char('/') + fileName, text, message);
     };
 }
 
@@ -2122,19 +2128,7 @@ bool VdirEventStore::readFileNow(const QString &calendarIdentifier, const QStrin
         message = QStringLiteral("The calendar \"%1\" does not exist.").arg(calendarIdentifier);
         return false;
     }
-    const QString path = f->path + QLatin1Char('/') + fileName;
-    bool missing = false;
-    text->reset();
-    if (m_files->stat(path, &missing)) {
-        VdirFileSystem::FileStat st;
-        *text = m_files->read(path, MaxFileSize, &st, &message);
-        return text->has_value();
-    }
-    if (!missing) {
-        message = QStringLiteral("Cannot read %1.").arg(path);
-        return false;
-    }
-    return true;
+    return readIfThere(*m_files, f->path + QLatin1Char('/') + fileName, text, message);
 }
 
 bool VdirEventStore::checkPut(const EventFileWrite &w, Put *put, QString *message)
