@@ -75,26 +75,13 @@ void EventGridWeek::createItems()
         for (EntityTask *record : tasks) {
             auto view = std::make_unique<EventCalendarDayView>(EventCalendarDayView::WeekGrid,
                                                                CalendarItemTask(record));
-            view->minRowHeight = eventHeight();
             const CalendarItemTask &task = view->event();
             const QDateTime start = task.startDate().isValid() ? task.startDate() : task.dueDate();
             // Drawn, and kept, in the column of its start.
             const int column = CalendarManager::columnWithDate(start, m_startWeek);
             if (column == -1)
                 continue;
-            const double top = CalendarManager::convertTimeToPixel(start, m_rowHeight);
-            const double bottom = CalendarManager::convertTimeToPixel(task.dueDate(), m_rowHeight);
-            double y = top;
-            double h = std::max(bottom - top, eventHeight());
-            if (task.isEmailCall()) {
-                view->setAllowResizeView(false);
-                y = CalendarManager::convertTimeToPixel(task.dueDate(), m_rowHeight);
-                h = eventHeight();
-            } else {
-                view->setAllowResizeView(true);
-            }
-            view->setEnableDrag(true);
-            view->setDelegate(this);
+            const auto [y, h] = readyItem(*view);
             EventCalendarView *placed = addItem(std::move(view));
             placed->setFrame(boxFrame(column, y, h));
             m_views[size_t(column)].push_back(placed);

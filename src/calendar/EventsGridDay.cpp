@@ -70,22 +70,7 @@ std::unique_ptr<EventCalendarDayView> EventsGridDay::makeItem(EntityTask *record
 {
     auto view =
         std::make_unique<EventCalendarDayView>(EventCalendarDayView::DayGrid, CalendarItemTask(record));
-    view->minRowHeight = eventHeight();
-    const CalendarItemTask &task = view->event();
-    const QDateTime start = task.startDate().isValid() ? task.startDate() : task.dueDate();
-    const double top = CalendarManager::convertTimeToPixel(start, m_rowHeight);
-    const double bottom = CalendarManager::convertTimeToPixel(task.dueDate(), m_rowHeight);
-    double y = top;
-    double h = std::max(bottom - top, eventHeight());
-    if (task.isEmailCall()) {
-        view->setAllowResizeView(false);
-        y = CalendarManager::convertTimeToPixel(task.dueDate(), m_rowHeight);
-        h = eventHeight();
-    } else {
-        view->setAllowResizeView(true);
-    }
-    view->setEnableDrag(true);
-    view->setDelegate(this);
+    const auto [y, h] = readyItem(*view);
     // Its width is the grid's once it is put in.
     view->setFrame({kInset, y, 0, h});
     return view;

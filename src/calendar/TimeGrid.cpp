@@ -1,6 +1,7 @@
 #include "calendar/TimeGrid.h"
 
 #include "calendar/CalendarManager.h"
+#include "calendar/EventCalendarDayView.h"
 #include "calendar/EventCalendarView.h"
 #include "calendar/HiddenItemBars.h"
 #include "calendar/TimeGridDrop.h"
@@ -247,4 +248,25 @@ void TimeGrid::refreshViewNotVisible()
         bars.push_back({lower, below ? barColor(below->event()) : QColor()});
     }
     m_bars->setBars(std::move(bars));
+}
+
+std::pair<double, double> TimeGrid::readyItem(EventCalendarDayView &view)
+{
+    view.minRowHeight = eventHeight();
+    const CalendarItemTask &task = view.event();
+    const QDateTime start = task.startDate().isValid() ? task.startDate() : task.dueDate();
+    const double top = CalendarManager::convertTimeToPixel(start, m_rowHeight);
+    const double bottom = CalendarManager::convertTimeToPixel(task.dueDate(), m_rowHeight);
+    double y = top;
+    double h = std::max(bottom - top, eventHeight());
+    if (task.isEmailCall()) {
+        view.setAllowResizeView(false);
+        y = CalendarManager::convertTimeToPixel(task.dueDate(), m_rowHeight);
+        h = eventHeight();
+    } else {
+        view.setAllowResizeView(true);
+    }
+    view.setEnableDrag(true);
+    view.setDelegate(this);
+    return {y, h};
 }

@@ -8,6 +8,9 @@
 #include <QAbstractScrollArea>
 #include <QDateTime>
 #include <QPointer>
+#include <utility>
+
+class EventCalendarDayView;
 
 class CalendarItemTask;
 
@@ -61,6 +64,9 @@ protected:
     // Where an item was placed (its frame and column) for the save; kept
     // in the item (a crowded day's thousands were a map's rehash apiece).
     void rememberPlacement(EventCalendarView *view, int column);
+    // Readies a task's item for the grid, draggable; its top and height. A
+    // call stands at its due time, an item high, and cannot be resized.
+    std::pair<double, double> readyItem(EventCalendarDayView &view);
     int placedColumn(EventCalendarView *view) const;
 
     void paintBackground(QPainter &painter, const QRect &dirty) override;
