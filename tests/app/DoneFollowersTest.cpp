@@ -50,9 +50,9 @@ bool weekHolds(const HomeTabViewController *home, const QString &title)
             return true;
     return false;
 }
-} // namespace
-
-TEST(DoneFollowers, HomeAndTheBadgesShowTheSavedTaskOnceEventsAreProcessed)
+// No store, calendar or settings left by a test before; Wednesday 11 March
+// 2026, 10:00.
+void startFresh()
 {
     StoreStacks::closeAll();
     QDir(FileManager::appFolderURL()).removeRecursively();
@@ -60,6 +60,12 @@ TEST(DoneFollowers, HomeAndTheBadgesShowTheSavedTaskOnceEventsAreProcessed)
     UserDefaults::standard().clear();
     CalendarEvent::reset();
     Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(10, 0)));
+}
+} // namespace
+
+TEST(DoneFollowers, HomeAndTheBadgesShowTheSavedTaskOnceEventsAreProcessed)
+{
+    startFresh();
     ScriptedAlerts alerts;
     AppWiring::install();
     {
@@ -126,12 +132,7 @@ TEST(DoneFollowers, HomeAndTheBadgesShowTheSavedTaskOnceEventsAreProcessed)
 // with nothing of the edit lost: the next save the disk takes keeps it.
 TEST(DoneFollowers, ALogSyncThatFailsAfterDoneIsTold)
 {
-    StoreStacks::closeAll();
-    QDir(FileManager::appFolderURL()).removeRecursively();
-    QDir(VdirEventStore::defaultRoot()).removeRecursively();
-    UserDefaults::standard().clear();
-    CalendarEvent::reset();
-    Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(10, 0)));
+    startFresh();
     FailingVfs vfs;
     ScriptedAlerts alerts;
     AppWiring::install();
