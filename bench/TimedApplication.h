@@ -36,6 +36,7 @@ public:
     // CLOCK_MONOTONIC` or `strace -ttt` output of the same run).
     const bool trace = qEnvironmentVariableIsSet("QM_BENCH_TRACE");
     const int traceMs = qEnvironmentVariableIntValue("QM_BENCH_TRACE");
+    const bool tracePaints = qEnvironmentVariableIsSet("QM_BENCH_PAINTS");
     const qint64 traceNs = qint64(traceMs > 0 ? traceMs : 16) * 1'000'000;
     std::function<bool()> busy;
     // The end of the last event that did work (over 2 ms), on the monotonic
@@ -70,6 +71,20 @@ public:
     {
         // Only the window's loop is timed: other threads' loops (the
         // session bus's, a pool's) deliver through here too.
+        // With QM_BENCH_PAINTS set, each widget's paint inside an event of
+        // the loop over 0.3 ms is printed to stderr: which widget a long
+        // paint of the window spent its time in.
+        if (m_depth > 0 && tracePaints && event->type() == QEvent::Paint &&
+            QThread::currentThread() == thread()) {
+            const QByteArray n =
+                QByteArray(receiver->metaObject()->className()) + ' ' + receiver->objectName().toUtf8();
+            QElapsedTimer pt;
+            pt.start();
+            const bool r = QApplication::notify(receiver, event);
+            if (pt.nsecsElapsed() > 300000)
+                std::fprintf(stderr, "  paint %s %.2f ms\n", n.constData(), double(pt.nsecsElapsed()) / 1e6);
+            return r;
+        }
         if (m_depth > 0 || QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
         ++m_depth;
