@@ -56,7 +56,9 @@ using Rows = std::vector<const TaskRow *>;
 // The rows of the tasks that pred accepts, made straight from the columns in
 // store order (reaching into every record would cost far more): a query
 // keeps a few of a large store's tasks and never builds every task's row.
-template <class Pred> std::vector<TaskRow> scanRows(Pred pred)
+// near sees a task's type, start and due alone, first: it must accept every
+// task pred may accept, and leaves most of a large store's tasks at that.
+template <class Near, class Pred> std::vector<TaskRow> scanRows(Near near, Pred pred)
 {
     std::vector<TaskRow> out;
     ObjectStore *s = DBWorker::store();
@@ -74,14 +76,19 @@ template <class Pred> std::vector<TaskRow> scanRows(Pred pred)
     // own, so the room no row takes costs no memory, where growing it would
     // copy the rows kept so far at each step.
     out.reserve(scan.size());
+
     for (quint32 i = 0; i < scan.size(); ++i) {
+        const std::optional<qint64> startOf = date(start[i]), dueOf = date(due[i]);
+        const TaskType typeOf = taskTypeFromNumber(ColumnScan::whole(type[i]));
+        if (!near(typeOf, startOf, dueOf))
+            continue;
         Record *r = scan.record(i);
         if (!r)
             continue;
         const TaskRow row{static_cast<EntityTask *>(r),
-                          date(start[i]),
-                          date(due[i]),
-                          taskTypeFromNumber(ColumnScan::whole(type[i])),
+                          startOf,
+                          dueOf,
+                          typeOf,
                           taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done,
                           ColumnScan::whole(someday[i]) != 0,
                           !calendar[i].isEmpty()};
@@ -89,6 +96,12 @@ template <class Pred> std::vector<TaskRow> scanRows(Pred pred)
             out.push_back(row);
     }
     return out;
+}
+
+template <class Pred> std::vector<TaskRow> scanRows(Pred pred)
+{
+    return scanRows(
+        [](TaskType, const std::optional<qint64> &, const std::optional<qint64> &) { return true; }, pred);
 }
 
 Rows pointersTo(const std::vector<TaskRow> &rows)
@@ -295,9 +308,11 @@ std::vector<EntityTask *> DBWorker::calendarAllDayTasks(const QDateTime &first, 
         return {};
     const qint64 from = DayBounds::dayOf(first).start;
     const qint64 next = DayBounds::dayOf(last).next;
-    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) {
-        return r.type == TaskType::ToDo && r.start && r.due && *r.start < next && *r.due >= from;
-    });
+    const std::vector<TaskRow> scanned = scanRows(
+        [&](TaskType type, const std::optional<qint64> &start, const std::optional<qint64> &due) {
+            return type == TaskType::ToDo && start && due && *start < next && *due >= from;
+        },
+        [](const TaskRow &) { return true; });
     Rows rows = visibleRows(pointersTo(scanned));
     sortByTitleCollated(rows, rowTitle, true);
     return tasksOf(rows);
@@ -308,9 +323,11 @@ std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
     if (!date.isValid())
         return {};
     const Day day = DayBounds::dayOf(date);
-    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) {
-        return (r.type == TaskType::Appointment || r.type == TaskType::EmailCall) && r.due && day.holds(*r.due);
-    });
+    const std::vector<TaskRow> scanned = scanRows(
+        [&](TaskType type, const std::optional<qint64> &, const std::optional<qint64> &due) {
+            return (type == TaskType::Appointment || type == TaskType::EmailCall) && due && day.holds(*due);
+        },
+        [](const TaskRow &) { return true; });
     return tasksOf(visibleRows(pointersTo(scanned)));
 }
 
@@ -325,10 +342,12 @@ std::vector<std::vector<EntityTask *>> DBWorker::calendarDaysOtherTasks(const QD
         bounds.push_back(DayBounds::day(firstDate.addDays(i)));
     const qint64 from = bounds.front().start;
     const qint64 to = bounds.back().next;
-    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) {
-        return (r.type == TaskType::Appointment || r.type == TaskType::EmailCall) && r.due && from <= *r.due &&
-               *r.due < to;
-    });
+    const std::vector<TaskRow> scanned = scanRows(
+        [&](TaskType type, const std::optional<qint64> &, const std::optional<qint64> &due) {
+            return (type == TaskType::Appointment || type == TaskType::EmailCall) && due && from <= *due &&
+                   *due < to;
+        },
+        [](const TaskRow &) { return true; });
     const Rows rows = visibleRows(pointersTo(scanned));
     // Store order within each day, as the day query keeps it.
     for (const TaskRow *r : rows)
@@ -351,7 +370,12 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
         return {};
     const qint64 from = DayBounds::dayOf(first).start;
     const qint64 to = DayBounds::dayOf(last).next; // exclusive
-    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) {
+    // Every task the month shows is due on or after its first day, and
+    // starts or is due before the day after its last.
+    const auto near = [&](TaskType, const std::optional<qint64> &start, const std::optional<qint64> &due) {
+        return due && *due >= from && ((start && *start < to) || *due < to);
+    };
+    const std::vector<TaskRow> scanned = scanRows(near, [&](const TaskRow &r) {
         // An Email/Call keeps its bar on its due day whatever its status or
         // Someday flag; ToDos and Appointments only while open and dated.
         if (r.type == TaskType::EmailCall)
@@ -502,12 +526,13 @@ struct Week {
     }
     // Every rule needs a due date on or after today, and either a due date
     // within the week or a start before its end.
-    bool candidate(const TaskRow &r) const
+    bool candidate(const std::optional<qint64> &start, const std::optional<qint64> &due) const
     {
-        if (!r.due || *r.due < days[0].start)
+        if (!due || *due < days[0].start)
             return false;
-        return *r.due < days[WeekDays - 1].next || (r.start && *r.start < days[WeekDays - 1].next);
+        return *due < days[WeekDays - 1].next || (start && *start < days[WeekDays - 1].next);
     }
+    bool candidate(const TaskRow &r) const { return candidate(r.start, r.due); }
     // Whether a candidate is an item of day i.
     bool itemOn(const TaskRow &r, int i) const
     {
@@ -558,7 +583,10 @@ std::vector<DBWorker::BlockRow> weekBlock(const QDateTime &nowDate)
 
     // Tasks per day, in store order, taken from the visible tasks.
     Rows dayRows[kDays];
-    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) { return week.candidate(r); });
+    const std::vector<TaskRow> scanned =
+        scanRows([&](TaskType, const std::optional<qint64> &start,
+                     const std::optional<qint64> &due) { return week.candidate(start, due); },
+                 [](const TaskRow &) { return true; });
     const Rows candidates = visibleRows(pointersTo(scanned));
     for (const TaskRow *r : candidates)
         for (int i = 0; i < kDays; ++i)
@@ -707,7 +735,10 @@ std::optional<std::vector<DBWorker::BlockRow>> overdueByRanks(const Day &today, 
 std::vector<DBWorker::BlockRow> overdueBySorting(const QDateTime &nowDate)
 {
     const Day today = DayBounds::dayOf(nowDate);
-    const std::vector<TaskRow> scanned = scanRows([&](const TaskRow &r) { return overdueHolds(r, today); });
+    const std::vector<TaskRow> scanned =
+        scanRows([&](TaskType, const std::optional<qint64> &,
+                     const std::optional<qint64> &due) { return due && *due < today.start; },
+                 [&](const TaskRow &r) { return overdueHolds(r, today); });
     Rows overdue = visibleRows(pointersTo(scanned));
     if (overdue.empty())
         return noEvents();
