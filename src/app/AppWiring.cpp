@@ -173,9 +173,10 @@ void AppWiring::installStoreHooks()
         // of its own, ahead of the screens' reloads that read it.
         QTimer::singleShot(0, qApp, &DBWorker::renewListTitleRanks);
         // Home's blocks are queried a step each ahead of the reloads: its
-        // reload made both at once and held the window past a frame.
-        SaveFollower::runOver({[] { (void)DBWorker::weekBlockGeneration(); },
-                               [] { (void)DBWorker::overdueBlockGeneration(); }});
+        // reload made both at once and held the window past a frame. The
+        // overdue tasks are ordered beside the week's query.
+        SaveFollower::runOver(
+            {[] { DBWorker::prepareOverdueBlock(); }, [] { (void)DBWorker::weekBlockGeneration(); }});
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;

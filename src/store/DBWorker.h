@@ -163,6 +163,11 @@ public:
     // that: the dashboard then waits for it. False when the last answer
     // still holds.
     static bool overdueBlockWaits();
+    // Begins the overdue block's answer ahead, unless the last one still
+    // holds: the tasks picked now, their order made on another thread and
+    // taken by the next query (overdueBlockWaits() meanwhile) while the
+    // store stays as it was.
+    static void prepareOverdueBlock();
     // The records of a kind (by entity name) meeting every predicate, sorted
     // by the descriptors in turn; tasks without the hidden ones. An unknown or
     // empty name gives none.

@@ -24,7 +24,10 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <optional>
+#include <system_error>
 
 namespace
 {
@@ -643,21 +646,32 @@ std::vector<DBWorker::BlockRow> weekBlock(const QDateTime &nowDate)
 // The overdue block's order (sortBlockRows) on keys made from the columns,
 // sorted without a comparison: a day's ToDos (keyed by the day) ordered by
 // their titles' ranks (DBWorker::taskTitleRanks, an empty title as a null
-// one: the texts compare equal), then store order. nullopt without ranks.
-std::optional<std::vector<DBWorker::BlockRow>> overdueByRanks(const Day &today, const quint32 *ranks)
+// one: the texts compare equal), then store order. Made in two halves: the
+// keys read from the columns on the window's thread (OverdueKeys), then
+// ordered from them alone (orderOverdue), anywhere.
+constexpr quint32 ToDoFlag = quint32(1) << 31; // in a key's row: the task is a ToDo
+
+struct OverdueKeys {
+    std::vector<DatedKey> keys; // a ToDo's first is its due date until ordered
+    DayStarts days;             // covers the ToDos' due dates, if `covered`
+    bool covered = false;       // else their days are read from the local zone's rules
+};
+
+// The keys of the overdue tasks; nullopt without ranks.
+std::optional<OverdueKeys> overdueKeys(const Day &today, const quint32 *ranks)
 {
     ObjectStore *s = DBWorker::store();
     if (!s || !ranks)
         return std::nullopt;
     const ColumnScan scan(*s, EntityTask::EntityIndex);
-    constexpr quint32 ToDoFlag = quint32(1) << 31; // in a key's row: the task is a ToDo
     if (scan.size() >= ToDoFlag)
         return std::nullopt;
     const NumberColumn::Values start = scan.numbers(TA::startDate), due = scan.numbers(TA::dueDate);
     const NumberColumn::Values type = scan.numbers(TA::type), status = scan.numbers(TA::status);
     const TextColumn::Values calendar = scan.texts(TA::typeCalendarID), title = scan.texts(TA::title);
     const TaskCalendarVisibility visibility;
-    std::vector<DatedKey> keys;
+    OverdueKeys out;
+    std::vector<DatedKey> &keys = out.keys;
     keys.reserve(scan.size()); // address space: only what is written is touched
     std::optional<qint64> lo, hi; // of the ToDos' due dates
     for (quint32 i = 0; i < scan.size(); ++i) {
@@ -684,20 +698,27 @@ std::optional<std::vector<DBWorker::BlockRow>> overdueByRanks(const Day &today, 
         if (t == TaskType::ToDo) {
             lo = lo ? std::min(*lo, d) : d;
             hi = hi ? std::max(*hi, d) : d;
-            // The due date for now; its day below, once the range is known.
             keys.push_back({d, title[i].isEmpty() ? 0 : ranks[i], i | ToDoFlag});
         } else {
             keys.push_back({d, 0, i});
         }
     }
-    if (keys.empty())
-        return noEvents();
-    DayStarts days;
+    // The table of day starts is made here: it reads the local zone's rules.
     if (lo && keys.size() > 64)
-        days.cover(*lo, *hi);
+        out.covered = out.days.cover(*lo, *hi);
+    else
+        out.covered = !lo;
+    return out;
+}
+
+// The keys in the block's order (their rows the slots, ToDoFlag among
+// them): reads nothing but the keys and their table of days.
+std::vector<DatedKey> orderOverdue(OverdueKeys &&from)
+{
+    std::vector<DatedKey> keys = std::move(from.keys);
     for (DatedKey &k : keys)
         if (k.row & ToDoFlag)
-            k.first = days.of(k.first);
+            k.first = from.days.of(k.first);
     DatedKey::sort(keys);
     // Where ToDos share a key with other tasks, the others keep their places
     // in store order and the ToDos, in their title order, fill the rest.
@@ -724,11 +745,30 @@ std::optional<std::vector<DBWorker::BlockRow>> overdueByRanks(const Day &today, 
         }
         i = j;
     }
+    return keys;
+}
+
+// The block's rows of ordered keys, read from the store they were made of
+// as it still is.
+std::vector<DBWorker::BlockRow> overdueRows(const std::vector<DatedKey> &keys)
+{
+    if (keys.empty())
+        return noEvents();
+    ObjectStore *s = DBWorker::store();
+    const ColumnScan scan(*s, EntityTask::EntityIndex);
     std::vector<DBWorker::BlockRow> rows;
     rows.reserve(keys.size());
     for (const DatedKey &k : keys)
         rows.emplace_back(static_cast<EntityTask *>(scan.record(k.row & ~ToDoFlag)));
     return rows;
+}
+
+std::optional<std::vector<DBWorker::BlockRow>> overdueByRanks(const Day &today, const quint32 *ranks)
+{
+    std::optional<OverdueKeys> keys = overdueKeys(today, ranks);
+    if (!keys)
+        return std::nullopt;
+    return overdueRows(orderOverdue(std::move(*keys)));
 }
 
 // The overdue block sorted by comparison (sortBlockRows).
@@ -749,14 +789,6 @@ std::vector<DBWorker::BlockRow> overdueBySorting(const QDateTime &nowDate)
     for (const TaskRow *r : overdue)
         rows.emplace_back(r->task);
     return rows;
-}
-
-std::vector<DBWorker::BlockRow> overdueBlock(const QDateTime &nowDate)
-{
-    const Day today = DayBounds::dayOf(nowDate);
-    if (auto rows = overdueByRanks(today, DBWorker::taskTitleRanks()))
-        return std::move(*rows);
-    return overdueBySorting(nowDate);
 }
 
 // The last answer of a block and what it was made from. It is given again
@@ -780,6 +812,67 @@ struct BlockCache {
 QStringList shownCalendars()
 {
     return StoreHooks::chosenCalendarIdentifiers ? StoreHooks::chosenCalendarIdentifiers() : QStringList();
+}
+
+// The overdue block made ahead (DBWorker::prepareOverdueBlock): its keys read
+// on the window's thread, ordered on another; the next query takes it while
+// the store, the day and the calendars shown are as they were read. The
+// dashboard runs on the main thread only.
+struct OverdueAhead {
+    std::future<std::vector<DatedKey>> ordered;
+    const ObjectStore *store = nullptr; // compared only
+    quint64 load = 0;
+    quint64 changes = 0;
+    qint64 day = 0;
+    QStringList calendars;
+
+    bool holds(const Day &today) const
+    {
+        const ObjectStore *s = DBWorker::store();
+        return ordered.valid() && s && s == store && s->loadId() == load && s->changeCount() == changes &&
+               today.start == day && shownCalendars() == calendars;
+    }
+    bool ready() const
+    {
+        return ordered.valid() && ordered.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+};
+
+OverdueAhead &overdueAhead()
+{
+    static OverdueAhead ahead;
+    return ahead;
+}
+
+// The block made ahead, once ordered (a moment's wait at most); nullopt when
+// none was begun or the store changed since.
+std::optional<std::vector<DBWorker::BlockRow>> takeOverdueAhead(const Day &today)
+{
+    OverdueAhead &ahead = overdueAhead();
+    if (!ahead.ordered.valid())
+        return std::nullopt;
+    const bool holds = ahead.holds(today);
+    std::vector<DatedKey> keys;
+    try {
+        keys = ahead.ordered.get();
+    } catch (const std::bad_alloc &) {
+        ahead = {};
+        return std::nullopt;
+    }
+    ahead = {};
+    if (!holds)
+        return std::nullopt;
+    return overdueRows(keys);
+}
+
+std::vector<DBWorker::BlockRow> overdueBlock(const QDateTime &nowDate)
+{
+    const Day today = DayBounds::dayOf(nowDate);
+    if (auto rows = takeOverdueAhead(today))
+        return std::move(*rows);
+    if (auto rows = overdueByRanks(today, DBWorker::taskTitleRanks()))
+        return std::move(*rows);
+    return overdueBySorting(nowDate);
 }
 
 // A saved record the block's answer may depend on: tasks are tested one by
@@ -912,12 +1005,55 @@ quint64 DBWorker::overdueBlockGeneration()
     return overdueAnswer().generation;
 }
 
+void DBWorker::prepareOverdueBlock()
+{
+    ObjectStore *s = store();
+    if (!s)
+        return;
+    const QDateTime nowDate = Clock::now();
+    const Day today = DayBounds::dayOf(nowDate);
+    if (stillHolds(overdueCache(), nowDate, false, [&](const TaskRow &r) { return overdueHolds(r, today); }))
+        return;
+    OverdueAhead &ahead = overdueAhead();
+    if (ahead.ordered.valid()) {
+        if (ahead.holds(today))
+            return;
+        ahead.ordered.wait();
+        ahead = {};
+    }
+    std::optional<OverdueKeys> keys = overdueKeys(today, taskTitleRanks());
+    if (!keys)
+        return; // the query orders them itself when asked
+    if (!keys->covered || keys->keys.size() <= 64) {
+        // A few, or days the table does not hold (whose zone rules only this
+        // thread reads): ordered here.
+        (void)overdueAnswer();
+        return;
+    }
+    try {
+        // At the window's own priority: the next query may wait for it.
+        ahead.ordered = std::async(std::launch::async, [keys = std::move(*keys)]() mutable {
+            return orderOverdue(std::move(keys));
+        });
+    } catch (const std::system_error &) {
+        return; // no thread: the query orders them when asked
+    }
+    ahead.store = s;
+    ahead.load = s->loadId();
+    ahead.changes = s->changeCount();
+    ahead.day = today.start;
+    ahead.calendars = shownCalendars();
+}
+
 bool DBWorker::overdueBlockWaits()
 {
     // Below this many tasks the titles are compared in a few tens of
     // milliseconds at most.
     constexpr quint32 LargeStore = 200000;
     ObjectStore *s = store();
+    if (const OverdueAhead &ahead = overdueAhead();
+        s && ahead.ordered.valid() && !ahead.ready() && ahead.holds(DayBounds::dayOf(Clock::now())))
+        return true;
     if (!s || !listTitleRanksPending() || ColumnScan(*s, EntityTask::EntityIndex).size() < LargeStore)
         return false;
     return !stillHolds(overdueCache(), Clock::now(), false, [](const TaskRow &r) {

@@ -141,11 +141,11 @@ qint64 DayBounds::EndOfDayCache::endOfDayMSecs(qint64 msecs)
     return msecs < day.split ? day.endBefore : day.endAfter;
 }
 
-void DayBounds::DayStarts::cover(qint64 lo, qint64 hi)
+bool DayBounds::DayStarts::cover(qint64 lo, qint64 hi)
 {
     constexpr qint64 maxSpan = 50LL * 366 * DaySeconds * 1000; // a table of at most ~18,000 days
     if (hi < lo || hi - lo > maxSpan)
-        return;
+        return false;
     m_days.clear();
     qint64 day = startOfDayMSecs(lo);
     m_days.push_back(day);
@@ -153,6 +153,7 @@ void DayBounds::DayStarts::cover(qint64 lo, qint64 hi)
         day = nextDayStartMSecs(day);
         m_days.push_back(day);
     }
+    return true;
 }
 
 qint64 DayBounds::DayStarts::of(qint64 msecs) const

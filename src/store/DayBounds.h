@@ -64,7 +64,9 @@ public:
     class DayStarts
     {
     public:
-        void cover(qint64 lo, qint64 hi);
+        // False where the span is too long for a table: of() then reads
+        // the zone's rules for each instant.
+        bool cover(qint64 lo, qint64 hi);
         qint64 of(qint64 msecs) const;
 
     private:

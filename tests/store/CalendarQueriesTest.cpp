@@ -467,6 +467,10 @@ TEST_F(CalendarQueriesTest, OverdueBlockIsTheSameWithTitleRanksAsByComparingTitl
         store()->create<EntityProject>();
         const QStringList ranked = shown();
         EXPECT_EQ(ranked, compared);
+        // The same, ordered ahead on another thread.
+        store()->create<EntityProject>();
+        DBWorker::prepareOverdueBlock();
+        EXPECT_EQ(shown(), compared) << "made ahead";
         if (!c.overdue.isEmpty())
             EXPECT_EQ(compared, c.overdue);
         else
@@ -572,6 +576,51 @@ TEST_F(CalendarQueriesTest, BlocksFollowEveryChangeAndKeepUntouchedAnswers)
         EXPECT_EQ(DBWorker::weekBlockGeneration() == weekBefore, c.weekKept);
         if (!c.saved)
             ASSERT_TRUE(store()->save().ok());
+    }
+}
+
+// An overdue block made ahead is the answer only while the store, the day
+// and the calendars shown stay as they were when it was begun. Enough ToDos
+// that it is ordered on another thread.
+TEST_F(CalendarQueriesTest, AnOverdueBlockMadeAheadFollowsWhatChangedMeanwhile)
+{
+    const auto shownCalendars = [](QStringList calendars) {
+        StoreHooks::chosenCalendarIdentifiers = [calendars] { return calendars; };
+    };
+    QStringList earlier; // ToDos due a week before the others, by title
+    for (int i = 0; i < 80; ++i)
+        earlier << QStringLiteral("task earlier %1").arg(i, 2, 10, QLatin1Char('0'));
+    struct Case {
+        const char *what;
+        std::function<void(EntityTask *late)> change;
+        QStringList overdue; // after the earlier ones
+    };
+    const Case cases[] = {
+        {"nothing", [](EntityTask *) {}, {"task late"}},
+        {"a new overdue task, unsaved", [this](EntityTask *) { task("new", EmailCall, {}, at(5, 3, 12)); },
+         {"task new", "task late"}},
+        {"the overdue task completed", [](EntityTask *late) { late->setStatus(TaskStatus::Done); }, {}},
+        {"another calendar shown", [&](EntityTask *) { shownCalendars({"Home", "Work"}); },
+         {"task work", "task late"}},
+        {"the next day", [](EntityTask *) { Clock::setFixed(at(5, 7, 10)); }, {"task late", "task today"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Clock::setFixed(at(5, 6, 10));
+        shownCalendars({"Home"});
+        for (EntityTask *r : store()->all<EntityTask>().toVector())
+            store()->deleteRecord(r);
+        for (qsizetype i = earlier.size(); i-- > 0;)
+            task(earlier[i].mid(5), ToDo, at(4, 20), at(4, 27, 12));
+        EntityTask *late = task("late", EmailCall, {}, at(5, 4, 12));
+        task("work", EmailCall, {}, at(5, 2, 12))->setTypeCalendarID("Work");
+        task("today", EmailCall, {}, at(5, 6, 12));
+        ASSERT_TRUE(store()->save().ok());
+        ASSERT_NE(DBWorker::taskTitleRanks(), nullptr);
+        DBWorker::prepareOverdueBlock();
+        c.change(late);
+        EXPECT_EQ(rowsText(DBWorker::getOverdueBlockData()), earlier + c.overdue);
+        EXPECT_FALSE(DBWorker::overdueBlockWaits());
     }
 }
 

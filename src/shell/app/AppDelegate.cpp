@@ -213,8 +213,9 @@ void AppDelegate::queryDashboardBlocks(int triesLeft)
         Delayed::perform(this, PollMs, [this, triesLeft] { queryDashboardBlocks(triesLeft - 1); });
         return;
     }
-    // An event of its own: both blocks in one held the launch's window.
-    Delayed::perform(this, 0, [] { DBWorker::overdueBlockGeneration(); });
+    // An event of its own: both blocks in one held the launch's window. The
+    // overdue tasks are ordered beside it.
+    Delayed::perform(this, 0, [] { DBWorker::prepareOverdueBlock(); });
 }
 
 void AppDelegate::prepareListOrders(int triesLeft)
