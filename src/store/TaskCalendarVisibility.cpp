@@ -23,11 +23,9 @@ bool TaskCalendarVisibility::visible(const QString &calendar) const
     if (m_all || calendar.isEmpty())
         return true;
     // The store shares the text of equal calendar identifiers: the answer for
-    // the last one seen holds while the data is the same.
-    if (calendar.constData() != m_lastData || calendar.size() != m_lastSize) {
-        m_lastData = calendar.constData();
-        m_lastSize = calendar.size();
-        m_lastVisible = m_chosen.contains(calendar);
-    }
-    return m_lastVisible;
+    // a text seen holds while its data is the same.
+    Seen &seen = m_seen[(quintptr(calendar.constData()) >> 4) % m_seen.size()];
+    if (calendar.constData() != seen.data || calendar.size() != seen.size)
+        seen = {calendar.constData(), calendar.size(), m_chosen.contains(calendar)};
+    return seen.visible;
 }

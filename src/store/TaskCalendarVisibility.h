@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <array>
 
 class EntityTask;
 
@@ -27,7 +28,12 @@ public:
 private:
     bool m_all;
     QSet<QString> m_chosen;
-    mutable const QChar *m_lastData = nullptr;
-    mutable qsizetype m_lastSize = 0;
-    mutable bool m_lastVisible = false;
+    // The answers for the texts seen last, by their data: a scan meets a
+    // few calendars' shared texts, in turn.
+    struct Seen {
+        const QChar *data = nullptr;
+        qsizetype size = 0;
+        bool visible = false;
+    };
+    mutable std::array<Seen, 8> m_seen{};
 };
