@@ -97,6 +97,18 @@ void updateBadgesOnceThisTurn()
     });
 }
 
+// The title order brought up to date a slice of the titles set at a time
+// (a pass's thousands of new tasks took one long event); a list read
+// meanwhile takes in the rest itself.
+void renewTitleRanksInSteps()
+{
+    constexpr size_t TitlesAStep = 1500; // a few milliseconds
+    QTimer::singleShot(0, qApp, [] {
+        if (!DBWorker::renewListTitleRanks(TitlesAStep))
+            renewTitleRanksInSteps();
+    });
+}
+
 // While the pass runs, its saves count at most once every PassBadgesMs: the
 // launcher's count goes through every task, and with a save every few steps
 // it came every few frames. The save that ends the pass counts at once.
@@ -169,9 +181,9 @@ void AppWiring::installStoreHooks()
             timer->stop();
             updateBadgesOnceThisTurn();
         }
-        // The title order takes the pass's new and renamed tasks in a step
-        // of its own, ahead of the screens' reloads that read it.
-        QTimer::singleShot(0, qApp, &DBWorker::renewListTitleRanks);
+        // The title order takes the pass's new and renamed tasks in steps
+        // of their own, ahead of the screens' reloads that read it.
+        renewTitleRanksInSteps();
         // Home's blocks are queried a step each ahead of the reloads: its
         // reload made both at once and held the window past a frame. The
         // overdue tasks are ordered beside the week's query.

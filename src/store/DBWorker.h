@@ -194,10 +194,11 @@ public:
     // made (or held), and without a store. Valid until the next change of
     // a title.
     static const quint32 *taskTitleRanks();
-    // The title order brought up to date with the titles set since a list
-    // last read it (a calendar pass's thousands of new tasks): a step of its
-    // own ahead of the lists that read it next.
-    static void renewListTitleRanks();
+    // The title order brought up to date with at most `most` of the titles
+    // set since a list last read it (a calendar pass's thousands of new
+    // tasks), ahead of the lists that read it next: true when it is, false
+    // when more are left for another step.
+    static bool renewListTitleRanks(size_t most);
     // The launch's idle work, once the title order is ready: the order the
     // Not Done list and its groupings share (the Delegated list's too), and
     // the order of the contacts that head the Delegated list's groups, made

@@ -377,10 +377,22 @@ public:
             rebuild(c);
             return m_rank.data();
         }
+        renewSome(c, std::numeric_limits<size_t>::max());
+        return m_rank.data();
+    }
+
+    // Renews the ranks of at most `most` of the titles set since the last
+    // query (the first ones, by slot); true when none is left. A query
+    // renews the rest.
+    bool renewSome(const TaskColumns &c, size_t most)
+    {
+        const quint32 n = c.scan.size();
+        if (m_load != c.store.loadId() || n < m_held.size() || m_prepared.valid() || m_copying)
+            return true; // made afresh or taken in by the next query
         // No title set since the last query (a new version otherwise): the
         // ranks hold without reading the titles.
         if (n == m_held.size() && c.title.version() == m_version)
-            return m_rank.data();
+            return true;
         std::vector<quint32> changed;
         for (quint32 i = 0; i < n; ++i) {
             if (i < m_held.size() && sameText(m_held[i], c.title[i]))
@@ -393,9 +405,16 @@ public:
             else
                 changed.push_back(i);
         }
-        renew(c, changed);
-        m_version = c.title.version();
-        return m_rank.data();
+        if (changed.size() <= most) {
+            renew(c, changed, n);
+            m_version = c.title.version();
+            return true;
+        }
+        // The first ones: every slot below the last of them that changed
+        // is among them, new slots included.
+        changed.resize(most);
+        renew(c, changed, std::max(quint32(m_held.size()), changed.back() + 1));
+        return false;
     }
 
 private:
@@ -569,12 +588,13 @@ private:
     // given its equal's rank or one between its neighbours, and merged back
     // in. Where a gap has too few free ranks, every rank is spread afresh
     // from the merged order (as rankAll spreads them), no title compared.
-    void renew(const TaskColumns &c, const std::vector<quint32> &changed)
+    // The slots from m_held's size to n are new; every changed one below n
+    // is in changed.
+    void renew(const TaskColumns &c, const std::vector<quint32> &changed, quint32 n)
     {
         if (changed.empty())
             return;
         const auto old = quint32(m_held.size());
-        const quint32 n = c.scan.size();
         if (changed.front() < old)
             takeOut(changed, old);
         if (m_held.capacity() < n) {
@@ -1623,9 +1643,16 @@ const quint32 *DBWorker::taskTitleRanks()
     return s ? TaskColumns(*s).titleRanks() : nullptr;
 }
 
-void DBWorker::renewListTitleRanks()
+bool DBWorker::renewListTitleRanks(size_t most)
 {
-    (void)taskTitleRanks();
+    ObjectStore *s = store();
+    if (!s)
+        return true;
+    const TaskColumns c(*s);
+    TitleRanks &ranks = ::titleRanks();
+    if (g_ranksHeld || ranks.pending())
+        return true;
+    return ranks.renewSome(c, most);
 }
 
 void DBWorker::prepareNotDoneOrder()

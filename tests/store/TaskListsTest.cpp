@@ -1165,7 +1165,7 @@ TEST_F(StoreFixture, TitleOrdersFollowEveryChangeOfTitles)
 // to existing ones, before the first and after the last, absent and empty
 // ones, the same words in new texts, and crowd one gap, batch after batch,
 // with more distinct titles than its ranks have room for (and many equal
-// ones).
+// ones). Some batches are renewed a slice at a time first.
 TEST_F(StoreFixture, TitleRanksRenewedInBatchesOrderAsAFreshRanking)
 {
     Clock::setFixed(at(3, 12));
@@ -1211,10 +1211,15 @@ TEST_F(StoreFixture, TitleRanksRenewedInBatchesOrderAsAFreshRanking)
             return int(y.isNull()) - int(x.isNull());
         return QString::compare(x, y);
     };
-    const auto check = [&](const char *step) {
+    // slice: the renewal taken first in slices of that many titles (as the
+    // end of a calendar pass takes it), `steps` of them at most (the query
+    // then renews what is left); 0: all at once by the query.
+    const auto check = [&](const char *step, size_t slice = 0, int steps = std::numeric_limits<int>::max()) {
         SCOPED_TRACE(step);
         ASSERT_NE(store(), nullptr);
         ASSERT_TRUE(QTest::qWaitFor([] { return !DBWorker::listTitleRanksPending(); }, 10000));
+        for (int k = 0; slice > 0 && k < steps && !DBWorker::renewListTitleRanks(slice); ++k) {
+        }
         const quint32 *ranks = DBWorker::taskTitleRanks();
         ASSERT_NE(ranks, nullptr);
         const ColumnScan scan(*store(), EntityTask::EntityIndex);
@@ -1246,7 +1251,7 @@ TEST_F(StoreFixture, TitleRanksRenewedInBatchesOrderAsAFreshRanking)
     for (int i = 0; i < 300; ++i)
         make(rng() % 2 ? pool[rng() % std::size(pool)]
                        : pool[rng() % std::size(pool)] + QStringLiteral(" 7"));
-    check("300 new, equal to titles there are and between them");
+    check("300 new, equal to titles there are and between them", 50, 1);
 
     const QString edges[] = {QString(),
                              QStringLiteral(""),
@@ -1260,7 +1265,7 @@ TEST_F(StoreFixture, TitleRanksRenewedInBatchesOrderAsAFreshRanking)
         t->setTitle(edges[rng() % std::size(edges)] + (rng() % 2 ? QString() : QString::number(rng() % 30)));
     for (auto *t : some(20))
         store()->deleteRecord(t);
-    check("300 renamed: absent, empty, before the first, after the last, between; some deleted");
+    check("300 renamed: absent, empty, before the first, after the last, between; some deleted", 37);
 
     for (int i = 0; i < 5000; ++i) {
         switch (rng() % 4) {
@@ -1274,7 +1279,7 @@ TEST_F(StoreFixture, TitleRanksRenewedInBatchesOrderAsAFreshRanking)
             make(QStringLiteral("Event %1").arg(rng() % 3000));
         }
     }
-    check("5,000 new");
+    check("5,000 new", 700);
 
     for (auto *t : some(1000))
         if (!t->textRef(EntityTask::Attr::title).isNull())
@@ -1293,7 +1298,7 @@ TEST_F(StoreFixture, TitleRanksRenewedInBatchesOrderAsAFreshRanking)
         for (int j = 0; j < 200; ++j)
             make(prefix + QStringLiteral("150 same"));
         prefix += QStringLiteral("000-");
-        check(qPrintable(QStringLiteral("one gap crowded, batch %1").arg(batch + 1)));
+        check(qPrintable(QStringLiteral("one gap crowded, batch %1").arg(batch + 1)), batch % 2 ? 113 : 0);
     }
     for (auto *t : some(300))
         t->setTitle(prefix + QString::number(rng() % 50));
