@@ -81,7 +81,9 @@ public:
             EXPECT_TRUE(QTest::qWaitFor([&] { return until(home); }, 3000));
         return home;
     }
-    // Home selected as a click selects it; its page once painted alike twice.
+    // Home selected as a click selects it; its page once painted alike twice
+    // with the blocks' rows on show (a page made ahead shows them after its
+    // first paint).
     HomeTabViewController *selectHome()
     {
         EXPECT_TRUE(window->selectSidebarItem({QStringLiteral("Home")}));
@@ -93,7 +95,8 @@ public:
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const QImage now = home->grab().toImage();
-                return std::exchange(last, now) == now;
+                return std::exchange(last, now) == now && home->overdueTableView()->isVisible() &&
+                       home->weekEventsTableView()->isVisible();
             },
             3000));
         return home;
@@ -246,6 +249,44 @@ TEST_F(HomeAheadTest, APreparedDashboardShowsWhatANewOneShows)
         expectSame(first, madeAnew(home));
         delete window.data();
     }
+}
+
+TEST_F(HomeAheadTest, APreparedDashboardsRowsArePaintedAfterItsFirstFrame)
+{
+    // The window's frames and the paints of the page and of the rows.
+    struct Log : QObject {
+        QStringList events;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::UpdateRequest)
+                events << QStringLiteral("frame");
+            else if (event->type() == QEvent::Paint)
+                events << watched->objectName();
+            return false;
+        }
+    } log;
+    open();
+    QPointer<HomeTabViewController> ahead = prepare();
+    ASSERT_TRUE(ahead);
+    ahead->columnDayCalendarView()->setObjectName(QStringLiteral("page"));
+    ahead->columnOverdueTaskView()->setObjectName(QStringLiteral("page"));
+    for (QWidget *rows : {static_cast<QWidget *>(ahead->overdueTableView()->viewport()),
+                          static_cast<QWidget *>(ahead->weekEventsTableView()->viewport())}) {
+        rows->setObjectName(QStringLiteral("rows"));
+        rows->installEventFilter(&log);
+    }
+    ahead->columnDayCalendarView()->installEventFilter(&log);
+    ahead->columnOverdueTaskView()->installEventFilter(&log);
+    window->installEventFilter(&log);
+    ASSERT_EQ(selectHome(), ahead.data());
+    const qsizetype page = log.events.indexOf(QStringLiteral("page"));
+    const qsizetype rows = log.events.indexOf(QStringLiteral("rows"));
+    ASSERT_GE(page, 0) << log.events.join(' ').toStdString();
+    ASSERT_GT(rows, page) << log.events.join(' ').toStdString();
+    EXPECT_TRUE(log.events.mid(page, rows - page).contains(QStringLiteral("frame")))
+        << log.events.join(' ').toStdString();
+    EXPECT_TRUE(ahead->overdueTableClipView()->isVisible());
+    EXPECT_TRUE(ahead->weekEventsTableClipView()->isVisible());
 }
 
 TEST_F(HomeAheadTest, ANewDayMakesANewDashboard)

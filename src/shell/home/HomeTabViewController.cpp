@@ -18,13 +18,11 @@
 #include "uikit/fields/Label.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
-#include "uikit/style/QMShadow.h"
 #include "uikit/views/FlippedActivityMouseView.h"
 #include "uikit/views/FlippedView.h"
 #include "uikit/views/SaveFollower.h"
 #include "uikit/views/ScrollViewPassive.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLocale>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -224,6 +222,8 @@ bool HomeTabViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_toolBarView.get() && event->type() == QEvent::Resize)
         layoutToolBar();
+    if (m_rowsHeldBack && watched == m_columnOverdueTaskView && event->type() == QEvent::Paint)
+        Delayed::perform(this, 0, [this] { showHeldBackRows(); });
     if (m_mainScrollView && watched == m_mainScrollView->viewport() && event->type() == QEvent::Resize &&
         m_vericalSeperator1 && m_mainScrollView->viewport()->width() != pageWidth())
         setColumnsWidth();
@@ -264,7 +264,7 @@ void HomeTabViewController::viewWillAppear()
 
     // Made ahead: the day calendar made then stays when nothing it shows
     // changed since.
-    m_madeAhead = false;
+    const bool madeAhead = std::exchange(m_madeAhead, false);
     const bool dayCalendarAhead = std::exchange(m_dayCalendarAhead, false) && m_dayCalendarView &&
                                   QMDate::date().toLocalTime().date() == m_today;
     delete m_aheadWatch.data();
@@ -282,6 +282,8 @@ void HomeTabViewController::viewWillAppear()
     setHeight();
     setColumnsWidth();
     addNotification();
+    if (madeAhead)
+        holdBackRows();
 
     // No calendars to choose while the sample store is open.
     const bool sample = DBWorker::isSample();
@@ -365,8 +367,35 @@ bool HomeTabViewController::preparedStillHolds() const
     return QMDate::date().toLocalTime().date() == m_today;
 }
 
+void HomeTabViewController::holdBackRows()
+{
+    if (!m_overdueTableClipView || !m_weekEventsTableClipView || !m_columnOverdueTaskView)
+        return;
+    m_rowsHeldBack = true;
+    m_overdueTableClipView->hide();
+    m_weekEventsTableClipView->hide();
+    // The rows follow the page's first paint (the overdue column's, bare
+    // below its header meanwhile), in an event of their own; a window that
+    // is not painted (not exposed) gets them all the same.
+    m_columnOverdueTaskView->installEventFilter(this);
+    constexpr int UnpaintedMs = 100;
+    Delayed::perform(this, UnpaintedMs, [this] { showHeldBackRows(); });
+}
+
+void HomeTabViewController::showHeldBackRows()
+{
+    if (!std::exchange(m_rowsHeldBack, false))
+        return;
+    if (m_columnOverdueTaskView)
+        m_columnOverdueTaskView->removeEventFilter(this);
+    for (FlippedView *clip : {m_overdueTableClipView.data(), m_weekEventsTableClipView.data()})
+        if (clip)
+            clip->show();
+}
+
 void HomeTabViewController::viewWillDisappear()
 {
+    showHeldBackRows();
     removeNotification();
 }
 
@@ -398,15 +427,15 @@ void HomeTabViewController::addSubview()
         m_vericalSeperator1 = filledView(m_documentViewScroll, QMColor::divider(), "vericalSeperator1");
         m_vericalSeperator2 = filledView(m_documentViewScroll, QMColor::divider(), "vericalSeperator2");
         m_horizontalSeparator = filledView(m_documentViewScroll, QMColor::divider(), "horizontalSeparator");
-        // One point of grey under the line, drawn on the page below it.
-        const QMShadow shadow = QMShadow::shadowWith(1, 0, 0, QColor(196, 196, 196, int(0.6 * 255)));
-        auto *effect = new QGraphicsDropShadowEffect(m_horizontalSeparator);
-        effect->setOffset(shadow.offset.width(), shadow.offset.height());
-        effect->setBlurRadius(shadow.blurRadius);
-        effect->setColor(shadow.color);
-        m_horizontalSeparator->setGraphicsEffect(effect);
-        for (FlippedView *v :
-             {m_vericalSeperator1.data(), m_vericalSeperator2.data(), m_horizontalSeparator.data()})
+        // One point of grey under the line, over the page below it: the
+        // shadow of the translucent line (grey 196 at 0.6 of the line's
+        // 0.16), drawn as a line of its own and not by a drop-shadow effect,
+        // which renders the line afresh at every paint of the page.
+        m_horizontalSeparatorShadow =
+            filledView(m_documentViewScroll, QColor(196, 196, 196, 22), "horizontalSeparatorShadow");
+        m_horizontalSeparatorShadow->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (FlippedView *v : {m_vericalSeperator1.data(), m_vericalSeperator2.data(),
+                               m_horizontalSeparator.data(), m_horizontalSeparatorShadow.data()})
             v->show();
     }
 }
@@ -529,6 +558,8 @@ void HomeTabViewController::setHeight()
                                        m_calendarHeaderView->y() + HeaderHeight - 1,
                                        m_horizontalSeparator->width(), 1);
     const int top = m_horizontalSeparator->y() + 1;
+    m_horizontalSeparatorShadow->setGeometry(m_horizontalSeparator->x(), top, m_horizontalSeparator->width(),
+                                             1);
     const int overdueBottom = top + m_overdueTableView->tableHeight();
     const int weekBottom = top + m_weekEventsTableView->tableHeight();
     const int H = std::max({frameHeight, overdueBottom, weekBottom});
@@ -560,6 +591,8 @@ void HomeTabViewController::setColumnsWidth()
     place(m_columnOtherTaskView, w1 + 2 + w2, w3);
     m_horizontalSeparator->setGeometry(0, m_horizontalSeparator->y(), W, 1);
     m_horizontalSeparator->raise();
+    m_horizontalSeparatorShadow->setGeometry(0, m_horizontalSeparator->y() + 1, W, 1);
+    m_horizontalSeparatorShadow->raise();
     layoutColumnInsides();
 }
 
@@ -741,6 +774,7 @@ void HomeTabViewController::clearController()
     TabsViewController::clearController();
     m_madeAhead = false;
     m_dayCalendarAhead = false;
+    m_rowsHeldBack = false;
     delete m_aheadWatch.data();
     removeNotification();
     if (m_dayCalendarView)

@@ -96,6 +96,7 @@ public:
     FlippedView *vericalSeperator1() const { return m_vericalSeperator1; }
     FlippedView *vericalSeperator2() const { return m_vericalSeperator2; }
     FlippedView *horizontalSeparator() const { return m_horizontalSeparator; }
+    FlippedView *horizontalSeparatorShadow() const { return m_horizontalSeparatorShadow; }
     Label *labelDayNumber() const { return m_labelDayNumber; }
     Label *labelMonthAndYour() const { return m_labelMonthAndYour; }
     Label *labelDay() const { return m_labelDay; }
@@ -158,6 +159,12 @@ private:
     // shows changed since (m_aheadWatch's observers say when something did).
     bool m_dayCalendarAhead = false;
     QPointer<QObject> m_aheadWatch;
+    // The first appearance of a page made ahead paints the page and the day
+    // calendar in one frame and the blocks' rows in the next: their first
+    // texts together held the window past a frame.
+    bool m_rowsHeldBack = false;
+    void holdBackRows();
+    void showHeldBackRows();
 
     QPointer<OverdueTableView> m_overdueTableView;
     QPointer<WeekEventsTableView> m_weekEventsTableView;
@@ -172,4 +179,6 @@ private:
     std::unique_ptr<FlippedView> m_toolBarView;
     QPointer<ToolBarButton> m_buttonAdd, m_buttonCalendars;
     QPointer<FlippedView> m_vericalSeperator1, m_vericalSeperator2, m_horizontalSeparator;
+    // The grey under the horizontal line, over the page below it.
+    QPointer<FlippedView> m_horizontalSeparatorShadow;
 };
