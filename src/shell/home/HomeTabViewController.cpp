@@ -23,6 +23,7 @@
 #include "uikit/views/SaveFollower.h"
 #include "uikit/views/ScrollViewPassive.h"
 
+#include <QImage>
 #include <QLocale>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -355,6 +356,24 @@ void HomeTabViewController::prepareStep(int step)
         m_overdueTableView->doItemsLayout();
         m_weekEventsTableView->doItemsLayout();
         break;
+    case 9:
+    case 10:
+    case 11: {
+        // Each column's part in sight drawn once while hidden, in a step of
+        // its own: the first drawing of its fonts' glyphs (the day number's
+        // alone took 4 ms) is not left to the appearance's paint.
+        FlippedView *column = step == 9    ? m_columnDayCalendarView.data()
+                              : step == 10 ? m_columnOverdueTaskView.data()
+                                           : m_columnOtherTaskView.data();
+        const QRect inSight = column->rect() & QRect(0, 0, column->width(), m_mainScrollView->height());
+        if (inSight.isEmpty())
+            break;
+        const qreal ratio = devicePixelRatioF();
+        QImage scratch(inSight.size() * ratio, QImage::Format_RGB32);
+        scratch.setDevicePixelRatio(ratio);
+        column->render(&scratch, QPoint(), QRegion(inSight));
+        break;
+    }
     default:
         return; // ready
     }
