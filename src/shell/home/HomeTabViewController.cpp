@@ -223,8 +223,12 @@ bool HomeTabViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_toolBarView.get() && event->type() == QEvent::Resize)
         layoutToolBar();
-    if (m_rowsHeldBack && watched == m_columnOverdueTaskView && event->type() == QEvent::Paint)
-        Delayed::perform(this, 0, [this] { showHeldBackRows(); });
+    // After a frame of the window, the next part held back, in the event after.
+    if (m_heldBack != HeldBack::Nothing && watched == window() && event->type() == QEvent::UpdateRequest &&
+        !std::exchange(m_nextHeldBackPosted, true))
+        Delayed::perform(this, 0, [this] {
+            showHeldBack(m_heldBack == HeldBack::DayCalendarAndRows ? HeldBack::Rows : HeldBack::Nothing);
+        });
     if (m_mainScrollView && watched == m_mainScrollView->viewport() && event->type() == QEvent::Resize &&
         m_vericalSeperator1 && m_mainScrollView->viewport()->width() != pageWidth())
         setColumnsWidth();
@@ -284,7 +288,7 @@ void HomeTabViewController::viewWillAppear()
     setColumnsWidth();
     addNotification();
     if (madeAhead)
-        holdBackRows();
+        holdBackFill();
 
     // No calendars to choose while the sample store is open.
     const bool sample = DBWorker::isSample();
@@ -386,27 +390,34 @@ bool HomeTabViewController::preparedStillHolds() const
     return QMDate::date().toLocalTime().date() == m_today;
 }
 
-void HomeTabViewController::holdBackRows()
+void HomeTabViewController::holdBackFill()
 {
-    if (!m_overdueTableClipView || !m_weekEventsTableClipView || !m_columnOverdueTaskView)
+    if (!m_overdueTableClipView || !m_weekEventsTableClipView || !m_calendarView || !window())
         return;
-    m_rowsHeldBack = true;
+    m_heldBack = HeldBack::DayCalendarAndRows;
+    m_calendarView->hide();
     m_overdueTableClipView->hide();
     m_weekEventsTableClipView->hide();
-    // The rows follow the page's first paint (the overdue column's, bare
-    // below its header meanwhile), in an event of their own; a window that
-    // is not painted (not exposed) gets them all the same.
-    m_columnOverdueTaskView->installEventFilter(this);
+    // The day calendar follows the page's first frame and the rows the day
+    // calendar's, each shown in an event of its own; a window that is not
+    // painted (not exposed) gets them all the same.
+    window()->installEventFilter(this);
     constexpr int UnpaintedMs = 100;
-    Delayed::perform(this, UnpaintedMs, [this] { showHeldBackRows(); });
+    Delayed::perform(this, UnpaintedMs, [this] { showHeldBack(HeldBack::Nothing); });
 }
 
-void HomeTabViewController::showHeldBackRows()
+void HomeTabViewController::showHeldBack(HeldBack until)
 {
-    if (!std::exchange(m_rowsHeldBack, false))
+    m_nextHeldBackPosted = false;
+    if (m_heldBack == HeldBack::Nothing)
         return;
-    if (m_columnOverdueTaskView)
-        m_columnOverdueTaskView->removeEventFilter(this);
+    if (m_calendarView)
+        m_calendarView->show();
+    m_heldBack = until;
+    if (until != HeldBack::Nothing)
+        return;
+    if (window())
+        window()->removeEventFilter(this);
     for (FlippedView *clip : {m_overdueTableClipView.data(), m_weekEventsTableClipView.data()})
         if (clip)
             clip->show();
@@ -414,7 +425,7 @@ void HomeTabViewController::showHeldBackRows()
 
 void HomeTabViewController::viewWillDisappear()
 {
-    showHeldBackRows();
+    showHeldBack(HeldBack::Nothing);
     removeNotification();
 }
 
@@ -793,7 +804,7 @@ void HomeTabViewController::clearController()
     TabsViewController::clearController();
     m_madeAhead = false;
     m_dayCalendarAhead = false;
-    m_rowsHeldBack = false;
+    m_heldBack = HeldBack::Nothing;
     delete m_aheadWatch.data();
     removeNotification();
     if (m_dayCalendarView)

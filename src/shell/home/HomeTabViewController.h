@@ -159,12 +159,15 @@ private:
     // shows changed since (m_aheadWatch's observers say when something did).
     bool m_dayCalendarAhead = false;
     QPointer<QObject> m_aheadWatch;
-    // The first appearance of a page made ahead paints the page and the day
-    // calendar in one frame and the blocks' rows in the next: their first
-    // texts together held the window past a frame.
-    bool m_rowsHeldBack = false;
-    void holdBackRows();
-    void showHeldBackRows();
+    // The first appearance of a page made ahead paints the page, then the
+    // day calendar, then the blocks' rows, each in a frame of its own: their
+    // first texts together held the window past a frame.
+    enum class HeldBack { Nothing, Rows, DayCalendarAndRows };
+    HeldBack m_heldBack = HeldBack::Nothing;
+    bool m_nextHeldBackPosted = false;
+    void holdBackFill();
+    // Shows what is held back but `until`.
+    void showHeldBack(HeldBack until);
 
     QPointer<OverdueTableView> m_overdueTableView;
     QPointer<WeekEventsTableView> m_weekEventsTableView;
