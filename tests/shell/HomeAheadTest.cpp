@@ -81,7 +81,9 @@ public:
             EXPECT_TRUE(QTest::qWaitFor([&] { return until(home); }, 3000));
         return home;
     }
-    // Home selected as a click selects it; its page once painted alike twice.
+    // Home selected as a click selects it; its page once painted alike twice
+    // with the day calendar and the blocks' rows on show (a page made ahead
+    // shows them in the frames after its first).
     HomeTabViewController *selectHome()
     {
         EXPECT_TRUE(window->selectSidebarItem({QStringLiteral("Home")}));
@@ -93,7 +95,8 @@ public:
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const QImage now = home->grab().toImage();
-                return std::exchange(last, now) == now;
+                return std::exchange(last, now) == now && home->calendarView()->isVisible() &&
+                       home->overdueTableView()->isVisible() && home->weekEventsTableView()->isVisible();
             },
             3000));
         return home;
@@ -246,6 +249,56 @@ TEST_F(HomeAheadTest, APreparedDashboardShowsWhatANewOneShows)
         expectSame(first, madeAnew(home));
         delete window.data();
     }
+}
+
+TEST_F(HomeAheadTest, APreparedDashboardPaintsItsPageDayCalendarAndRowsInFramesOfTheirOwn)
+{
+    // The window's frames and the paints of the page, the day calendar and
+    // the rows.
+    struct Log : QObject {
+        QHash<QObject *, QString> names;
+        QStringList events;
+        void watch(QWidget *w, const QString &name)
+        {
+            names.insert(w, name);
+            w->installEventFilter(this);
+        }
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::UpdateRequest)
+                events << QStringLiteral("frame");
+            else if (event->type() == QEvent::Paint && names.contains(watched))
+                events << names.value(watched);
+            return false;
+        }
+        qsizetype first(const QString &name) const { return events.indexOf(name); }
+        bool frameBetween(qsizetype from, qsizetype to) const
+        {
+            return from >= 0 && to > from && events.mid(from, to - from).contains(QStringLiteral("frame"));
+        }
+    } log;
+    open();
+    QPointer<HomeTabViewController> ahead = prepare();
+    ASSERT_TRUE(ahead);
+    ASSERT_TRUE(ahead->dayCalendarView());
+    log.watch(ahead->columnOverdueTaskView(), QStringLiteral("page"));
+    log.watch(ahead->overdueHeaderTitle(), QStringLiteral("page"));
+    for (QWidget *w : ahead->dayCalendarView()->findChildren<QWidget *>())
+        log.watch(w, QStringLiteral("calendar"));
+    log.watch(ahead->overdueTableView()->viewport(), QStringLiteral("rows"));
+    log.watch(ahead->weekEventsTableView()->viewport(), QStringLiteral("rows"));
+    window->installEventFilter(&log);
+    ASSERT_EQ(selectHome(), ahead.data());
+    const std::string events = log.events.join(' ').toStdString();
+    const qsizetype page = log.first(QStringLiteral("page"));
+    const qsizetype calendar = log.first(QStringLiteral("calendar"));
+    const qsizetype rows = log.first(QStringLiteral("rows"));
+    EXPECT_TRUE(log.frameBetween(page, calendar)) << events;
+    EXPECT_TRUE(log.frameBetween(calendar, rows)) << events;
+    for (QWidget *w : {static_cast<QWidget *>(ahead->calendarView()), ahead->dayCalendarView(),
+                       static_cast<QWidget *>(ahead->overdueTableClipView()),
+                       static_cast<QWidget *>(ahead->weekEventsTableClipView())})
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
 }
 
 TEST_F(HomeAheadTest, ANewDayMakesANewDashboard)

@@ -302,6 +302,27 @@ TEST_F(HomeDashboardTest, EmptyTablesShowOneGreyNoEventsRow)
     EXPECT_EQ(home->documentViewScroll()->height(), 600);
 }
 
+TEST_F(HomeDashboardTest, AGreyLineUnderTheHeadersLineLiesOverThePageAndTakesNoClick)
+{
+    task(QStringLiteral("Late"), ToDo, at(8), at(9));
+    show();
+    const int top = HomeTabViewController::HeaderHeight;
+    EXPECT_EQ(home->horizontalSeparatorShadow()->geometry(), QRect(0, top, 900, 1));
+    // Over the day calendar's white: the line, one point of light grey, white.
+    const QImage page = home->documentViewScroll()->grab().toImage();
+    for (int x : {10, 300}) {
+        EXPECT_EQ(page.pixelColor(x, top - 1), QColor(220, 220, 220)) << x;
+        EXPECT_EQ(page.pixelColor(x, top), QColor(250, 250, 250)) << x;
+        EXPECT_EQ(page.pixelColor(x, top + 1), QColor(Qt::white)) << x;
+    }
+    // A click on it reaches the overdue row below.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const QPoint onLine = home->documentViewScroll()->mapTo(&host, QPoint(500, top));
+    ASSERT_EQ(overdue()->rowAtPoint(overdue()->mapFrom(&host, onLine)), 0);
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, onLine);
+    EXPECT_EQ(overdue()->selectedRow(), 0);
+}
+
 TEST_F(HomeDashboardTest, FollowsTaskChangesOnlyWhileShownAndResizesWithoutQuerying)
 {
     show();

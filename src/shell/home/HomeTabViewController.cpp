@@ -18,13 +18,12 @@
 #include "uikit/fields/Label.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
-#include "uikit/style/QMShadow.h"
 #include "uikit/views/FlippedActivityMouseView.h"
 #include "uikit/views/FlippedView.h"
 #include "uikit/views/SaveFollower.h"
 #include "uikit/views/ScrollViewPassive.h"
 
-#include <QGraphicsDropShadowEffect>
+#include <QImage>
 #include <QLocale>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -224,6 +223,12 @@ bool HomeTabViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_toolBarView.get() && event->type() == QEvent::Resize)
         layoutToolBar();
+    // After a frame of the window, the next part held back, in the event after.
+    if (m_heldBack != HeldBack::Nothing && watched == window() && event->type() == QEvent::UpdateRequest &&
+        !std::exchange(m_nextHeldBackPosted, true))
+        Delayed::perform(this, 0, [this] {
+            showHeldBack(m_heldBack == HeldBack::DayCalendarAndRows ? HeldBack::Rows : HeldBack::Nothing);
+        });
     if (m_mainScrollView && watched == m_mainScrollView->viewport() && event->type() == QEvent::Resize &&
         m_vericalSeperator1 && m_mainScrollView->viewport()->width() != pageWidth())
         setColumnsWidth();
@@ -264,7 +269,7 @@ void HomeTabViewController::viewWillAppear()
 
     // Made ahead: the day calendar made then stays when nothing it shows
     // changed since.
-    m_madeAhead = false;
+    const bool madeAhead = std::exchange(m_madeAhead, false);
     const bool dayCalendarAhead = std::exchange(m_dayCalendarAhead, false) && m_dayCalendarView &&
                                   QMDate::date().toLocalTime().date() == m_today;
     delete m_aheadWatch.data();
@@ -282,6 +287,8 @@ void HomeTabViewController::viewWillAppear()
     setHeight();
     setColumnsWidth();
     addNotification();
+    if (madeAhead)
+        holdBackFill();
 
     // No calendars to choose while the sample store is open.
     const bool sample = DBWorker::isSample();
@@ -353,6 +360,24 @@ void HomeTabViewController::prepareStep(int step)
         m_overdueTableView->doItemsLayout();
         m_weekEventsTableView->doItemsLayout();
         break;
+    case 9:
+    case 10:
+    case 11: {
+        // Each column's part in sight drawn once while hidden, in a step of
+        // its own: the first drawing of its fonts' glyphs (the day number's
+        // alone took 4 ms) is not left to the appearance's paint.
+        FlippedView *column = step == 9    ? m_columnDayCalendarView.data()
+                              : step == 10 ? m_columnOverdueTaskView.data()
+                                           : m_columnOtherTaskView.data();
+        const QRect inSight = column->rect() & QRect(0, 0, column->width(), m_mainScrollView->height());
+        if (inSight.isEmpty())
+            break;
+        const qreal ratio = devicePixelRatioF();
+        QImage scratch(inSight.size() * ratio, QImage::Format_RGB32);
+        scratch.setDevicePixelRatio(ratio);
+        column->render(&scratch, QPoint(), QRegion(inSight));
+        break;
+    }
     default:
         return; // ready
     }
@@ -365,8 +390,42 @@ bool HomeTabViewController::preparedStillHolds() const
     return QMDate::date().toLocalTime().date() == m_today;
 }
 
+void HomeTabViewController::holdBackFill()
+{
+    if (!m_overdueTableClipView || !m_weekEventsTableClipView || !m_calendarView || !window())
+        return;
+    m_heldBack = HeldBack::DayCalendarAndRows;
+    m_calendarView->hide();
+    m_overdueTableClipView->hide();
+    m_weekEventsTableClipView->hide();
+    // The day calendar follows the page's first frame and the rows the day
+    // calendar's, each shown in an event of its own; a window that is not
+    // painted (not exposed) gets them all the same.
+    window()->installEventFilter(this);
+    constexpr int UnpaintedMs = 100;
+    Delayed::perform(this, UnpaintedMs, [this] { showHeldBack(HeldBack::Nothing); });
+}
+
+void HomeTabViewController::showHeldBack(HeldBack until)
+{
+    m_nextHeldBackPosted = false;
+    if (m_heldBack == HeldBack::Nothing)
+        return;
+    if (m_calendarView)
+        m_calendarView->show();
+    m_heldBack = until;
+    if (until != HeldBack::Nothing)
+        return;
+    if (window())
+        window()->removeEventFilter(this);
+    for (FlippedView *clip : {m_overdueTableClipView.data(), m_weekEventsTableClipView.data()})
+        if (clip)
+            clip->show();
+}
+
 void HomeTabViewController::viewWillDisappear()
 {
+    showHeldBack(HeldBack::Nothing);
     removeNotification();
 }
 
@@ -398,15 +457,15 @@ void HomeTabViewController::addSubview()
         m_vericalSeperator1 = filledView(m_documentViewScroll, QMColor::divider(), "vericalSeperator1");
         m_vericalSeperator2 = filledView(m_documentViewScroll, QMColor::divider(), "vericalSeperator2");
         m_horizontalSeparator = filledView(m_documentViewScroll, QMColor::divider(), "horizontalSeparator");
-        // One point of grey under the line, drawn on the page below it.
-        const QMShadow shadow = QMShadow::shadowWith(1, 0, 0, QColor(196, 196, 196, int(0.6 * 255)));
-        auto *effect = new QGraphicsDropShadowEffect(m_horizontalSeparator);
-        effect->setOffset(shadow.offset.width(), shadow.offset.height());
-        effect->setBlurRadius(shadow.blurRadius);
-        effect->setColor(shadow.color);
-        m_horizontalSeparator->setGraphicsEffect(effect);
-        for (FlippedView *v :
-             {m_vericalSeperator1.data(), m_vericalSeperator2.data(), m_horizontalSeparator.data()})
+        // One point of grey under the line, over the page below it: the
+        // shadow of the translucent line (grey 196 at 0.6 of the line's
+        // 0.16), drawn as a line of its own and not by a drop-shadow effect,
+        // which renders the line afresh at every paint of the page.
+        m_horizontalSeparatorShadow =
+            filledView(m_documentViewScroll, QColor(196, 196, 196, 22), "horizontalSeparatorShadow");
+        m_horizontalSeparatorShadow->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (FlippedView *v : {m_vericalSeperator1.data(), m_vericalSeperator2.data(),
+                               m_horizontalSeparator.data(), m_horizontalSeparatorShadow.data()})
             v->show();
     }
 }
@@ -529,6 +588,8 @@ void HomeTabViewController::setHeight()
                                        m_calendarHeaderView->y() + HeaderHeight - 1,
                                        m_horizontalSeparator->width(), 1);
     const int top = m_horizontalSeparator->y() + 1;
+    m_horizontalSeparatorShadow->setGeometry(m_horizontalSeparator->x(), top, m_horizontalSeparator->width(),
+                                             1);
     const int overdueBottom = top + m_overdueTableView->tableHeight();
     const int weekBottom = top + m_weekEventsTableView->tableHeight();
     const int H = std::max({frameHeight, overdueBottom, weekBottom});
@@ -560,6 +621,8 @@ void HomeTabViewController::setColumnsWidth()
     place(m_columnOtherTaskView, w1 + 2 + w2, w3);
     m_horizontalSeparator->setGeometry(0, m_horizontalSeparator->y(), W, 1);
     m_horizontalSeparator->raise();
+    m_horizontalSeparatorShadow->setGeometry(0, m_horizontalSeparator->y() + 1, W, 1);
+    m_horizontalSeparatorShadow->raise();
     layoutColumnInsides();
 }
 
@@ -741,6 +804,7 @@ void HomeTabViewController::clearController()
     TabsViewController::clearController();
     m_madeAhead = false;
     m_dayCalendarAhead = false;
+    m_heldBack = HeldBack::Nothing;
     delete m_aheadWatch.data();
     removeNotification();
     if (m_dayCalendarView)

@@ -96,6 +96,7 @@ public:
     FlippedView *vericalSeperator1() const { return m_vericalSeperator1; }
     FlippedView *vericalSeperator2() const { return m_vericalSeperator2; }
     FlippedView *horizontalSeparator() const { return m_horizontalSeparator; }
+    FlippedView *horizontalSeparatorShadow() const { return m_horizontalSeparatorShadow; }
     Label *labelDayNumber() const { return m_labelDayNumber; }
     Label *labelMonthAndYour() const { return m_labelMonthAndYour; }
     Label *labelDay() const { return m_labelDay; }
@@ -158,6 +159,15 @@ private:
     // shows changed since (m_aheadWatch's observers say when something did).
     bool m_dayCalendarAhead = false;
     QPointer<QObject> m_aheadWatch;
+    // The first appearance of a page made ahead paints the page, then the
+    // day calendar, then the blocks' rows, each in a frame of its own: their
+    // first texts together held the window past a frame.
+    enum class HeldBack { Nothing, Rows, DayCalendarAndRows };
+    HeldBack m_heldBack = HeldBack::Nothing;
+    bool m_nextHeldBackPosted = false;
+    void holdBackFill();
+    // Shows what is held back but `until`.
+    void showHeldBack(HeldBack until);
 
     QPointer<OverdueTableView> m_overdueTableView;
     QPointer<WeekEventsTableView> m_weekEventsTableView;
@@ -172,4 +182,6 @@ private:
     std::unique_ptr<FlippedView> m_toolBarView;
     QPointer<ToolBarButton> m_buttonAdd, m_buttonCalendars;
     QPointer<FlippedView> m_vericalSeperator1, m_vericalSeperator2, m_horizontalSeparator;
+    // The grey under the horizontal line, over the page below it.
+    QPointer<FlippedView> m_horizontalSeparatorShadow;
 };
