@@ -329,10 +329,17 @@ void HomeTabViewController::prepareStep(int step)
     case 1:
         // Each block's query in a step of its own, ahead of its rows: after
         // a calendar pass's saves it is made anew, and with the rows it
-        // held the step past a frame.
-        (void)DBWorker::overdueBlockGeneration();
+        // held the step past a frame. The overdue tasks are ordered beside
+        // the window's thread meanwhile.
+        DBWorker::prepareOverdueBlock();
         break;
     case 2:
+        if (DBWorker::overdueBlockWaits()) {
+            constexpr int PollMs = 5;
+            m_aheadStep = step;
+            Delayed::perform(this, PollMs, [this, step] { prepareStep(step); });
+            return;
+        }
         // The overdue rows in two steps: their heights, then the list's.
         takeOverdueAnswer();
         break;
