@@ -39,8 +39,7 @@ protected:
         if (window()->isFullScreen() || window()->isMaximized())
             return;
         QPainter p(this);
-        p.setPen(QPen(QColor(0, 0, 0, 46), 1));
-        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        FramelessWindow::paintEdgeLine(p, rect(), QColor(0, 0, 0, 46));
     }
 };
 } // namespace
@@ -139,6 +138,19 @@ bool FramelessWindow::event(QEvent *event)
     if (event->type() == QEvent::ChildAdded && m_edge)
         m_edge->raise();
     return QWidget::event(event);
+}
+
+void FramelessWindow::paintEdgeLine(QPainter &p, const QRect &r, const QColor &color)
+{
+    // Four fills: a stroked rectangle goes through the stroker, slow at the
+    // size of a window and on its first frame.
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), color);
+    if (r.height() < 2)
+        return;
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), color);
+    p.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), color);
+    if (r.width() > 1)
+        p.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), color);
 }
 
 void FramelessWindow::paintEvent(QPaintEvent *)
