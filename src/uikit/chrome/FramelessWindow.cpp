@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <algorithm>
 
 namespace
 {
@@ -142,15 +143,21 @@ bool FramelessWindow::event(QEvent *event)
 
 void FramelessWindow::paintEdgeLine(QPainter &p, const QRect &r, const QColor &color)
 {
-    // Four fills: a stroked rectangle goes through the stroker, slow at the
-    // size of a window and on its first frame.
     p.fillRect(QRect(r.left(), r.top(), r.width(), 1), color);
     if (r.height() < 2)
         return;
     p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), color);
-    p.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), color);
-    if (r.width() > 1)
-        p.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), color);
+    // The sides in short pieces: Qt hands a see-through fill of more than
+    // about a hundred lines (a stroke too) to its thread pool, which the
+    // window's first frame would then start and every paint of the edge
+    // wake, for one pixel a line.
+    constexpr int Piece = 64;
+    for (int y = r.top() + 1; y < r.bottom(); y += Piece) {
+        const int h = std::min(Piece, r.bottom() - y);
+        p.fillRect(QRect(r.left(), y, 1, h), color);
+        if (r.width() > 1)
+            p.fillRect(QRect(r.right(), y, 1, h), color);
+    }
 }
 
 void FramelessWindow::paintEvent(QPaintEvent *)
