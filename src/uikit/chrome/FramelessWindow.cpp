@@ -1,6 +1,7 @@
 #include "uikit/chrome/FramelessWindow.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/WindowMemory.h"
 #include "uikit/chrome/OpaqueColor.h"
 #include "uikit/chrome/ReadingOrder.h"
 #include "uikit/chrome/WindowButton.h"
@@ -162,6 +163,9 @@ void FramelessWindow::paintEdgeLine(QPainter &p, const QRect &r, const QColor &c
 
 void FramelessWindow::paintEvent(QPaintEvent *)
 {
+    // The window is painted before its views: new painting memory (a first
+    // frame, a resize) is mapped in one go here.
+    WindowMemory::mapAhead(this);
     QPainter p(this);
     p.fillRect(rect(), m_background);
 }
