@@ -1,4 +1,5 @@
 #include "platform/NotificationCenter.h"
+#include "platform/WindowMemory.h"
 #include "uikit/chrome/BackgroundViews.h"
 #include "uikit/chrome/ButtonHome.h"
 #include "uikit/chrome/ChengedToolBar.h"
@@ -16,6 +17,9 @@
 #include "uikit/style/QMColor.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -229,6 +233,54 @@ TEST(FramelessWindow, FindsTheEdgesUnderThePointer)
         SCOPED_TRACE(QTest::toString(c.p));
         EXPECT_EQ(FramelessWindow::edgesAt(bounds, c.p, FramelessWindow::resizeMargin), c.edges);
     }
+}
+
+// The edge line covers each pixel of the rectangle's ring once, as a pen of
+// width 1 drew it, whatever the height (its sides go in pieces) and with a
+// see-through colour (a pixel covered twice would come out darker).
+TEST(FramelessWindow, EdgeLineIsTheRingAPenDraws)
+{
+    const QColor color(0, 0, 0, 46);
+    for (const QSize size : {QSize(1, 1), QSize(3, 40), QSize(1, 40), QSize(220, 52), QSize(30, 65),
+                             QSize(30, 66), QSize(30, 67), QSize(40, 130), QSize(400, 300)}) {
+        SCOPED_TRACE(QTest::toString(size));
+        QImage drawn(size + QSize(6, 6), QImage::Format_RGB32);
+        drawn.fill(QColor(90, 140, 200));
+        QImage expected = drawn;
+        const QRect ring(QPoint(3, 3), size);
+        {
+            QPainter p(&drawn);
+            FramelessWindow::paintEdgeLine(p, ring, color);
+        }
+        {
+            QPainter p(&expected);
+            p.setPen(QPen(color, 1));
+            if (size.width() > 1 && size.height() > 1)
+                p.drawRect(QRectF(ring).adjusted(0.5, 0.5, -0.5, -0.5));
+            else
+                p.fillRect(ring, color);
+        }
+        EXPECT_EQ(drawn, expected);
+    }
+}
+
+// Mapping a window's painting memory ahead never changes what is in it.
+TEST(FramelessWindow, MappingItsMemoryKeepsWhatIsPainted)
+{
+    FramelessWindow window;
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage before = window.grab().toImage();
+    WindowMemory::mapAhead(&window);
+    WindowMemory::mapAhead(&window);
+    WindowMemory::mapAhead(nullptr);
+    EXPECT_EQ(window.grab().toImage(), before);
+    auto *image = dynamic_cast<QImage *>(window.backingStore()->paintDevice());
+    ASSERT_NE(image, nullptr);
+    const QImage stored = image->copy();
+    WindowMemory::mapAhead(&window);
+    EXPECT_EQ(*image, stored);
 }
 
 TEST(FramelessWindow, CloseButtonHidesTheWindow)

@@ -9,7 +9,12 @@ class LeftSplitView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LeftSplitView(QWidget *parent = nullptr) : QWidget(parent) {}
+    // Fills all of itself with an opaque colour: what lies under it is not
+    // painted first.
+    explicit LeftSplitView(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     static QColor fill();
 
 protected:
@@ -21,7 +26,10 @@ class RightSplitView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit RightSplitView(QWidget *parent = nullptr) : QWidget(parent) {}
+    explicit RightSplitView(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,7 +48,10 @@ class RightContentView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit RightContentView(QWidget *parent = nullptr) : QWidget(parent) {}
+    explicit RightContentView(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

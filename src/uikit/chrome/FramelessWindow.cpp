@@ -1,6 +1,7 @@
 #include "uikit/chrome/FramelessWindow.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/WindowMemory.h"
 #include "uikit/chrome/OpaqueColor.h"
 #include "uikit/chrome/ReadingOrder.h"
 #include "uikit/chrome/WindowButton.h"
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <algorithm>
 
 namespace
 {
@@ -39,8 +41,7 @@ protected:
         if (window()->isFullScreen() || window()->isMaximized())
             return;
         QPainter p(this);
-        p.setPen(QPen(QColor(0, 0, 0, 46), 1));
-        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        FramelessWindow::paintEdgeLine(p, rect(), QColor(0, 0, 0, 46));
     }
 };
 } // namespace
@@ -141,8 +142,30 @@ bool FramelessWindow::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void FramelessWindow::paintEdgeLine(QPainter &p, const QRect &r, const QColor &color)
+{
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), color);
+    if (r.height() < 2)
+        return;
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), color);
+    // The sides in short pieces: Qt hands a see-through fill of more than
+    // about a hundred lines (a stroke too) to its thread pool, which the
+    // window's first frame would then start and every paint of the edge
+    // wake, for one pixel a line.
+    constexpr int Piece = 64;
+    for (int y = r.top() + 1; y < r.bottom(); y += Piece) {
+        const int h = std::min(Piece, r.bottom() - y);
+        p.fillRect(QRect(r.left(), y, 1, h), color);
+        if (r.width() > 1)
+            p.fillRect(QRect(r.right(), y, 1, h), color);
+    }
+}
+
 void FramelessWindow::paintEvent(QPaintEvent *)
 {
+    // The window is painted before its views: new painting memory (a first
+    // frame, a resize) is mapped in one go here.
+    WindowMemory::mapAhead(this);
     QPainter p(this);
     p.fillRect(rect(), m_background);
 }

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <array>
 
+class QPainter;
+
 class WindowButton;
 class QWindow;
 
@@ -41,6 +43,9 @@ public:
 
     // Marks a view as a drag area of its window: a press on it, or on one
     // of its subviews that does not take the press, moves the window.
+    // A one-pixel line just inside r, as a pen of width 1 draws it around
+    // the rectangle.
+    static void paintEdgeLine(QPainter &p, const QRect &r, const QColor &color);
     static void setDragArea(QWidget *view, bool on = true);
     static bool isDragArea(const QWidget *view);
     // Whether a press at p (the window's coordinates) lies on a drag area.

@@ -86,6 +86,5 @@ void LeftToolbar::setHomeButton(ButtonHome *button)
 void LeftToolbar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setPen(QPen(QColor(255, 255, 255, qRound(0.1 * 255)), 1));
-    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    FramelessWindow::paintEdgeLine(p, rect(), QColor(255, 255, 255, qRound(0.1 * 255)));
 }

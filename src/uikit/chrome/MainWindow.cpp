@@ -32,6 +32,9 @@ protected:
 
 MainWindow::MainWindow(QWidget *parent) : FramelessWindow(parent)
 {
+    // Its paint fills it all with the opaque background: the window's
+    // system background would only be painted over.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_titleStrip = new FullScreenStrip(this);
     m_titleStrip->setObjectName(QStringLiteral("fullScreenTitleBar"));
     FramelessWindow::setDragArea(m_titleStrip);
