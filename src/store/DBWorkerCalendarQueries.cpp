@@ -1024,19 +1024,25 @@ void DBWorker::prepareOverdueBlock()
     std::optional<OverdueKeys> keys = overdueKeys(today, taskTitleRanks());
     if (!keys)
         return; // the query orders them itself when asked
+    const auto orderHere = [&](OverdueKeys &&from) {
+        std::promise<std::vector<DatedKey>> ordered;
+        ordered.set_value(orderOverdue(std::move(from)));
+        ahead.ordered = ordered.get_future();
+    };
     if (!keys->covered || keys->keys.size() <= 64) {
         // A few, or days the table does not hold (whose zone rules only this
         // thread reads): ordered here.
-        (void)overdueAnswer();
-        return;
-    }
-    try {
-        // At the window's own priority: the next query may wait for it.
-        ahead.ordered = std::async(std::launch::async, [keys = std::move(*keys)]() mutable {
-            return orderOverdue(std::move(keys));
-        });
-    } catch (const std::system_error &) {
-        return; // no thread: the query orders them when asked
+        orderHere(std::move(*keys));
+    } else {
+        // Kept here too: a thread that cannot be started leaves them.
+        const auto shared = std::make_shared<OverdueKeys>(std::move(*keys));
+        try {
+            // At the window's own priority: the next query may wait for it.
+            ahead.ordered =
+                std::async(std::launch::async, [shared] { return orderOverdue(std::move(*shared)); });
+        } catch (const std::system_error &) {
+            orderHere(std::move(*shared)); // no thread
+        }
     }
     ahead.store = s;
     ahead.load = s->loadId();
