@@ -39,6 +39,13 @@ QString fileList(const QStringList &names)
     return QMLocalized("%1 and %2 more files").arg(shown.join(QStringLiteral(", "))).arg(names.size() - Named);
 }
 
+// The settings file whose run of read failures was told.
+QString &toldSettings()
+{
+    static QString file;
+    return file;
+}
+
 bool holdsBack(const SystemCalendar &c)
 {
     return c.hasReadErrors() && !c.heldUidsKnown;
@@ -75,7 +82,26 @@ QString CalendarReadErrors::summary(const SystemCalendar &c)
     return QMLocalized("Cannot read %1 files").arg(c.unreadableFiles.size());
 }
 
-void CalendarReadErrors::note(const QList<SystemCalendar> &calendars)
+QString CalendarReadErrors::unreadableSettingsMessage(const QString &file)
+{
+    return QMLocalized("The calendar settings %1 cannot be read: the calendars are kept as they were.")
+        .arg(quoted(file));
+}
+
+void CalendarReadErrors::noteSettings(const QString &file)
+{
+    if (file == toldSettings())
+        return;
+    toldSettings() = file;
+    if (file.isEmpty())
+        return;
+    const QString message = unreadableSettingsMessage(file);
+    Log::line(QStringLiteral("calendar: %@"), message);
+    if (deletionsHeldBack)
+        deletionsHeldBack(message);
+}
+
+void CalendarReadErrors::note(const QList<SystemCalendar> &calendars, bool settingsUnread)
 {
     for (const SystemCalendar &c : calendars) {
         if (c.partlyReadFiles.isEmpty()) {
@@ -91,7 +117,7 @@ void CalendarReadErrors::note(const QList<SystemCalendar> &calendars)
             told().remove(c.identifier);
             continue;
         }
-        if (told().contains(c.identifier))
+        if (told().contains(c.identifier) || settingsUnread)
             continue;
         told().insert(c.identifier);
         const QString message = heldBackMessage(c);
@@ -105,4 +131,5 @@ void CalendarReadErrors::reset()
 {
     told().clear();
     toldUnusable().clear();
+    toldSettings().clear();
 }

@@ -17,7 +17,14 @@ class CalendarReadErrors
 public:
     // Looks at the calendars as the last refresh read them; tells each one
     // whose deletions wait on a file, unless its run was told already.
-    static void note(const QList<SystemCalendar> &calendars);
+    // settingsUnread: the settings' message stands for their held-back
+    // deletions (they stay as last listed, their folders are not at fault).
+    static void note(const QList<SystemCalendar> &calendars, bool settingsUnread = false);
+    // The calendar settings file that cannot be read (empty: it reads),
+    // told once per run: "The calendar settings “…” cannot be read: the
+    // calendars are kept as they were."
+    static void noteSettings(const QString &file);
+    static QString unreadableSettingsMessage(const QString &file);
     // "Events deleted from Work are kept as tasks until “x.ics” can be
     // read."; empty when no deletion waits.
     static QString heldBackMessage(const SystemCalendar &calendar);

@@ -701,8 +701,11 @@ void InboundSyncPass::State::readRecords(QDeadlineTimer deadline)
     for (const SystemCalendar &c : events->calendars())
         calendarById.insert(c.identifier, c);
     // A file whose events cannot be told holds every deletion of its
-    // calendar (see the deletion phase): the user learns which.
-    CalendarReadErrors::note(chosen);
+    // calendar (see the deletion phase): the user learns which. Settings
+    // that cannot be read keep every calendar as it was: told once.
+    const QString unreadSettings = events->unreadableSettings();
+    CalendarReadErrors::noteSettings(unreadSettings);
+    CalendarReadErrors::note(chosen, !unreadSettings.isEmpty());
     phase = Phase::Expand;
 }
 

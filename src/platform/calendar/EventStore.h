@@ -112,6 +112,9 @@ public:
     // False while the calendars are the ones last known, the place that
     // holds them could not be listed: no calendar is known to be gone.
     virtual bool calendarsListed() const { return true; }
+    // The calendar settings file that cannot be read now (the calendars are
+    // kept as they were); empty while it reads.
+    virtual QString unreadableSettings() const { return {}; }
     // Moves the event's file, with every occurrence, to another calendar.
     virtual bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) = 0;
     // Puts files back as changes left them: each file's text before the

@@ -15,26 +15,41 @@ namespace
 {
 constexpr qint64 MaxSize = 16 * 1024 * 1024;
 
-QJsonObject readObject(const QString &path, bool *ok)
+// Tells nothing: a caller reads the file at every activation, and tells a
+// run of failures once (why).
+QJsonObject readObject(const QString &path, bool *ok, bool *missing = nullptr, QString *why = nullptr)
 {
     *ok = true;
-    if (!QFileInfo::exists(path))
+    if (missing)
+        *missing = false;
+    if (!QFileInfo::exists(path)) {
+        // A link to nothing is a file that cannot be read, not no file.
+        if (QFileInfo(path).isSymLink()) {
+            *ok = false;
+            if (why)
+                *why = QStringLiteral("a link to nothing");
+        } else if (missing) {
+            *missing = true;
+        }
         return QJsonObject();
+    }
     // Read as the calendar files are: a named pipe of that name never holds
     // the caller.
     QString error;
     VdirFileSystem::FileStat stat;
     const auto bytes = VdirFileSystem::standard().read(path, MaxSize, &stat, &error);
     if (!bytes) {
-        if (QFileInfo(path).isFile()) // anything else is told once, by the read
-            Log::line("system calendar settings %@: %@", path, error);
+        if (why)
+            *why = error;
         *ok = false;
         return QJsonObject();
     }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
     if (!doc.isObject()) {
-        Log::line("system calendar settings %@: %@", path, parseError.errorString());
+        if (why)
+            *why = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                : QStringLiteral("not an object");
         *ok = false;
         return QJsonObject();
     }
@@ -63,9 +78,20 @@ CalendarSource::Kind kindFromText(const QString &text)
 
 SystemCalendarSettings SystemCalendarSettings::read(const QString &root)
 {
-    SystemCalendarSettings settings;
     bool ok = true;
-    const QJsonObject object = readObject(QDir(root).filePath(fileName()), &ok);
+    bool missing = false;
+    QString why;
+    SystemCalendarSettings settings =
+        fromObject(readObject(QDir(root).filePath(fileName()), &ok, &missing, &why));
+    settings.readError = why;
+    settings.fileState = !ok ? FileState::Unreadable : missing ? FileState::Missing : FileState::Read;
+    return settings;
+}
+
+SystemCalendarSettings SystemCalendarSettings::fromObject(const QJsonObject &object)
+{
+    SystemCalendarSettings settings;
+    settings.object = object;
     if (object.contains(QLatin1String("authorization"))) {
         settings.authorization =
             calendarAuthorizationFromText(object.value(QLatin1String("authorization")).toString());

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -104,6 +105,37 @@ void rememberListing(const QString &root, const QVariantList &listing)
     else
         all.insert(root, listing);
     defaults.setValue(ListedKey, all);
+    defaults.synchronize();
+}
+
+// The settings file's object last read well under each root (its JSON
+// text), kept across launches: a file that cannot be read at launch is
+// never taken for one without keys.
+const QString SettingsReadKey = QStringLiteral("calendarSettingsRead");
+
+std::optional<SystemCalendarSettings> rememberedSettings(const QString &root)
+{
+    const QVariant text = UserDefaults::standard().dictionaryForKey(SettingsReadKey).value(root);
+    if (!text.isValid())
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toString().toUtf8());
+    if (!doc.isObject())
+        return std::nullopt;
+    SystemCalendarSettings settings = SystemCalendarSettings::fromObject(doc.object());
+    settings.fileState = doc.object().isEmpty() ? SystemCalendarSettings::FileState::Missing
+                                                : SystemCalendarSettings::FileState::Read;
+    return settings;
+}
+
+void rememberSettings(const QString &root, const QJsonObject &object)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    QVariantMap all = defaults.dictionaryForKey(SettingsReadKey);
+    const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    if (all.contains(root) && all.value(root).toString() == text)
+        return;
+    all.insert(root, text);
+    defaults.setValue(SettingsReadKey, all);
     defaults.synchronize();
 }
 
@@ -206,9 +238,42 @@ QColor VdirEventStore::colorForIdentifier(const QString &identifier)
     return QColor::fromHsv(int(hash % 360), 150, 210);
 }
 
+SystemCalendarSettings VdirEventStore::currentSettings() const
+{
+    using State = SystemCalendarSettings::FileState;
+    SystemCalendarSettings read = SystemCalendarSettings::read(m_root);
+    const QString path = QDir(m_root).filePath(SystemCalendarSettings::fileName());
+    // Gone after the calendars were listed by it: most likely being written
+    // anew (a file-sync tool, an editor); held as one cut short is.
+    const bool gone = read.fileState == State::Missing && m_settingsFileRead && !m_calendars.isEmpty();
+    if ((read.fileState == State::Unreadable || gone) && rootIsThere()) {
+        if (!m_goodSettings)
+            m_goodSettings = rememberedSettings(m_root);
+        if (m_settingsHeld == SettingsHeld::No)
+            Log::line(
+                "calendar: the calendar settings %@ cannot be read (%@): the calendars are kept as they were",
+                path, gone ? QStringLiteral("it is gone") : read.readError);
+        m_settingsHeld = m_goodSettings ? SettingsHeld::LastGood : SettingsHeld::Unknown;
+        return m_goodSettings ? *m_goodSettings : read;
+    }
+    if (m_settingsHeld != SettingsHeld::No)
+        Log::line("calendar: the calendar settings %@ are read again", path);
+    m_settingsHeld = SettingsHeld::No;
+    m_settingsFileRead = read.fileState == State::Read;
+    rememberSettings(m_root, read.object);
+    m_goodSettings = std::move(read);
+    return *m_goodSettings;
+}
+
+QString VdirEventStore::unreadableSettings() const
+{
+    return m_settingsHeld == SettingsHeld::No ? QString()
+                                              : QDir(m_root).filePath(SystemCalendarSettings::fileName());
+}
+
 CalendarAuthorization VdirEventStore::authorizationStatus() const
 {
-    const SystemCalendarSettings settings = SystemCalendarSettings::read(m_root);
+    const SystemCalendarSettings settings = currentSettings();
     if (settings.authorization)
         return *settings.authorization;
     const CalendarAuthorization derived = derivedAuthorization(m_root, m_files);
@@ -334,7 +399,7 @@ void VdirEventStore::refreshCalendars()
 void VdirEventStore::readCalendarFolders(bool files)
 {
     const QStringList ownAddresses = m_settings.ownAddresses;
-    m_settings = SystemCalendarSettings::read(m_root);
+    m_settings = currentSettings();
     if (m_settings.ownAddresses != ownAddresses) {
         ++m_generation;
         for (CalendarFolder &f : m_calendars) {
@@ -349,7 +414,11 @@ void VdirEventStore::readCalendarFolders(bool files)
         m_staged.reset();
     const CalendarAuthorization status =
         m_settings.authorization ? *m_settings.authorization : derivedAuthorization(m_root, m_files);
-    if (status != CalendarAuthorization::Authorized) {
+    // Settings that cannot be read, with no good reading known, name no
+    // sources to list: the calendars as last listed stay, as they do for a
+    // root that cannot be listed.
+    const bool sourcesUnknown = m_settingsHeld == SettingsHeld::Unknown;
+    if (status != CalendarAuthorization::Authorized || sourcesUnknown) {
         // Never "no calendars" on the strength of a root that is there but
         // cannot be listed now: the calendars as last listed stay, with
         // read errors (their tasks are kept) and unwritable for now (their
@@ -370,9 +439,10 @@ void VdirEventStore::readCalendarFolders(bool files)
             }
         }
         if (!m_settings.authorization && !m_calendars.isEmpty() && rootIsThere()) {
-            Log::line(
-                "calendar: the calendar folder %@ cannot be listed; its calendars are kept as they were",
-                m_root);
+            if (!sourcesUnknown)
+                Log::line(
+                    "calendar: the calendar folder %@ cannot be listed; its calendars are kept as they were",
+                    m_root);
             ++m_generation;
             m_rootUnlisted = true;
             for (CalendarFolder &f : m_calendars) {
@@ -383,12 +453,15 @@ void VdirEventStore::readCalendarFolders(bool files)
             }
             return;
         }
-        ++m_generation;
-        m_rootUnlisted = false;
-        m_sources.clear();
-        m_calendars.clear();
-        m_uidIndex.clear();
-        return;
+        if (status != CalendarAuthorization::Authorized) {
+            ++m_generation;
+            m_rootUnlisted = false;
+            m_sources.clear();
+            m_calendars.clear();
+            m_uidIndex.clear();
+            return;
+        }
+        // No calendar known to keep: listed as the file reads.
     }
 
     m_rootUnlisted = false;
@@ -489,10 +562,10 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
         // for that refresh; nothing the answers give changes until it runs.
         ReadAhead ahead;
         ahead.held = m_watch ? m_watch->take() : VdirFolderWatch::Changes{};
-        const SystemCalendarSettings settings = SystemCalendarSettings::read(m_root);
+        const SystemCalendarSettings settings = currentSettings();
         const CalendarAuthorization status =
             settings.authorization ? *settings.authorization : derivedAuthorization(m_root, m_files);
-        if (status == CalendarAuthorization::Authorized) {
+        if (status == CalendarAuthorization::Authorized && m_settingsHeld != SettingsHeld::Unknown) {
             const QList<CalendarSource> sources = sourcesOf(settings, false);
             QStringList sourcePaths;
             for (const CalendarSource &source : sources)

@@ -86,6 +86,7 @@ public:
         m_named = std::move(named);
     }
     bool calendarsListed() const override { return !m_rootUnlisted; }
+    QString unreadableSettings() const override;
     // The files are checked and written one after the other on a thread of
     // their own (each rename and folder sync waits on the disk); the steps
     // take in what it wrote.
@@ -324,6 +325,17 @@ protected:
     QList<SystemCalendar> lastKnownCalendars() const;
     std::function<QList<SystemCalendar>()> m_named;
     bool m_rootUnlisted = false;
+    // The settings as they stand. While the file cannot be read (emptied,
+    // cut short, a typo), or is gone after the calendars were listed by it,
+    // it is never taken for "all keys missing": the last good reading (this
+    // run's, else the last run's) stands, told once. With none known, the
+    // calendars as last listed stay, as for a root that cannot be listed.
+    SystemCalendarSettings currentSettings() const;
+    enum class SettingsHeld { No, LastGood, Unknown };
+    mutable SettingsHeld m_settingsHeld = SettingsHeld::No;
+    mutable std::optional<SystemCalendarSettings> m_goodSettings;
+    // The last good reading found the file (not its absence).
+    mutable bool m_settingsFileRead = false;
 
     QString m_root;
     VdirFileSystem *m_files;
