@@ -97,10 +97,56 @@ QStringList Localization::preferredLanguages()
 {
     if (!languageOverride().isEmpty())
         return languageOverride();
-    QStringList languages = QLocale().uiLanguages();
+    // The system's own: the formats' locale may have been set apart from it.
+    QStringList languages = QLocale::system().uiLanguages();
+    languages.removeIf([](const QString &language) {
+        return language == QLatin1String("C") || language == QLatin1String("POSIX");
+    });
+    if (languages.isEmpty())
+        languages = QLocale().uiLanguages();
     if (languages.isEmpty())
         languages << QStringLiteral("en");
     return languages;
+}
+
+const QStringList &Localization::appLocalizations()
+{
+    static const QStringList list{"en", "de", "es",    "fr", "fr-CA", "it", "ja",      "ko",     "ms",
+                                  "nb", "nl", "pt-PT", "ru", "sv",    "uk", "zh-Hans", "zh-Hant"};
+    return list;
+}
+
+QString Localization::preferredLocalization(const QStringList &languages)
+{
+    for (const QString &language : languages) {
+        QString tag = language;
+        tag.replace(QLatin1Char('_'), QLatin1Char('-'));
+        // A Chinese region without its script: the script it writes.
+        const QStringList parts = tag.split(QLatin1Char('-'));
+        if (parts.size() >= 2 && parts[0].compare(QLatin1String("zh"), Qt::CaseInsensitive) == 0 &&
+            parts[1].size() == 2) {
+            const QString region = parts[1].toUpper();
+            if (region == QLatin1String("CN") || region == QLatin1String("SG"))
+                tag = QStringLiteral("zh-Hans");
+            else if (region == QLatin1String("TW") || region == QLatin1String("HK") ||
+                     region == QLatin1String("MO"))
+                tag = QStringLiteral("zh-Hant");
+        }
+        // "zh-Hant-TW" -> "zh-Hant" -> "zh": the first form the app has.
+        while (!tag.isEmpty()) {
+            for (const QString &ours : appLocalizations())
+                if (ours.compare(tag, Qt::CaseInsensitive) == 0)
+                    return ours;
+            const qsizetype dash = tag.lastIndexOf(QLatin1Char('-'));
+            tag = dash < 0 ? QString() : tag.left(dash);
+        }
+    }
+    return QStringLiteral("en");
+}
+
+QString Localization::preferredLocalization()
+{
+    return preferredLocalization(preferredLanguages());
 }
 
 void Localization::setPreferredLanguages(const QStringList &languages)

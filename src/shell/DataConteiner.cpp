@@ -35,8 +35,9 @@ qint64 DataConteiner::calendarFrequencyDay() const
 
 qint64 DataConteiner::contactsDisplayOrder() const
 {
-    const QStringList languages = Localization::preferredLanguages();
-    const QString first = languages.isEmpty() ? QString() : languages.first();
+    // The app's first localisation, never the raw first language: the
+    // system gives "ja-JP", "zh-TW", ...
+    const QString first = Localization::preferredLocalization();
     for (const char *familyFirst : {"zh-Hant", "zh-Hans", "ja", "ko"})
         if (first == QLatin1String(familyFirst))
             return 1;

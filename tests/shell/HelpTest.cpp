@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/MakerInfo.h"
+#include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/help/AboutWindowController.h"
 #include "shell/help/MenuHelp.h"
@@ -16,10 +17,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace
@@ -44,7 +48,10 @@ TEST(HelpTest, UserGuideFollowsTheFirstLanguageTheAppHas)
         {{"zh-Hant"}, MakerInfo::guidePageTraditionalChinese},
         {{"zh-Hant-TW"}, MakerInfo::guidePageTraditionalChinese},
         {{"zh-Hans-CN"}, MakerInfo::guidePageSimplifiedChinese},
-        {{"zh-HK"}, MakerInfo::guidePageEnglish},
+        {{"zh-HK"}, MakerInfo::guidePageTraditionalChinese},
+        {{"zh_TW", "en"}, MakerInfo::guidePageTraditionalChinese},
+        {{"zh-CN"}, MakerInfo::guidePageSimplifiedChinese},
+        {{"zh-SG"}, MakerInfo::guidePageSimplifiedChinese},
         {{"de", "fr"}, MakerInfo::guidePageEnglish},
         {{"xx", "fr"}, MakerInfo::guidePageFrench},
         {{}, MakerInfo::guidePageEnglish},
@@ -293,3 +300,80 @@ TEST(HelpTest, AboutWindowIsSharedAndFilled)
     about->close();
     Clock::reset();
 }
+
+// The app's first preferred localisation as a user's desktop gives it (the
+// system locale in LANG, the language list in LANGUAGE), found one way for
+// the contact name order and the user guide. The system's languages are
+// read once per process: each case asks a child process started in its
+// environment.
+namespace preferred_localization_test
+{
+
+namespace
+{
+constexpr char kChild[] = "QM_TEST_PREFERRED_LOCALIZATION_CHILD";
+
+struct LocaleCase {
+    const char *locale; // LANG, as ll_CC
+    qint64 order;       // 1: family name first
+    const char *guide;
+};
+
+const LocaleCase localeCases[] = {
+    {"ja_JP", 1, MakerInfo::guidePageEnglish},
+    {"ko_KR", 1, MakerInfo::guidePageEnglish},
+    {"zh_CN", 1, MakerInfo::guidePageSimplifiedChinese},
+    {"zh_TW", 1, MakerInfo::guidePageTraditionalChinese},
+    {"zh_HK", 1, MakerInfo::guidePageTraditionalChinese},
+    {"en_US", 0, MakerInfo::guidePageEnglish},
+    {"fr_FR", 0, MakerInfo::guidePageFrench},
+    {"de_DE", 0, MakerInfo::guidePageEnglish},
+};
+} // namespace
+
+// Run by the table below in a process of its own: what the name order and
+// the Help menu's User Guide give there.
+TEST(PreferredLocalizationChild, TellsTheNameOrderAndTheGuide)
+{
+    if (!qEnvironmentVariableIsSet(kChild))
+        GTEST_SKIP() << "run by NameOrderAndGuideFollowTheDesktopsLanguage";
+    UrlRecorder urls;
+    MenuHelp::menuClickHelp();
+    ASSERT_EQ(urls.opened().size(), 1);
+    DataConteiner container;
+    std::printf("order=%lld guide=%s\n", static_cast<long long>(container.contactsDisplayOrder()),
+                urls.opened().first().toString().toUtf8().constData());
+    std::fflush(stdout);
+}
+
+TEST(PreferredLocalization, NameOrderAndGuideFollowTheDesktopsLanguage)
+{
+    for (const LocaleCase &c : localeCases) {
+        for (const bool withLanguage : {false, true}) {
+            const QString locale = QString::fromLatin1(c.locale);
+            // As a desktop sets it: "ja:en" beside LANG=ja_JP.UTF-8.
+            const QString language = locale.left(2) + QStringLiteral(":en");
+            SCOPED_TRACE(c.locale +
+                         std::string(withLanguage ? ", LANGUAGE=" + language.toStdString() : ", LANG alone"));
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+                env.remove(QString::fromLatin1(name));
+            env.insert(QStringLiteral("LANG"), locale + QStringLiteral(".UTF-8"));
+            if (withLanguage)
+                env.insert(QStringLiteral("LANGUAGE"), language);
+            env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+            QProcess child;
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=PreferredLocalizationChild.*")});
+            ASSERT_TRUE(child.waitForFinished(120000));
+            const QString output = QString::fromUtf8(child.readAllStandardOutput());
+            ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
+            const QString expected =
+                QStringLiteral("order=%1 guide=%2\n").arg(c.order).arg(QLatin1String(c.guide));
+            EXPECT_TRUE(output.contains(expected)) << output.toStdString();
+        }
+    }
+}
+
+} // namespace preferred_localization_test

@@ -15,13 +15,6 @@ namespace
 {
 
 // The localisations the app ships.
-const QStringList &appLocalizations()
-{
-    static const QStringList list{"en", "de", "es",    "fr", "fr-CA", "it", "ja",      "ko",     "ms",
-                                  "nb", "nl", "pt-PT", "ru", "sv",    "uk", "zh-Hans", "zh-Hant"};
-    return list;
-}
-
 struct ModelRow {
     std::initializer_list<const char *> identifiers;
     const char *format;
@@ -122,19 +115,7 @@ void MenuHelp::localization()
 
 QString MenuHelp::preferredLocalization(const QStringList &languages)
 {
-    for (const QString &language : languages) {
-        // "zh-Hant-TW" -> "zh-Hant" -> "zh": the first form the app has.
-        QString tag = language;
-        tag.replace(QLatin1Char('_'), QLatin1Char('-'));
-        while (!tag.isEmpty()) {
-            for (const QString &ours : appLocalizations())
-                if (ours.compare(tag, Qt::CaseInsensitive) == 0)
-                    return ours;
-            const int dash = tag.lastIndexOf(QLatin1Char('-'));
-            tag = dash < 0 ? QString() : tag.left(dash);
-        }
-    }
-    return QStringLiteral("en");
+    return Localization::preferredLocalization(languages);
 }
 
 QUrl MenuHelp::userGuideUrl(const QString &localization)
@@ -150,7 +131,7 @@ QUrl MenuHelp::userGuideUrl(const QString &localization)
 
 void MenuHelp::menuClickHelp()
 {
-    Workspace::openUrlOrTell(userGuideUrl(preferredLocalization(Localization::preferredLanguages())));
+    Workspace::openUrlOrTell(userGuideUrl(Localization::preferredLocalization()));
 }
 
 void MenuHelp::menuClickHowTo()

@@ -25,8 +25,7 @@ public:
     static void menuClickFeedback();
 
     // The app's localisation for the user's languages, most preferred
-    // first: the first one the app has, or one of its broader forms
-    // ("fr-FR" -> "fr"); "en" when none.
+    // first (Localization::preferredLocalization).
     static QString preferredLocalization(const QStringList &languages);
     // The guide for a localisation: French for "fr" and "fr-CA", Chinese
     // for "zh-Hant" and "zh-Hans", English for anything else.

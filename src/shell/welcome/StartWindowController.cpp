@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QScreen>
 #include <tuple>
 
@@ -140,8 +139,8 @@ StartWindowController::StartWindowController(QWidget *parent) : FramelessWindow(
     m_rightDetail->setWordWrap(true);
     m_rightDetail->setGeometry(40, 90, rightWidth - 80, 44);
 
-    const QString language = QLocale().uiLanguages().value(0);
-    m_imageViewScreen = imageView(m_rightView, QStringLiteral("imageViewScreen"), screenshotName(language));
+    m_imageViewScreen = imageView(m_rightView, QStringLiteral("imageViewScreen"),
+                                  screenshotName(Localization::preferredLocalization()));
     m_imageViewScreen->setGeometry((rightWidth - 400) / 2, 160, 400, 250);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())

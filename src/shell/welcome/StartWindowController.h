@@ -46,8 +46,8 @@ public:
     // The Help menu's user-guide command, set by the menus; unset: nothing.
     static inline UpwardSlot<void()> openUserGuide{"StartWindowController::openUserGuide"};
 
-    // The screenshot image for the first preferred language: "zh-Hant",
-    // "zh-Hans" or any other.
+    // The screenshot image for the app's first preferred localisation (or
+    // a language tag): "zh-Hant", "zh-Hans" or any other.
     static QString screenshotName(const QString &firstLanguage);
 
     StartWindowItem *itemGetStarted() const { return m_itemGetStarted; }
