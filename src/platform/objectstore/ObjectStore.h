@@ -87,6 +87,10 @@ public:
     // Compares the path with the noted file now; the first change seen detaches.
     FileState checkFile();
     bool isDetached() const;
+    // Damaged because an older copy of the file or of its log was written
+    // over it in place: what is at the path is read no more, and only the
+    // graph holds every save (nothing at the path survives the app).
+    bool fileWentBack() const;
     // Why a detached store does not save, in the user's words.
     StoreError detachedError() const;
     // A detached store: everything it holds (the file as last saved, read
