@@ -552,3 +552,54 @@ TEST(StoreProcessChild, DISABLED_Serve)
     StoreProcessServer::serve(fds[0].toInt(), fds[1].toInt());
 }
 } // namespace store_beside_other_programs_test
+
+namespace store_beside_other_programs_test
+{
+
+// A timed backup copies the store file, then (saves running meanwhile) its
+// log. Restored and launched, the copy is whole, or told and left as it
+// was: with the log copied into the file between the two copies, the log
+// goes on from a later state of the file than the copy holds, and is told.
+TEST_F(StoreFixture, ACopyOfTheStoreTakenWhileItSavesIsWholeOrTold)
+{
+    for (const bool copiedBetween : {true, false}) {
+        SCOPED_TRACE(copiedBetween ? "the log copied into the file between" : "saves only between");
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+        const QString path = StoreStacks::userStorePath();
+        const QString log = path + QStringLiteral("-wal");
+        QStringList acknowledged{QStringLiteral("saved at open")};
+        QByteArray file, laterLog;
+        {
+            StoreProcess app;
+            ASSERT_TRUE(app.ready());
+            file = fileBytes(path);
+            for (int i = 0; i < 6; ++i) {
+                acknowledged << QStringLiteral("task %1").arg(i);
+                ASSERT_TRUE(app.saveTask(acknowledged.last().toUtf8()));
+                if (copiedBetween && i == 2)
+                    ASSERT_TRUE(app.copyLog());
+            }
+            laterLog = fileBytes(log);
+            app.killNow();
+        }
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+        ASSERT_TRUE(writeFile(path, file));
+        ASSERT_TRUE(writeFile(log, laterLog));
+
+        ObjectStore launched(StoreSchema::schema());
+        const StoreError opened = launched.open(path);
+        if (opened.ok()) {
+            EXPECT_FALSE(copiedBetween);
+            EXPECT_EQ(taskTitles(launched), sorted(acknowledged));
+            continue;
+        }
+        EXPECT_TRUE(opened.message.contains(QStringLiteral("another state of the file")))
+            << qPrintable(opened.message);
+        EXPECT_EQ(fileBytes(path), file);
+        EXPECT_EQ(fileBytes(log), laterLog);
+    }
+}
+
+} // namespace store_beside_other_programs_test

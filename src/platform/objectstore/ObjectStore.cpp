@@ -18,6 +18,7 @@
 #include <QStringEncoder>
 #include <QSysInfo>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
@@ -229,6 +230,28 @@ bool logNotTaken(const QString &path)
         if (u32(f + 4) != 0)
             return false; // a commit: SQLite takes it
     }
+}
+
+// The saves the store file at `path` holds by itself, its log left out
+// (read as an unchanging file: no lock, no log, nothing written); nullopt
+// when it cannot tell.
+std::optional<qint64> savesInFileAlone(const QString &path)
+{
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setQuery(QStringLiteral("immutable=1"));
+    sqlite3 *db = nullptr;
+    std::optional<qint64> saves;
+    if (sqlite3_open_v2(url.toEncoded().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM qm_meta WHERE key = 'saves'", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            saves = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return saves;
 }
 
 // A byte-for-byte copy of the file open at `fd` to a new file `to` (made
@@ -867,6 +890,10 @@ StoreError ObjectStoreImpl::openAt(const QString &path)
                            "move the log away to open the file alone.")
                 .arg(shown, QDir::toNativeSeparators(path + QStringLiteral("-wal")))};
     }
+    // What the file holds by itself, for the check of the log beside it.
+    m_fileAloneSaves.reset();
+    if (err.ok() && QFileInfo(path).size() > 0 && QFileInfo(path + QStringLiteral("-wal")).size() > 32)
+        m_fileAloneSaves = savesInFileAlone(path);
     if (err.ok())
         err = opened();
     if (err.failed())
@@ -1096,6 +1123,9 @@ void ObjectStoreImpl::noteHeader()
 void ObjectStoreImpl::startCheckpointer()
 {
     m_checkpointer = std::make_unique<WalCheckpointer>(m_db, 1000, kQuietCopyDelay);
+    // Each new log notes the saves the file held as it began.
+    m_checkpointer->startOverAlsoRuns("INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_base', value "
+                                      "FROM qm_meta WHERE key = 'saves'");
     if (m_pageSize <= 0)
         return;
     // Never a copy into a file no longer ours in place, nor from a log or
@@ -1720,6 +1750,18 @@ StoreError ObjectStoreImpl::openFile()
             err = corrupt(sideWhy);
     }
     m_kindsReadBeside = loads.readBeside;
+    // A log that goes on from a later state of the file than the file holds
+    // (the file copied before a copy of the log into it, the log after), or
+    // one that takes the file back to an earlier one: together they are a
+    // mix of two moments, never opened in silence.
+    if (err.ok() && m_fileAloneSaves && (m_logBase > *m_fileAloneSaves || m_saves < *m_fileAloneSaves))
+        err = {StoreError::CannotOpen,
+               QStringLiteral(
+                   "The store “%1” has a log beside it, “%2”, that belongs to another state of the file "
+                   "(they were copied at different moments while Quillmate saved): together they "
+                   "would open as a mix of both. Both were left unchanged. Copy the data folder "
+                   "again from a copy taken while Quillmate was quit or idle.")
+                   .arg(shown, QDir::toNativeSeparators(m_path + QStringLiteral("-wal")))};
     if (err.failed()) {
         // No record of a refused file stays reachable.
         retireGraph();
@@ -1862,6 +1904,7 @@ StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFile
         sql << "INSERT OR IGNORE INTO qm_meta (key, value) VALUES ('uuid', '" +
                    QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "')";
         sql << "PRAGMA application_id = " + QByteArray::number(kApplicationId);
+        sql << "INSERT OR IGNORE INTO qm_meta (key, value) VALUES ('saves', '0')";
     }
     const int written = keepFileVersion ? fileVersion : m_schema->version();
     sql << "PRAGMA user_version = " + QByteArray::number(written);
@@ -2428,6 +2471,7 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
         return fail(sqliteError());
     }
     qint64 storedNext = 1;
+    m_saves = m_logBase = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         const QByteArray key(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
         const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
@@ -2435,6 +2479,10 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
             m_uuid = QString::fromLatin1(value);
         else if (key == "next_pk")
             storedNext = value.toLongLong();
+        else if (key == "saves")
+            m_saves = value.toLongLong();
+        else if (key == "log_base")
+            m_logBase = value.toLongLong();
         else if (key.startsWith(kKeptPrefix))
             m_kept.insert(QString::fromUtf8(key.mid(int(sizeof kKeptPrefix) - 1)), QString::fromUtf8(value));
     }
@@ -2888,6 +2936,8 @@ void ObjectStoreImpl::close()
     m_replacedAside.clear();
     m_wentBack = false;
     m_written = std::make_shared<WrittenTimes>();
+    m_saves = m_logBase = 0;
+    m_fileAloneSaves.reset();
     m_pageSize = 0;
     m_kindInFile = false;
 }
@@ -3719,11 +3769,22 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         exec("ROLLBACK");
         return false;
     }
+    // The count of saves: a log copied at another moment than its file is
+    // told by it at the next open (see openFile).
+    {
+        sqlite3_stmt *st =
+            m_statements->get("INSERT OR REPLACE INTO qm_meta (key, value) VALUES ('saves', ?1)");
+        const QByteArray v = QByteArray::number(m_saves + 1);
+        if (!st || sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT) != SQLITE_OK ||
+            !run(st))
+            return failed();
+    }
     if (!exec("COMMIT", error)) {
         noteCause();
         exec("ROLLBACK");
         return false;
     }
+    ++m_saves;
     return true;
 }
 

@@ -269,6 +269,12 @@ public:
     QString m_replacedPart;  // "-wal" or "-shm" when another took its place, not the file's
     QString m_replacedAside; // where the other log or index went
     bool m_wentBack = false;
+    // Saves written to the file (qm_meta "saves"), and the count the log's
+    // generation went on from ("log_base", written as it starts over).
+    qint64 m_saves = 0;
+    qint64 m_logBase = 0;
+    // The saves the file alone held at open, when a log lay beside it.
+    std::optional<qint64> m_fileAloneSaves;
     bool m_logBeforeOpen = false; // a log lay beside the file as the open found it
     bool m_indexBeforeOpen =
         false; // and its index   // Damaged: an older copy was written over the file or its log

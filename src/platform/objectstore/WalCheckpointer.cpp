@@ -262,7 +262,9 @@ void WalCheckpointer::startLogOver(quint64 commits)
             version = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
         const QByteArray same = "PRAGMA user_version = " + QByteArray::number(version);
-        if (version >= 0 && exec(same.constData()) == SQLITE_OK && exec("COMMIT") == SQLITE_OK) {
+        if (version >= 0 && exec(same.constData()) == SQLITE_OK &&
+            (m_startOverSql.isEmpty() || exec(m_startOverSql.constData()) == SQLITE_OK) &&
+            exec("COMMIT") == SQLITE_OK) {
             begun = false;
             std::lock_guard lock(m_mutex);
             ++m_startedOver;

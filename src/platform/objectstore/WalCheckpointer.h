@@ -53,6 +53,9 @@ public:
     // Called on the copying thread after each of its writes (a copy into
     // the file, the log started over). Set before the first save.
     void afterEachWrite(std::function<void()> written) { m_written = std::move(written); }
+    // A statement the write that starts the log over runs too (so that the
+    // log's first commit says from which state of the file it goes on).
+    void startOverAlsoRuns(QByteArray sql) { m_startOverSql = std::move(sql); }
     // A copy was refused or failed because the store file is damaged.
     bool refusedDamagedFile() const { return m_damaged.load(); }
 
@@ -112,6 +115,7 @@ private:
     sqlite3 *m_own = nullptr; // the thread's connection
     FileCheck m_fileSound;
     std::function<void()> m_written;
+    QByteArray m_startOverSql;
     std::chrono::milliseconds m_quiet;
     quint64 m_commitsInFile = 0; // the commits a complete copy took in
     std::atomic<bool> m_damaged{false};
