@@ -1376,6 +1376,12 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
             QFile::remove(fresh + suffix);
     };
     dropFresh();
+    // Made first, so that only the user may read it (SQLite would make it
+    // as the umask says; its log and index take its mode).
+    if (const int fd =
+            ::open(QFile::encodeName(fresh).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd >= 0)
+        ::close(fd);
     sqlite3 *copy = nullptr;
     QString why;
     if (damaged) {
@@ -2955,8 +2961,8 @@ StoreError ObjectStoreImpl::replaceStoreFile(const QString &source)
         return {StoreError::CopyFailed, QStringLiteral("The store “%1” could not be replaced by “%2”.")
                                             .arg(shown, QDir::toNativeSeparators(source))};
     }
-    QFile::setPermissions(incoming,
-                          QFile::permissions(incoming) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    // Writable, and only the user's to read.
+    QFile::setPermissions(incoming, QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     close();
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(target + suffix);
