@@ -217,6 +217,11 @@ void AppWiring::installStoreHooks()
         if (answer == Alert::FirstButton)
             AppDelegate::writeNewStoreFile();
     };
+    // An older copy written over the store file or its log while open: the
+    // store was written anew at once; the user hears where the copy went.
+    StoreHooks::storeWrittenAnew = [](const QString &message) {
+        Alert::run(QMLocalized("The store file was replaced"), message, {QMLocalized("OK")});
+    };
 }
 
 void AppWiring::installCalendarHooks()

@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QIODevice>
@@ -37,8 +39,11 @@ QVariant decode(const QVariant &stored)
 QString settingsPath()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    QDir().mkpath(base + QStringLiteral("/Quillmate"));
-    return base + QStringLiteral("/Quillmate/Quillmate.conf");
+    PrivateFiles::makeFolder(base + QStringLiteral("/Quillmate"));
+    // Made private before the first write: the settings' writes keep its mode.
+    const QString path = base + QStringLiteral("/Quillmate/Quillmate.conf");
+    PrivateFiles::makeFile(path);
+    return path;
 }
 } // namespace
 

@@ -21,6 +21,7 @@
 #include "store/StoreSchema.h"
 #include "store/StoreStacks.h"
 
+#include <QDir>
 #include <QTimer>
 #include <algorithm>
 
@@ -44,6 +45,29 @@ template <class T> std::vector<T *> byTitle()
 // A store detached from its file is told once, however many saves fail
 // (by the load of the graph: never repeated by another store or open).
 quint64 g_toldDetached = 0;
+
+// An older copy written over the file or its log in place: only the graph
+// holds every save, so everything is written to a new file at once (the
+// older copy moved aside), and the user is told. True when written.
+bool writeAnewAtOnce(ObjectStore *s)
+{
+    if (!s->fileWentBack())
+        return false;
+    QString aside;
+    const StoreError written = DBWorker::writeNewStoreFile(&aside);
+    if (written.failed())
+        return false;
+    const QString message =
+        QStringLiteral(
+            "An older copy of the store file “%1” or of its log was written over it while Quillmate "
+            "was open. Everything here was written to a new store file at once; the older copy "
+            "was moved aside, unchanged, to “%2”.")
+            .arg(QDir::toNativeSeparators(s->path()), QDir::toNativeSeparators(aside));
+    Log::line(QStringLiteral("%@"), message);
+    if (StoreHooks::storeWrittenAnew)
+        StoreHooks::storeWrittenAnew(message);
+    return true;
+}
 
 void tellDetached(ObjectStore *s)
 {
@@ -106,6 +130,8 @@ StoreError DBWorker::saveContext(FailureNotice notice, ObjectStore::Durability d
         return err;
     Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
     if (err.code == StoreError::FileGone) {
+        if (writeAnewAtOnce(s))
+            return s->save(durability);
         if (notice == FailureNotice::Tell)
             tellDetached(s);
         return err;
@@ -139,6 +165,8 @@ bool DBWorker::checkStoreFile()
 {
     ObjectStore *s = store();
     if (!s || s->checkFile() == ObjectStore::FileState::Ours)
+        return true;
+    if (writeAnewAtOnce(s))
         return true;
     tellDetached(s);
     return false;

@@ -1,5 +1,6 @@
 #include "store/FileManager.h"
 
+#include "platform/PrivateFiles.h"
 #include "store/IcloudManager.h"
 
 #include <QDir>
@@ -19,23 +20,7 @@ QString FileManager::appFolderURL()
 
 QString FileManager::makeAppFolder()
 {
-    const QString path = appFolderURL();
-    if (QFileInfo(path).isDir())
-        return {};
-    // Each missing folder from the top, so that the system's reason of
-    // the first that cannot be made is known.
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString at = path.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral(".");
-    for (const QString &part : parts) {
-        at += QLatin1Char('/') + part;
-        if (::mkdir(QFile::encodeName(at).constData(), 0755) == 0 || errno == EEXIST) {
-            if (QFileInfo(at).isDir())
-                continue;
-            return QString::fromLocal8Bit(std::strerror(ENOTDIR));
-        }
-        return QString::fromLocal8Bit(std::strerror(errno));
-    }
-    return {};
+    return PrivateFiles::makeFolder(appFolderURL());
 }
 
 bool FileManager::createAppFolder()
@@ -43,7 +28,7 @@ bool FileManager::createAppFolder()
     const QString path = appFolderURL();
     if (QFileInfo::exists(path))
         return false;
-    return QDir().mkdir(path);
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0; // this folder alone, the user's
 }
 
 bool FileManager::createFolder(const QString &name)
@@ -51,7 +36,7 @@ bool FileManager::createFolder(const QString &name)
     const QString path = appFolderURL() + QLatin1Char('/') + name;
     if (QFileInfo::exists(path))
         return false;
-    return QDir().mkdir(path);
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0; // this folder alone, the user's
 }
 
 std::optional<QStringList> FileManager::listFileDevice()

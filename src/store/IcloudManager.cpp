@@ -1,6 +1,7 @@
 #include "store/IcloudManager.h"
 
 #include "platform/PictureReader.h"
+#include "platform/PrivateFiles.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/FileManager.h"
@@ -92,7 +93,7 @@ std::optional<QString> IcloudManager::saveImageWithData(const QByteArray &data, 
     if (!isPlainFileName(name))
         return fail(QStringLiteral("“%1” is not a plain file name.").arg(name));
     const QString folder = imageUrl();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder).isEmpty())
         return fail(QStringLiteral("The images folder “%1” could not be created.").arg(folder));
 
     // Never overwrite other bytes: find the first free (or identical) name.
@@ -111,7 +112,8 @@ std::optional<QString> IcloudManager::saveImageWithData(const QByteArray &data, 
         chosen = QStringLiteral("%1 %2%3").arg(base).arg(n).arg(ext);
     }
     QSaveFile out(folder + QLatin1Char('/') + chosen);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() ||
+        !out.setPermissions(PrivateFiles::kFileMode) || !out.commit())
         return fail(QStringLiteral("The photo “%1” could not be written: %2").arg(chosen, out.errorString()));
     // Its thumbnail is made beside the window, so that even its first
     // showing is quick.

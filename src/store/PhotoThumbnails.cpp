@@ -1,6 +1,7 @@
 #include "store/PhotoThumbnails.h"
 
 #include "platform/PictureReader.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ThreadPriority.h"
 #include "store/IcloudManager.h"
 
@@ -136,10 +137,11 @@ bool PhotoThumbnails::keep(const QString &path, const QByteArray &fingerprint, c
         s << kMagic << kVersion << format << fingerprint
           << QCryptographicHash::hash(payload, QCryptographicHash::Sha1) << payload;
     }
-    if (all.size() > kMostFileBytes || !QDir().mkpath(folder()))
+    if (all.size() > kMostFileBytes || !PrivateFiles::makeFolder(folder()).isEmpty())
         return false;
     QSaveFile out(fileOf(path));
-    return out.open(QIODevice::WriteOnly) && out.write(all) == all.size() && out.commit();
+    return out.open(QIODevice::WriteOnly) && out.write(all) == all.size() &&
+           out.setPermissions(PrivateFiles::kFileMode) && out.commit();
 }
 
 std::optional<QImage> PhotoThumbnails::read(const QString &path, const QSize &cover)

@@ -51,6 +51,10 @@ public:
     // store): tell the user and offer DBWorker::writeNewStoreFile. Default:
     // only logged; saves keep failing and the changes stay pending.
     static inline UpwardSlot<void(const StoreError &)> storeFileGone{"StoreHooks::storeFileGone"};
+    // An older copy of the store file or its log was written over it while
+    // open, and everything held was written to a new store file at once (the
+    // older copy moved aside): tell the user so. Default: only logged.
+    static inline UpwardSlot<void(const QString &)> storeWrittenAnew{"StoreHooks::storeWrittenAnew"};
     // The identifier texts of the chosen system calendars
     // (CalendarEvent::getAllAccessCalendars). Default: none, as without
     // calendar access.
@@ -100,6 +104,7 @@ public:
         storeSetAside = nullptr;
         saveFailed = nullptr;
         storeFileGone = nullptr;
+        storeWrittenAnew = nullptr;
         chosenCalendarIdentifiers = nullptr;
         hasCalendarAccess = nullptr;
         hasAppleCalendarAccess = nullptr;

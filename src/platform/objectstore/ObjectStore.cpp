@@ -18,12 +18,14 @@
 #include <QStringEncoder>
 #include <QSysInfo>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -51,6 +53,10 @@ constexpr char kKeptPrefix[] = "kept:";
 // The byte of the store file its process holds locked: far past any page
 // and SQLite's own lock bytes (at 1 GiB).
 constexpr off_t kStoreLockByte = off_t(1) << 60;
+// After this long without a save the log is copied into the store file, so
+// that the file alone holds every save while the app is idle (a copy of the
+// data folder taken then is whole).
+constexpr std::chrono::milliseconds kQuietCopyDelay{2000};
 
 // Room for a kind's records at load: its rows and an eighth more, so that the
 // inserts of a session rarely grow (and so copy) its arrays.
@@ -84,33 +90,210 @@ int unwritableReason(const QString &path)
     return 0;
 }
 
-// Why the file at `path` is not one of our stores by its first page ("" when
-// it may be one): cut to 0 bytes, not SQLite's header, another page size, or
-// another kind once the file named ours. Reads the header only.
-QString headerDamage(const QByteArray &path, int pageSize, bool kindInFile)
+// The first 100 bytes of the store file, read through the descriptor the
+// store keeps for the file's life: a descriptor of the file opened and
+// closed beside SQLite would end every POSIX lock the process holds on it,
+// SQLite's shared lock too, and another program's connection closing last
+// would then take the log away.
+struct StoreHeader {
+    bool statted = false;
+    qint64 size = 0;
+    bool read = false;
+    unsigned char bytes[100] = {};
+};
+
+StoreHeader readHeader(int fd)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {}; // unreadable for now: tells nothing
+    StoreHeader h;
     struct stat st {
     };
-    unsigned char header[100];
-    const bool statted = ::fstat(fd, &st) == 0;
-    const bool read = statted && st.st_size >= qint64(sizeof header) &&
-                      ::pread(fd, header, sizeof header, 0) == qint64(sizeof header);
-    ::close(fd);
-    if (!statted)
-        return {};
-    if (st.st_size == 0)
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return h;
+    h.statted = true;
+    h.size = st.st_size;
+    h.read = st.st_size >= qint64(sizeof h.bytes) &&
+             ::pread(fd, h.bytes, sizeof h.bytes, 0) == qint64(sizeof h.bytes);
+    return h;
+}
+
+quint32 bigEndian32(const unsigned char *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+// SQLite's change counter in the file's header (bytes 24-27), or nullopt.
+std::optional<quint32> changeCounter(const StoreHeader &h)
+{
+    if (!h.read || std::memcmp(h.bytes, "SQLite format 3", 16) != 0)
+        return std::nullopt;
+    return bigEndian32(h.bytes + 24);
+}
+
+// Why the store file open at `fd` is not one of our stores by its first
+// page ("" when it may be one): cut to 0 bytes, not SQLite's header,
+// another page size, or another kind once the file named ours.
+QString headerDamage(int fd, int pageSize, bool kindInFile)
+{
+    const StoreHeader h = readHeader(fd);
+    if (!h.statted)
+        return {}; // unreadable for now: tells nothing
+    if (h.size == 0)
         return QStringLiteral("it was cut to 0 bytes");
-    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0)
+    if (!h.read || std::memcmp(h.bytes, "SQLite format 3", 16) != 0)
         return QStringLiteral("it is no longer a SQLite file");
-    const int size = header[16] << 8 | header[17];
-    const quint32 kind = quint32(header[68]) << 24 | quint32(header[69]) << 16 | quint32(header[70]) << 8 |
-                         quint32(header[71]);
+    const int size = h.bytes[16] << 8 | h.bytes[17];
+    const quint32 kind = bigEndian32(h.bytes + 68);
     if ((size == 1 ? 65536 : size) != pageSize || (kindInFile && kind != quint32(kApplicationId)))
         return QStringLiteral("it now holds another kind of data");
     return {};
+}
+
+qint64 modifiedNs(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// When the file open at `fd`, or at `path`, was last written (0: unknown).
+qint64 modifiedAt(int fd)
+{
+    struct stat st {
+    };
+    return fd >= 0 && ::fstat(fd, &st) == 0 ? modifiedNs(st) : 0;
+}
+qint64 modifiedAt(const QByteArray &path)
+{
+    struct stat st {
+    };
+    return ::stat(path.constData(), &st) == 0 ? modifiedNs(st) : 0;
+}
+
+// Why the store file (open at `fd`) or its log is older now than when this
+// process last wrote it ("" when neither is): an older copy of it written
+// over it in place (a restore, a copy tool keeping the times of its source).
+QString writtenOverByOlder(int fd, const QByteArray &logPath, qint64 fileWritten, qint64 logWritten)
+{
+    if (const qint64 now = modifiedAt(fd); fileWritten > 0 && now > 0 && now < fileWritten)
+        return QStringLiteral("an older copy of it was written over it while Quillmate was open");
+    if (const qint64 now = modifiedAt(logPath); logWritten > 0 && now > 0 && now < logWritten)
+        return QStringLiteral("an older copy of its log was written over the log while Quillmate was open");
+    return {};
+}
+
+// Whether the log at `path` holds frames of which SQLite would take none
+// into the store: a header it refuses, or no committed frame that belongs
+// to the header (a log copied at another moment than the file, or torn).
+// Read as SQLite's recovery reads it, before any connection is open.
+bool logNotTaken(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kHeader = 32, kFrameHeader = 24;
+    const QByteArray header = file.read(kHeader);
+    if (file.size() <= kHeader)
+        return false; // nothing in it (or only a header): nothing lost
+    const auto u32 = [](const char *p) { return bigEndian32(reinterpret_cast<const unsigned char *>(p)); };
+    const quint32 magic = u32(header.constData());
+    const quint32 pageSize = u32(header.constData() + 8);
+    if ((magic & 0xfffffffe) != 0x377f0682 || u32(header.constData() + 4) != 3007000 || pageSize < 512 ||
+        pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return true;
+    // The checksum words are big-endian with the odd magic, little-endian otherwise.
+    const bool bigWords = magic & 1;
+    const auto word = [&](const char *p) {
+        const auto *b = reinterpret_cast<const unsigned char *>(p);
+        return bigWords ? bigEndian32(b)
+                        : quint32(b[3]) << 24 | quint32(b[2]) << 16 | quint32(b[1]) << 8 | b[0];
+    };
+    quint32 s1 = 0, s2 = 0;
+    const auto sum = [&](const char *p, qint64 n) {
+        for (qint64 i = 0; i + 8 <= n; i += 8) {
+            s1 += word(p + i) + s2;
+            s2 += word(p + i + 4) + s1;
+        }
+    };
+    sum(header.constData(), 24);
+    if (s1 != u32(header.constData() + 24) || s2 != u32(header.constData() + 28))
+        return true;
+    const QByteArray salts = header.mid(16, 8);
+    QByteArray frame(int(kFrameHeader + pageSize), Qt::Uninitialized);
+    for (;;) {
+        if (file.read(frame.data(), frame.size()) != frame.size())
+            return true; // no committed frame
+        const char *f = frame.constData();
+        if (std::memcmp(f + 8, salts.constData(), 8) != 0 || u32(f) == 0)
+            return true;
+        sum(f, 8);
+        sum(f + kFrameHeader, pageSize);
+        if (s1 != u32(f + 16) || s2 != u32(f + 20))
+            return true;
+        if (u32(f + 4) != 0)
+            return false; // a commit: SQLite takes it
+    }
+}
+
+// The saves the store file at `path` holds by itself, its log left out
+// (read as an unchanging file: no lock, no log, nothing written); nullopt
+// when it cannot tell.
+std::optional<qint64> savesInFileAlone(const QString &path)
+{
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setQuery(QStringLiteral("immutable=1"));
+    sqlite3 *db = nullptr;
+    std::optional<qint64> saves;
+    if (sqlite3_open_v2(url.toEncoded().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM qm_meta WHERE key = 'saves'", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            saves = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return saves;
+}
+
+// A byte-for-byte copy of the file open at `fd` to a new file `to` (made
+// 0600), synced; the descriptor stays open. False (nothing left at `to`)
+// when it could not be made.
+bool copyOpenFile(int fd, const QString &to)
+{
+    const QByteArray target = QFile::encodeName(to);
+    ::unlink(target.constData());
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || out < 0) {
+        if (out >= 0)
+            ::close(out);
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    off_t at = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += std::max<ssize_t>(w, 0);
+        }
+        if (!ok)
+            break;
+        at += n;
+    }
+    ok = ok && ::fsync(out) == 0;
+    ok = ::close(out) == 0 && ok;
+    if (!ok)
+        ::unlink(target.constData());
+    return ok;
 }
 
 // SQLite's answer for a file that is not (or no longer) a sound database.
@@ -692,6 +875,25 @@ StoreError ObjectStoreImpl::openAt(const QString &path)
         m_lock.reset();
         return err;
     }
+    // A log SQLite would not take belongs to another state of the file (a
+    // copy of the folder taken while the app saved): the file alone would
+    // open in silence as an older, smaller store. Both are left as found.
+    if (err.ok() && QFileInfo(path).size() > 0 && logNotTaken(path + QStringLiteral("-wal"))) {
+        unlockStoreFile();
+        m_lock.reset();
+        return {
+            StoreError::CannotOpen,
+            QStringLiteral("The store “%1” has a log beside it, “%2”, that does not belong to this state of "
+                           "the file (it was copied at another moment than the file, or cut short): the "
+                           "store would open without the saves it holds. Both were left unchanged. Copy "
+                           "the data folder again from a copy taken while Quillmate was quit or idle, or "
+                           "move the log away to open the file alone.")
+                .arg(shown, QDir::toNativeSeparators(path + QStringLiteral("-wal")))};
+    }
+    // What the file holds by itself, for the check of the log beside it.
+    m_fileAloneSaves.reset();
+    if (err.ok() && QFileInfo(path).size() > 0 && QFileInfo(path + QStringLiteral("-wal")).size() > 32)
+        m_fileAloneSaves = savesInFileAlone(path);
     if (err.ok())
         err = opened();
     if (err.failed())
@@ -730,9 +932,11 @@ StoreError ObjectStoreImpl::openAt(const QString &path)
         QFile::remove(m_openCopy);
         m_openCopy.clear();
     }
+    int ignored = 0;
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, &ignored);
     noteHeader();
-    startCheckpointer();
     noteFile();
+    startCheckpointer();
     return {};
 }
 
@@ -746,6 +950,13 @@ void ObjectStoreImpl::closeAfterFailedOpen()
         sqlite3_finalize(left);
     sqlite3_close(m_db);
     m_db = nullptr;
+    // The log and index this open made (the close copies and removes
+    // nothing now) go: the folder is as it was found.
+    const QFileInfo log(m_path + QStringLiteral("-wal"));
+    if (!m_logBeforeOpen && log.isFile() && log.size() == 0)
+        QFile::remove(log.filePath());
+    if (!m_indexBeforeOpen)
+        QFile::remove(m_path + QStringLiteral("-shm"));
 }
 
 StoreError ObjectStoreImpl::outOfMemory() const
@@ -759,7 +970,8 @@ StoreError ObjectStoreImpl::outOfMemory() const
 StoreError ObjectStoreImpl::lockStoreFile()
 {
     unlockStoreFile();
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Only the user may read the store.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
         return {StoreError::ReadOnly,
@@ -777,15 +989,16 @@ StoreError ObjectStoreImpl::lockStoreFile()
     byte.l_len = 1;
     if (::fcntl(fd, F_OFD_SETLK, &byte) != 0) {
         const int error = errno;
-        ::close(fd);
-        if (error == EAGAIN || error == EACCES)
+        if (error == EAGAIN || error == EACCES) {
+            ::close(fd); // nothing of SQLite's is open on the file yet
             return {StoreError::Locked,
                     QStringLiteral(
                         "The store “%1” is in use by another Quillmate process. Close it and try again.")
                         .arg(QDir::toNativeSeparators(m_path))};
-        // A file system without locks: the lock file alone holds the store.
+        }
+        // A file system without locks: the lock file alone holds the store
+        // (the descriptor is kept all the same, to read the file's header).
         qWarning("The store file %s could not be locked: %s", qPrintable(m_path), std::strerror(error));
-        return {};
     }
     m_fileLock = fd;
     return {};
@@ -886,6 +1099,7 @@ void ObjectStoreImpl::noteFile()
     m_log = fileIdOf(m_path + QStringLiteral("-wal"));
     m_logIndex = fileIdOf(m_path + QStringLiteral("-shm"));
     m_lockFile = fileIdOf(m_path + QStringLiteral(".lock"));
+    noteWrittenTimes(true, true);
 }
 
 void ObjectStoreImpl::noteHeader()
@@ -899,28 +1113,43 @@ void ObjectStoreImpl::noteHeader()
     // A new store names our kind in its log only: the log (a few pages) is
     // copied into the file now, so that a file of another kind written over
     // it is told apart from it.
-    const QByteArray path = QFile::encodeName(m_path);
-    m_kindInFile = m_pageSize > 0 && headerDamage(path, m_pageSize, true).isEmpty();
+    m_kindInFile = m_pageSize > 0 && headerDamage(m_fileLock, m_pageSize, true).isEmpty();
     if (!m_kindInFile && m_pageSize > 0) {
         sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        m_kindInFile = headerDamage(path, m_pageSize, true).isEmpty();
+        m_kindInFile = headerDamage(m_fileLock, m_pageSize, true).isEmpty();
     }
 }
 
 void ObjectStoreImpl::startCheckpointer()
 {
-    m_checkpointer = std::make_unique<WalCheckpointer>(m_db);
-    if (m_pageSize > 0)
-        m_checkpointer->checkFileBeforeEachCopy(
-            [path = QFile::encodeName(m_path), pageSize = m_pageSize, kind = m_kindInFile] {
-                return headerDamage(path, pageSize, kind).isEmpty();
-            });
+    m_checkpointer = std::make_unique<WalCheckpointer>(m_db, 1000, kQuietCopyDelay);
+    // Each new log notes the saves the file held as it began.
+    m_checkpointer->startOverAlsoRuns("INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_base', value "
+                                      "FROM qm_meta WHERE key = 'saves'");
+    if (m_pageSize <= 0)
+        return;
+    // Never a copy into a file no longer ours in place, nor from a log or
+    // index another program put at their places.
+    const QByteArray logPath = QFile::encodeName(m_path + QStringLiteral("-wal"));
+    const QString path = m_path;
+    m_checkpointer->checkFileBeforeEachCopy([fd = m_fileLock, pageSize = m_pageSize, kind = m_kindInFile,
+                                             written = m_written, logPath, path, log = m_log,
+                                             index = m_logIndex] {
+        return headerDamage(fd, pageSize, kind).isEmpty() &&
+               writtenOverByOlder(fd, logPath, written->file.load(), written->log.load()).isEmpty() &&
+               (!log || fileIdOf(path + QStringLiteral("-wal")) == log) &&
+               (!index || fileIdOf(path + QStringLiteral("-shm")) == index);
+    });
+    // Its own writes move the times the checks above compare with.
+    m_checkpointer->afterEachWrite([fd = m_fileLock, written = m_written, logPath] {
+        written->file = modifiedAt(fd);
+        written->log = modifiedAt(logPath);
+    });
 }
 
 QString ObjectStoreImpl::damageInPlace() const
 {
-    QString why =
-        m_pageSize > 0 ? headerDamage(QFile::encodeName(m_path), m_pageSize, m_kindInFile) : QString();
+    QString why = m_pageSize > 0 ? headerDamage(m_fileLock, m_pageSize, m_kindInFile) : QString();
     if (why.isEmpty() && m_checkpointer && m_checkpointer->refusedDamagedFile())
         why = QStringLiteral("SQLite found it damaged while copying its log into it");
     return why;
@@ -968,8 +1197,27 @@ ObjectStore::FileState ObjectStoreImpl::checkFile()
     bool gone = false;
     const auto now = fileIdOf(m_path, &gone);
     if (now ? *now == *m_file : !gone) {
-        // The same file may have been changed in place past being a store.
-        const QString why = now ? damageInPlace() : QString();
+        if (!now)
+            return FileState::Ours; // cannot be told now
+        // Its log or index put back (renamed over, or removed) by another
+        // program: SQLite would go on writing into a file no longer there.
+        const std::pair<QString, std::optional<FileId>> parts[] = {{QStringLiteral("-wal"), m_log},
+                                                                   {QStringLiteral("-shm"), m_logIndex}};
+        for (const auto &[suffix, id] : parts) {
+            bool partGone = false;
+            const auto there = id ? fileIdOf(m_path + suffix, &partGone) : std::nullopt;
+            if (id && (there ? *there != *id : partGone)) {
+                detachPart(suffix);
+                return m_detached;
+            }
+        }
+        // The same file may have been changed in place past being a store,
+        // or taken back to an older copy of itself.
+        QString why = writtenOverByOlder(m_fileLock, QFile::encodeName(m_path + QStringLiteral("-wal")),
+                                         m_written->file.load(), m_written->log.load());
+        m_wentBack = !why.isEmpty();
+        if (why.isEmpty())
+            why = damageInPlace();
         if (why.isEmpty())
             return FileState::Ours;
         m_damage = why;
@@ -978,6 +1226,40 @@ ObjectStore::FileState ObjectStoreImpl::checkFile()
     }
     detachFile(now ? FileState::Replaced : FileState::Removed);
     return m_detached;
+}
+
+void ObjectStoreImpl::detachPart(const QString &suffix)
+{
+    m_replacedPart = suffix;
+    detachFile(FileState::Replaced); // our own parts still at the path go
+    QString aside = m_path + QStringLiteral(".replaced-") +
+                    QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    for (const QString &part : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(m_path + part))
+            continue;
+        if (::rename(QFile::encodeName(m_path + part).constData(),
+                     QFile::encodeName(aside + part).constData()) == 0)
+            m_replacedAside = aside;
+        else
+            qWarning("The file %s%s could not be moved aside: %s", qPrintable(m_path), qPrintable(part),
+                     std::strerror(errno));
+    }
+    // The file is ours still: our log (the connection holds it open) is
+    // copied into it, so that the file alone holds every save.
+    int log = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_FULL, &log, &copied);
+    if (rc != SQLITE_OK || copied != log)
+        qWarning("The store's log could not be copied into %s: %s", qPrintable(m_path),
+                 qPrintable(sqliteError()));
+    noteWrittenTimes(true, false);
+}
+
+void ObjectStoreImpl::noteWrittenTimes(bool file, bool log)
+{
+    if (file)
+        m_written->file = modifiedAt(m_fileLock);
+    if (log && m_log && fileIdOf(m_path + QStringLiteral("-wal")) == m_log)
+        m_written->log = modifiedAt(QFile::encodeName(m_path + QStringLiteral("-wal")));
 }
 
 void ObjectStoreImpl::detachFile(FileState state)
@@ -1030,6 +1312,18 @@ StoreError ObjectStoreImpl::detachedError() const
                                "written to it; everything is still here and can be written to a new store "
                                "file.")
                     .arg(shown)};
+    if (!m_replacedPart.isEmpty())
+        return {StoreError::FileGone,
+                QStringLiteral("The store's %1 “%2” was replaced by another file while Quillmate was open (a "
+                               "backup or file-sync tool may have put back an older copy). Everything saved "
+                               "is in the store file; the other file was moved aside, unchanged, to “%3”. "
+                               "Nothing more is written until a new store file is written; everything is "
+                               "still here.")
+                    .arg(m_replacedPart == QLatin1String("-wal") ? QStringLiteral("log")
+                                                                 : QStringLiteral("log's index"),
+                         shown + m_replacedPart,
+                         QDir::toNativeSeparators(m_replacedAside.isEmpty() ? m_path : m_replacedAside) +
+                             m_replacedPart)};
     return {StoreError::FileGone,
             QStringLiteral("The store file “%1” was replaced by another file while Quillmate was open. The "
                            "other file is left as it is; everything is still here and can be written to a "
@@ -1043,6 +1337,8 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     if (checkFile() == FileState::Ours)
         return save();
+    if (m_detached == FileState::Replaced && !m_replacedPart.isEmpty() && fileIdOf(m_path) == m_file)
+        return reopenOwnFile(movedAside);
     const bool damaged = m_detached == FileState::Damaged;
     const QString target = m_path;
     const QString shown = QDir::toNativeSeparators(target);
@@ -1080,6 +1376,12 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
             QFile::remove(fresh + suffix);
     };
     dropFresh();
+    // Made first, so that only the user may read it (SQLite would make it
+    // as the umask says; its log and index take its mode).
+    if (const int fd =
+            ::open(QFile::encodeName(fresh).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd >= 0)
+        ::close(fd);
     sqlite3 *copy = nullptr;
     QString why;
     if (damaged) {
@@ -1150,6 +1452,33 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
 
     // The connection moves to the new file; the graph stays as it is. The
     // old connection writes nothing at its close (no copy of its log).
+    if (StoreError opened = openConnection(target); opened.failed())
+        return opened;
+    // The store file's own lock goes with it to the new file.
+    if (const StoreError held = lockStoreFile(); held.failed())
+        qWarning("The new store file %s could not be locked: %s", qPrintable(target),
+                 qPrintable(held.message));
+    m_detached = FileState::Ours;
+    m_damage.clear();
+    m_damagedAside.clear();
+    m_wentBack = false;
+    noteHeader();
+    noteFile();
+    startCheckpointer();
+    if (damaged) {
+        // The graph written held the changes made since the last save.
+        keptTextsSaved();
+        if (hasChanges())
+            finishSave();
+        return {};
+    }
+    // The changes made since the last save.
+    return save();
+}
+
+StoreError ObjectStoreImpl::openConnection(const QString &target)
+{
+    QString why;
     m_statements.reset();
     sqlite3_close(m_db);
     m_db = nullptr;
@@ -1164,31 +1493,50 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
         return {StoreError::CannotOpen,
                 QStringLiteral("The new store file “%1” was written but could not be opened (%2). Open "
                                "Quillmate again to use it.")
-                    .arg(shown, why)};
+                    .arg(QDir::toNativeSeparators(target), why)};
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
     exec("PRAGMA cache_size=-16384");
     m_statements = std::make_unique<Statements>();
     m_statements->db = m_db;
-    // The store file's own lock goes with it to the new file.
-    if (const StoreError held = lockStoreFile(); held.failed())
-        qWarning("The new store file %s could not be locked: %s", qPrintable(target),
-                 qPrintable(held.message));
+    return {};
+}
+
+StoreError ObjectStoreImpl::reopenOwnFile(QString *movedAside)
+{
+    const QString shown = QDir::toNativeSeparators(m_path);
+    // Our log into the file once more (the detach did it; nothing was
+    // saved since), and whatever stands at the log's and index's places
+    // now goes aside too: the connection starts them anew.
+    int log = 0, copied = 0;
+    if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_FULL, &log, &copied) != SQLITE_OK ||
+        copied != log)
+        return {StoreError::SaveFailed,
+                QStringLiteral("A new store file “%1” could not be written (%2). Everything is still here.")
+                    .arg(shown, sqliteError())};
+    if (m_replacedAside.isEmpty())
+        m_replacedAside = m_path + QStringLiteral(".replaced-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    for (const QString &part : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo::exists(m_path + part) &&
+            ::rename(QFile::encodeName(m_path + part).constData(),
+                     QFile::encodeName(m_replacedAside + part).constData()) != 0)
+            return {
+                StoreError::SaveFailed,
+                QStringLiteral("A new store file “%1” could not be written (%2). Everything is still here.")
+                    .arg(shown, systemReason(errno))};
+    // The same file: its descriptor and own lock stay as they are.
+    if (StoreError opened = openConnection(m_path); opened.failed())
+        return opened;
+    if (movedAside)
+        *movedAside = m_replacedAside;
     m_detached = FileState::Ours;
-    m_damage.clear();
-    m_damagedAside.clear();
+    m_replacedPart.clear();
+    m_replacedAside.clear();
     noteHeader();
-    startCheckpointer();
     noteFile();
-    if (damaged) {
-        // The graph written held the changes made since the last save.
-        keptTextsSaved();
-        if (hasChanges())
-            finishSave();
-        return {};
-    }
-    // The changes made since the last save.
+    startCheckpointer();
     return save();
 }
 
@@ -1263,6 +1611,9 @@ StoreError ObjectStoreImpl::openFile()
     // later call is refused and changes nothing).
     static const bool noMemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     Q_UNUSED(noMemoryCount);
+    // What of the log the open finds (a refused file is left as found).
+    m_logBeforeOpen = QFileInfo::exists(m_path + QStringLiteral("-wal"));
+    m_indexBeforeOpen = QFileInfo::exists(m_path + QStringLiteral("-shm"));
     // The connection is used by one thread only (the checkpointer has its
     // own): no lock around every call.
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
@@ -1274,6 +1625,12 @@ StoreError ObjectStoreImpl::openFile()
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
+    // Until the open succeeds the connection's close copies nothing of the
+    // log into the file: a store that is refused is left as it was found,
+    // its log beside it (SQLite would otherwise fold a log that belongs to
+    // another state of the file into it, and remove it).
+    int ignored = 0;
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &ignored);
     m_statements = std::make_unique<Statements>();
     m_statements->db = m_db;
 
@@ -1366,8 +1723,8 @@ StoreError ObjectStoreImpl::openFile()
         // Keep a copy until the open has finished, so a file that then
         // proves unreadable is left as it was.
         const QString copy = m_path + QStringLiteral(".opening");
-        QFile::remove(copy);
-        if (!QFile::copy(m_path, copy))
+        // Read through the store's own descriptor: SQLite's locks stay.
+        if (!copyOpenFile(m_fileLock, copy))
             return {StoreError::CannotOpen,
                     QStringLiteral("The store “%1” could not be prepared: no room for a copy of it. It was "
                                    "left unchanged.")
@@ -1399,6 +1756,18 @@ StoreError ObjectStoreImpl::openFile()
             err = corrupt(sideWhy);
     }
     m_kindsReadBeside = loads.readBeside;
+    // A log that goes on from a later state of the file than the file holds
+    // (the file copied before a copy of the log into it, the log after), or
+    // one that takes the file back to an earlier one: together they are a
+    // mix of two moments, never opened in silence.
+    if (err.ok() && m_fileAloneSaves && (m_logBase > *m_fileAloneSaves || m_saves < *m_fileAloneSaves))
+        err = {StoreError::CannotOpen,
+               QStringLiteral(
+                   "The store “%1” has a log beside it, “%2”, that belongs to another state of the file "
+                   "(they were copied at different moments while Quillmate saved): together they "
+                   "would open as a mix of both. Both were left unchanged. Copy the data folder "
+                   "again from a copy taken while Quillmate was quit or idle.")
+                   .arg(shown, QDir::toNativeSeparators(m_path + QStringLiteral("-wal")))};
     if (err.failed()) {
         // No record of a refused file stays reachable.
         retireGraph();
@@ -1471,8 +1840,7 @@ StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFile
         // An upgrade: first keep a copy of the file as it was.
         exec("PRAGMA wal_checkpoint(TRUNCATE)");
         const QString backup = m_path + QStringLiteral(".v%1.backup").arg(fileVersion);
-        QFile::remove(backup);
-        if (!QFile::copy(m_path, backup)) {
+        if (!copyOpenFile(m_fileLock, backup)) {
             return {
                 StoreError::CannotOpen,
                 QStringLiteral("The store “%1” could not be upgraded: no copy could be made.").arg(shown)};
@@ -1542,6 +1910,7 @@ StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFile
         sql << "INSERT OR IGNORE INTO qm_meta (key, value) VALUES ('uuid', '" +
                    QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "')";
         sql << "PRAGMA application_id = " + QByteArray::number(kApplicationId);
+        sql << "INSERT OR IGNORE INTO qm_meta (key, value) VALUES ('saves', '0')";
     }
     const int written = keepFileVersion ? fileVersion : m_schema->version();
     sql << "PRAGMA user_version = " + QByteArray::number(written);
@@ -2108,6 +2477,7 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
         return fail(sqliteError());
     }
     qint64 storedNext = 1;
+    m_saves = m_logBase = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         const QByteArray key(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
         const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
@@ -2115,6 +2485,10 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
             m_uuid = QString::fromLatin1(value);
         else if (key == "next_pk")
             storedNext = value.toLongLong();
+        else if (key == "saves")
+            m_saves = value.toLongLong();
+        else if (key == "log_base")
+            m_logBase = value.toLongLong();
         else if (key.startsWith(kKeptPrefix))
             m_kept.insert(QString::fromUtf8(key.mid(int(sizeof kKeptPrefix) - 1)), QString::fromUtf8(value));
     }
@@ -2564,6 +2938,12 @@ void ObjectStoreImpl::close()
     m_detached = FileState::Ours;
     m_damage.clear();
     m_damagedAside.clear();
+    m_replacedPart.clear();
+    m_replacedAside.clear();
+    m_wentBack = false;
+    m_written = std::make_shared<WrittenTimes>();
+    m_saves = m_logBase = 0;
+    m_fileAloneSaves.reset();
     m_pageSize = 0;
     m_kindInFile = false;
 }
@@ -2581,8 +2961,8 @@ StoreError ObjectStoreImpl::replaceStoreFile(const QString &source)
         return {StoreError::CopyFailed, QStringLiteral("The store “%1” could not be replaced by “%2”.")
                                             .arg(shown, QDir::toNativeSeparators(source))};
     }
-    QFile::setPermissions(incoming,
-                          QFile::permissions(incoming) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    // Writable, and only the user's to read.
+    QFile::setPermissions(incoming, QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     close();
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(target + suffix);
@@ -3395,11 +3775,22 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         exec("ROLLBACK");
         return false;
     }
+    // The count of saves: a log copied at another moment than its file is
+    // told by it at the next open (see openFile).
+    {
+        sqlite3_stmt *st =
+            m_statements->get("INSERT OR REPLACE INTO qm_meta (key, value) VALUES ('saves', ?1)");
+        const QByteArray v = QByteArray::number(m_saves + 1);
+        if (!st || sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT) != SQLITE_OK ||
+            !run(st))
+            return failed();
+    }
     if (!exec("COMMIT", error)) {
         noteCause();
         exec("ROLLBACK");
         return false;
     }
+    ++m_saves;
     return true;
 }
 
@@ -3569,6 +3960,7 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
     // The log may have been made anew (after the last connection closed).
     if (!m_log || !m_logIndex)
         noteFile();
+    noteWrittenTimes(false, true);
     keptTextsSaved();
     finishSave();
     return {};
@@ -4143,6 +4535,11 @@ StoreError ObjectStore::replaceStoreFile(const QString &source)
 ObjectStore::FileState ObjectStore::checkFile()
 {
     return d->checkFile();
+}
+
+bool ObjectStore::fileWentBack() const
+{
+    return d->m_detached == FileState::Damaged && d->m_wentBack;
 }
 
 bool ObjectStore::isDetached() const

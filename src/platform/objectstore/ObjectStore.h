@@ -55,6 +55,15 @@ public:
     // `<path>.empty-<time>` or `<path>.unreadable-<time>` (each file keeps
     // its ending), and a new store is started at the path: setAsideAtOpen()
     // then says so in the user's words. A 0-byte file alone is a new store.
+    //
+    // A file refused is left with its log as found (nothing of the log is
+    // copied into it), and so is a file beside a log that belongs to another
+    // state of it (a log SQLite would not take, or one that goes on from a
+    // later or earlier state than the file holds): refused, never opened as
+    // an older or mixed store. The process holds SQLite's locks on the file
+    // for as long as it is open: nothing opens and closes the file beside
+    // SQLite (which would end them, and let another program's connection
+    // closing last remove the log).
     StoreError open(const QString &path);
     // What the last open moved aside before it started a new store, in the
     // user's words; empty when it moved nothing.
@@ -83,10 +92,20 @@ public:
     // bytes, not SQLite's header, another kind of file, or SQLite finding it
     // damaged on a read, a write or a copy of the log) is Damaged and
     // detached the same way; its log and index are moved aside, not removed.
+    // So is a file, or its log, taken back in place to an older copy of
+    // itself (its time of last change older than this process's last write;
+    // fileWentBack()). A log or index no longer ours at its path (renamed
+    // over, removed) detaches the store as Replaced: what stands there goes
+    // aside, unchanged, our log is copied into the file (which then holds
+    // every save by itself), and writeNewFile() opens the file again.
     enum class FileState { Ours, Removed, Replaced, Damaged };
     // Compares the path with the noted file now; the first change seen detaches.
     FileState checkFile();
     bool isDetached() const;
+    // Damaged because an older copy of the file or of its log was written
+    // over it in place: what is at the path is read no more, and only the
+    // graph holds every save (nothing at the path survives the app).
+    bool fileWentBack() const;
     // Why a detached store does not save, in the user's words.
     StoreError detachedError() const;
     // A detached store: everything it holds (the file as last saved, read

@@ -139,6 +139,25 @@ public:
     // SQLite found the file damaged on a read or a write: detached as Damaged.
     void noteDamage(int sqliteCode, const QString &why);
     void detachFile(FileState state);
+    // The log or its index (suffix) is no longer ours at its path: detached
+    // as Replaced; what stands there goes aside, unchanged, and our own log
+    // is copied into the file, so that the file alone at the path holds
+    // every save, whatever becomes of the app.
+    void detachPart(const QString &suffix);
+    // writeNewFile() while the file at the path is still ours (only its log
+    // or index was replaced): the connection opened on it again.
+    StoreError reopenOwnFile(QString *movedAside);
+    // The connection opened (again) on the file at `target`, as the open
+    // leaves it; the error when it cannot be.
+    StoreError openConnection(const QString &target);
+    // The times the store file and its log were last written by this
+    // process (checked against their times now: a file or log written over
+    // with an older copy of itself is older than that).
+    struct WrittenTimes {
+        std::atomic<qint64> file{0};
+        std::atomic<qint64> log{0};
+    };
+    void noteWrittenTimes(bool file, bool log);
     // Every live record of the graph written to a new store file at `fresh`
     // (this store's identity and next key kept); "" or why it failed.
     QString writeGraph(const QString &fresh);
@@ -178,9 +197,9 @@ public:
         // Its stored to-one links, in key order: the first list and those
         // of the parts read beside it, taken over as they are.
         std::vector<std::vector<std::vector<Link>>> links;
-        std::vector<qint64> maxPk;            // its highest key
-        std::vector<StoreError> errors;       // its failed read
-        std::atomic<int> readBeside{0};       // kinds read by the side connection
+        std::vector<qint64> maxPk;      // its highest key
+        std::vector<StoreError> errors; // its failed read
+        std::atomic<int> readBeside{0}; // kinds read by the side connection
 
     private:
         std::mutex mutex;
@@ -245,8 +264,21 @@ public:
     // Lets go of the lock; its file is removed only while it is still ours.
     void releaseLock();
     FileState m_detached = FileState::Ours;
-    QString m_damage;          // why a Damaged file is no longer our store
-    QString m_damagedAside;    // where its log went (and the file goes at writeNewFile)
+    QString m_damage;        // why a Damaged file is no longer our store
+    QString m_damagedAside;  // where its log went (and the file goes at writeNewFile)
+    QString m_replacedPart;  // "-wal" or "-shm" when another took its place, not the file's
+    QString m_replacedAside; // where the other log or index went
+    bool m_wentBack = false;
+    // Saves written to the file (qm_meta "saves"), and the count the log's
+    // generation went on from ("log_base", written as it starts over).
+    qint64 m_saves = 0;
+    qint64 m_logBase = 0;
+    // The saves the file alone held at open, when a log lay beside it.
+    std::optional<qint64> m_fileAloneSaves;
+    bool m_logBeforeOpen = false; // a log lay beside the file as the open found it
+    bool m_indexBeforeOpen =
+        false; // and its index   // Damaged: an older copy was written over the file or its log
+    std::shared_ptr<WrittenTimes> m_written = std::make_shared<WrittenTimes>();
     int m_pageSize = 0;        // the file's page size, noted at open
     bool m_kindInFile = false; // the file's first page names our kind
     int m_lastWriteError = 0;  // SQLite's extended code of the failed write
@@ -263,7 +295,10 @@ public:
     QString m_uuid;
     sqlite3 *m_db = nullptr;
     std::unique_ptr<QLockFile> m_lock;
-    int m_fileLock = -1;    // the descriptor holding the store file's own lock
+    // The store file's descriptor, kept for the file's life: it holds the
+    // file's own lock, and the header is read and the file copied through
+    // it (a descriptor of the file closed beside SQLite ends SQLite's locks).
+    int m_fileLock = -1;
     QString m_setAsideText; // setAsideAtOpen()
     // Texts kept with the records: as last saved, and set since (an empty
     // text: removed), written by the next save.

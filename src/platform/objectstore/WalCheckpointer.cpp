@@ -8,7 +8,8 @@
 #include <chrono>
 #include <sqlite3.h>
 
-WalCheckpointer::WalCheckpointer(sqlite3 *db, int frames) : m_db(db), m_frames(frames)
+WalCheckpointer::WalCheckpointer(sqlite3 *db, int frames, std::chrono::milliseconds quiet)
+    : m_db(db), m_frames(frames), m_quiet(quiet)
 {
     // The thread's connection goes through the same file layer as `db`.
     sqlite3_vfs *vfs = nullptr;
@@ -36,8 +37,14 @@ int WalCheckpointer::onCommit(void *self, sqlite3 *, const char *, int frames)
 {
     auto *me = static_cast<WalCheckpointer *>(self);
     ++me->m_commits;
-    if (frames >= me->m_frames)
+    if (frames >= me->m_frames) {
         me->ask();
+    } else if (me->m_quiet.count() > 0) {
+        // The thread waits for the quiet moment after it.
+        std::lock_guard lock(me->m_mutex);
+        if (!me->m_stop && !me->m_path.isEmpty() && !me->m_thread.joinable())
+            me->wake();
+    }
     return SQLITE_OK;
 }
 
@@ -111,7 +118,18 @@ void WalCheckpointer::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [&] { return m_asked || m_syncDone < m_syncAsked || m_stop; });
+        const auto woken = [&] { return m_asked || m_syncDone < m_syncAsked || m_stop; };
+        const quint64 commitsBefore = m_commits.load();
+        if (m_quiet.count() > 0 && commitsBefore != m_commitsInFile) {
+            // Commits not in the file yet: copied after a moment without any.
+            if (!m_wake.wait_for(lock, m_quiet, woken)) {
+                if (m_commits.load() != commitsBefore)
+                    continue; // not quiet yet
+                m_asked = true;
+            }
+        } else {
+            m_wake.wait(lock, woken);
+        }
         // A sync asked for is made even when stopping: the commits before
         // it were told saved.
         if (m_syncDone < m_syncAsked) {
@@ -137,7 +155,13 @@ void WalCheckpointer::run()
         const bool complete = copy();
         if (complete)
             startLogOver(commits);
+        if (m_written)
+            m_written();
         lock.lock();
+        if (complete)
+            m_commitsInFile = commits;
+        else if (m_commits.load() == commits)
+            m_commitsInFile = commits; // tried: the next commit asks again
         m_running = false;
         if (complete)
             ++m_completed;
@@ -238,7 +262,9 @@ void WalCheckpointer::startLogOver(quint64 commits)
             version = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
         const QByteArray same = "PRAGMA user_version = " + QByteArray::number(version);
-        if (version >= 0 && exec(same.constData()) == SQLITE_OK && exec("COMMIT") == SQLITE_OK) {
+        if (version >= 0 && exec(same.constData()) == SQLITE_OK &&
+            (m_startOverSql.isEmpty() || exec(m_startOverSql.constData()) == SQLITE_OK) &&
+            exec("COMMIT") == SQLITE_OK) {
             begun = false;
             std::lock_guard lock(m_mutex);
             ++m_startedOver;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -33,8 +34,11 @@ class WalCheckpointer
 {
 public:
     // Takes over `db`'s automatic checkpoint. The thread and its connection
-    // are made at the first copy.
-    explicit WalCheckpointer(sqlite3 *db, int frames = 1000);
+    // are made at the first copy. With `quiet`, the whole log is also copied
+    // once no commit came for that long (the store file alone then holds
+    // every commit while the store is idle).
+    explicit WalCheckpointer(sqlite3 *db, int frames = 1000,
+                             std::chrono::milliseconds quiet = std::chrono::milliseconds(0));
     // Waits for a running copy, closes the thread's connection and gives
     // `db` its automatic checkpoint back.
     ~WalCheckpointer();
@@ -46,6 +50,12 @@ public:
     // and refusedDamagedFile() says so from then on. Set before the first save.
     using FileCheck = std::function<bool()>;
     void checkFileBeforeEachCopy(FileCheck fileSound) { m_fileSound = std::move(fileSound); }
+    // Called on the copying thread after each of its writes (a copy into
+    // the file, the log started over). Set before the first save.
+    void afterEachWrite(std::function<void()> written) { m_written = std::move(written); }
+    // A statement the write that starts the log over runs too (so that the
+    // log's first commit says from which state of the file it goes on).
+    void startOverAlsoRuns(QByteArray sql) { m_startOverSql = std::move(sql); }
     // A copy was refused or failed because the store file is damaged.
     bool refusedDamagedFile() const { return m_damaged.load(); }
 
@@ -104,6 +114,10 @@ private:
     QByteArray m_vfs;
     sqlite3 *m_own = nullptr; // the thread's connection
     FileCheck m_fileSound;
+    std::function<void()> m_written;
+    QByteArray m_startOverSql;
+    std::chrono::milliseconds m_quiet;
+    quint64 m_commitsInFile = 0; // the commits a complete copy took in
     std::atomic<bool> m_damaged{false};
 
     mutable std::mutex m_mutex;

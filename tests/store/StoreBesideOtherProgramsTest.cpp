@@ -1,0 +1,605 @@
+#include "StoreFixture.h"
+
+#include "platform/objectstore/ObjectStoreTestAccess.h"
+#include "platform/objectstore/WalCheckpointer.h"
+#include "store/DBWorker.h"
+#include "store/EntityTask.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace store_beside_other_programs_test
+{
+
+namespace
+{
+// SQLite's shared lock bytes on a database file (unix VFS).
+constexpr off_t kSharedFirst = 0x40000000 + 2;
+constexpr off_t kSharedSize = 510;
+
+QStringList taskTitles(const ObjectStore &store)
+{
+    QStringList out;
+    for (EntityTask *t : store.all<EntityTask>())
+        out << t->title();
+    out.sort();
+    return out;
+}
+
+// The task titles in a SQLite file, read with a read-only connection.
+QStringList titlesInFile(const QString &path)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    const QByteArray uri = "file:" + QFile::encodeName(path) + "?mode=ro";
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT title FROM EntityTask ORDER BY title", -1, &st, nullptr) ==
+            SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Bytes over the file at `path` where it is (the same inode), cut to their
+// length, with the given time of last change (a copy tool keeping its
+// source's times).
+bool writeInPlace(const QString &path, const QByteArray &bytes, const timespec &modified)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+        return false;
+    f.close();
+    const timespec times[2] = {modified, modified};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+timespec modifiedAt(const QString &path)
+{
+    struct stat st {
+    };
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
+}
+
+// The files of the store's folder matching a pattern of names.
+QStringList filesNamed(const QString &pattern)
+{
+    QStringList out;
+    QDirIterator it(QFileInfo(pattern).path(), {QFileInfo(pattern).fileName()}, QDir::Files | QDir::Hidden);
+    while (it.hasNext())
+        out << it.next();
+    out.sort();
+    return out;
+}
+
+// The task titles the store file alone holds (its log left out: read from
+// a copy of the file by itself).
+QStringList titlesInFileAlone(const QString &path)
+{
+    QTemporaryDir dir;
+    const QString alone = dir.filePath(QStringLiteral("alone.sqlite"));
+    if (!writeFile(alone, fileBytes(path)))
+        return {};
+    return titlesInFile(alone);
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// The user's store open in a process of its own, as the app holds it (its
+// stack, saves through DBWorker): it saves a task when asked and can be
+// killed. The process is this test program started afresh (nothing of this
+// process's threads in it), running StoreProcessChild.DISABLED_Serve on the
+// same data folder. Commands and answers are single bytes.
+class StoreProcess
+{
+public:
+    StoreProcess()
+    {
+        int toChild[2], fromChild[2];
+        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
+            return;
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Its own ends, open across the exec (a copy has no close-on-exec).
+            const QByteArray fds =
+                QByteArray::number(::dup(toChild[0])) + ',' + QByteArray::number(::dup(fromChild[1]));
+            ::setenv("QM_STORE_PROCESS_FDS", fds.constData(), 1);
+            ::setenv("QM_STORE_PROCESS_DATA", data.constData(), 1);
+            if (const int null = ::open("/dev/null", O_WRONLY); null >= 0)
+                ::dup2(null, STDOUT_FILENO);
+            ::execl("/proc/self/exe", "test_store", "--gtest_filter=StoreProcessChild.DISABLED_Serve",
+                    "--gtest_also_run_disabled_tests", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_out = toChild[1];
+        m_in = fromChild[0];
+        m_ready = answer() == 'r';
+    }
+    ~StoreProcess()
+    {
+        if (m_pid > 0)
+            killNow();
+        ::close(m_in);
+        ::close(m_out);
+    }
+    bool ready() const { return m_ready; }
+    pid_t pid() const { return m_pid; }
+    // A task saved (durably, as a user's save): 'k' once the save said so,
+    // 'g' when the store's file went (told as removed or replaced).
+    char save(const QByteArray &title) { return ask('t' + title + '\n'); }
+    bool saveTask(const QByteArray &title) { return save(title) == 'k'; }
+    // The checkpointer's copy of the log into the file, waited for.
+    bool copyLog() { return ask("c") == 'k'; }
+    // The store's own check of its file (as at each save and activation).
+    char checkFile() { return ask("f"); }
+    void killNow()
+    {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    char answer()
+    {
+        char c = 0;
+        return ::read(m_in, &c, 1) == 1 ? c : 0;
+    }
+    char ask(const QByteArray &command)
+    {
+        if (::write(m_out, command.constData(), size_t(command.size())) != command.size())
+            return 0;
+        return answer();
+    }
+
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    bool m_ready = false;
+};
+
+// The store process's side of StoreProcess.
+class StoreProcessServer
+{
+public:
+    [[noreturn]] static void serve(int in, int out)
+    {
+        const auto reply = [out](char c) { [[maybe_unused]] auto n = ::write(out, &c, 1); };
+        ObjectStore *opened = StoreStacks::managedObjectContext();
+        if (!opened)
+            _exit(2);
+        ObjectStore &store = *opened;
+        const auto saved = [] {
+            const StoreError err = DBWorker::saveContext();
+            return err.ok() ? 'k' : err.code == StoreError::FileGone ? 'g' : 'e';
+        };
+        store.create<EntityTask>()->setTitle(QStringLiteral("saved at open"));
+        reply(saved() == 'k' ? 'r' : 'e');
+        char c = 0;
+        while (::read(in, &c, 1) == 1) {
+            if (c == 't') {
+                QByteArray title;
+                while (::read(in, &c, 1) == 1 && c != '\n')
+                    title += c;
+                store.create<EntityTask>()->setTitle(QString::fromUtf8(title));
+                reply(saved());
+            } else if (c == 'c') {
+                WalCheckpointer *cp = ObjectStoreTestAccess::checkpointer(store);
+                reply(cp && cp->copyAllNow() ? 'k' : 'e');
+            } else if (c == 'f') {
+                reply(store.checkFile() == ObjectStore::FileState::Ours ? 'o' : 'd');
+            }
+        }
+        _exit(0);
+    }
+};
+
+// Whether process `holder` holds a read lock on SQLite's shared bytes of
+// `path`, as another process sees with F_GETLK (asked from a child, since
+// a process never sees its own locks as conflicts).
+bool holdsSharedLock(const QString &path, pid_t holder)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        struct flock probe {
+        };
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = kSharedFirst;
+        probe.l_len = kSharedSize;
+        const bool held =
+            fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_RDLCK && probe.l_pid == holder;
+        _exit(held ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+} // namespace
+
+// What users do with the store file from another program while the app
+// runs, through a plain (read-write, WAL) SQLite connection: it sees every
+// save acknowledged before, leaves the log and its index in place, and a
+// save made after it survives a kill -9 of the app.
+TEST_F(StoreFixture, AnotherProgramsReadOfTheStoreLeavesItsLogAndLaterSavesDurable)
+{
+    const struct {
+        const char *name;
+        const char *sql; // %1: a copy's path
+        bool copies;
+    } cases[] = {
+        {"a plain read", "SELECT count(*) FROM EntityTask", false},
+        {"an integrity check", "PRAGMA integrity_check", false},
+        {"VACUUM INTO", "VACUUM INTO '%1'", true},
+        {".backup", nullptr, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+        const QString path = StoreStacks::userStorePath();
+        const QString copy = FileManager::appFolderURL() + QStringLiteral("/copy.sqlite");
+        StoreProcess app;
+        ASSERT_TRUE(app.ready());
+        ASSERT_TRUE(app.saveTask("acknowledged before"));
+
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        if (c.sql) {
+            const QByteArray sql = QString::fromLatin1(c.sql).arg(copy).toUtf8();
+            EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(db);
+        } else {
+            sqlite3 *to = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &to), SQLITE_OK);
+            sqlite3_backup *b = sqlite3_backup_init(to, "main", db, "main");
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
+            sqlite3_backup_finish(b);
+            sqlite3_close(to);
+        }
+        EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+
+        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-shm")));
+        const QStringList before{QStringLiteral("acknowledged before"), QStringLiteral("saved at open")};
+        if (c.copies)
+            EXPECT_EQ(titlesInFile(copy), before);
+
+        ASSERT_TRUE(app.saveTask("saved after the read"));
+        app.killNow();
+        ObjectStore reopened(StoreSchema::schema());
+        ASSERT_TRUE(reopened.open(path).ok());
+        QStringList all = before + QStringList{QStringLiteral("saved after the read")};
+        all.sort();
+        EXPECT_EQ(taskTitles(reopened), all);
+    }
+}
+
+// The store's process holds SQLite's shared lock on the store file from the
+// open on, through a save, a copy of the log into the file and the checks
+// of the file, as another process sees it.
+TEST_F(StoreFixture, TheStoresProcessHoldsSQLitesSharedLockThroughItsOwnChecksAndCopies)
+{
+    ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+    const QString path = StoreStacks::userStorePath();
+    StoreProcess app;
+    ASSERT_TRUE(app.ready());
+    EXPECT_TRUE(holdsSharedLock(path, app.pid())) << "after the open";
+    ASSERT_TRUE(app.saveTask("a save"));
+    EXPECT_TRUE(holdsSharedLock(path, app.pid())) << "after a save";
+    ASSERT_TRUE(app.copyLog());
+    EXPECT_TRUE(holdsSharedLock(path, app.pid())) << "after a copy of the log";
+    ASSERT_EQ(app.checkFile(), 'o');
+    EXPECT_TRUE(holdsSharedLock(path, app.pid())) << "after the file's check";
+}
+
+} // namespace store_beside_other_programs_test
+
+namespace store_beside_other_programs_test
+{
+
+// A file-sync tool puts an earlier copy of the log back under the running
+// store (written to a temporary name, renamed over the log): the next save
+// is told as a replaced file, the other log goes aside unchanged, and
+// everything acknowledged is in the store file, also after a kill -9.
+// Writing a new store file then lets saves go on.
+TEST_F(StoreFixture, ALogPutBackUnderTheStoreIsToldAndLosesNothingAcknowledged)
+{
+    ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+    const QString path = StoreStacks::userStorePath();
+    const QString log = path + QStringLiteral("-wal");
+    const QString synced = log + QStringLiteral(".sync");
+    const QStringList acknowledged{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("saved at open")};
+    {
+        StoreProcess app;
+        ASSERT_TRUE(app.ready());
+        const QByteArray earlier = fileBytes(log);
+        ASSERT_FALSE(earlier.isEmpty());
+        ASSERT_TRUE(app.saveTask("a"));
+        ASSERT_TRUE(app.saveTask("b"));
+        ASSERT_TRUE(writeFile(synced, earlier));
+        ASSERT_EQ(::rename(QFile::encodeName(synced).constData(), QFile::encodeName(log).constData()), 0);
+        EXPECT_EQ(app.save("after the put-back"), 'g');
+        app.killNow();
+        const QStringList aside = filesNamed(path + QStringLiteral(".replaced-*-wal"));
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(fileBytes(aside.first()), earlier);
+        EXPECT_EQ(titlesInFileAlone(path), acknowledged);
+    }
+    {
+        ObjectStore reopened(StoreSchema::schema());
+        ASSERT_TRUE(reopened.open(path).ok());
+        EXPECT_EQ(taskTitles(reopened), acknowledged);
+    }
+
+    // In the app's own process: told, then a new store file written.
+    ObjectStore *s = store();
+    ASSERT_NE(s, nullptr);
+    s->create<EntityTask>()->setTitle(QStringLiteral("c"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    const QByteArray earlier = fileBytes(log);
+    s->create<EntityTask>()->setTitle(QStringLiteral("d"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    ASSERT_TRUE(writeFile(synced, earlier));
+    ASSERT_EQ(::rename(QFile::encodeName(synced).constData(), QFile::encodeName(log).constData()), 0);
+    std::vector<StoreError> told;
+    StoreHooks::storeFileGone = [&](const StoreError &e) { told.push_back(e); };
+    s->create<EntityTask>()->setTitle(QStringLiteral("e"));
+    EXPECT_EQ(DBWorker::saveContext().code, StoreError::FileGone);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told.front().message.contains(QStringLiteral("log"))) << qPrintable(told.front().message);
+    QString aside;
+    ASSERT_TRUE(DBWorker::writeNewStoreFile(&aside).ok());
+    EXPECT_EQ(fileBytes(aside + QStringLiteral("-wal")), earlier);
+    EXPECT_FALSE(s->isDetached());
+    s->create<EntityTask>()->setTitle(QStringLiteral("f"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    restart();
+    EXPECT_EQ(taskTitles(*store()),
+              sorted(acknowledged + QStringList{QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"),
+                                                QStringLiteral("f")}));
+}
+
+// An older copy of the store (the file, or the file and its log, with the
+// times of the copy) written over the running store's files in place, as
+// `cp -a backup/. <data folder>` does: the next save writes everything
+// held to a new store file at once, the older copy goes aside unchanged,
+// and a kill -9 right after loses nothing acknowledged.
+TEST_F(StoreFixture, AnOlderCopyWrittenOverTheStoreInPlaceIsToldAndLosesNothing)
+{
+    for (const bool withLog : {false, true}) {
+        SCOPED_TRACE(withLog ? "the file and its log" : "the file");
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+        const QString path = StoreStacks::userStorePath();
+        const QString log = path + QStringLiteral("-wal");
+        QStringList acknowledged{QStringLiteral("saved at open")};
+        StoreProcess app;
+        ASSERT_TRUE(app.ready());
+        for (int i = 0; i < 20; ++i) {
+            acknowledged << QStringLiteral("task %1").arg(i, 2, 10, QLatin1Char('0'));
+            ASSERT_TRUE(app.saveTask(acknowledged.last().toUtf8()));
+        }
+        ASSERT_TRUE(app.copyLog());
+        // The backup, taken a while ago.
+        const QByteArray backup = fileBytes(path);
+        const QByteArray backupLog = fileBytes(log);
+        timespec backupTime = modifiedAt(path);
+        backupTime.tv_sec -= 60;
+        for (const char *title : {"renamed 1", "renamed 2"}) {
+            acknowledged << QString::fromLatin1(title);
+            ASSERT_TRUE(app.saveTask(title));
+        }
+        ASSERT_TRUE(app.copyLog());
+
+        ASSERT_TRUE(writeInPlace(path, backup, backupTime));
+        if (withLog)
+            ASSERT_TRUE(writeInPlace(log, backupLog, backupTime));
+        acknowledged << QStringLiteral("after the copy");
+        EXPECT_EQ(app.save("after the copy"), 'k');
+        app.killNow();
+
+        const QStringList aside = filesNamed(path + QStringLiteral(".damaged-*"));
+        EXPECT_TRUE(std::any_of(aside.begin(), aside.end(), [&](const QString &f) {
+            return fileBytes(f) == backup;
+        })) << qPrintable(aside.join(QLatin1Char(' ')));
+        ObjectStore reopened(StoreSchema::schema());
+        ASSERT_TRUE(reopened.open(path).ok());
+        EXPECT_EQ(taskTitles(reopened), sorted(acknowledged));
+    }
+}
+
+// A copy of the data folder restored from a backup whose store file holds
+// a damaged page, with a log beside it: the launch refuses the file and
+// leaves it with its log, both byte for byte as restored (at their place,
+// or moved aside): nothing of the log is folded into the file.
+TEST_F(StoreFixture, ARefusedStoreIsLeftByteForByteAsRestored)
+{
+    ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+    const QString path = StoreStacks::userStorePath();
+    const QString log = path + QStringLiteral("-wal");
+    {
+        StoreProcess app;
+        ASSERT_TRUE(app.ready());
+        ASSERT_TRUE(app.copyLog());
+        // A page of the file the later saves do not touch: the table of notes.
+        qint64 page = 0, pageSize = 0;
+        sqlite3 *db = nullptr;
+        const QByteArray uri = "file:" + QFile::encodeName(path) + "?mode=ro";
+        ASSERT_EQ(sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                           "WHERE name = 'EntityNote'",
+                           -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            page = sqlite3_column_int64(st, 0);
+            pageSize = sqlite3_column_int64(st, 1);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        ASSERT_GT(page, 1);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek((page - 1) * pageSize));
+        ASSERT_EQ(f.write(QByteArray(int(pageSize), '\x5a')), pageSize);
+        f.close();
+        ASSERT_TRUE(app.saveTask("in the log"));
+        app.killNow();
+    }
+    QFile::remove(path + QStringLiteral("-shm"));
+    const QByteArray restored = fileBytes(path);
+    const QByteArray restoredLog = fileBytes(log);
+    ASSERT_GT(restoredLog.size(), 32);
+
+    ObjectStore launched(StoreSchema::schema());
+    const StoreError opened = launched.open(path);
+    const QString setAside = launched.setAsideAtOpen();
+    launched.close();
+    EXPECT_TRUE(opened.failed() || !setAside.isEmpty());
+    const QStringList files = filesNamed(path + QLatin1Char('*'));
+    const auto holds = [&](const QByteArray &bytes) {
+        return std::any_of(files.begin(), files.end(),
+                           [&](const QString &f) { return fileBytes(f) == bytes; });
+    };
+    EXPECT_TRUE(holds(restored)) << qPrintable(opened.message + setAside);
+    EXPECT_TRUE(holds(restoredLog)) << qPrintable(files.join(QLatin1Char(' ')));
+}
+
+// An idle store's file alone holds every acknowledged save (its log copied
+// into it after a quiet moment), so a copy of the file taken then is whole.
+TEST_F(StoreFixture, AnIdleStoresFileAloneHoldsEverySave)
+{
+    ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+    const QString path = StoreStacks::userStorePath();
+    StoreProcess app;
+    ASSERT_TRUE(app.ready());
+    QStringList acknowledged{QStringLiteral("saved at open")};
+    for (int i = 0; i < 5; ++i) {
+        acknowledged << QStringLiteral("task %1").arg(i);
+        ASSERT_TRUE(app.saveTask(acknowledged.last().toUtf8()));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return titlesInFileAlone(path) == sorted(acknowledged); }, 30000));
+}
+
+// A log SQLite would not take into the file (cut short mid-frame, as a
+// copy taken while it was written) is told at launch, and both files are
+// left as found.
+TEST_F(StoreFixture, ALogSQLiteWouldNotTakeIsToldAtLaunch)
+{
+    ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+    const QString path = StoreStacks::userStorePath();
+    const QString log = path + QStringLiteral("-wal");
+    {
+        StoreProcess app;
+        ASSERT_TRUE(app.ready());
+        ASSERT_TRUE(app.saveTask("in the log"));
+        app.killNow();
+    }
+    QFile::remove(path + QStringLiteral("-shm"));
+    QByteArray cut = fileBytes(log);
+    ASSERT_GT(cut.size(), 32 + 24 + 4096);
+    cut.chop(cut.size() - (32 + 24 + 4096 + 10)); // the first frame whole, no commit
+    ASSERT_TRUE(writeFile(log, cut));
+    const QByteArray file = fileBytes(path);
+
+    ObjectStore launched(StoreSchema::schema());
+    const StoreError opened = launched.open(path);
+    EXPECT_TRUE(opened.failed());
+    EXPECT_TRUE(opened.message.contains(QStringLiteral("log"))) << qPrintable(opened.message);
+    EXPECT_EQ(fileBytes(path), file);
+    EXPECT_EQ(fileBytes(log), cut);
+}
+
+} // namespace store_beside_other_programs_test
+
+namespace store_beside_other_programs_test
+{
+// The store process of StoreProcess (run only as that process).
+TEST(StoreProcessChild, DISABLED_Serve)
+{
+    const QList<QByteArray> fds = qgetenv("QM_STORE_PROCESS_FDS").split(',');
+    if (fds.size() != 2)
+        GTEST_SKIP() << "only as the store process of another test";
+    ::setenv("XDG_DATA_HOME", qgetenv("QM_STORE_PROCESS_DATA").constData(), 1);
+    StoreProcessServer::serve(fds[0].toInt(), fds[1].toInt());
+}
+} // namespace store_beside_other_programs_test
+
+namespace store_beside_other_programs_test
+{
+
+// A timed backup copies the store file, then (saves running meanwhile) its
+// log. Restored and launched, the copy is whole, or told and left as it
+// was: with the log copied into the file between the two copies, the log
+// goes on from a later state of the file than the copy holds, and is told.
+TEST_F(StoreFixture, ACopyOfTheStoreTakenWhileItSavesIsWholeOrTold)
+{
+    for (const bool copiedBetween : {true, false}) {
+        SCOPED_TRACE(copiedBetween ? "the log copied into the file between" : "saves only between");
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+        const QString path = StoreStacks::userStorePath();
+        const QString log = path + QStringLiteral("-wal");
+        QStringList acknowledged{QStringLiteral("saved at open")};
+        QByteArray file, laterLog;
+        {
+            StoreProcess app;
+            ASSERT_TRUE(app.ready());
+            file = fileBytes(path);
+            for (int i = 0; i < 6; ++i) {
+                acknowledged << QStringLiteral("task %1").arg(i);
+                ASSERT_TRUE(app.saveTask(acknowledged.last().toUtf8()));
+                if (copiedBetween && i == 2)
+                    ASSERT_TRUE(app.copyLog());
+            }
+            laterLog = fileBytes(log);
+            app.killNow();
+        }
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+        ASSERT_TRUE(writeFile(path, file));
+        ASSERT_TRUE(writeFile(log, laterLog));
+
+        ObjectStore launched(StoreSchema::schema());
+        const StoreError opened = launched.open(path);
+        if (opened.ok()) {
+            EXPECT_FALSE(copiedBetween);
+            EXPECT_EQ(taskTitles(launched), sorted(acknowledged));
+            continue;
+        }
+        EXPECT_TRUE(opened.message.contains(QStringLiteral("another state of the file")))
+            << qPrintable(opened.message);
+        EXPECT_EQ(fileBytes(path), file);
+        EXPECT_EQ(fileBytes(log), laterLog);
+    }
+}
+
+} // namespace store_beside_other_programs_test
