@@ -188,6 +188,13 @@ protected:
         }
         return out;
     }
+    EntityTask *taskAt(const QDateTime &start)
+    {
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->startDate() == start)
+                return t;
+        return nullptr;
+    }
     EntityTask *taskOn(const QDate &day)
     {
         for (EntityTask *t : store()->all<EntityTask>())
@@ -208,7 +215,8 @@ protected:
         panel->textFieldTitle()->moveCursor(QTextCursor::End);
         QTest::keyClicks(panel->textFieldTitle(), QStringLiteral("x"));
         meanwhile();
-        alerts.answer(answer);
+        if (!answer.isEmpty())
+            alerts.answer(answer);
         if (told)
             alerts.answer(1000);
         panel->clickButtonEdit();
@@ -230,6 +238,16 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
         QDate edited;                    // the occurrence's day as the app shows it
         bool movedElsewhere = false;     // the other program moved the edited occurrence
         QDate kept = QDate(2026, 5, 6);  // the store keeps every occurrence before it as a task
+        // Finer than a day: a drag moves the later ones by its own step. Kept
+        // as tasks without a rule: a save asks nothing and changes the
+        // later ones too (no delete is compared).
+        bool subDaily = false;
+        bool ruleless = false;
+    };
+    const auto hourly = [](const QByteArray &start, const QByteArray &extra = {}) {
+        return kHead + "BEGIN:VEVENT\r\nUID:series0\r\nSUMMARY:Series 0\r\nDTSTART:" + start +
+               "\r\nDTEND:" + QByteArray(start).replace("T000000Z", "T010000Z") +
+               "\r\nRRULE:FREQ=HOURLY;INTERVAL=4;COUNT=12\r\n" + extra + "END:VEVENT\r\n" + kTail;
     };
     const QByteArray note = "BEGIN:VEVENT\r\nUID:series0\r\nSUMMARY:Series 0\r\n"
                             "RECURRENCE-ID:20260407T120000Z\r\nDTSTART:20260407T160000Z\r\n"
@@ -256,6 +274,11 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
          std::nullopt, QDate(2026, 4, 15)},
         {"a rule on two weekdays", weekly({}, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20"), std::nullopt,
          QDate(2026, 3, 24), false, QDate(2026, 4, 1)},
+        {"the rule rewritten four-hourly from the edited day meanwhile", weekly(), hourly("20260317T000000Z"),
+         QDate(2026, 3, 17), false, QDate(2026, 3, 18), true},
+        {"a four-hourly series, a description added meanwhile", hourly("20260312T000000Z"),
+         hourly("20260312T000000Z", "DESCRIPTION:with water\r\n"), QDate(2026, 3, 12), false,
+         QDate(2026, 3, 13), true, true},
     };
     const Road roads[] = {Road::PanelThis,  Road::PanelFuture, Road::DragThis,
                           Road::DragFuture, Road::DeleteThis,  Road::DeleteFuture};
@@ -266,6 +289,8 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
             // compared here.
             if (shape.movedElsewhere && (road == Road::DragThis || road == Road::DragFuture))
                 continue;
+            if (shape.ruleless && road != Road::PanelFuture && road != Road::DragFuture)
+                continue;
             SCOPED_TRACE(std::string(shape.name) + ", " + nameOf(road));
             TearDown();
             SetUp();
@@ -273,8 +298,11 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
             sync();
             ASSERT_TRUE(DBWorker::saveContext().ok());
             EntityTask *record = taskOn(shape.edited);
+            if (shape.subDaily)
+                record = taskAt(QDateTime(shape.edited, QTime(12, 0), Qt::UTC));
             ASSERT_NE(record, nullptr);
             const QDateTime shownStart = record->startDate();
+            const QString asked = shape.ruleless ? QString() : QStringLiteral("asked");
             auto meanwhile = [&] {
                 if (shape.other)
                     write(QStringLiteral("work/series0.ics"), *shape.other);
@@ -289,7 +317,9 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
             case Road::PanelFuture:
                 editInPanel(
                     record, alerts,
-                    future ? QStringLiteral("Save All Future Tasks") : QStringLiteral("Save This Task Only"),
+                    asked.isEmpty() ? QString()
+                    : future        ? QStringLiteral("Save All Future Tasks")
+                                    : QStringLiteral("Save This Task Only"),
                     [&] {
                         meanwhile();
                         theirs = listed();
@@ -304,8 +334,9 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
                 theirs = listed();
                 copy.setStartDate(record->startDate().addSecs(7200));
                 copy.setDueDate(record->dueDate().addSecs(7200));
-                alerts.answer(future ? QStringLiteral("Save All Future Tasks")
-                                     : QStringLiteral("Save This Task Only"));
+                if (!asked.isEmpty())
+                    alerts.answer(future ? QStringLiteral("Save All Future Tasks")
+                                         : QStringLiteral("Save This Task Only"));
                 EXPECT_TRUE(TaskManager::saveDroppedTask(copy));
                 break;
             }
@@ -324,8 +355,8 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
             std::vector<Occurrence> expected;
             for (Occurrence o : theirs) {
                 const QDate day = o.start.toUTC().date();
-                const bool edited = day == shape.edited;
-                const bool later = day > shape.edited;
+                const bool edited = shape.movedElsewhere ? day == shape.edited : o.start == shownStart;
+                const bool later = !edited && o.start > shownStart;
                 if (!edited && !(later && future)) {
                     expected.push_back(o);
                     continue;
@@ -337,11 +368,13 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
                     break;
                 case Road::DragThis:
                 case Road::DragFuture: {
-                    // At the dropped hour of the user's own clock.
+                    // At the dropped hour of the user's own clock (two
+                    // hours later, finer than a day).
                     const qint64 length = o.start.secsTo(o.end);
-                    o.start =
-                        QDateTime(o.start.toLocalTime().date(), shownStart.toLocalTime().time().addSecs(7200))
-                            .toUTC();
+                    o.start = shape.subDaily ? o.start.addSecs(7200)
+                                             : QDateTime(o.start.toLocalTime().date(),
+                                                         shownStart.toLocalTime().time().addSecs(7200))
+                                                   .toUTC();
                     o.end = o.start.addSecs(length);
                     break;
                 }
