@@ -6,6 +6,7 @@
 
 #include "../calendar_sync/VdirSyncFixture.h"
 
+#include "calendar_sync/CalendarWritePending.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
 #include "shell/main_window/DetailPanelStack.h"
@@ -472,6 +473,47 @@ TEST_F(SeriesChangeRoadsTest, ADragToAnotherDayMovesTheWeekdaysOfTheRule)
         }
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(describe(listed()), describe(expected));
+    }
+}
+
+// A delete after another program renamed the series' file (same UID) finds
+// it there; after another program deleted it, there is nothing left to
+// remove: neither is told as a write that waits.
+TEST_F(SeriesChangeRoadsTest, ADeleteFindsARenamedFileAndPromisesNothingForAGoneOne)
+{
+    for (const bool renamed : {true, false}) {
+        for (const bool future : {false, true}) {
+            SCOPED_TRACE(std::string(renamed ? "renamed" : "deleted") +
+                         (future ? ", future" : ", this only"));
+            TearDown();
+            SetUp();
+            QStringList told;
+            CalendarWritePending::writeFailed = [&told](const QString &message) { told << message; };
+            write(QStringLiteral("work/series0.ics"), weekly());
+            sync();
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            EntityTask *record = taskOn(QDate(2026, 4, 7));
+            ASSERT_NE(record, nullptr);
+            const QString from = root + QStringLiteral("/work/series0.ics");
+            if (renamed)
+                ASSERT_TRUE(QFile::rename(from, root + QStringLiteral("/work/other-name.ics")));
+            else
+                ASSERT_TRUE(QFile::remove(from));
+            const std::vector<Occurrence> theirs = listed();
+            ScriptedAlerts alerts;
+            alerts.answer(future ? QStringLiteral("Delete All Future Tasks")
+                                 : QStringLiteral("Delete This Task Only"));
+            TaskManager::deleteTasks({record}, {});
+            EXPECT_EQ(alerts.pending(), 0);
+            EXPECT_EQ(told, QStringList());
+            std::vector<Occurrence> expected;
+            for (const Occurrence &o : theirs)
+                if (o.start.toUTC().date() < QDate(2026, 4, 7) ||
+                    (!future && o.start.toUTC().date() > QDate(2026, 4, 7)))
+                    expected.push_back(o);
+            EXPECT_EQ(describe(listed()), describe(expected));
+            CalendarWritePending::writeFailed = nullptr;
+        }
     }
 }
 
