@@ -189,6 +189,10 @@ protected:
         }
         return out;
     }
+    QStringList files() const
+    {
+        return QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}, QDir::Files);
+    }
     EntityTask *taskAt(const QDateTime &start)
     {
         for (EntityTask *t : store()->all<EntityTask>())
@@ -514,6 +518,42 @@ TEST_F(SeriesChangeRoadsTest, ADeleteFindsARenamedFileAndPromisesNothingForAGone
             EXPECT_EQ(describe(listed()), describe(expected));
             CalendarWritePending::writeFailed = nullptr;
         }
+    }
+}
+
+// A drag of an occurrence another program cancelled meanwhile (an EXDATE,
+// a cancelled override) writes nothing and is told as the panel tells it;
+// the task goes, as the calendar has it.
+TEST_F(SeriesChangeRoadsTest, ADragOfAnOccurrenceCancelledMeanwhileIsToldAndNotWritten)
+{
+    const QByteArray cancelled = "BEGIN:VEVENT\r\nUID:series0\r\nSUMMARY:Series 0\r\n"
+                                 "RECURRENCE-ID:20260407T120000Z\r\nDTSTART:20260407T120000Z\r\n"
+                                 "DTEND:20260407T130000Z\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n";
+    const QByteArray others[] = {weekly("EXDATE:20260407T120000Z\r\n"),
+                                 weekly({}, "FREQ=WEEKLY;COUNT=20", cancelled)};
+    for (const QByteArray &other : others) {
+        TearDown();
+        SetUp();
+        write(QStringLiteral("work/series0.ics"), weekly());
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EntityTask *record = taskOn(QDate(2026, 4, 7));
+        ASSERT_NE(record, nullptr);
+        QMTask copy(record);
+        write(QStringLiteral("work/series0.ics"), other);
+        copy.setStartDate(record->startDate().addSecs(7200));
+        copy.setDueDate(record->dueDate().addSecs(7200));
+        ScriptedAlerts alerts;
+        alerts.answer(1000);
+        EXPECT_FALSE(TaskManager::saveDroppedTask(copy));
+        EXPECT_EQ(alerts.pending(), 0);
+        ASSERT_EQ(alerts.shown().size(), 1);
+        EXPECT_EQ(alerts.shown().first().title, "The task's event was cancelled in the calendar.");
+        QFile file(root + QStringLiteral("/work/series0.ics"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), other);
+        EXPECT_EQ(files().size(), 1);
+        EXPECT_TRUE(record->isDeleted());
     }
 }
 
