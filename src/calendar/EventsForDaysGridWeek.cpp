@@ -288,5 +288,5 @@ void EventsForDaysGridWeek::saveTask(EventCalendarView *view)
         task.setDueDate(due);
     }
     // A refusal or a failed save was reported by the task services.
-    std::ignore = TaskManager::saveTaskTemp(task, true);
+    std::ignore = TaskManager::saveDroppedTask(task);
 }

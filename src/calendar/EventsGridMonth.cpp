@@ -392,7 +392,7 @@ void EventsGridMonth::barReleased(EventCalendarMonthView *bar)
     QPointer<EventsGridMonth> self(this);
     const int reloads = m_reloads;
     if (moved)
-        std::ignore = TaskManager::saveTaskTemp(copy, true);
+        std::ignore = TaskManager::saveDroppedTask(copy);
     // Whatever the answer; a save's "TaskChange" has rebuilt the bars already.
     if (self && m_reloads == reloads && !isRetired())
         reload();

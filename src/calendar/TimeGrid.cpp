@@ -189,7 +189,7 @@ void TimeGrid::eventViewChangePosition(EventCalendarView *view, const QPointF &)
         task.setSecondAlert(out.secondAlert);
     QPointer<TimeGrid> self(this);
     const int reloads = m_reloads;
-    std::ignore = TaskManager::saveTaskTemp(task, true);
+    std::ignore = TaskManager::saveDroppedTask(task);
     // Whatever the answer: a refused or cancelled change puts the item back
     // (a save's "TaskChange" has reloaded already).
     if (self && m_reloads == reloads && !isRetired())

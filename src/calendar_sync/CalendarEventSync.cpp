@@ -262,11 +262,15 @@ CalendarEvent::EventOfTask CalendarEvent::refreshTaskFromEvent(EntityTask *task)
             syncEvent(event, task);
         return EventOfTask::Found;
     }
-    if (single || !EventTaskDates::hasRepeat(task) || !task->allowsContentModifications())
+    const bool series = std::any_of(found.begin(), found.end(), [](const Event &e) {
+        return e.repeats || e.hasRecurrenceRules() || e.isDetached;
+    });
+    if (single || (!series && !EventTaskDates::hasRepeat(task)) || !task->allowsContentModifications())
         return EventOfTask::Found;
     // A series' task takes its occurrence as it is now, the series' rule
     // too, so that a save writes the user's fields over what another
-    // program wrote and never a copy read before.
+    // program wrote and never a copy read before. So does the task of a
+    // series kept without a rule (finer than a day, listed dates).
     const QDateTime start = EventTaskDates::dateOfTask(task);
     const std::optional<Event> occurrence = occurrenceOfTask(link, start);
     if (!occurrence)

@@ -325,8 +325,9 @@ bool heldAsSeries(const QString &link)
 
 // eventLink: the UID the event has, written or not (a write that waits links
 // the task to it once it is written).
+// fresh: the event written when the task has none (else a new one).
 bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span, QString *error,
-                 QString *eventLink = nullptr)
+                 QString *eventLink = nullptr, const Event *fresh = nullptr)
 {
     const std::shared_ptr<EventStore> store = CalendarEvent::eventStore();
     const QString link = task->calendarID();
@@ -352,7 +353,7 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
     }
     std::optional<Event> found = singleEventOf(link, formerDate);
     const bool notChosen = !found && (found = eventInOwnCalendar(task));
-    Event event = found ? *found : store->newEvent(QString());
+    Event event = found ? *found : fresh ? *fresh : store->newEvent(QString());
     CalendarEvent::syncTask(task, event);
     // syncTask names chosen calendars only: the event stays where it is.
     if (notChosen)
@@ -364,6 +365,44 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
         return false;
     task->setCalendarID(event.externalIdentifier());
     return true;
+}
+
+// A weekly rule on several weekdays whose occurrence moved to a day the rule
+// does not name, from one it names (a drag from Tuesday to Wednesday): its
+// days move along (TU,TH -> WE,FR), so that the new series starts on one of
+// them as every reader takes it.
+void shiftWeekdaysWithMove(Event &event, EntityTask *task, const QDateTime &formerDate)
+{
+    const auto &rule = event.recurrenceRule;
+    if (!rule || rule->frequency() != SystemRecurrenceRule::Frequency::Weekly || !rule->daysOfTheWeek() ||
+        rule->daysOfTheWeek()->size() < 2 || !formerDate.isValid())
+        return;
+    const QDateTime now = EventTaskDates::dateOfTask(task);
+    if (!now.isValid())
+        return;
+    const int shift = int(formerDate.toLocalTime().date().daysTo(now.toLocalTime().date()) % 7);
+    if (shift == 0)
+        return;
+    // 1 Sunday ... 7 Saturday, as the rule names them.
+    const auto weekday = [](const QDateTime &d) { return d.toLocalTime().date().dayOfWeek() % 7 + 1; };
+    QList<SystemRecurrenceRule::DayOfWeek> days = *rule->daysOfTheWeek();
+    const auto names = [&days](int day) {
+        return std::any_of(days.begin(), days.end(),
+                           [day](const SystemRecurrenceRule::DayOfWeek &d) { return d.dayOfTheWeek == day; });
+    };
+    if (!names(weekday(formerDate)) || names(weekday(now)))
+        return;
+    for (SystemRecurrenceRule::DayOfWeek &d : days) {
+        if (d.weekNumber != 0)
+            return;
+        d.dayOfTheWeek = ((d.dayOfTheWeek - 1 + shift) % 7 + 7) % 7 + 1;
+    }
+    const SystemRecurrenceRule shifted(rule->frequency(), rule->interval(), days, rule->daysOfTheMonth(),
+                                       rule->monthsOfTheYear(), rule->weeksOfTheYear(), rule->daysOfTheYear(),
+                                       rule->setPositions(), rule->recurrenceEnd());
+    if (const auto text = RecurrenceRuleConversion::stringForICalendar(shifted))
+        task->setRepeat(*text);
+    event.recurrenceRule = std::make_shared<const SystemRecurrenceRule>(shifted);
 }
 
 // What a series' tasks share after a save for all future occurrences.
@@ -620,6 +659,11 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         found = eventByStartDateOfTask(formerDate, candidates);
     if (!found && formerDate.isValid() && !oldLink.isEmpty())
         found = occurrenceOfTask(oldLink, formerDate);
+    // Another instance of its day (a series another program made sub-daily):
+    // the task's own instance is the one it stands for.
+    if (found && found->start != formerDate && formerDate.isValid() && !oldLink.isEmpty())
+        if (const auto exact = occurrenceOfTask(oldLink, formerDate); exact && exact->start == formerDate)
+            found = exact;
     if (!found && formerDate.isValid() && !storedEventsWithExternalIdentifier(oldLink).isEmpty()) {
         // Another program cancelled the occurrence or took it out of its
         // series, which stays: a new event or series would double the later
@@ -634,6 +678,9 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         // series and written as an event of its own, so that no later sync
         // gives it the rule back. Both files are one commit, planned whole:
         // the occurrence is never gone from the series without its event.
+        // What the series says of the occurrence beyond the task's fields
+        // stays with it.
+        const Event takenOut = found ? store->newEventTakenOut(*found) : store->newEvent(QString());
         if (found && !store->remove(*found, RepeatSpan::ThisEvent, false, &error)) {
             // Not taken out: nothing else is written, the whole write waits.
             failed();
@@ -641,7 +688,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         }
         task->setCalendarID(QString());
         QString link;
-        if (writeSingle(task, QDateTime(), RepeatSpan::FutureEvents, &error, &link)) {
+        if (writeSingle(task, QDateTime(), RepeatSpan::FutureEvents, &error, &link, &takenOut)) {
             written();
             if (found)
                 endSeriesWithOneInstance(oldLink);
@@ -657,7 +704,12 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
 
     Event event = found ? *found : store->newEvent(QString());
     setRecurrenceRuleFromEvent(event, task);
+    shiftWeekdaysWithMove(event, task, formerDate);
     syncTask(task, event);
+    // A series another program made finer than a day (no task's rule can
+    // hold it) goes on by its rule as written.
+    if (found && found->repeats && !found->recurrenceRule)
+        event.recurrenceRule.reset();
     if (found && found->isDetached && found->recurrenceId && event.start == found->start &&
         event.end == found->end && found->start != found->recurrenceId->originalStart) {
         // An occurrence another program moved keeps its own time: the later

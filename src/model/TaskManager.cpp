@@ -88,6 +88,36 @@ bool keepsNoEvent(const EntityTask *task)
 
 } // namespace
 
+bool TaskManager::saveDroppedTask(QMTask &task)
+{
+    EntityTask *record = task.task();
+    if (!record || record->isDeleted())
+        return saveTaskTemp(task, true);
+    // The record as the grid read it: what the drop did not change follows
+    // what the file holds now.
+    QMTask base(record);
+    const QString link = record->calendarID();
+    const CalendarEvent::EventOfTask event = CalendarEvent::refreshTaskFromEvent(record);
+    if (event == CalendarEvent::EventOfTask::Cancelled) {
+        CalendarEvent::syncCalendarToAppWithTask(record);
+        DBWorker::saveContextAndGoOn();
+        post("TaskChange", record);
+        Functional::messageAlertWithTitle(
+            QMLocalized("The task's event was cancelled in the calendar."),
+            QMLocalized(
+                "Another program cancelled it: your changes are not saved, and the task is removed as "
+                "the calendar has it."));
+        return false;
+    }
+    task.takeRecordChanges(base);
+    const bool saved = saveTaskTemp(task, true);
+    if (saved && event == CalendarEvent::EventOfTask::Gone && !record->isDeleted() &&
+        !record->calendarID().isEmpty() && record->calendarID() != link)
+        Functional::messageAlertWithTitle(QMLocalized("The task's event was deleted in the calendar."),
+                                          QMLocalized("Your changes are kept in a new event."));
+    return saved;
+}
+
 bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave, Disk disk)
 {
     // A sync may delete the record under an edit: its setters would ignore

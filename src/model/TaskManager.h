@@ -27,6 +27,12 @@ public:
     // Done; see DBWorker::saveContextSoon).
     enum class Disk { Now, Soon };
     [[nodiscard]] static bool saveTaskTemp(QMTask &task, bool autoSave, Disk disk = Disk::Now);
+    // A task moved in a calendar grid: the dates and alerts the drop gave
+    // the copy, every other field as its event holds it at the drop, saved
+    // as saveTaskTemp does, so that the change is planned over the file as
+    // it is now. An occurrence or event another program cancelled meanwhile
+    // is told and not written; one deleted is told, kept in a new event.
+    [[nodiscard]] static bool saveDroppedTask(QMTask &task);
 
     // Asks, deletes the tasks and projects among records (others are
     // ignored), saves the store and runs the block; nothing when cancelled.

@@ -5,6 +5,7 @@
 #include "platform/calendar/EventParticipant.h"
 #include "platform/calendar/EventRecurrenceId.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -44,6 +45,11 @@ struct Event {
     std::shared_ptr<const SystemRecurrenceRule> recurrenceRule;
     // The series has more than one instance (RRULE or RDATE).
     bool repeats = false;
+    // A new event made of an occurrence taken out of its series: that
+    // occurrence's VEVENT as its file held it, without the series' parts.
+    // The new event keeps whatever it holds beyond the fields above (class,
+    // categories, transparency, links, X- properties ...).
+    QByteArray takenOutText;
 
     QString externalIdentifier() const { return uid; }
     bool hasRecurrenceRules() const { return recurrenceRule != nullptr; }

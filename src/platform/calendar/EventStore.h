@@ -90,6 +90,13 @@ public:
 
     // An unsaved event of the calendar; saving one without a calendar fails.
     virtual Event newEvent(const QString &calendarIdentifier) = 0;
+    // An unsaved event for an occurrence about to be taken out of its
+    // series: saved, it keeps what the series says of that occurrence
+    // beyond the event's fields (here: nothing more).
+    virtual Event newEventTakenOut(const Event &occurrence)
+    {
+        return newEvent(occurrence.calendarIdentifier);
+    }
     // Writes the event: a single event or a whole series as it is; for an
     // occurrence, this one (ThisEvent) or this and all future (FutureEvents,
     // which splits the series unless it is the first). The event learns its

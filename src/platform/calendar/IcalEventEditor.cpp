@@ -8,6 +8,7 @@
 #include "platform/calendar/YearlyRuleWalk.h"
 
 #include <QDate>
+#include <QSet>
 #include <QTimeZone>
 #include <QUuid>
 #include <algorithm>
@@ -485,12 +486,15 @@ icalcomponent *IcalEventEditor::override(const QString &uid, const QDateTime &or
 {
     icalcomponent *m = master(uid);
     const auto start = m ? startOf(m, m_zones) : std::nullopt;
+    // Of two revisions of it, the one the reader takes.
+    icalcomponent *found = nullptr;
     for (icalcomponent *c : overrides(uid)) {
         const auto id = timeOf(first(c, ICAL_RECURRENCEID_PROPERTY), m_zones);
-        if (id && (start ? id->namingInstanceOf(*start) : *id).toInstant() == originalStart)
-            return c;
+        if (id && (start ? id->namingInstanceOf(*start) : *id).toInstant() == originalStart &&
+            (!found || IcalEventFile::isLaterRevision(c, found)))
+            found = c;
     }
-    return nullptr;
+    return found;
 }
 
 bool IcalEventEditor::isFirstOccurrence(const Event &event) const
@@ -502,6 +506,52 @@ bool IcalEventEditor::isFirstOccurrence(const Event &event) const
         return false;
     const auto start = startOf(m, m_zones);
     return start && start->toInstant() == event.recurrenceId->originalStart;
+}
+
+icalcomponent *IcalEventEditor::governingRange(const QString &uid, const QDateTime &originalStart) const
+{
+    icalcomponent *from = nullptr;
+    QDateTime fromId;
+    for (icalcomponent *c : overrides(uid)) {
+        icalproperty *id = first(c, ICAL_RECURRENCEID_PROPERTY);
+        icalparameter *range = id ? icalproperty_get_first_parameter(id, ICAL_RANGE_PARAMETER) : nullptr;
+        if (!range || icalparameter_get_range(range) != ICAL_RANGE_THISANDFUTURE)
+            continue;
+        const auto at = timeOf(id, m_zones);
+        if (at && at->toInstant() < originalStart && (!fromId.isValid() || at->toInstant() > fromId)) {
+            from = c;
+            fromId = at->toInstant();
+        }
+    }
+    return from;
+}
+
+QByteArray IcalEventEditor::takenOutText(const Event &occurrence) const
+{
+    if (!occurrence.recurrenceId)
+        return {};
+    const QDateTime original = occurrence.recurrenceId->originalStart;
+    icalcomponent *own = override(occurrence.uid, original);
+    if (!own)
+        own = governingRange(occurrence.uid, original);
+    if (!own)
+        own = master(occurrence.uid);
+    if (!own)
+        return {};
+    icalcomponent *c = icalcomponent_new_clone(own);
+    // What makes it an instance of the series, and what a new event writes
+    // of its own.
+    for (icalproperty_kind kind :
+         {ICAL_UID_PROPERTY, ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY,
+          ICAL_EXRULE_PROPERTY, ICAL_RECURRENCEID_PROPERTY, ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY,
+          ICAL_DURATION_PROPERTY, ICAL_DTSTAMP_PROPERTY, ICAL_CREATED_PROPERTY, ICAL_LASTMODIFIED_PROPERTY,
+          ICAL_SEQUENCE_PROPERTY, ICAL_XLICERROR_PROPERTY})
+        removeAll(c, kind);
+    char *text = icalcomponent_as_ical_string_r(c);
+    QByteArray out(text);
+    icalmemory_free_buffer(text);
+    icalcomponent_free(c);
+    return out;
 }
 
 IcalEventEditor::Base IcalEventEditor::valuesOf(icalcomponent *c, const QDateTime &start,
@@ -533,8 +583,15 @@ IcalEventEditor::Base IcalEventEditor::baseOf(icalcomponent *m, const IcalTime &
                                               const QDateTime &instance) const
 {
     if (icalcomponent *o = override(uidOf(m), instance)) {
-        if (const auto own = startOf(o, m_zones))
-            return valuesOf(o, own->toInstant(), endOf(o, *own, m_zones), own->isDate());
+        if (const auto own = startOf(o, m_zones)) {
+            Base base = valuesOf(o, own->toInstant(), endOf(o, *own, m_zones), own->isDate());
+            // A "this and future" override's fields are the series' from
+            // there on.
+            icalproperty *id = first(o, ICAL_RECURRENCEID_PROPERTY);
+            icalparameter *range = id ? icalproperty_get_first_parameter(id, ICAL_RANGE_PARAMETER) : nullptr;
+            base.ofOverride = !range || icalparameter_get_range(range) != ICAL_RANGE_THISANDFUTURE;
+            return base;
+        }
     }
     return valuesOf(m, instance, instanceEnd(m, m_zones, start, instance), start.isDate());
 }
@@ -874,7 +931,16 @@ icalcomponent *IcalEventEditor::newFile(Event &event)
     icalcomponent_add_property(root, icalproperty_new_prodid(productId().toUtf8().constData()));
     IcalEventEditor editor(root);
     event.uid = newUid();
-    icalcomponent *vevent = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    // An occurrence taken out of its series keeps what the series held.
+    icalcomponent *vevent = event.takenOutText.isEmpty()
+                                ? nullptr
+                                : icalcomponent_new_from_string(event.takenOutText.constData());
+    if (vevent && icalcomponent_isa(vevent) != ICAL_VEVENT_COMPONENT) {
+        icalcomponent_free(vevent);
+        vevent = nullptr;
+    }
+    if (!vevent)
+        vevent = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     icalcomponent_add_property(vevent, icalproperty_new_uid(event.uid.toUtf8().constData()));
     icalcomponent_add_property(vevent, icalproperty_new_created(utcNow()));
     icalcomponent_add_property(vevent, icalproperty_new_sequence(0));
@@ -907,15 +973,17 @@ bool IcalEventEditor::saveSeries(const Event &event, QString *error)
         carry.fields = event.recurrenceId ? changedFields(carry.base, event) : 0;
     }
     if (event.recurrenceId) {
-        // The series is written from this occurrence: its override goes.
-        if (icalcomponent *o = override(event.uid, event.recurrenceId->originalStart)) {
+        // The series is written from this occurrence: its override goes
+        // (every revision of it).
+        while (icalcomponent *o = override(event.uid, event.recurrenceId->originalStart)) {
             icalcomponent_remove_component(m_root, o);
             icalcomponent_free(o);
         }
     }
     const QList<qint64> exceptions = oldStart ? exceptionInstants(m, k) : QList<qint64>();
     bool timeChanged = false;
-    const bool changed = applyFields(m, event, &timeChanged);
+    const bool changed = applyFields(m, event, &timeChanged,
+                                     event.recurrenceId && carry.base.ofOverride ? carry.fields : AllFields);
     const bool ruleChanged = applyRule(m, event.recurrenceRule);
     untilInUtc(m, m_zones);
     const auto newStart = startOf(m, m_zones);
@@ -1117,6 +1185,10 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     removeAll(next, ICAL_RECURRENCEID_PROPERTY);
     removeAll(next, ICAL_UID_PROPERTY);
     removeAll(next, ICAL_SEQUENCE_PROPERTY);
+    // Lines libical could not read stay in the file they were written in.
+    removeAll(next, ICAL_XLICERROR_PROPERTY);
+    for (icalcomponent *o : laterOverrides)
+        removeAll(o, ICAL_XLICERROR_PROPERTY);
     const QString uid = newUid();
     icalcomponent_add_property(next, icalproperty_new_uid(uid.toUtf8().constData()));
     icalcomponent_add_property(next, icalproperty_new_sequence(0));
@@ -1142,7 +1214,7 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     touch(m, true);
 
     bool timeChanged = false;
-    editor.applyFields(next, event, &timeChanged);
+    editor.applyFields(next, event, &timeChanged, carry.base.ofOverride ? carry.fields : AllFields);
     const auto &wanted = event.recurrenceRule;
     const bool sameEnd = wanted && oldSystemRule && wanted->recurrenceEnd() == oldSystemRule->recurrenceEnd();
     const auto nextStart = startOf(next, editor.m_zones);
@@ -1222,18 +1294,85 @@ bool IcalEventEditor::removeOccurrence(const Event &event, QString *error)
     icalcomponent *m = master(event.uid);
     if (icalcomponent *o = override(event.uid, original)) {
         icalcomponent_remove_component(m_root, o);
-        icalcomponent_free(o);
+        if (!m || !passRangeOn(m, o, original))
+            icalcomponent_free(o);
+        // Its older revisions go with it.
+        while (icalcomponent *older = override(event.uid, original)) {
+            icalcomponent_remove_component(m_root, older);
+            icalcomponent_free(older);
+        }
     } else if (!m) {
         *error = QStringLiteral("The event is no longer in its file.");
         return false;
     }
     if (m) {
-        if (const auto start = startOf(m, m_zones)) {
+        // Excluded already (by another program): one EXDATE is enough.
+        bool excluded = false;
+        for (icalproperty *p = first(m, ICAL_EXDATE_PROPERTY); p && !excluded;
+             p = icalcomponent_get_next_property(m, ICAL_EXDATE_PROPERTY))
+            if (const auto t = timeOf(p, m_zones))
+                excluded = t->toInstant() == original;
+        if (const auto start = startOf(m, m_zones); start && !excluded) {
             icalcomponent_add_property(
                 m, timeProperty(ICAL_EXDATE_PROPERTY, original, start->valueType, start->tzid));
             touch(m, false);
         }
     }
+    return true;
+}
+
+bool IcalEventEditor::passRangeOn(icalcomponent *m, icalcomponent *o, const QDateTime &original)
+{
+    icalproperty *id = first(o, ICAL_RECURRENCEID_PROPERTY);
+    icalparameter *range = id ? icalproperty_get_first_parameter(id, ICAL_RANGE_PARAMETER) : nullptr;
+    if (!range || icalparameter_get_range(range) != ICAL_RANGE_THISANDFUTURE)
+        return false;
+    const auto start = startOf(m, m_zones);
+    const auto rule = ruleOf(m);
+    const auto own = startOf(o, m_zones);
+    if (!start || !rule || !own)
+        return false;
+    const int before = rule->count > 0 ? ruleInstancesBefore(*rule, *start, original) : 0;
+    if (before < 0)
+        return false;
+    const auto until = untilInstantOf(*rule, *start);
+    QSet<qint64> taken;
+    for (icalproperty *p = first(m, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(m, ICAL_EXDATE_PROPERTY))
+        if (const auto t = timeOf(p, m_zones))
+            taken << t->toInstant().toSecsSinceEpoch();
+    for (icalcomponent *c : overrides(uidOf(m)))
+        if (const auto t = timeOf(first(c, ICAL_RECURRENCEID_PROPERTY), m_zones))
+            taken << t->toInstant().toSecsSinceEpoch();
+    // The first later instance of its own: excluded ones and those with an
+    // override of their own need no range.
+    const QList<qint64> later =
+        instancesFrom(*rule, *start, original, std::numeric_limits<qint64>::max(), 1000);
+    std::optional<qint64> next;
+    for (qsizetype i = 1; i < later.size() && !next; ++i) {
+        if ((rule->count > 0 && before + i >= rule->count) || (until && later[i] > until->toSecsSinceEpoch()))
+            break;
+        if (!taken.contains(later[i]))
+            next = later[i];
+    }
+    if (!next)
+        return false;
+    const QDateTime ownStart = own->toInstant();
+    const QDateTime ownEnd = endOf(o, *own, m_zones);
+    const QDateTime instance = QDateTime::fromSecsSinceEpoch(*next, Qt::UTC);
+    const QDateTime newStart = instance.addSecs(original.secsTo(ownStart));
+    removeAll(o, ICAL_RECURRENCEID_PROPERTY);
+    removeAll(o, ICAL_DTSTART_PROPERTY);
+    removeAll(o, ICAL_DTEND_PROPERTY);
+    removeAll(o, ICAL_DURATION_PROPERTY);
+    icalproperty *moved = timeProperty(ICAL_RECURRENCEID_PROPERTY, instance, start->valueType, start->tzid);
+    icalproperty_add_parameter(moved, icalparameter_new_range(ICAL_RANGE_THISANDFUTURE));
+    icalcomponent_add_property(o, moved);
+    icalcomponent_add_property(o, timeProperty(ICAL_DTSTART_PROPERTY, newStart, own->valueType, own->tzid));
+    icalcomponent_add_property(o, timeProperty(ICAL_DTEND_PROPERTY, newStart.addSecs(ownStart.secsTo(ownEnd)),
+                                               own->valueType, own->tzid));
+    icalcomponent_add_component(m_root, o);
+    touch(o, true);
     return true;
 }
 

@@ -41,6 +41,12 @@ public:
     // nothing else and should be deleted.
     bool removeUid(const QString &uid);
 
+    // The VEVENT an occurrence has as its own (its override, the "this and
+    // future" override governing it, else the master), without UID, times,
+    // rule, dates and stamps: what a new event taken out of the series
+    // keeps. Empty when the file holds no such series.
+    QByteArray takenOutText(const Event &occurrence) const;
+
     // Whether the event names the series' first occurrence (or a single).
     bool isFirstOccurrence(const Event &event) const;
     bool holdsUid(const QString &uid) const { return master(uid) != nullptr; }
@@ -70,6 +76,9 @@ private:
         double latitude = 0, longitude = 0;
         QList<EventAlarm> alarms;
         bool known = false;
+        // The instance's own override gave them: a field the change left
+        // as it was is the override's, not the series'.
+        bool ofOverride = false;
     };
     // What the change from this instance on does to its exceptions: where
     // each instance from it lands (by its place among the instances from
@@ -101,6 +110,9 @@ private:
     icalcomponent *master(const QString &uid) const;
     icalcomponent * override(const QString &uid, const QDateTime &originalStart) const;
     QList<icalcomponent *> overrides(const QString &uid) const;
+    // The latest RANGE=THISANDFUTURE override before the instance, which
+    // governs it (null: none).
+    icalcomponent *governingRange(const QString &uid, const QDateTime &originalStart) const;
     // Writes the event's fields; answers whether anything changed.
     bool applyFields(icalcomponent *vevent, const Event &event, bool *timeChanged,
                      unsigned fields = AllFields);
@@ -108,6 +120,11 @@ private:
     void setTimes(icalcomponent *vevent, const QDateTime &start, const QDateTime &end, bool allDay,
                   EventRecurrenceId::ValueType form);
     void touch(icalcomponent *vevent, bool bumpSequence);
+    // Another program's RANGE=THISANDFUTURE override o, taken out of the
+    // tree, stands for the instances after its own: put back from the next
+    // one, which it moves as it moved its own. False when it names no later
+    // instance (or is no such override): it is not put back.
+    bool passRangeOn(icalcomponent *m, icalcomponent *o, const QDateTime &original);
     // Ends the master's rule before the instance at k and removes its
     // overrides, EXDATEs and RDATEs from k on. Answers the instances before k
     // (the COUNT used); -1 when they cannot be counted (nothing changed).

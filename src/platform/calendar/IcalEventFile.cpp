@@ -344,6 +344,8 @@ IcalEventFile::fromParsedText(icalcomponent *root, const QByteArray &bytes, QStr
     if (!file->load(error))
         return nullptr;
     file->keepUnknownComponents(nul < 0 ? text : text.left(nul));
+    file->keepUnreadLinesOf(file->m_text);
+    file->checkUnreadLines();
     return file;
 }
 
@@ -414,12 +416,14 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent 
     file->m_zones = IcalZones(root);
     if (keptFrom) {
         file->m_keptBlocks = keptFrom->m_keptBlocks;
+        file->m_unreadLines = keptFrom->m_unreadLines;
         file->keepWrittenTextOf(*keptFrom);
         // The events read as the text they are written as.
         file->m_writtenTexts = writtenTextsOf(file->serialize());
     }
     if (!file->load(error))
         return nullptr;
+    file->checkUnreadLines();
     return file;
 }
 
@@ -651,12 +655,99 @@ QByteArray IcalEventFile::serialize() const
         for (const TrashedChar &t : trashedChars)
             bytes.replace(t.marker, t.escaped);
     }
+    for (auto it = m_unreadLines.cbegin(); it != m_unreadLines.cend(); ++it)
+        bytes.replace(it.key(), it.value());
     if (!m_keptBlocks.isEmpty()) {
         const qsizetype end = bytes.lastIndexOf("END:VCALENDAR");
         if (end >= 0)
             bytes.insert(end, m_keptBlocks.join());
     }
     return bytes;
+}
+
+namespace
+{
+QByteArray propertyText(icalproperty *p)
+{
+    char *text = icalproperty_as_ical_string_r(p);
+    QByteArray out(text);
+    icalmemory_free_buffer(text);
+    return out;
+}
+} // namespace
+
+void IcalEventFile::keepUnreadLinesOf(const QByteArray &text)
+{
+    if (m_unread.isEmpty())
+        return;
+    // Each line of an event that libical cannot read alone, by the text of
+    // the X-LIC-ERROR it reads it as.
+    for (const QByteArray &block : eventBlocksOf(text)) {
+        int depth = 0;
+        qsizetype pos = 0;
+        while (pos < block.size()) {
+            qsizetype end = block.indexOf("\r\n", pos);
+            end = end < 0 ? block.size() : end + 2;
+            // The logical line with its folds.
+            while (end < block.size() && (block[end] == ' ' || block[end] == '\t')) {
+                const qsizetype after = block.indexOf("\r\n", end);
+                end = after < 0 ? block.size() : after + 2;
+            }
+            const QByteArray line = block.mid(pos, end - pos);
+            pos = end;
+            if (qstrnicmp(line.constData(), "BEGIN:", 6) == 0) {
+                ++depth;
+                continue;
+            }
+            if (qstrnicmp(line.constData(), "END:", 4) == 0) {
+                --depth;
+                continue;
+            }
+            if (depth != 1)
+                continue;
+            icalcomponent *alone =
+                IcalReader::parse("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + line +
+                                  (line.endsWith("\r\n") ? "" : "\r\n") + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+            icalcomponent *event =
+                alone ? icalcomponent_get_first_component(alone, ICAL_VEVENT_COMPONENT) : nullptr;
+            icalproperty *error =
+                event ? icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY) : nullptr;
+            // One line, one error: anything else is not told apart.
+            if (error && !icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+                const QByteArray key = propertyText(error);
+                const QByteArray written = line.endsWith("\r\n") ? line : line + "\r\n";
+                if (!m_unreadLines.contains(key) || m_unreadLines.value(key) == written)
+                    m_unreadLines.insert(key, written);
+                else
+                    m_unreadLines.insert(key, QByteArray()); // two lines read alike
+            }
+            if (alone)
+                icalcomponent_free(alone);
+        }
+    }
+}
+
+void IcalEventFile::checkUnreadLines()
+{
+    for (icalproperty *p : std::as_const(m_unread))
+        if (m_unreadLines.value(propertyText(p)).isEmpty())
+            m_parseErrors = true;
+    m_unread.clear();
+}
+
+bool IcalEventFile::isLaterRevision(icalcomponent *a, icalcomponent *b)
+{
+    const auto sequence = [](icalcomponent *c) {
+        icalproperty *p = icalcomponent_get_first_property(c, ICAL_SEQUENCE_PROPERTY);
+        return p ? icalproperty_get_sequence(p) : 0;
+    };
+    const auto stamp = [](icalcomponent *c) -> qint64 {
+        icalproperty *p = icalcomponent_get_first_property(c, ICAL_DTSTAMP_PROPERTY);
+        return p ? qint64(icaltime_as_timet(icalproperty_get_dtstamp(p))) : 0;
+    };
+    if (sequence(a) != sequence(b))
+        return sequence(a) > sequence(b);
+    return stamp(a) > stamp(b);
 }
 
 bool IcalEventFile::hasInstances(const QString &uid) const
@@ -698,10 +789,16 @@ bool IcalEventFile::load(QString *error)
         icalcomponent *c = pending.takeLast();
         for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
-            m_parseErrors = true;
             const QString message = text(icalproperty_get_xlicerror(p));
-            if (icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT && namesKeyProperty(message) &&
-                !unusable.contains(c))
+            const bool event = icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT;
+            // A line of an event that names no key property can be kept as
+            // it was written (see checkUnreadLines).
+            if (event && !namesKeyProperty(message)) {
+                m_unread << p;
+                continue;
+            }
+            m_parseErrors = true;
+            if (event && !unusable.contains(c))
                 unusable.insert(c, message);
         }
         for (icalcomponent *child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
@@ -794,6 +891,20 @@ bool IcalEventFile::load(QString *error)
             continue;
         for (Component &o : series.overrides)
             o.recurrenceId = o.recurrenceId->namingInstanceOf(series.master->start);
+        // Two revisions of one override (servers that append updates write
+        // both): one occurrence, the later revision.
+        for (qsizetype i = 0; i < series.overrides.size(); ++i) {
+            for (qsizetype j = series.overrides.size() - 1; j > i; --j) {
+                if (series.overrides[i].recurrenceId->toInstant() !=
+                    series.overrides[j].recurrenceId->toInstant())
+                    continue;
+                if (isLaterRevision(series.overrides[j].component, series.overrides[i].component))
+                    std::swap(series.overrides[i], series.overrides[j]);
+                Log::line("calendar: an older revision of %@ at %@ in one file is ignored", series.uid,
+                          series.overrides[j].recurrenceId->toInstant().toUTC().toString(Qt::ISODate));
+                series.overrides.removeAt(j);
+            }
+        }
         icalcomponent *c = series.master->component;
         if (icalproperty *rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
             series.repeats = true;

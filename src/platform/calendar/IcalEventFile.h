@@ -51,6 +51,9 @@ public:
     // An alarm switched off as Apple writes it (ACTION:NONE, often with a
     // trigger in 1976): no alert; kept in the file as written.
     static bool isPlaceholderAlarm(icalcomponent *valarm);
+    // Of two revisions of one override, a is the later: the higher
+    // SEQUENCE, then the later DTSTAMP.
+    static bool isLaterRevision(icalcomponent *a, icalcomponent *b);
 
     // Singles overlapping [start, end] and every occurrence of each series
     // overlapping it. Calendar and file fields are left empty.
@@ -172,6 +175,16 @@ private:
     // Components directly in the VCALENDAR that libical drops (unknown
     // names), kept as their text and written back before END:VCALENDAR.
     QList<QByteArray> m_keptBlocks;
+    // An event's lines libical cannot read (it holds an X-LIC-ERROR in
+    // their place): libical's text of that X-LIC-ERROR -> the lines as
+    // written, put back in its place when the file is written.
+    QHash<QByteArray, QByteArray> m_unreadLines;
+    // The X-LIC-ERRORs of events (no key property named) that load() found;
+    // the file can be written only when each has its line kept.
+    QList<icalproperty *> m_unread;
+    void keepUnreadLinesOf(const QByteArray &text);
+    // Sets m_parseErrors when an unread line has no text kept.
+    void checkUnreadLines();
     QStringList m_unusableUids;
     int m_eventsWithoutUid = 0;
     QList<WrittenTexts> m_writtenTexts; // while loading

@@ -54,8 +54,12 @@ icaltimezone *IcalTime::builtinZone(const char *tzid)
 
 icaltimetype IcalTime::untilOfDates(const icaltimetype &until)
 {
-    const QDate date =
-        QDateTime::fromSecsSinceEpoch(icaltime_as_timet(until), Qt::UTC).addSecs(13 * 3600).date();
+    // The last second of a UTC day (as Google writes it) names that day; no
+    // zone has its midnight there.
+    const bool dayEnd = until.hour == 23 && until.minute == 59 && until.second == 59;
+    const QDate date = QDateTime::fromSecsSinceEpoch(icaltime_as_timet(until), Qt::UTC)
+                           .addSecs(dayEnd ? 0 : 13 * 3600)
+                           .date();
     icaltimetype out = icaltime_null_time();
     out.year = date.year();
     out.month = date.month();

@@ -69,5 +69,6 @@ struct IcalTime {
     // there) as the date it names: Exchange writes the local midnight of the
     // last day in UTC, which in the writer's zone (UTC-10 to UTC+13) is the
     // date of UNTIL + 13 hours. So every zone gets the same occurrences.
+    // Google writes 23:59:59 UTC of the last day: that date itself.
     static icaltimetype untilOfDates(const icaltimetype &until);
 };

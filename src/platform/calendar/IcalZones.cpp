@@ -419,14 +419,26 @@ void IcalZones::insert(const char *tzid, icaltimezone *zone)
         m_byTzid.insert(QByteArray(tzid), zone);
 }
 
+// libical takes the blanks from the ends of a VTIMEZONE's TZID but keeps
+// them in a TZID parameter (Outlook writes "TZID: 1" and "TZID= 1"): a name
+// is the zone the file defines, whatever blanks surround it.
 icaltimezone *IcalZones::find(const char *tzid) const
 {
-    return tzid ? m_byTzid.value(QByteArrayView(tzid).toByteArray()) : nullptr;
+    if (!tzid)
+        return nullptr;
+    const QByteArray name = QByteArrayView(tzid).toByteArray();
+    if (icaltimezone *zone = m_byTzid.value(name))
+        return zone;
+    const QByteArray trimmed = name.trimmed();
+    return trimmed.size() != name.size() ? m_byTzid.value(trimmed) : nullptr;
 }
 
 bool IcalZones::isUnusable(const char *tzid) const
 {
-    return tzid && m_unusable.contains(QByteArrayView(tzid).toByteArray());
+    if (!tzid)
+        return false;
+    const QByteArray name = QByteArrayView(tzid).toByteArray();
+    return m_unusable.contains(name) || (!m_byTzid.contains(name) && m_unusable.contains(name.trimmed()));
 }
 
 int IcalZones::expansions()

@@ -88,6 +88,7 @@ std::optional<QColor> parseColor(const QString &text)
 // a root that cannot be listed at launch (its permissions, no file
 // descriptor left) is never taken for one without calendars.
 const QString ListedKey = QStringLiteral("calendarFoldersListed");
+const QString FileGone = QStringLiteral("The event's file is gone.");
 
 QVariantList rememberedListing(const QString &root)
 {
@@ -1698,6 +1699,24 @@ Event VdirEventStore::newEvent(const QString &calendarIdentifier)
     return event;
 }
 
+Event VdirEventStore::newEventTakenOut(const Event &occurrence)
+{
+    Event event = newEvent(occurrence.calendarIdentifier);
+    if (occurrence.isNew())
+        return event;
+    const QString stored = occurrence.storedCalendarIdentifier.isEmpty()
+                               ? occurrence.calendarIdentifier
+                               : occurrence.storedCalendarIdentifier;
+    VdirFileSystem::FileStat baseStat;
+    QString error;
+    if (const auto current = contentsForEdit(stored, occurrence.fileName, &baseStat, &error)) {
+        icalcomponent *root = icalcomponent_new_clone(current->root());
+        event.takenOutText = IcalEventEditor(root).takenOutText(occurrence);
+        icalcomponent_free(root);
+    }
+    return event;
+}
+
 bool VdirEventStore::writableFolder(const QString &identifier, QString *error)
 {
     const CalendarFolder *f = folder(identifier);
@@ -1740,7 +1759,7 @@ std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QStri
     CalendarFolder *f = folder(calendar);
     const auto it = f ? f->files.find(fileName) : decltype(f->files.end())();
     if (!f || it == f->files.end()) {
-        *error = QStringLiteral("The event's file is gone.");
+        *error = FileGone;
         return nullptr;
     }
     FileEntry &entry = it->second;
@@ -1748,8 +1767,7 @@ std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QStri
     bool missing = false;
     const auto st = m_files->stat(path, &missing);
     if (!st) {
-        *error = missing ? QStringLiteral("The event's file is gone.")
-                         : QStringLiteral("Cannot read %1.").arg(path);
+        *error = missing ? FileGone : QStringLiteral("Cannot read %1.").arg(path);
         return nullptr;
     }
     if (entry.unreadable || !entry.parsed || *st != entry.stat) {
@@ -1921,8 +1939,25 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
         return false;
     VdirFileSystem::FileStat baseStat;
     const auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
-    if (!current)
+    if (!current) {
+        // Another program renamed the file: the event is removed where it
+        // is now; deleted with its file, there is nothing left to remove.
+        if (message != FileGone || !m_pending.isEmpty())
+            return false;
+        refresh();
+        for (const auto &[calendar, fileName] : m_uidIndex.value(event.uid)) {
+            if (calendar != stored || fileName == event.fileName)
+                continue;
+            Event moved = event;
+            moved.fileName = fileName;
+            return remove(moved, span, commitNow, error);
+        }
+        if (!m_uidIndex.contains(event.uid)) {
+            message.clear();
+            return true;
+        }
         return false;
+    }
     const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
     icalcomponent *root = icalcomponent_new_clone(current->root());
     IcalEventEditor editor(root);

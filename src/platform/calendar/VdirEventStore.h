@@ -71,6 +71,7 @@ public:
     QList<Event> storedEvents(const QString &calendarIdentifier) override;
 
     Event newEvent(const QString &calendarIdentifier) override;
+    Event newEventTakenOut(const Event &occurrence) override;
     bool save(Event &event, RepeatSpan span, bool commit, QString *error) override;
     bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) override;
     bool commit(QString *error) override;

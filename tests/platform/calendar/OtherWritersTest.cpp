@@ -413,4 +413,243 @@ TEST(OtherWriters, ANamedPipeInACalendarFolderIsLeftAlone)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A line libical cannot read (Thunderbird's quoted organizer, a line
+// without colon, a GEO or CREATED value of words) is read without a word;
+// a rename and a drag keep it as written and the neighbour byte for byte,
+// the file stays editable, and a delete reaches the file.
+TEST(OtherWriters, ALineTheLibraryCannotReadIsKeptAsWritten)
+{
+    const QByteArray lines[] = {
+        "ORGANIZER=\"mailto:a@example.org\"", "X-FOO", "GEO:abc", "CREATED:yesterday",
+        "X-LONG-NAME-OF-A-LINE-WITHOUT-A-COLON-THAT-IS-FOLDED-BY-ITS-WRITER-AT-SEVENTY-FIVE\r\n"
+        " -OCTETS"};
+    enum class Op { Rename, Drag, Delete };
+    for (const QByteArray &line : lines) {
+        for (const Op op : {Op::Rename, Op::Drag, Op::Delete}) {
+            SCOPED_TRACE(line.toStdString() + " op " + std::to_string(int(op)));
+            CalendarTree tree;
+            tree.addCalendar(Cal);
+            const QByteArray before = fileWith(line);
+            tree.write(Cal + QStringLiteral("/planning.ics"), before);
+            VdirEventStore store(tree.root());
+            const QList<Event> read = store.events(December, February, {Cal});
+            ASSERT_EQ(read.size(), 2);
+            const Event *planning = titled(read, QStringLiteral("Planning"));
+            ASSERT_TRUE(planning);
+            Event e = *planning;
+            QString error;
+            switch (op) {
+            case Op::Rename:
+                e.title = QStringLiteral("Renamed");
+                ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+                break;
+            case Op::Drag:
+                e.start = e.start.addSecs(3600);
+                e.end = e.end.addSecs(3600);
+                ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+                break;
+            case Op::Delete:
+                ASSERT_TRUE(store.remove(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+                break;
+            }
+            const QByteArray after = tree.read(Cal + QStringLiteral("/planning.ics"));
+            const QList<QByteArray> blocks = eventBlocks(after);
+            EXPECT_EQ(blocks.last(), eventBlocks(before).last()) << "the neighbour as written";
+            EXPECT_FALSE(after.contains("X-LIC-ERROR"));
+            if (op == Op::Delete) {
+                EXPECT_EQ(blocks.size(), 1);
+                continue;
+            }
+            ASSERT_EQ(blocks.size(), 2);
+            EXPECT_TRUE(blocks.first().contains("\r\n" + line + "\r\n")) << blocks.first().data();
+            // Edited again from what was written.
+            VdirEventStore fresh(tree.root());
+            const QList<Event> again = fresh.events(December, February, {Cal});
+            const Event *renamed =
+                titled(again, op == Op::Rename ? QStringLiteral("Renamed") : QStringLiteral("Planning"));
+            ASSERT_TRUE(renamed);
+            Event twice = *renamed;
+            twice.title = QStringLiteral("Twice");
+            ASSERT_TRUE(fresh.save(twice, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+            EXPECT_TRUE(tree.read(Cal + QStringLiteral("/planning.ics")).contains("\r\n" + line + "\r\n"));
+        }
+    }
+}
+
+// Files of one shape each, read in several zones: a zone the file defines
+// named with blanks around it, Google's all-day end at 23:59:59 UTC, and
+// two revisions of one override.
+TEST(OtherWriters, ZonesWithBlanksAllDayEndsAndOverrideRevisions)
+{
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Export//EN\r\n";
+    const QByteArray paris =
+        "BEGIN:VTIMEZONE\r\nTZID:%1\r\nBEGIN:STANDARD\r\nDTSTART:16011028T030000\r\n"
+        "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\n"
+        "END:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:16010325T020000\r\nTZOFFSETFROM:+0100\r\n"
+        "TZOFFSETTO:+0200\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\n"
+        "END:VTIMEZONE\r\n";
+    auto zoned = [&](const QByteArray &defined, const QByteArray &named) {
+        return head + QByteArray(paris).replace("%1", defined) +
+               "BEGIN:VEVENT\r\nUID:zoned\r\nSUMMARY:Meeting\r\nDTSTART;TZID=" + named +
+               ":20261216T140000\r\nDTEND;TZID=" + named +
+               ":20261216T150000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    const QByteArray google = head +
+                              "BEGIN:VEVENT\r\nUID:google\r\nSUMMARY:Holiday\r\n"
+                              "DTSTART;VALUE=DATE:20261214\r\nDTEND;VALUE=DATE:20261215\r\n"
+                              "RRULE:FREQ=DAILY;UNTIL=20261218T235959Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QByteArray revisions =
+        head +
+        "BEGIN:VEVENT\r\nUID:daily\r\nSUMMARY:Daily\r\nDTSTART:20261213T100000Z\r\n"
+        "DTEND:20261213T110000Z\r\nRRULE:FREQ=DAILY;COUNT=5\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:daily\r\nSUMMARY:Daily\r\nRECURRENCE-ID:20261215T100000Z\r\n"
+        "SEQUENCE:1\r\nDTSTAMP:20261201T080000Z\r\nDTSTART:20261215T110000Z\r\nDTEND:20261215T120000Z\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:daily\r\nSUMMARY:Daily later\r\nRECURRENCE-ID:20261215T100000Z\r\n"
+        "SEQUENCE:3\r\nDTSTAMP:20261202T080000Z\r\nDTSTART:20261215T150000Z\r\nDTEND:20261215T160000Z\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:daily\r\nSUMMARY:Daily\r\nRECURRENCE-ID:20261216T100000Z\r\n"
+        "SEQUENCE:2\r\nDTSTAMP:20261203T080000Z\r\nDTSTART:20261216T130000Z\r\nDTEND:20261216T140000Z\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:daily\r\nSUMMARY:Daily earlier\r\nRECURRENCE-ID:20261216T100000Z\r\n"
+        "SEQUENCE:2\r\nDTSTAMP:20261201T080000Z\r\nDTSTART:20261216T090000Z\r\nDTEND:20261216T100000Z\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QStringList expected; // "title start" in UTC, or the date of an all-day one
+    };
+    const QStringList meeting{QStringLiteral("Meeting 2026-12-16T13:00:00Z")};
+    const Case cases[] = {
+        {"TZID: 1 named TZID= 1", zoned(" 1", " 1"), meeting},
+        {"TZID: 1 named TZID=\" 1\"", zoned(" 1", "\" 1\""), meeting},
+        {"TZID: Custom named TZID= Custom", zoned(" Custom", " Custom"), meeting},
+        {"Google's all-day end",
+         google,
+         {QStringLiteral("Holiday 2026-12-14"), QStringLiteral("Holiday 2026-12-15"),
+          QStringLiteral("Holiday 2026-12-16"), QStringLiteral("Holiday 2026-12-17"),
+          QStringLiteral("Holiday 2026-12-18")}},
+        {"two revisions of one override",
+         revisions,
+         {QStringLiteral("Daily 2026-12-13T10:00:00Z"), QStringLiteral("Daily 2026-12-14T10:00:00Z"),
+          QStringLiteral("Daily later 2026-12-15T15:00:00Z"), QStringLiteral("Daily 2026-12-16T13:00:00Z"),
+          QStringLiteral("Daily 2026-12-17T10:00:00Z")}},
+    };
+    auto listed = [](EventStore &s) {
+        QList<Event> events = s.events(December, February, {Cal});
+        std::sort(events.begin(), events.end(),
+                  [](const Event &a, const Event &b) { return a.start < b.start; });
+        QStringList out;
+        for (const Event &e : events)
+            out << e.title + QLatin1Char(' ') +
+                       (e.allDay ? e.start.date().toString(Qt::ISODate)
+                                 : e.start.toUTC().toString(Qt::ISODate));
+        return out;
+    };
+    for (const char *zone : {"UTC", "America/New_York", "Europe/Berlin", "Pacific/Auckland"}) {
+        ZoneScope scope(zone);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in " + zone);
+            CalendarTree tree;
+            tree.addCalendar(Cal);
+            tree.write(Cal + QStringLiteral("/file.ics"), c.file);
+            VdirEventStore store(tree.root());
+            EXPECT_EQ(listed(store), c.expected);
+            // A rename of the last one, then a delete of the first, each
+            // changing that one alone.
+            QList<Event> read = store.events(December, February, {Cal});
+            std::sort(read.begin(), read.end(),
+                      [](const Event &a, const Event &b) { return a.start < b.start; });
+            ASSERT_FALSE(read.isEmpty());
+            Event last = read.last();
+            last.title = QStringLiteral("Renamed");
+            QString error;
+            ASSERT_TRUE(store.save(last, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+            QStringList expected = c.expected;
+            expected.last().replace(0, expected.last().indexOf(QLatin1Char(' ')), QStringLiteral("Renamed"));
+            VdirEventStore fresh(tree.root());
+            EXPECT_EQ(listed(fresh), expected);
+            QList<Event> again = fresh.events(December, February, {Cal});
+            std::sort(again.begin(), again.end(),
+                      [](const Event &a, const Event &b) { return a.start < b.start; });
+            ASSERT_TRUE(fresh.remove(again.first(), RepeatSpan::ThisEvent, true, &error))
+                << error.toStdString();
+            VdirEventStore third(tree.root());
+            EXPECT_EQ(listed(third), expected.mid(1));
+            EXPECT_LE(tree.read(Cal + QStringLiteral("/file.ics")).count("EXDATE"), 1);
+        }
+    }
+    // The revision in the middle of a series deleted alone: no revision of
+    // it comes back.
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    tree.write(Cal + QStringLiteral("/file.ics"), revisions);
+    VdirEventStore store(tree.root());
+    for (const Event &e : store.events(December, February, {Cal})) {
+        if (e.title != QStringLiteral("Daily later"))
+            continue;
+        QString error;
+        ASSERT_TRUE(store.remove(e, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+    }
+    VdirEventStore fresh(tree.root());
+    EXPECT_EQ(listed(fresh), (QStringList{QStringLiteral("Daily 2026-12-13T10:00:00Z"),
+                                          QStringLiteral("Daily 2026-12-14T10:00:00Z"),
+                                          QStringLiteral("Daily 2026-12-16T13:00:00Z"),
+                                          QStringLiteral("Daily 2026-12-17T10:00:00Z")}));
+}
+
+// Deleting an occurrence another program excluded already writes no
+// second EXDATE; deleting the occurrence of a "this and future" override
+// alone leaves the later ones where the override put them.
+TEST(OtherWriters, DeletesOfExcludedAndThisAndFutureOccurrences)
+{
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Export//EN\r\n";
+    const QByteArray range =
+        head + "BEGIN:VEVENT\r\nUID:rng\r\nDTSTART:20261201T120000Z\r\nDTEND:20261201T140000Z\r\n"
+               "RRULE:FREQ=DAILY;INTERVAL=2;COUNT=10\r\nSUMMARY:Every other day\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:rng\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20261207T120000Z\r\n"
+               "DTSTART:20261208T120000Z\r\nDTEND:20261208T140000Z\r\nSUMMARY:Shifted a day\r\nEND:VEVENT\r\n"
+               "END:VCALENDAR\r\n";
+    for (const char *zone : {"UTC", "Europe/Berlin"}) {
+        SCOPED_TRACE(zone);
+        ZoneScope scope(zone);
+        CalendarTree tree;
+        tree.addCalendar(Cal);
+        tree.write(Cal + QStringLiteral("/rng.ics"), range);
+        VdirEventStore store(tree.root());
+        QStringList before = describeAll(store.events(December, February, {Cal}));
+        ASSERT_EQ(before.size(), 10);
+        Event own;
+        for (const Event &e : store.events(December, February, {Cal}))
+            if (e.start.toUTC() == utc(2026, 12, 8, 12))
+                own = e;
+        ASSERT_TRUE(own.recurrenceId);
+        QString error;
+        ASSERT_TRUE(store.remove(own, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+        VdirEventStore fresh(tree.root());
+        before.removeAt(3);
+        EXPECT_EQ(describeAll(fresh.events(December, February, {Cal})), before);
+        // khal lists in Berlin time.
+        const auto khal =
+            qstrcmp(zone, "Europe/Berlin") == 0 ? tree.khalPairs({Cal}, December, February) : std::nullopt;
+        if (khal) {
+            QSet<QString> expected;
+            for (const Event &e : fresh.events(December, February, {Cal}))
+                expected << CalendarTree::pair(e.uid, e.start);
+            EXPECT_EQ(*khal, expected);
+        }
+        // Excluded meanwhile by another program: one EXDATE.
+        Event later;
+        for (const Event &e : fresh.events(December, February, {Cal}))
+            if (e.start.toUTC() == utc(2026, 12, 12, 12))
+                later = e;
+        ASSERT_TRUE(later.recurrenceId);
+        QByteArray text = tree.read(Cal + QStringLiteral("/rng.ics"));
+        text.replace("SUMMARY:Every other day\r\n", "SUMMARY:Every other day\r\nEXDATE:20261211T120000Z\r\n");
+        tree.write(Cal + QStringLiteral("/rng.ics"), text);
+        ASSERT_TRUE(fresh.remove(later, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+        EXPECT_EQ(tree.read(Cal + QStringLiteral("/rng.ics")).count("20261211T120000Z"), 1);
+    }
+}
+
 } // namespace other_writers_test

@@ -1,0 +1,560 @@
+// A series changed through each of the app's roads (the panel's Done, a
+// drag, the deletes, with each answer) over the file as another program
+// left it: the written files, read by another reader (khal, where
+// installed), give exactly the occurrences the user saw with the user's
+// change, and keep what the other program wrote.
+
+#include "../calendar_sync/VdirSyncFixture.h"
+
+#include "calendar_sync/CalendarWritePending.h"
+#include "model/QMTask.h"
+#include "model/TaskManager.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/TabsViewController.h"
+#include "store/CloudDefaults.h"
+#include "support/PanelStackHolder.h"
+#include "support/ScriptedAlerts.h"
+#include "support/TestScreenHost.h"
+#include "task_editor/TaskDetailViewController.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <algorithm>
+
+namespace series_change_roads
+{
+namespace
+{
+class RoadsOpener : public TabsViewController
+{
+public:
+    using TabsViewController::TabsViewController;
+    void dismissDeteilViewController() override {}
+};
+
+const QByteArray kHead = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\n";
+const QByteArray kTail = "END:VCALENDAR\r\n";
+
+// Weekly, twenty Tuesdays from 10 March 2026 at 12:00 UTC.
+QByteArray weekly(const QByteArray &extra = {}, const QByteArray &rule = "FREQ=WEEKLY;COUNT=20",
+                  const QByteArray &overrides = {})
+{
+    return kHead +
+           "BEGIN:VEVENT\r\nUID:series0\r\nSUMMARY:Series 0\r\nDTSTART:20260310T120000Z\r\n"
+           "DTEND:20260310T130000Z\r\nRRULE:" +
+           rule + "\r\n" + extra + "END:VEVENT\r\n" + overrides + kTail;
+}
+
+const QByteArray kSeriesProperties = "CLASS:PRIVATE\r\nCATEGORIES:Sport\r\nTRANSP:TRANSPARENT\r\n"
+                                     "URL:https://example.org/gym\r\nPRIORITY:1\r\nX-PHONE-TAG:blue\r\n"
+                                     "LOCATION:Hall\r\n";
+
+// One occurrence as a reader lists it.
+struct Occurrence {
+    QDateTime start;
+    QDateTime end;
+    QString title;
+    QString notes;
+    QString categories;
+    QString url;
+    QString location;
+    bool operator<(const Occurrence &o) const { return std::tie(start, title) < std::tie(o.start, o.title); }
+};
+
+std::string describe(const std::vector<Occurrence> &list)
+{
+    std::string out;
+    for (const Occurrence &o : list)
+        out += QStringLiteral("%1–%2 %3 [%4] {%5} <%6> @%7\n")
+                   .arg(o.start.toUTC().toString(QStringLiteral("MM-dd HH:mm")),
+                        o.end.toUTC().toString(QStringLiteral("HH:mm")), o.title, o.notes, o.categories,
+                        o.url, o.location)
+                   .toStdString();
+    return out;
+}
+
+enum class Road { PanelThis, PanelFuture, DragThis, DragFuture, DeleteThis, DeleteFuture };
+
+const char *nameOf(Road r)
+{
+    switch (r) {
+    case Road::PanelThis:
+        return "panel, Save This Task Only";
+    case Road::PanelFuture:
+        return "panel, Save All Future Tasks";
+    case Road::DragThis:
+        return "drag, Save This Task Only";
+    case Road::DragFuture:
+        return "drag, Save All Future Tasks";
+    case Road::DeleteThis:
+        return "Delete This Task Only";
+    case Road::DeleteFuture:
+        return "Delete All Future Tasks";
+    }
+    return "";
+}
+
+class SeriesChangeRoadsTest : public VdirSyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        QDir(dir.path() + QStringLiteral("/calendars")).removeRecursively();
+        VdirSyncFixture::SetUp();
+        ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
+        PanelStackHolder::open(area, stack);
+    }
+    void TearDown() override
+    {
+        PanelStackHolder::close(stack);
+        VdirSyncFixture::TearDown();
+    }
+
+    // The occurrences another reader lists for the folder: khal where it is
+    // installed, else a fresh store of our own.
+    std::vector<Occurrence> listed()
+    {
+        std::vector<Occurrence> out;
+        const QString khal = QStandardPaths::findExecutable(QStringLiteral("khal"));
+        if (khal.isEmpty()) {
+            VdirEventStore fresh(root);
+            for (const Event &e :
+                 fresh.events(QDateTime(QDate(2026, 3, 1), QTime(), Qt::UTC),
+                              QDateTime(QDate(2026, 9, 1), QTime(), Qt::UTC), {QStringLiteral("work")}))
+                out.push_back({e.start, e.end, e.title, e.notes, QString(), QString(), e.location});
+            std::sort(out.begin(), out.end());
+            return out;
+        }
+        QTemporaryDir home;
+        QFile config(home.path() + QStringLiteral("/config"));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[calendars]\n[[work]]\npath = %1/work\ntype = calendar\n"
+                                    "[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\n"
+                                    "longdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%dT%H:%M\n"
+                                    "longdatetimeformat = %Y-%m-%dT%H:%M\nlocal_timezone = UTC\n"
+                                    "default_timezone = UTC\n[sqlite]\npath = %2/khal.db\n")
+                         .arg(root, home.path())
+                         .toUtf8());
+        config.close();
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process.setProcessEnvironment(env);
+        process.start(khal,
+                      {QStringLiteral("-c"), config.fileName(), QStringLiteral("list"), QStringLiteral("-df"),
+                       QString(), QStringLiteral("-f"),
+                       QStringLiteral("{start}|{end}|{title}|{description}|{categories}|{url}|{location}"),
+                       QStringLiteral("2026-03-01"), QStringLiteral("2026-09-01")});
+        EXPECT_TRUE(process.waitForFinished(100000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QString format = QStringLiteral("yyyy-MM-ddTHH:mm");
+        for (const QString &line :
+             QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const QStringList p = line.split(QLatin1Char('|'));
+            if (p.size() != 7)
+                continue;
+            // All-day events are listed by their dates.
+            const auto read = [&format](const QString &text) {
+                const QDateTime at = QDateTime::fromString(text, format);
+                return at.isValid()
+                           ? at
+                           : QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+            };
+            QDateTime start = read(p[0]);
+            QDateTime end = read(p[1]);
+            start.setTimeSpec(Qt::UTC);
+            end.setTimeSpec(Qt::UTC);
+            out.push_back({start, end, p[2], p[3], p[4], p[5], p[6]});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // Every file's text, one after the other.
+    QByteArray allText() const
+    {
+        QByteArray out;
+        QDirIterator it(root + QStringLiteral("/work"), {QStringLiteral("*.ics")}, QDir::Files);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                out += f.readAll();
+        }
+        return out;
+    }
+    QStringList files() const
+    {
+        return QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}, QDir::Files);
+    }
+    EntityTask *taskAt(const QDateTime &start)
+    {
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->startDate() == start)
+                return t;
+        return nullptr;
+    }
+    EntityTask *taskOn(const QDate &day)
+    {
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->startDate().toLocalTime().date() == day)
+                return t;
+        return nullptr;
+    }
+    // The panel's Done with the title given an "x".
+    void editInPanel(EntityTask *record, ScriptedAlerts &alerts, const QString &answer,
+                     const std::function<void()> &meanwhile, bool told)
+    {
+        panel = new TaskDetailViewController(record);
+        stack->showDetail(panel, &opener);
+        QApplication::processEvents();
+        panel->clickButtonEdit();
+        ASSERT_TRUE(panel->editing());
+        panel->textFieldTitle()->setFocus();
+        panel->textFieldTitle()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(panel->textFieldTitle(), QStringLiteral("x"));
+        meanwhile();
+        if (!answer.isEmpty())
+            alerts.answer(answer);
+        if (told)
+            alerts.answer(1000);
+        panel->clickButtonEdit();
+    }
+
+    TestScreenHost area;
+    RoadsOpener opener{&area};
+    std::unique_ptr<DetailPanelStack> stack;
+    QPointer<TaskDetailViewController> panel;
+};
+} // namespace
+
+TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
+{
+    struct Shape {
+        const char *name;
+        QByteArray read;                 // as the app read it
+        std::optional<QByteArray> other; // another program's version, written meanwhile
+        QDate edited;                    // the occurrence's day as the app shows it
+        bool movedElsewhere = false;     // the other program moved the edited occurrence
+        QDate kept = QDate(2026, 5, 6);  // the store keeps every occurrence before it as a task
+        // Finer than a day: a drag moves the later ones by its own step. Kept
+        // as tasks without a rule: a save asks nothing and changes the
+        // later ones too (no delete is compared).
+        bool subDaily = false;
+        bool ruleless = false;
+    };
+    const auto hourly = [](const QByteArray &start, const QByteArray &extra = {}) {
+        return kHead + "BEGIN:VEVENT\r\nUID:series0\r\nSUMMARY:Series 0\r\nDTSTART:" + start +
+               "\r\nDTEND:" + QByteArray(start).replace("T000000Z", "T010000Z") +
+               "\r\nRRULE:FREQ=HOURLY;INTERVAL=4;COUNT=12\r\n" + extra + "END:VEVENT\r\n" + kTail;
+    };
+    const QByteArray note = "BEGIN:VEVENT\r\nUID:series0\r\nSUMMARY:Series 0\r\n"
+                            "RECURRENCE-ID:20260407T120000Z\r\nDTSTART:20260407T160000Z\r\n"
+                            "DTEND:20260407T170000Z\r\nDESCRIPTION:Own note\r\nEND:VEVENT\r\n";
+    const QByteArray range = "BEGIN:VEVENT\r\nUID:series0\r\nSUMMARY:Shifted a day\r\n"
+                             "RECURRENCE-ID;RANGE=THISANDFUTURE:20260331T120000Z\r\n"
+                             "DTSTART:20260401T120000Z\r\nDTEND:20260401T130000Z\r\nEND:VEVENT\r\n";
+    const Shape shapes[] = {
+        {"the series as read, with properties of its own", weekly(kSeriesProperties), std::nullopt,
+         QDate(2026, 4, 7)},
+        {"class, categories, transparency and a description added meanwhile", weekly(),
+         weekly(
+             "CLASS:CONFIDENTIAL\r\nCATEGORIES:Work\r\nTRANSP:TRANSPARENT\r\nDESCRIPTION:Bring the keys\r\n"),
+         QDate(2026, 4, 7)},
+        {"the series shortened to six meanwhile", weekly(), weekly({}, "FREQ=WEEKLY;COUNT=6"),
+         QDate(2026, 4, 7)},
+        {"the rule rewritten hourly meanwhile (the same instants)", weekly(),
+         weekly({}, "FREQ=HOURLY;INTERVAL=168;COUNT=20"), QDate(2026, 4, 7)},
+        {"the occurrence moved with a note of its own meanwhile", weekly(),
+         weekly({}, "FREQ=WEEKLY;COUNT=20", note), QDate(2026, 4, 7), true},
+        {"a this-and-future override, its own occurrence", weekly({}, "FREQ=WEEKLY;COUNT=20", range),
+         std::nullopt, QDate(2026, 4, 1)},
+        {"a this-and-future override, a later occurrence", weekly({}, "FREQ=WEEKLY;COUNT=20", range),
+         std::nullopt, QDate(2026, 4, 15)},
+        {"a rule on two weekdays", weekly({}, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20"), std::nullopt,
+         QDate(2026, 3, 24), false, QDate(2026, 4, 1)},
+        {"the rule rewritten four-hourly from the edited day meanwhile", weekly(), hourly("20260317T000000Z"),
+         QDate(2026, 3, 17), false, QDate(2026, 3, 18), true},
+        {"a four-hourly series, a description added meanwhile", hourly("20260312T000000Z"),
+         hourly("20260312T000000Z", "DESCRIPTION:with water\r\n"), QDate(2026, 3, 12), false,
+         QDate(2026, 3, 13), true, true},
+    };
+    const Road roads[] = {Road::PanelThis,  Road::PanelFuture, Road::DragThis,
+                          Road::DragFuture, Road::DeleteThis,  Road::DeleteFuture};
+    for (const Shape &shape : shapes) {
+        for (const Road road : roads) {
+            // A drag of an occurrence another program moved puts it where
+            // it is dropped; what its override held of its own is not
+            // compared here.
+            if (shape.movedElsewhere && (road == Road::DragThis || road == Road::DragFuture))
+                continue;
+            if (shape.ruleless && road != Road::PanelFuture && road != Road::DragFuture)
+                continue;
+            SCOPED_TRACE(std::string(shape.name) + ", " + nameOf(road));
+            TearDown();
+            SetUp();
+            write(QStringLiteral("work/series0.ics"), shape.read);
+            sync();
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            EntityTask *record = taskOn(shape.edited);
+            if (shape.subDaily)
+                record = taskAt(QDateTime(shape.edited, QTime(12, 0), Qt::UTC));
+            ASSERT_NE(record, nullptr);
+            const QDateTime shownStart = record->startDate();
+            const QString asked = shape.ruleless ? QString() : QStringLiteral("asked");
+            auto meanwhile = [&] {
+                if (shape.other)
+                    write(QStringLiteral("work/series0.ics"), *shape.other);
+            };
+
+            ScriptedAlerts alerts;
+            std::vector<Occurrence> theirs;
+            const bool future =
+                road == Road::PanelFuture || road == Road::DragFuture || road == Road::DeleteFuture;
+            switch (road) {
+            case Road::PanelThis:
+            case Road::PanelFuture:
+                editInPanel(
+                    record, alerts,
+                    asked.isEmpty() ? QString()
+                    : future        ? QStringLiteral("Save All Future Tasks")
+                                    : QStringLiteral("Save This Task Only"),
+                    [&] {
+                        meanwhile();
+                        theirs = listed();
+                    },
+                    shape.movedElsewhere);
+                break;
+            case Road::DragThis:
+            case Road::DragFuture: {
+                // The copy as the grid read it, dropped two hours later.
+                QMTask copy(record);
+                meanwhile();
+                theirs = listed();
+                copy.setStartDate(record->startDate().addSecs(7200));
+                copy.setDueDate(record->dueDate().addSecs(7200));
+                if (!asked.isEmpty())
+                    alerts.answer(future ? QStringLiteral("Save All Future Tasks")
+                                         : QStringLiteral("Save This Task Only"));
+                EXPECT_TRUE(TaskManager::saveDroppedTask(copy));
+                break;
+            }
+            case Road::DeleteThis:
+            case Road::DeleteFuture:
+                meanwhile();
+                theirs = listed();
+                alerts.answer(future ? QStringLiteral("Delete All Future Tasks")
+                                     : QStringLiteral("Delete This Task Only"));
+                TaskManager::deleteTasks({record}, {});
+                break;
+            }
+            EXPECT_EQ(alerts.pending(), 0);
+
+            // What the change is to give, occurrence by occurrence.
+            std::vector<Occurrence> expected;
+            for (Occurrence o : theirs) {
+                const QDate day = o.start.toUTC().date();
+                const bool edited = shape.movedElsewhere ? day == shape.edited : o.start == shownStart;
+                const bool later = !edited && o.start > shownStart;
+                if (!edited && !(later && future)) {
+                    expected.push_back(o);
+                    continue;
+                }
+                switch (road) {
+                case Road::PanelThis:
+                case Road::PanelFuture:
+                    o.title += QLatin1Char('x');
+                    break;
+                case Road::DragThis:
+                case Road::DragFuture: {
+                    // At the dropped hour of the user's own clock (two
+                    // hours later, finer than a day).
+                    const qint64 length = o.start.secsTo(o.end);
+                    o.start = shape.subDaily ? o.start.addSecs(7200)
+                                             : QDateTime(o.start.toLocalTime().date(),
+                                                         shownStart.toLocalTime().time().addSecs(7200))
+                                                   .toUTC();
+                    o.end = o.start.addSecs(length);
+                    break;
+                }
+                case Road::DeleteThis:
+                case Road::DeleteFuture:
+                    continue;
+                }
+                expected.push_back(o);
+            }
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(describe(listed()), describe(expected));
+
+            // The occurrence taken out keeps what the series said of it.
+            if (!shape.other && shape.read.contains("CLASS:PRIVATE") &&
+                (road == Road::PanelThis || road == Road::DragThis)) {
+                const QByteArray text = allText();
+                for (const char *line :
+                     {"CLASS:PRIVATE", "TRANSP:TRANSPARENT", "PRIORITY:1", "X-PHONE-TAG:blue",
+                      "CATEGORIES:Sport", "URL:https://example.org/gym"})
+                    EXPECT_EQ(text.count(line), 2) << line;
+            }
+
+            // The store agrees with the files after the next sync.
+            sync();
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            const QDateTime kept(shape.kept, QTime(), Qt::UTC);
+            std::vector<Occurrence> tasks, files;
+            for (EntityTask *t : store()->all<EntityTask>())
+                if (!t->isDeleted() && t->startDate() < kept)
+                    tasks.push_back({t->startDate(), t->dueDate(), t->title()});
+            for (const Occurrence &o : listed())
+                if (o.start < kept)
+                    files.push_back({o.start, o.end, o.title});
+            std::sort(tasks.begin(), tasks.end());
+            EXPECT_EQ(describe(tasks), describe(files));
+        }
+    }
+}
+
+// A weekly rule on several weekdays, an occurrence dragged to a day the
+// rule does not name, "Save All Future Tasks": the days move with it
+// (TU,TH -> WE,FR), so every reader has the dragged occurrence and the
+// later ones a day later.
+TEST_F(SeriesChangeRoadsTest, ADragToAnotherDayMovesTheWeekdaysOfTheRule)
+{
+    struct Case {
+        const char *name;
+        QByteArray file;
+        int days;      // the drag's move
+        int laterMove; // what the later occurrences move by
+    };
+    const QByteArray allDay =
+        kHead +
+        "BEGIN:VEVENT\r\nUID:series0\r\nSUMMARY:Series 0\r\nDTSTART;VALUE=DATE:20260310\r\n"
+        "DTEND;VALUE=DATE:20260311\r\nRRULE:FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20\r\n"
+        "X-MICROSOFT-CDO-ALLDAYEVENT:TRUE\r\nEND:VEVENT\r\n" +
+        kTail;
+    const Case cases[] = {
+        {"Tuesday to Wednesday", weekly({}, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20"), 1, 1},
+        {"Tuesday to Monday", weekly({}, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20"), -1, -1},
+        {"all-day, Tuesday to Wednesday", allDay, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        write(QStringLiteral("work/series0.ics"), c.file);
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        const QDate edited(2026, 3, 24);
+        EntityTask *record = taskOn(edited);
+        ASSERT_NE(record, nullptr);
+        const std::vector<Occurrence> theirs = listed();
+        const QTime hour = record->startDate().toLocalTime().time();
+        QMTask copy(record);
+        copy.setStartDate(record->startDate().addDays(c.days));
+        copy.setDueDate(record->dueDate().addDays(c.days));
+        ScriptedAlerts alerts;
+        alerts.answer(QStringLiteral("Save All Future Tasks"));
+        EXPECT_TRUE(TaskManager::saveDroppedTask(copy));
+        EXPECT_EQ(alerts.pending(), 0);
+
+        // Moved by days on the user's own clock, at the hour the drag kept.
+        std::vector<Occurrence> expected;
+        for (Occurrence o : theirs) {
+            const QDate day = o.start.toLocalTime().date();
+            if (day >= edited) {
+                const int move = day == edited ? c.days : c.laterMove;
+                const qint64 length = o.start.secsTo(o.end);
+                // (An all-day one is listed by its date.)
+                o.start = c.file == allDay ? o.start.addDays(move) : QDateTime(day.addDays(move), hour);
+                o.end = o.start.addSecs(length);
+            }
+            expected.push_back(o);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(describe(listed()), describe(expected));
+    }
+}
+
+// A delete after another program renamed the series' file (same UID) finds
+// it there; after another program deleted it, there is nothing left to
+// remove: neither is told as a write that waits.
+TEST_F(SeriesChangeRoadsTest, ADeleteFindsARenamedFileAndPromisesNothingForAGoneOne)
+{
+    for (const bool renamed : {true, false}) {
+        for (const bool future : {false, true}) {
+            SCOPED_TRACE(std::string(renamed ? "renamed" : "deleted") +
+                         (future ? ", future" : ", this only"));
+            TearDown();
+            SetUp();
+            QStringList told;
+            CalendarWritePending::writeFailed = [&told](const QString &message) { told << message; };
+            write(QStringLiteral("work/series0.ics"), weekly());
+            sync();
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            EntityTask *record = taskOn(QDate(2026, 4, 7));
+            ASSERT_NE(record, nullptr);
+            const QString from = root + QStringLiteral("/work/series0.ics");
+            if (renamed)
+                ASSERT_TRUE(QFile::rename(from, root + QStringLiteral("/work/other-name.ics")));
+            else
+                ASSERT_TRUE(QFile::remove(from));
+            const std::vector<Occurrence> theirs = listed();
+            ScriptedAlerts alerts;
+            alerts.answer(future ? QStringLiteral("Delete All Future Tasks")
+                                 : QStringLiteral("Delete This Task Only"));
+            TaskManager::deleteTasks({record}, {});
+            EXPECT_EQ(alerts.pending(), 0);
+            EXPECT_EQ(told, QStringList());
+            std::vector<Occurrence> expected;
+            for (const Occurrence &o : theirs)
+                if (o.start.toUTC().date() < QDate(2026, 4, 7) ||
+                    (!future && o.start.toUTC().date() > QDate(2026, 4, 7)))
+                    expected.push_back(o);
+            EXPECT_EQ(describe(listed()), describe(expected));
+            CalendarWritePending::writeFailed = nullptr;
+        }
+    }
+}
+
+// A drag of an occurrence another program cancelled meanwhile (an EXDATE,
+// a cancelled override) writes nothing and is told as the panel tells it;
+// the task goes, as the calendar has it.
+TEST_F(SeriesChangeRoadsTest, ADragOfAnOccurrenceCancelledMeanwhileIsToldAndNotWritten)
+{
+    const QByteArray cancelled = "BEGIN:VEVENT\r\nUID:series0\r\nSUMMARY:Series 0\r\n"
+                                 "RECURRENCE-ID:20260407T120000Z\r\nDTSTART:20260407T120000Z\r\n"
+                                 "DTEND:20260407T130000Z\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n";
+    const QByteArray others[] = {weekly("EXDATE:20260407T120000Z\r\n"),
+                                 weekly({}, "FREQ=WEEKLY;COUNT=20", cancelled)};
+    for (const QByteArray &other : others) {
+        TearDown();
+        SetUp();
+        write(QStringLiteral("work/series0.ics"), weekly());
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EntityTask *record = taskOn(QDate(2026, 4, 7));
+        ASSERT_NE(record, nullptr);
+        QMTask copy(record);
+        write(QStringLiteral("work/series0.ics"), other);
+        copy.setStartDate(record->startDate().addSecs(7200));
+        copy.setDueDate(record->dueDate().addSecs(7200));
+        ScriptedAlerts alerts;
+        alerts.answer(1000);
+        EXPECT_FALSE(TaskManager::saveDroppedTask(copy));
+        EXPECT_EQ(alerts.pending(), 0);
+        ASSERT_EQ(alerts.shown().size(), 1);
+        EXPECT_EQ(alerts.shown().first().title, "The task's event was cancelled in the calendar.");
+        QFile file(root + QStringLiteral("/work/series0.ics"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), other);
+        EXPECT_EQ(files().size(), 1);
+        EXPECT_TRUE(record->isDeleted());
+    }
+}
+
+} // namespace series_change_roads
