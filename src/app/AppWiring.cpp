@@ -16,6 +16,7 @@
 #include "contacts/Contacts.h"
 #include "contacts/DetailContactViewController.h"
 #include "model/TaskLocalNotifications.h"
+#include "model/TaskManager.h"
 #include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
 #include "notes_search/notes/DetailNonteViewController.h"
@@ -36,6 +37,7 @@
 #include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/PanelFactories.h"
+#include "shell/main_window/RecordPanel.h"
 #include "shell/menus/SubMenuCalendar.h"
 #include "shell/search/SearchResults.h"
 #include "shell/welcome/StartWindowController.h"
@@ -285,6 +287,7 @@ void AppWiring::installScreens()
         if (MainWindowController *main = mainWindow())
             main->removeAllDetailFromTasks(tasks);
     };
+    TaskManager::finishPanelsShowing = &RecordPanel::finishEditingShowing;
     HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
 
     // The calendar screen of the "Calendar" row and the Calendar menu's Go To

@@ -258,10 +258,20 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
         if (compliteBlock)
             compliteBlock();
     };
+    // The panels closed with what goes keep their edits; a Done may delete
+    // records too.
+    auto panelsDone = [&](const std::vector<Record *> &going) {
+        if (finishPanelsShowing && !finishPanelsShowing(going))
+            return false;
+        std::erase_if(repeating, [](const EntityTask *t) { return t->isDeleted(); });
+        std::erase_if(single, [](const EntityTask *t) { return t->isDeleted(); });
+        std::erase_if(projects, [](const EntityProject *p) { return p->isDeleted(); });
+        return true;
+    };
     const qsizetype others = qsizetype(single.size() + projects.size());
 
     if (repeating.empty()) {
-        if (!confirmRemoval(others))
+        if (!confirmRemoval(others) || !panelsDone(records))
             return;
         deleteTheRest();
         finish();
@@ -272,8 +282,10 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
         // Repeating tasks may not be changed now: they stay. The rest goes
         // only after the usual question, and the user learns why the
         // repeating ones were left.
+        std::vector<Record *> going(single.begin(), single.end());
+        going.insert(going.end(), projects.begin(), projects.end());
         const bool removeOthers = others > 0 && confirmRemoval(others);
-        if (others > 0 && !removeOthers)
+        if (others > 0 && (!removeOthers || !panelsDone(going)))
             return;
         if (removeOthers) {
             deleteTheRest();
@@ -296,6 +308,8 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
     question.destructive = QStringList{question.buttons[0], question.buttons[1]};
     const int answer = Alert::run(question);
     if (answer != Alert::FirstButton && answer != Alert::SecondButton)
+        return;
+    if (!panelsDone(records))
         return;
     const bool future = answer == Alert::SecondButton;
     Log::trace(future ? QStringLiteral("Start delete All Future Tasks")

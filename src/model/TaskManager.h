@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
 #include "platform/calendar/RepeatSpan.h"
 #include "store/TaskValues.h"
 
@@ -37,6 +38,12 @@ public:
     // Asks, deletes the tasks and projects among records (others are
     // ignored), saves the store and runs the block; nothing when cancelled.
     static void deleteTasks(const std::vector<Record *> &records, const std::function<void()> &compliteBlock);
+    // Once a delete is confirmed, before anything goes: the panels that
+    // show one of the records store what they edit, each a step of its own
+    // that Undo of the delete leaves. False when one refused (it told why):
+    // nothing is deleted.
+    static inline UpwardSlot<bool(const std::vector<Record *> &records)> finishPanelsShowing{
+        "TaskManager::finishPanelsShowing"};
     // Removes the task's notifications and event and deletes the record
     // from the context; does not save.
     static void deleteTask(EntityTask *task);

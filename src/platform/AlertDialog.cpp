@@ -79,7 +79,8 @@ AlertDialog::AlertDialog(const AlertRequest &request, QWidget *parent) : QDialog
         button->setObjectName(QStringLiteral("button%1").arg(i));
         button->setFont(messageFont);
         button->setMinimumWidth(80);
-        button->setAutoDefault(false);
+        // The default frame follows the focus: it marks what Return presses.
+        button->setAutoDefault(true);
         button->setDefault(i == 0);
         const int answer = Alert::FirstButton + i;
         connect(button, &QPushButton::clicked, this, [this, answer] {
@@ -136,7 +137,13 @@ void AlertDialog::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        m_buttons.first()->click();
+        // The focused button, as Space; the default one while the focus is
+        // on none.
+        if (auto *focused = qobject_cast<QPushButton *>(focusWidget());
+            focused && m_buttons.contains(focused))
+            focused->click();
+        else
+            m_buttons.first()->click();
         return;
     case Qt::Key_Escape:
         reject();

@@ -7,7 +7,8 @@
 class QPushButton;
 
 // Our own modal alert: title, message, buttons in the given order. Return
-// answers the first button, Escape the non-destructive one.
+// and Space answer the focused button (Return the first one while the focus
+// is on none), Escape the non-destructive one.
 class AlertDialog : public QDialog {
     Q_OBJECT
 public:

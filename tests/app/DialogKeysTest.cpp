@@ -205,17 +205,22 @@ TEST(DialogKeys, TheCalendarChooserIsASheetOnTheMainWindow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser; }, 2000));
 }
 
-// Alerts answer Return with their first button and Escape with the Cancel,
-// whichever button has the focus.
+// Alerts answer Return with the button that has the focus and Escape with
+// the Cancel, whichever button has the focus.
 TEST(DialogKeys, AlertsAnswerReturnAndEscape)
 {
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
-        AlertDialog alert(AlertRequest{
-            QStringLiteral("Save the task?"), QString(), {QStringLiteral("Save"), QStringLiteral("Cancel")}});
-        showActiveForKeys(&alert);
-        alert.buttons().at(1)->setFocus();
-        QTest::keyClick(alert.buttons().at(1), Qt::Key(key));
-        EXPECT_EQ(alert.answer(), key == Qt::Key_Return ? Alert::FirstButton : Alert::SecondButton);
+        for (const int focused : {0, 1}) {
+            AlertDialog alert(AlertRequest{QStringLiteral("Save the task?"),
+                                           QString(),
+                                           {QStringLiteral("Save"), QStringLiteral("Cancel")}});
+            showActiveForKeys(&alert);
+            alert.buttons().at(focused)->setFocus();
+            QTest::keyClick(alert.buttons().at(focused), Qt::Key(key));
+            EXPECT_EQ(alert.answer(),
+                      key == Qt::Key_Return ? Alert::FirstButton + focused : Alert::SecondButton)
+                << "focus on " << focused;
+        }
     }
 }
 

@@ -167,6 +167,51 @@ TEST(AlertDialogKeys, TabWalksTheButtonsAsTheyReadAndSpaceAnswersTheFocusedOne)
     EXPECT_EQ(dialog.answer(), 1002);
 }
 
+// Return presses the button that has the focus, as Space does; with the
+// focus on no button, the default one; Escape stays Cancel. The keys come
+// through the window, as the user's do. The default frame goes with the
+// focus, so the button Return presses is the one marked.
+TEST(AlertDialogKeys, ReturnPressesTheFocusedButtonOrTheDefaultAndEscapeCancels)
+{
+    const QStringList removal{QStringLiteral("Delete"), QStringLiteral("Cancel")};
+    const QStringList closing{QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")};
+    constexpr int none = -1;
+    const struct {
+        QStringList buttons;
+        int focused; // a button's index, or none
+        Qt::Key key;
+        int answer;
+    } cases[] = {
+        {removal, 0, Qt::Key_Return, 1000},    {removal, 1, Qt::Key_Return, 1001},
+        {removal, none, Qt::Key_Return, 1000}, {removal, 1, Qt::Key_Enter, 1001},
+        {removal, 0, Qt::Key_Escape, 1001},    {closing, 0, Qt::Key_Return, 1000},
+        {closing, 1, Qt::Key_Return, 1001},    {closing, 2, Qt::Key_Return, 1002},
+        {closing, none, Qt::Key_Return, 1000}, {closing, 2, Qt::Key_Escape, 1001},
+        {closing, 2, Qt::Key_Space, 1002},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.buttons.join(QLatin1Char('/')).toStdString() << " focus "
+                                        << c.focused << " key " << c.key);
+        AlertRequest request;
+        request.title = QStringLiteral("Question");
+        request.buttons = c.buttons;
+        AlertDialog dialog(request);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        if (c.focused == none) {
+            dialog.setFocus(Qt::OtherFocusReason);
+            ASSERT_FALSE(qobject_cast<QPushButton *>(QApplication::focusWidget()));
+        } else {
+            dialog.buttons().at(c.focused)->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), dialog.buttons().at(c.focused));
+            EXPECT_TRUE(dialog.buttons().at(c.focused)->isDefault()) << "marked as what Return presses";
+        }
+        QTest::keyClick(dialog.windowHandle(), c.key);
+        EXPECT_EQ(dialog.answer(), c.answer);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
 TEST(AlertDialogKeys, RunShowsTheRealDialogWhenNoScriptIsInstalled)
 {
     // Click the second button of the dialog that Alert::run opens.

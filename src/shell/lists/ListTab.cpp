@@ -369,8 +369,14 @@ void ListTab::removeRows(const QList<int> &rows)
         Alert::run(records.size() == 1 ? QMAlert::alertRemoveItem() : QMAlert::alertRemoveItems());
     if (answer != Alert::FirstButton)
         return;
+    // The panels on show go with the delete or with the selection after it:
+    // what they edit is stored first, as a step of its own that Undo of the
+    // delete leaves, or nothing is deleted.
+    if (!finishPanelEditing())
+        return;
+    std::erase_if(records, [](const Record *r) { return r->isDeleted(); });
     ObjectStore *store = DBWorker::store();
-    if (!store)
+    if (!store || records.empty())
         return;
     const int highest = *std::max_element(rows.begin(), rows.end());
     // No panel reads or writes a deleted record afterwards.

@@ -5,6 +5,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/objectstore/Record.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "shell/DataConteiner.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/ScreenHost.h"
@@ -33,6 +34,13 @@ std::vector<RecordPanel *> &livePanels()
 {
     static std::vector<RecordPanel *> panels;
     return panels;
+}
+
+// Ends the Undo step being recorded in store: the next change starts one.
+void endUndoStep(const ObjectStore *store)
+{
+    if (StoreUndoLog *log = StoreUndoLog::of(store))
+        log->closeGroup();
 }
 } // namespace
 
@@ -248,6 +256,16 @@ bool RecordPanel::finishEditingIn(const QWidget *scope, Telling telling)
                            telling);
 }
 
+bool RecordPanel::finishEditingShowing(const std::vector<Record *> &records)
+{
+    return finishEditingOf(
+        [&records](const RecordPanel *panel) {
+            const Record *shown = panel->shownRecord();
+            return shown && std::find(records.begin(), records.end(), shown) != records.end();
+        },
+        QMLocalized("Correct the edit, or press Escape to leave the record as it was."));
+}
+
 bool RecordPanel::finishEditingOf(const std::function<bool(const RecordPanel *)> &within,
                                   const QString &advice, Telling telling)
 {
@@ -264,7 +282,15 @@ bool RecordPanel::finishEditingOf(const std::function<bool(const RecordPanel *)>
         else
             panel->forgetRefusalTold();
         const quint64 alerts = Alert::runCount();
-        if (panel->finishEditing()) {
+        // The Done is the user's own Undo step, apart from what came before
+        // it and from the command that closes the panel after it: Undo of
+        // the command leaves the typing.
+        const Record *shown = panel->shownRecord();
+        const ObjectStore *store = shown ? shown->store() : nullptr;
+        endUndoStep(store);
+        const bool stored = panel->finishEditing();
+        endUndoStep(store);
+        if (stored) {
             if (panel)
                 panel->forgetRefusalTold();
             continue;

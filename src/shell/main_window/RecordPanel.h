@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AlertReplay;
 class DeletedChoices;
@@ -79,6 +80,9 @@ public:
     // The same for the panels inside `scope` (a window, the list area),
     // before anything but a panel's own Cancel or Escape closes them.
     static bool finishEditingIn(const QWidget *scope, Telling telling = Telling::EveryTime);
+    // The same for the panels that show one of the records, before a
+    // command that deletes them closes those panels.
+    static bool finishEditingShowing(const std::vector<Record *> &records);
 
 protected:
     // The body goes into this layout, under the bar.

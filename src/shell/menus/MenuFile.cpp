@@ -74,6 +74,11 @@ void MenuFile::menuClickNewMainWindow()
     AppDelegate *app = AppDelegate::shared();
     if (!app)
         return;
+    // The sample store's window is made new below, its panels with it: what
+    // they edit is stored first, or nothing changes.
+    if (MainWindowController *main = app->mainWindow();
+        main && StoreStacks::sampleActive() && !main->finishPanelEditing())
+        return;
     if (QWidget *welcome = app->window(); welcome && welcome->isVisible())
         welcome->close();
     if (!app->mainWindow()) {
