@@ -184,8 +184,9 @@ protected:
         QTest::keyClicks(edit, text);
         QTest::qWait(5);
     }
-    // Delete on the list's row of the record, "Delete" answered.
-    void deleteFromList(TabsViewController *list, const Record *record)
+    // Delete on the list's row of the record, "Delete" answered (then the
+    // alerts that follow, if any).
+    void deleteFromList(TabsViewController *list, const Record *record, const QStringList &then = {})
     {
         TableViewExtended *table = tableOf(list);
         const int row = rowOf(table, record);
@@ -193,6 +194,8 @@ protected:
         table->selectRowAlone(row);
         table->setFocus();
         alerts.answer(QStringLiteral("Delete"));
+        for (const QString &answer : then)
+            alerts.answer(answer);
         QTest::keyClick(table, Qt::Key_Delete);
     }
     // Ctrl+Z or Edit > Undo with no text field at the keyboard, once the
@@ -406,6 +409,31 @@ TEST_F(UndoWithEditingPanelsTest, EveryCommandThatClosesAPanelInEditStoresItsTyp
         EXPECT_FALSE(acme->isDeleted());
         EXPECT_FALSE(ada->isDeleted());
     }
+}
+
+// A panel whose Done refuses keeps the delete from going on: it says why,
+// and the record, the panel and its typing stay as they were.
+TEST_F(UndoWithEditingPanelsTest, ADoneRefusedByAClosingPanelLeavesTheDeleteUndone)
+{
+    TabsViewController *inbox = openList({QStringLiteral("Inbox")});
+    QPointer<RecordPanel> panel = push(call, inbox);
+    ASSERT_TRUE(panel);
+    panel->buttonEdit()->click();
+    auto *title = panel->findChild<LongTextEdit *>(QStringLiteral("textFieldTitle"));
+    ASSERT_NE(title, nullptr);
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClick(title, Qt::Key_Delete);
+    ASSERT_TRUE(title->text().isEmpty());
+
+    deleteFromList(inbox, call, {QStringLiteral("OK")});
+    EXPECT_EQ(alerts.titles().back(), QStringLiteral("The task needs a title"));
+    EXPECT_FALSE(call->isDeleted());
+    EXPECT_EQ(call->title(), QStringLiteral("Call"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->editing());
+    EXPECT_TRUE(title->text().isEmpty());
+    EXPECT_FALSE(StoreUndo::canUndo()) << "nothing was changed";
 }
 
 // "Open Main Window" while the sample store's window shows a panel in Edit:
