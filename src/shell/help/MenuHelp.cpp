@@ -14,7 +14,6 @@
 namespace
 {
 
-// The localisations the app ships.
 struct ModelRow {
     std::initializer_list<const char *> identifiers;
     const char *format;
