@@ -133,13 +133,41 @@ bool sameMinute(const QDateTime &a, const QDateTime &b)
     return !a.isValid() || a.toSecsSinceEpoch() / 60 == b.toSecsSinceEpoch() / 60;
 }
 
-bool datesAsEventGives(const EntityTask *task, const Event &e)
+// The seconds by which the task's dates stand from the ones the event gives
+// them (0: as it gives them; a drag moves both by the same): none when the
+// task changed them otherwise.
+std::optional<qint64> shiftFromEvent(const EntityTask *task, const Event &e)
 {
-    if (e.isNew() || !e.start.isValid())
-        return false;
+    if (!e.start.isValid())
+        return std::nullopt;
     const EventTaskDates d = EventTaskDates::of(e);
-    return task->type() == d.type && sameMinute(task->startDate(), d.start) &&
-           sameMinute(task->dueDate(), d.due);
+    if (task->type() != d.type || task->dueDate().isValid() != d.due.isValid() ||
+        task->startDate().isValid() != d.start.isValid())
+        return std::nullopt;
+    const QDateTime &from = d.start.isValid() ? d.start : d.due;
+    const QDateTime &to = d.start.isValid() ? task->startDate() : task->dueDate();
+    // Whole minutes, as the editor keeps them; the event's seconds stay.
+    const qint64 shift = (to.toSecsSinceEpoch() / 60 - from.toSecsSinceEpoch() / 60) * 60;
+    if (!sameMinute(task->dueDate(), d.due.addSecs(shift)) ||
+        (d.start.isValid() && !sameMinute(task->startDate(), d.start.addSecs(shift))))
+        return std::nullopt;
+    return shift;
+}
+
+// The alarm for an alert: the event's own where it rings then (written as
+// the file has it), else one that keeps its kind of trigger, a relative one
+// counting from the event's start.
+EventAlarm alarmFor(const QDateTime &alert, const std::optional<EventAlarm> &had, const QDateTime &start)
+{
+    if (had) {
+        const QDateTime rings =
+            had->isAbsolute() ? had->absoluteDate : start.addSecs(had->offsetSeconds.value_or(0));
+        if (sameMinute(rings, alert))
+            return *had;
+        if (had->isAbsolute())
+            return EventAlarm::absolute(alert);
+    }
+    return EventAlarm::relative(start.secsTo(alert));
 }
 
 std::vector<EntityTask *> liveSeries(const QString &link)
@@ -325,8 +353,10 @@ bool heldAsSeries(const QString &link)
 
 // eventLink: the UID the event has, written or not (a write that waits links
 // the task to it once it is written).
+// taken: the occurrence a new event is taken out of, whose times and
+// alarms it keeps where the task keeps them.
 bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span, QString *error,
-                 QString *eventLink = nullptr)
+                 QString *eventLink = nullptr, const Event *taken = nullptr)
 {
     const std::shared_ptr<EventStore> store = CalendarEvent::eventStore();
     const QString link = task->calendarID();
@@ -353,6 +383,12 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
     std::optional<Event> found = singleEventOf(link, formerDate);
     const bool notChosen = !found && (found = eventInOwnCalendar(task));
     Event event = found ? *found : store->newEvent(QString());
+    if (!found && taken) {
+        event.start = taken->start;
+        event.end = taken->end;
+        event.allDay = taken->allDay;
+        event.alarms = taken->alarms;
+    }
     CalendarEvent::syncTask(task, event);
     // syncTask names chosen calendars only: the event stays where it is.
     if (notChosen)
@@ -436,6 +472,11 @@ QList<Event> CalendarEvent::storedEventsWithExternalIdentifier(const QString &ex
     return out;
 }
 
+bool CalendarEvent::isSeriesEvent(const QString &externalIdentifier)
+{
+    return heldAsSeries(externalIdentifier);
+}
+
 // ---------------------------------------------------------------- copying
 
 void CalendarEvent::syncTask(EntityTask *task, Event &event)
@@ -456,8 +497,12 @@ void CalendarEvent::syncTask(EntityTask *task, Event &event)
     event.notes = task->details();
 
     // Dates the task still holds as the event gave them stay the event's own
-    // (a timed night event read as a ToDo is not made all-day).
-    if (!datesAsEventGives(task, event)) {
+    // (a timed night event read as a ToDo is not made all-day); moved by a
+    // drag, they move by its offset.
+    if (const auto shift = shiftFromEvent(task, event)) {
+        event.start = event.start.addSecs(*shift);
+        event.end = event.end.addSecs(*shift);
+    } else {
         switch (task->type()) {
         case TaskType::ToDo:
             event.allDay = true;
@@ -485,10 +530,12 @@ void CalendarEvent::syncTask(EntityTask *task, Event &event)
     // Without a first alert the event keeps none.
     QList<EventAlarm> alarms;
     if (task->alert().isValid()) {
-        const Offsets o = offsetsOf(task);
-        alarms << EventAlarm::relative(o.first);
+        auto had = [&](int i) {
+            return i < event.alarms.size() ? std::optional(event.alarms.at(i)) : std::nullopt;
+        };
+        alarms << alarmFor(task->alert(), had(0), event.start);
         if (task->secondAlert().isValid())
-            alarms << EventAlarm::relative(o.second);
+            alarms << alarmFor(task->secondAlert(), had(1), event.start);
         alarms << event.alarms.mid(2);
     }
     event.alarms = alarms;
@@ -603,7 +650,10 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         CalendarWritePending::retry();
     };
     const bool repeating = wasRepeatRule || EventTaskDates::hasRepeat(task);
-    if (!repeating) {
+    // An occurrence of a series kept without a rule (listed dates) saved
+    // alone leaves its series as one of a rule does.
+    const bool takenOut = span == RepeatSpan::ThisEvent && heldAsSeries(task->calendarID());
+    if (!repeating && !takenOut) {
         QString link;
         if (writeSingle(task, formerDate, span, &error, &link))
             written();
@@ -641,7 +691,8 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         }
         task->setCalendarID(QString());
         QString link;
-        if (writeSingle(task, QDateTime(), RepeatSpan::FutureEvents, &error, &link)) {
+        if (writeSingle(task, QDateTime(), RepeatSpan::FutureEvents, &error, &link,
+                        found ? &*found : nullptr)) {
             written();
             if (found)
                 endSeriesWithOneInstance(oldLink);
