@@ -159,15 +159,16 @@ std::optional<qint64> shiftFromEvent(const EntityTask *task, const Event &e)
 // counting from the event's start.
 EventAlarm alarmFor(const QDateTime &alert, const std::optional<EventAlarm> &had, const QDateTime &start)
 {
-    if (had) {
-        const QDateTime rings =
-            had->isAbsolute() ? had->absoluteDate : start.addSecs(had->offsetSeconds.value_or(0));
-        if (sameMinute(rings, alert))
-            return *had;
-        if (had->isAbsolute())
-            return EventAlarm::absolute(alert);
-    }
-    return EventAlarm::relative(start.secsTo(alert));
+    if (!had)
+        return EventAlarm::relative(start.secsTo(alert));
+    const QDateTime rings =
+        had->isAbsolute() ? had->absoluteDate : start.addSecs(had->offsetSeconds.value_or(0));
+    if (sameMinute(rings, alert))
+        return *had;
+    EventAlarm moved =
+        had->isAbsolute() ? EventAlarm::absolute(alert) : EventAlarm::relative(start.secsTo(alert));
+    moved.written = had->written;
+    return moved;
 }
 
 std::vector<EntityTask *> liveSeries(const QString &link)
@@ -684,6 +685,9 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         // series and written as an event of its own, so that no later sync
         // gives it the rule back. Both files are one commit, planned whole:
         // the occurrence is never gone from the series without its event.
+        // Its event keeps the series' alarms as written there.
+        if (found)
+            store->takeWrittenAlarms(*found);
         if (found && !store->remove(*found, RepeatSpan::ThisEvent, false, &error)) {
             // Not taken out: nothing else is written, the whole write waits.
             failed();

@@ -14,6 +14,7 @@
 #include "uikit/style/QMFont.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace dragged_night_occurrence
@@ -128,6 +129,17 @@ TEST_F(DraggedNightOccurrenceTest, MovedAloneByADayItKeepsItsTimesAndAlarm)
         QFile file(root + QStringLiteral("/work/night.ics"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(file.readAll().contains("EXDATE:20261218T150000Z\r\n"));
+        // Its own event: the series' sound alarm, an hour before its start.
+        const QStringList own = QDir(root + QStringLiteral("/work"))
+                                    .entryList({QStringLiteral("*.ics")}, QDir::Files)
+                                    .filter(QRegularExpression(QStringLiteral("^(?!night)")));
+        ASSERT_EQ(own.size(), 1);
+        QFile taken(root + QStringLiteral("/work/") + own.first());
+        ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+        const QByteArray text = taken.readAll();
+        EXPECT_TRUE(text.contains("BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n"))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("VALUE=DATE:")) << text.toStdString();
 
         // The next sync gives the moved task its own event, times and alert.
         sync();

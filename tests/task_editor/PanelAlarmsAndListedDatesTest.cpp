@@ -342,7 +342,8 @@ TEST_F(PanelAlarmsAndListedDatesTest, ANightOccurrenceSavedAloneKeepsItsTimesAnd
         const QList<QByteArray> own = otherFiles(QStringLiteral("night.ics"));
         ASSERT_EQ(own.size(), 1);
         EXPECT_FALSE(own.first().contains("VALUE=DATE:")) << own.first().toStdString();
-        EXPECT_TRUE(own.first().contains("TRIGGER:-PT1H\r\n")) << own.first().toStdString();
+        EXPECT_TRUE(own.first().contains("BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n"))
+            << own.first().toStdString();
         std::vector<Occurrence> expected = before;
         expected[1].title = QStringLiteral("Night shiftx");
         EXPECT_EQ(describe(occurrences()), describe(expected));

@@ -149,8 +149,20 @@ QList<AlarmOf> alarmsOf(icalcomponent *c, qint64 durationSeconds, const IcalZone
     return out;
 }
 
-icalcomponent *newAlarm(const EventAlarm &alarm, const QString &title)
+void retime(icalcomponent *valarm, const EventAlarm &alarm, qint64 durationSeconds);
+
+icalcomponent *newAlarm(const EventAlarm &alarm, const QString &title, qint64 durationSeconds)
 {
+    // Another event's alarm copied: as written there, at this one's time.
+    if (!alarm.written.isEmpty()) {
+        if (icalcomponent *copy = icalcomponent_new_from_string(alarm.written.constData())) {
+            if (icalcomponent_isa(copy) == ICAL_VALARM_COMPONENT) {
+                retime(copy, alarm, durationSeconds);
+                return copy;
+            }
+            icalcomponent_free(copy);
+        }
+    }
     icalcomponent *valarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
     icalcomponent_add_property(valarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
     const QString description = title.isEmpty() ? QStringLiteral("Reminder") : title;
@@ -542,6 +554,22 @@ bool IcalEventEditor::isFirstOccurrence(const Event &event) const
     return start && start->toInstant() == event.recurrenceId->originalStart;
 }
 
+QList<QByteArray> IcalEventEditor::alarmTexts(const Event &event) const
+{
+    icalcomponent *c = event.recurrenceId ? override(event.uid, event.recurrenceId->originalStart) : nullptr;
+    if (!c)
+        c = master(event.uid);
+    QList<QByteArray> out;
+    if (!c)
+        return out;
+    for (const AlarmOf &a : alarmsOf(c, 0, m_zones)) {
+        char *text = icalcomponent_as_ical_string_r(a.component);
+        out << QByteArray(text);
+        icalmemory_free_buffer(text);
+    }
+    return out;
+}
+
 IcalEventEditor::Base IcalEventEditor::valuesOf(icalcomponent *c, const QDateTime &start,
                                                 const QDateTime &end, bool allDay) const
 {
@@ -848,7 +876,7 @@ bool IcalEventEditor::applyFields(icalcomponent *vevent, const Event &event, boo
                 ordered << atPlace->component;
                 unused.erase(atPlace);
             } else {
-                ordered << newAlarm(wanted, event.title);
+                ordered << newAlarm(wanted, event.title, event.start.secsTo(event.end));
             }
         }
         for (const AlarmOf &a : alarms)
