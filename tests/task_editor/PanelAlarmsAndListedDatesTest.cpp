@@ -393,10 +393,47 @@ TEST_F(PanelAlarmsAndListedDatesTest, AnOccurrenceOfAPeriodLeavesItsSeries)
                 for (size_t i = 1; i < expected.size(); ++i)
                     if (i == 1 || !alone)
                         expected[i].title = QStringLiteral("Workshopx");
-                EXPECT_EQ(describe(occurrences()), describe(expected))
-                    << text(QStringLiteral("workshop.ics")).toStdString();
+                const QByteArray series = text(QStringLiteral("workshop.ics"));
+                EXPECT_EQ(describe(occurrences()), describe(expected)) << series.toStdString();
+                // Out of the series: an EXDATE, or the series ends before it.
+                EXPECT_EQ(series.contains("EXDATE:20261218T100000Z\r\n"), alone) << series.toStdString();
+                EXPECT_EQ(series.contains("20261218"), alone) << series.toStdString();
             }
         }
+    }
+}
+
+// An occurrence of a period moved by four hours (as a drag in the week view
+// saves it) with "Save This Task Only": moved alone, never doubled.
+TEST_F(PanelAlarmsAndListedDatesTest, APeriodOccurrenceMovedAloneIsNotDoubled)
+{
+    for (const char *zone : Zones) {
+        SCOPED_TRACE(zone);
+        ZoneScope scope(zone);
+        restart();
+        write(QStringLiteral("work/workshop.ics"),
+              calendarOf("BEGIN:VEVENT\r\nUID:workshop\r\nSUMMARY:Workshop\r\nDTSTART:20261001T100000Z\r\n"
+                         "DTEND:20261001T110000Z\r\nRDATE;VALUE=PERIOD:20261218T100000Z/20261218T113000Z,"
+                         "20270115T100000Z/PT1H\r\nEND:VEVENT\r\n"));
+        sync();
+        std::vector<Occurrence> expected = occurrences();
+        ASSERT_EQ(expected.size(), 3u);
+        EntityTask *record = taskOn(QStringLiteral("Workshop"), utc(12, 18, 10).toLocalTime().date());
+        ASSERT_NE(record, nullptr);
+
+        ScriptedAlerts alerts;
+        alerts.answer(QStringLiteral("Save This Task Only"));
+        QMTask task(record);
+        task.setStartDate(utc(12, 18, 14));
+        task.setDueDate(utc(12, 18, 15, 30));
+        ASSERT_TRUE(TaskManager::saveTaskTemp(task, true));
+        EXPECT_EQ(alerts.titles(), QStringList{QStringLiteral("This is a repeating task.")});
+
+        expected[1].start = utc(12, 18, 14);
+        expected[1].end = utc(12, 18, 15, 30);
+        EXPECT_EQ(describe(occurrences()), describe(expected))
+            << text(QStringLiteral("workshop.ics")).toStdString();
+        EXPECT_TRUE(text(QStringLiteral("workshop.ics")).contains("EXDATE:20261218T100000Z\r\n"));
     }
 }
 
