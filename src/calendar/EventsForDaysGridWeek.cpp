@@ -280,8 +280,15 @@ void EventsForDaysGridWeek::saveTask(EventCalendarView *view)
     const QDateTime start = QMDate::getStartOfDay(task.startDate()).addDays(shift);
     const QDateTime due = QMDate::getEndOfDay(task.dueDate()).addDays(shift);
     if (view->eventMoved()) {
+        // A calendar event's task keeps its end's time, as the event does
+        // (a night from 15:00 to 10:00 stays one); its alerts move along.
+        const qint64 moved = task.startDate().isValid() ? task.startDate().secsTo(start) : 0;
         task.setStartDate(start);
-        task.setDueDate(due);
+        task.setDueDate(task.calendarID().isEmpty() ? due : task.dueDate().toLocalTime().addDays(shift));
+        if (task.alert().isValid())
+            task.setAlert(task.alert().addSecs(moved));
+        if (task.secondAlert().isValid())
+            task.setSecondAlert(task.secondAlert().addSecs(moved));
     } else if (m_isChangeStartDay) {
         task.setStartDate(start);
     } else {

@@ -210,6 +210,9 @@ public:
     // was (an override, wherever another program moved it), else one on its
     // day. None when it was cancelled or taken out of its series.
     static std::optional<Event> occurrenceOfTask(const QString &externalIdentifier, const QDateTime &date);
+    // Whether the event of this UID repeats in the chosen calendars (a rule,
+    // listed dates or overrides), its tasks held with a rule or not.
+    static bool isSeriesEvent(const QString &externalIdentifier);
     // The title of the calendar holding the event of this UID now (any
     // calendar, chosen or not); empty when none holds it.
     static QString calendarTitleOfEvent(const QString &externalIdentifier);

@@ -78,7 +78,9 @@ void CalendarEvent::syncEvent(const Event &e, EntityTask *t)
     t->setStartDate(d.start);
     t->setDueDate(d.due);
 
-    const QDateTime anchor = d.type == TaskType::EmailCall ? d.due : d.start;
+    // A relative alarm counts from the event's start, which an event over
+    // several days does not give its task (its first day's start).
+    const QDateTime anchor = e.start.isValid() ? e.start : d.type == TaskType::EmailCall ? d.due : d.start;
     auto alertOf = [&](int i) -> QDateTime {
         if (i >= e.alarms.size())
             return QDateTime();

@@ -133,13 +133,42 @@ bool sameMinute(const QDateTime &a, const QDateTime &b)
     return !a.isValid() || a.toSecsSinceEpoch() / 60 == b.toSecsSinceEpoch() / 60;
 }
 
-bool datesAsEventGives(const EntityTask *task, const Event &e)
+// The seconds by which the task's dates stand from the ones the event gives
+// them (0: as it gives them; a drag moves both by the same): none when the
+// task changed them otherwise.
+std::optional<qint64> shiftFromEvent(const EntityTask *task, const Event &e)
 {
-    if (e.isNew() || !e.start.isValid())
-        return false;
+    if (!e.start.isValid())
+        return std::nullopt;
     const EventTaskDates d = EventTaskDates::of(e);
-    return task->type() == d.type && sameMinute(task->startDate(), d.start) &&
-           sameMinute(task->dueDate(), d.due);
+    if (task->type() != d.type || task->dueDate().isValid() != d.due.isValid() ||
+        task->startDate().isValid() != d.start.isValid())
+        return std::nullopt;
+    const QDateTime &from = d.start.isValid() ? d.start : d.due;
+    const QDateTime &to = d.start.isValid() ? task->startDate() : task->dueDate();
+    // Whole minutes, as the editor keeps them; the event's seconds stay.
+    const qint64 shift = (to.toSecsSinceEpoch() / 60 - from.toSecsSinceEpoch() / 60) * 60;
+    if (!sameMinute(task->dueDate(), d.due.addSecs(shift)) ||
+        (d.start.isValid() && !sameMinute(task->startDate(), d.start.addSecs(shift))))
+        return std::nullopt;
+    return shift;
+}
+
+// The alarm for an alert: the event's own where it rings then (written as
+// the file has it), else one that keeps its kind of trigger, a relative one
+// counting from the event's start.
+EventAlarm alarmFor(const QDateTime &alert, const std::optional<EventAlarm> &had, const QDateTime &start)
+{
+    if (!had)
+        return EventAlarm::relative(start.secsTo(alert));
+    const QDateTime rings =
+        had->isAbsolute() ? had->absoluteDate : start.addSecs(had->offsetSeconds.value_or(0));
+    if (sameMinute(rings, alert))
+        return *had;
+    EventAlarm moved =
+        had->isAbsolute() ? EventAlarm::absolute(alert) : EventAlarm::relative(start.secsTo(alert));
+    moved.written = had->written;
+    return moved;
 }
 
 std::vector<EntityTask *> liveSeries(const QString &link)
@@ -326,8 +355,10 @@ bool heldAsSeries(const QString &link)
 // eventLink: the UID the event has, written or not (a write that waits links
 // the task to it once it is written).
 // fresh: the event written when the task has none (else a new one).
+// taken: the occurrence a new event is taken out of, whose times and
+// alarms it keeps where the task keeps them.
 bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span, QString *error,
-                 QString *eventLink = nullptr, const Event *fresh = nullptr)
+                 QString *eventLink = nullptr, const Event *fresh = nullptr, const Event *taken = nullptr)
 {
     const std::shared_ptr<EventStore> store = CalendarEvent::eventStore();
     const QString link = task->calendarID();
@@ -354,6 +385,12 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
     std::optional<Event> found = singleEventOf(link, formerDate);
     const bool notChosen = !found && (found = eventInOwnCalendar(task));
     Event event = found ? *found : fresh ? *fresh : store->newEvent(QString());
+    if (!found && taken) {
+        event.start = taken->start;
+        event.end = taken->end;
+        event.allDay = taken->allDay;
+        event.alarms = taken->alarms;
+    }
     CalendarEvent::syncTask(task, event);
     // syncTask names chosen calendars only: the event stays where it is.
     if (notChosen)
@@ -475,6 +512,11 @@ QList<Event> CalendarEvent::storedEventsWithExternalIdentifier(const QString &ex
     return out;
 }
 
+bool CalendarEvent::isSeriesEvent(const QString &externalIdentifier)
+{
+    return heldAsSeries(externalIdentifier);
+}
+
 // ---------------------------------------------------------------- copying
 
 void CalendarEvent::syncTask(EntityTask *task, Event &event)
@@ -495,8 +537,12 @@ void CalendarEvent::syncTask(EntityTask *task, Event &event)
     event.notes = task->details();
 
     // Dates the task still holds as the event gave them stay the event's own
-    // (a timed night event read as a ToDo is not made all-day).
-    if (!datesAsEventGives(task, event)) {
+    // (a timed night event read as a ToDo is not made all-day); moved by a
+    // drag, they move by its offset.
+    if (const auto shift = shiftFromEvent(task, event)) {
+        event.start = event.start.addSecs(*shift);
+        event.end = event.end.addSecs(*shift);
+    } else {
         switch (task->type()) {
         case TaskType::ToDo:
             event.allDay = true;
@@ -524,10 +570,12 @@ void CalendarEvent::syncTask(EntityTask *task, Event &event)
     // Without a first alert the event keeps none.
     QList<EventAlarm> alarms;
     if (task->alert().isValid()) {
-        const Offsets o = offsetsOf(task);
-        alarms << EventAlarm::relative(o.first);
+        auto had = [&](int i) {
+            return i < event.alarms.size() ? std::optional(event.alarms.at(i)) : std::nullopt;
+        };
+        alarms << alarmFor(task->alert(), had(0), event.start);
         if (task->secondAlert().isValid())
-            alarms << EventAlarm::relative(o.second);
+            alarms << alarmFor(task->secondAlert(), had(1), event.start);
         alarms << event.alarms.mid(2);
     }
     event.alarms = alarms;
@@ -642,7 +690,10 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         CalendarWritePending::retry();
     };
     const bool repeating = wasRepeatRule || EventTaskDates::hasRepeat(task);
-    if (!repeating) {
+    // An occurrence of a series kept without a rule (listed dates) saved
+    // alone leaves its series as one of a rule does.
+    const bool takenOut = span == RepeatSpan::ThisEvent && heldAsSeries(task->calendarID());
+    if (!repeating && !takenOut) {
         QString link;
         if (writeSingle(task, formerDate, span, &error, &link))
             written();
@@ -679,8 +730,10 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         // gives it the rule back. Both files are one commit, planned whole:
         // the occurrence is never gone from the series without its event.
         // What the series says of the occurrence beyond the task's fields
-        // stays with it.
+        // stays with it; its event keeps the series' alarms as written there.
         const Event takenOut = found ? store->newEventTakenOut(*found) : store->newEvent(QString());
+        if (found)
+            store->takeWrittenAlarms(*found);
         if (found && !store->remove(*found, RepeatSpan::ThisEvent, false, &error)) {
             // Not taken out: nothing else is written, the whole write waits.
             failed();
@@ -688,7 +741,8 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         }
         task->setCalendarID(QString());
         QString link;
-        if (writeSingle(task, QDateTime(), RepeatSpan::FutureEvents, &error, &link, &takenOut)) {
+        if (writeSingle(task, QDateTime(), RepeatSpan::FutureEvents, &error, &link, &takenOut,
+                        found ? &*found : nullptr)) {
             written();
             if (found)
                 endSeriesWithOneInstance(oldLink);

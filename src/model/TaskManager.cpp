@@ -139,8 +139,10 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave, Disk disk)
     QDateTime formerDate;
     if (stored)
         formerDate = stored->type() == TaskType::EmailCall ? stored->dueDate() : stored->startDate();
+    // An occurrence of listed dates (RDATE) is asked about as one of a rule.
+    const bool series = wasRepeat || (stored && CalendarEvent::isSeriesEvent(stored->calendarID()));
 
-    if (stored && wasRepeat) {
+    if (stored && series) {
         AlertRequest question;
         question.title = QMLocalized("This is a repeating task.");
         question.buttons = QStringList{QMLocalized("Save This Task Only"),
@@ -150,8 +152,9 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave, Disk disk)
         if (answer == Alert::FirstButton || answer == Alert::SecondButton) {
             linkProjectAndDelegate(task);
             task.save();
-            saveWithDate(formerDate, task.task(), answer == Alert::FirstButton ? RepeatSpan::ThisEvent : RepeatSpan::FutureEvents,
-                         true);
+            saveWithDate(formerDate, task.task(),
+                         answer == Alert::FirstButton ? RepeatSpan::ThisEvent : RepeatSpan::FutureEvents,
+                         wasRepeat);
         }
     } else {
         linkProjectAndDelegate(task);

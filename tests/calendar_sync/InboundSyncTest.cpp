@@ -44,8 +44,8 @@ TEST_F(SyncFixture, FieldsCopiedFromEvents)
         EXPECT_EQ(t->type(), c.type) << c.title;
         EXPECT_EQ(t->startDate(), c.taskStart) << c.title;
         EXPECT_EQ(t->dueDate(), c.taskDue) << c.title;
-        const QDateTime anchor = c.type == TaskType::EmailCall ? c.taskDue : c.taskStart;
-        EXPECT_EQ(t->alert(), anchor.addSecs(-900)) << c.title;
+        // A relative alarm counts from the event's start, for a night too.
+        EXPECT_EQ(t->alert(), c.start.addSecs(-900)) << c.title;
         EXPECT_FALSE(t->secondAlert().isValid());
         EXPECT_EQ(t->calendarID(), QString::fromLatin1(c.title));
         EXPECT_EQ(t->typeCalendarID(), QStringLiteral("Work"));

@@ -252,7 +252,8 @@ TEST_F(OutboundSyncTest, AlertsMakeTheFirstTwoAlarmsOnly)
     // A retitle keeps the event's own times and its third alarm; the first
     // alarm follows the task's alert, the second is gone with its alert.
     t->setTitle(QStringLiteral("Night shift"));
-    t->setAlert(t->startDate().addSecs(-3600));
+    // An hour before the event's DTSTART (the task starts at its day's start).
+    t->setAlert(at(3, 20, 21));
     t->setSecondAlert(QDateTime());
     CalendarEvent::initEventCalendarFromTask(t, Future, t->startDate(), false);
     QList<Event> events = reread();

@@ -244,8 +244,8 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
         bool movedElsewhere = false;     // the other program moved the edited occurrence
         QDate kept = QDate(2026, 5, 6);  // the store keeps every occurrence before it as a task
         // Finer than a day: a drag moves the later ones by its own step. Kept
-        // as tasks without a rule: a save asks nothing and changes the
-        // later ones too (no delete is compared).
+        // as tasks without a rule: a save is asked about as a rule's is; only
+        // "Save All Future Tasks" is compared here.
         bool subDaily = false;
         bool ruleless = false;
     };
@@ -307,7 +307,7 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
                 record = taskAt(QDateTime(shape.edited, QTime(12, 0), Qt::UTC));
             ASSERT_NE(record, nullptr);
             const QDateTime shownStart = record->startDate();
-            const QString asked = shape.ruleless ? QString() : QStringLiteral("asked");
+            const QString asked = QStringLiteral("asked");
             auto meanwhile = [&] {
                 if (shape.other)
                     write(QStringLiteral("work/series0.ics"), *shape.other);

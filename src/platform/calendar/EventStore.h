@@ -104,6 +104,9 @@ public:
     // the file there (an occurrence alone cannot move).
     virtual bool save(Event &event, RepeatSpan span, bool commit, QString *error) = 0;
     virtual bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) = 0;
+    // Gives a stored occurrence's alarms their VALARM text as its file holds
+    // it, so that a new event made from it writes them the same.
+    virtual void takeWrittenAlarms(Event &occurrence) { (void)occurrence; }
     virtual bool commit(QString *error) = 0;
     // Drops the writes waiting for a commit (a change that could not be
     // planned whole writes nothing).

@@ -46,6 +46,15 @@ std::optional<IcalTime> startOf(icalcomponent *c, const IcalZones &zones)
 std::optional<IcalTime> timeOf(icalproperty *p, const IcalZones &zones)
 {
     QString error;
+    // An RDATE given as a period stands for the occurrence at its start.
+    if (p && icalproperty_isa(p) == ICAL_RDATE_PROPERTY) {
+        const icaldatetimeperiodtype d = icalproperty_get_rdate(p);
+        if (icaltime_is_null_time(d.time) && !icaltime_is_null_time(d.period.start)) {
+            icalparameter *tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+            return IcalTime::fromValue(d.period.start, tzid ? icalparameter_get_tzid(tzid) : nullptr, zones,
+                                       &error);
+        }
+    }
     return IcalTime::fromProperty(p, zones, &error);
 }
 
@@ -141,8 +150,20 @@ QList<AlarmOf> alarmsOf(icalcomponent *c, qint64 durationSeconds, const IcalZone
     return out;
 }
 
-icalcomponent *newAlarm(const EventAlarm &alarm, const QString &title)
+void retime(icalcomponent *valarm, const EventAlarm &alarm, qint64 durationSeconds);
+
+icalcomponent *newAlarm(const EventAlarm &alarm, const QString &title, qint64 durationSeconds)
 {
+    // Another event's alarm copied: as written there, at this one's time.
+    if (!alarm.written.isEmpty()) {
+        if (icalcomponent *copy = icalcomponent_new_from_string(alarm.written.constData())) {
+            if (icalcomponent_isa(copy) == ICAL_VALARM_COMPONENT) {
+                retime(copy, alarm, durationSeconds);
+                return copy;
+            }
+            icalcomponent_free(copy);
+        }
+    }
     icalcomponent *valarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
     icalcomponent_add_property(valarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
     const QString description = title.isEmpty() ? QStringLiteral("Reminder") : title;
@@ -162,6 +183,35 @@ icalcomponent *newAlarm(const EventAlarm &alarm, const QString &title)
     }
     icalcomponent_add_property(valarm, p);
     return valarm;
+}
+
+// The alarm rung at another time: only its TRIGGER's value is written
+// anew, in its own form (RELATED=END kept), in its place; what else the
+// alarm holds stays.
+void retime(icalcomponent *valarm, const EventAlarm &alarm, qint64 durationSeconds)
+{
+    icalproperty *p = first(valarm, ICAL_TRIGGER_PROPERTY);
+    if (!p) {
+        p = icalproperty_new(ICAL_TRIGGER_PROPERTY);
+        icalcomponent_add_property(valarm, p);
+    }
+    icalparameter *related = icalproperty_get_first_parameter(p, ICAL_RELATED_PARAMETER);
+    const bool fromEnd = related && icalparameter_get_related(related) == ICAL_RELATED_END;
+    icaltriggertype trigger;
+    trigger.time = icaltime_null_time();
+    trigger.duration = icaldurationtype_null_duration();
+    icalproperty_remove_parameter_by_kind(p, ICAL_VALUE_PARAMETER);
+    if (alarm.isAbsolute()) {
+        trigger.time = icaltime_from_timet_with_zone(time_t(alarm.absoluteDate.toSecsSinceEpoch()), 0,
+                                                     icaltimezone_get_utc_timezone());
+        icalproperty_remove_parameter_by_kind(p, ICAL_RELATED_PARAMETER);
+        icalproperty_set_trigger(p, trigger);
+        icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
+    } else {
+        trigger.duration =
+            icaldurationtype_from_int(int(*alarm.offsetSeconds - (fromEnd ? durationSeconds : 0)));
+        icalproperty_set_trigger(p, trigger);
+    }
 }
 
 icaltimetype utcNow()
@@ -547,10 +597,31 @@ QByteArray IcalEventEditor::takenOutText(const Event &occurrence) const
           ICAL_DURATION_PROPERTY, ICAL_DTSTAMP_PROPERTY, ICAL_CREATED_PROPERTY, ICAL_LASTMODIFIED_PROPERTY,
           ICAL_SEQUENCE_PROPERTY, ICAL_XLICERROR_PROPERTY})
         removeAll(c, kind);
+    // Its alarms are the event's own, carried as written and moved with it.
+    while (icalcomponent *alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT)) {
+        icalcomponent_remove_component(c, alarm);
+        icalcomponent_free(alarm);
+    }
     char *text = icalcomponent_as_ical_string_r(c);
     QByteArray out(text);
     icalmemory_free_buffer(text);
     icalcomponent_free(c);
+    return out;
+}
+
+QList<QByteArray> IcalEventEditor::alarmTexts(const Event &event) const
+{
+    icalcomponent *c = event.recurrenceId ? override(event.uid, event.recurrenceId->originalStart) : nullptr;
+    if (!c)
+        c = master(event.uid);
+    QList<QByteArray> out;
+    if (!c)
+        return out;
+    for (const AlarmOf &a : alarmsOf(c, 0, m_zones)) {
+        char *text = icalcomponent_as_ical_string_r(a.component);
+        out << QByteArray(text);
+        icalmemory_free_buffer(text);
+    }
     return out;
 }
 
@@ -712,7 +783,9 @@ void IcalEventEditor::carryOverride(icalcomponent *o, const Carry &carry, const 
 icalproperty *IcalEventEditor::carriedDate(icalproperty *p, const Carry &carry, const IcalTime &form)
 {
     const auto t = timeOf(p, m_zones);
-    if (!t)
+    // A period stays as listed (its end would be lost).
+    if (!t ||
+        (icalproperty_isa(p) == ICAL_RDATE_PROPERTY && icaltime_is_null_time(icalproperty_get_rdate(p).time)))
         return nullptr;
     const qint64 was = t->toInstant().toSecsSinceEpoch();
     const qint64 now = carry.moved.value(was, was + carry.shift);
@@ -847,14 +920,25 @@ bool IcalEventEditor::applyFields(icalcomponent *vevent, const Event &event, boo
     if ((fields & Alarms) && currentAlarms != event.alarms) {
         QList<AlarmOf> unused = alarms;
         QList<icalcomponent *> ordered;
-        for (const EventAlarm &wanted : event.alarms) {
+        for (qsizetype i = 0; i < event.alarms.size(); ++i) {
+            const EventAlarm &wanted = event.alarms.at(i);
             const auto match = std::find_if(unused.begin(), unused.end(),
                                             [&](const AlarmOf &a) { return a.alarm == wanted; });
+            const auto atPlace =
+                i < alarms.size()
+                    ? std::find_if(unused.begin(), unused.end(),
+                                   [&](const AlarmOf &a) { return a.component == alarms[i].component; })
+                    : unused.end();
             if (match != unused.end()) {
                 ordered << match->component;
                 unused.erase(match);
+            } else if (atPlace != unused.end()) {
+                // The alarm in its place, rung at another time.
+                retime(atPlace->component, wanted, event.start.secsTo(event.end));
+                ordered << atPlace->component;
+                unused.erase(atPlace);
             } else {
-                ordered << newAlarm(wanted, event.title);
+                ordered << newAlarm(wanted, event.title, event.start.secsTo(event.end));
             }
         }
         for (const AlarmOf &a : alarms)

@@ -50,6 +50,8 @@ public:
     // Whether the event names the series' first occurrence (or a single).
     bool isFirstOccurrence(const Event &event) const;
     bool holdsUid(const QString &uid) const { return master(uid) != nullptr; }
+    // The texts of the event's (or occurrence's) alarms, in order.
+    QList<QByteArray> alarmTexts(const Event &event) const;
 
     static QString productId() { return QStringLiteral("-//Quillmate//Quillmate//EN"); }
     static QString newUid();

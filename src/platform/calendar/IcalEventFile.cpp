@@ -501,6 +501,33 @@ qsizetype uidLineAt(const QByteArray &block, qsizetype *length)
     return -1;
 }
 
+// The VALARM blocks of a VEVENT's text (CR LF line ends), in order.
+QList<QByteArray> alarmBlocksOf(const QByteArray &block)
+{
+    QList<QByteArray> out;
+    int depth = 0;
+    qsizetype alarmStart = -1;
+    qsizetype pos = 0;
+    while (pos < block.size()) {
+        qsizetype next = block.indexOf("\r\n", pos);
+        next = next < 0 ? block.size() : next + 2;
+        const QByteArrayView line = QByteArrayView(block).sliced(pos, next - pos);
+        if (qstrnicmp(line.data(), "BEGIN:", 6) == 0) {
+            ++depth;
+            if (depth == 2 && line.sliced(6).trimmed().compare("VALARM", Qt::CaseInsensitive) == 0)
+                alarmStart = pos;
+        } else if (qstrnicmp(line.data(), "END:", 4) == 0) {
+            if (depth == 2 && alarmStart >= 0) {
+                out << block.mid(alarmStart, next - alarmStart);
+                alarmStart = -1;
+            }
+            --depth;
+        }
+        pos = next;
+    }
+    return out;
+}
+
 QByteArray uidLineOf(const QByteArray &block)
 {
     qsizetype length = 0;
@@ -513,6 +540,7 @@ void IcalEventFile::keepWrittenTextOf(const IcalEventFile &from)
 {
     m_writtenEvents = from.m_writtenEvents;
     m_writtenUidLines = from.m_writtenUidLines;
+    m_writtenAlarms = from.m_writtenAlarms;
     if (from.m_text.isEmpty())
         return;
     const QList<QByteArray> blocks = eventBlocksOf(from.m_text);
@@ -533,6 +561,13 @@ void IcalEventFile::keepWrittenTextOf(const IcalEventFile &from)
         if (!same)
             continue;
         m_writtenEvents.insert(libicals, written);
+        // Its alarms too, for an edit that leaves them as they are.
+        const QList<QByteArray> writtenAlarms = alarmBlocksOf(written);
+        const QList<QByteArray> libicalsAlarms = alarmBlocksOf(libicals);
+        if (writtenAlarms.size() == libicalsAlarms.size())
+            for (qsizetype i = 0; i < writtenAlarms.size(); ++i)
+                if (writtenAlarms[i] != libicalsAlarms[i])
+                    m_writtenAlarms.insert(libicalsAlarms[i], writtenAlarms[i]);
         const QByteArray uidLine = uidLineOf(written);
         const QByteArray libicalsUidLine = uidLineOf(libicals);
         if (!uidLine.isEmpty() && !libicalsUidLine.isEmpty() && uidLine != libicalsUidLine)
@@ -555,15 +590,23 @@ QByteArray IcalEventFile::withWrittenText(const QByteArray &bytes, icalcomponent
         if (const auto written = m_writtenEvents.constFind(libicals); written != m_writtenEvents.cend()) {
             replacement = *written;
         } else {
-            // An edited event keeps its UID as written.
+            // An edited event keeps its UID as written, and the alarms it
+            // left as they were.
             qsizetype length = 0;
             const qsizetype uidAt = uidLineAt(libicals, &length);
             const auto uidLine = uidAt < 0 ? m_writtenUidLines.cend()
                                            : m_writtenUidLines.constFind(libicals.mid(uidAt, length));
-            if (uidLine == m_writtenUidLines.cend())
-                continue;
             replacement = libicals;
-            replacement.replace(uidAt, length, *uidLine);
+            if (uidLine != m_writtenUidLines.cend())
+                replacement.replace(uidAt, length, *uidLine);
+            if (!m_writtenAlarms.isEmpty()) {
+                for (const QByteArray &alarm : alarmBlocksOf(replacement))
+                    if (const auto written = m_writtenAlarms.constFind(alarm);
+                        written != m_writtenAlarms.cend())
+                        replacement.replace(alarm, *written);
+            }
+            if (replacement == libicals)
+                continue;
         }
         out.append(QByteArrayView(bytes).sliced(copied, at - copied));
         out.append(replacement);
@@ -1496,9 +1539,17 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
         icalparameter *tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
         const char *zone = tzid ? icalparameter_get_tzid(tzid) : nullptr;
         QString error;
+        // A date-time of another zone than DTSTART's stands at DTSTART's
+        // wall clock of its instant: its RECURRENCE-ID is written so.
+        auto wallOf = [&](const IcalTime &value) {
+            return value.isDate() || dtstart.isDate() ||
+                           (value.valueType == dtstart.valueType && value.tzid == dtstart.tzid)
+                       ? value.wall
+                       : dtstart.wallOfInstant(value.toInstant());
+        };
         if (!icaltime_is_null_time(rdate.time)) {
             if (const auto value = IcalTime::fromValue(rdate.time, zone, m_zones, &error))
-                candidates << Candidate{value->wall, value->toInstant(), QDateTime()};
+                candidates << Candidate{wallOf(*value), value->toInstant(), QDateTime()};
             else
                 Log::line("calendar: RDATE of %@ ignored: %@", series.uid, error);
         } else if (!icaltime_is_null_time(rdate.period.start)) {
@@ -1514,7 +1565,7 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
             } else {
                 e = s->toInstant().addSecs(icaldurationtype_as_int(rdate.period.duration));
             }
-            candidates << Candidate{s->wall, s->toInstant(), e};
+            candidates << Candidate{wallOf(*s), s->toInstant(), e};
         }
     }
     QSet<qint64> excludedInstants;

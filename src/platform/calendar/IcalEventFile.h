@@ -194,4 +194,6 @@ private:
     // UID lines as written, by libical's.
     QHash<QByteArray, QByteArray> m_writtenEvents;
     QHash<QByteArray, QByteArray> m_writtenUidLines;
+    // An edited event's alarms as written before, by libical's text of them.
+    QHash<QByteArray, QByteArray> m_writtenAlarms;
 };

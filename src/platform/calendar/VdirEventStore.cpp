@@ -1826,6 +1826,28 @@ bool VdirEventStore::finish(bool commitNow, QString *error)
     return !commitNow || commit(error);
 }
 
+void VdirEventStore::takeWrittenAlarms(Event &occurrence)
+{
+    if (occurrence.isNew())
+        return;
+    const QString stored = occurrence.storedCalendarIdentifier.isEmpty()
+                               ? occurrence.calendarIdentifier
+                               : occurrence.storedCalendarIdentifier;
+    QString ignored;
+    VdirFileSystem::FileStat stat;
+    const auto current = contentsForEdit(stored, occurrence.fileName, &stat, &ignored);
+    if (!current)
+        return;
+    // A copy: the file's tree is shared with its readers.
+    icalcomponent *root = icalcomponent_new_clone(current->root());
+    const QList<QByteArray> texts = IcalEventEditor(root).alarmTexts(occurrence);
+    icalcomponent_free(root);
+    if (texts.size() != occurrence.alarms.size())
+        return;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        occurrence.alarms[i].written = texts[i];
+}
+
 bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString *error)
 {
     finishFilesSteps();

@@ -73,6 +73,7 @@ public:
     Event newEvent(const QString &calendarIdentifier) override;
     Event newEventTakenOut(const Event &occurrence) override;
     bool save(Event &event, RepeatSpan span, bool commit, QString *error) override;
+    void takeWrittenAlarms(Event &occurrence) override;
     bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) override;
     bool commit(QString *error) override;
     void discardPending() override { m_pending.clear(); }
