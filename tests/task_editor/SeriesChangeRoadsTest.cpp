@@ -289,11 +289,6 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
                           Road::DragFuture, Road::DeleteThis,  Road::DeleteFuture};
     for (const Shape &shape : shapes) {
         for (const Road road : roads) {
-            // A drag of an occurrence another program moved puts it where
-            // it is dropped; what its override held of its own is not
-            // compared here.
-            if (shape.movedElsewhere && (road == Road::DragThis || road == Road::DragFuture))
-                continue;
             if (shape.ruleless && road != Road::PanelFuture && road != Road::DragFuture)
                 continue;
             SCOPED_TRACE(std::string(shape.name) + ", " + nameOf(road));

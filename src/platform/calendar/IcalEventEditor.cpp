@@ -1266,6 +1266,10 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
         if (id && (id->toInstant() > k || (id->toInstant() == k && !event.isDetached)))
             laterOverrides << icalcomponent_new_clone(o);
     }
+    // The change names the override itself (its occurrence moved by a
+    // drag): what it holds of its own stays on that occurrence.
+    icalcomponent *own = event.isDetached && carry.base.ofOverride ? override(event.uid, k) : nullptr;
+    own = own ? icalcomponent_new_clone(own) : nullptr;
     removeAll(next, ICAL_RECURRENCEID_PROPERTY);
     removeAll(next, ICAL_UID_PROPERTY);
     removeAll(next, ICAL_SEQUENCE_PROPERTY);
@@ -1291,6 +1295,8 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     if (used < 0) {
         for (icalcomponent *o : laterOverrides)
             icalcomponent_free(o);
+        if (own)
+            icalcomponent_free(own);
         icalcomponent_free(root);
         *error = QStringLiteral("The series counts more occurrences than can be walked.");
         return nullptr;
@@ -1365,6 +1371,29 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
             icalcomponent_add_component(root, o);
         }
     }
+    if (own) {
+        const auto begins = startOf(next, editor.m_zones);
+        const Base series = editor.valuesOf(next, event.start, event.end, event.allDay);
+        const Base mine = editor.valuesOf(own, event.start, event.end, event.allDay);
+        if (begins && (mine.title != series.title || mine.notes != series.notes ||
+                       mine.location != series.location || mine.latitude != series.latitude ||
+                       mine.longitude != series.longitude || mine.alarms != series.alarms)) {
+            removeAll(own, ICAL_UID_PROPERTY);
+            removeAll(own, ICAL_RECURRENCEID_PROPERTY);
+            removeAll(own, ICAL_XLICERROR_PROPERTY);
+            icalcomponent_add_property(own, icalproperty_new_uid(uid.toUtf8().constData()));
+            icalcomponent_add_property(own,
+                                       editor.timeProperty(ICAL_RECURRENCEID_PROPERTY, begins->toInstant(),
+                                                           begins->valueType, begins->tzid));
+            icalcomponent_add_component(root, own);
+            bool changed = false;
+            editor.applyFields(own, event, &changed, carry.fields | Times);
+            editor.touch(own, true);
+            own = nullptr;
+        }
+    }
+    if (own)
+        icalcomponent_free(own);
     editor.touch(next, false);
     event.uid = uid;
     event.recurrenceId.reset();

@@ -930,10 +930,9 @@ bool IcalEventFile::load(QString *error)
         }
     }
     for (Series &series : m_series) {
-        if (!series.master)
-            continue;
-        for (Component &o : series.overrides)
-            o.recurrenceId = o.recurrenceId->namingInstanceOf(series.master->start);
+        if (series.master)
+            for (Component &o : series.overrides)
+                o.recurrenceId = o.recurrenceId->namingInstanceOf(series.master->start);
         // Two revisions of one override (servers that append updates write
         // both): one occurrence, the later revision.
         for (qsizetype i = 0; i < series.overrides.size(); ++i) {
@@ -948,6 +947,8 @@ bool IcalEventFile::load(QString *error)
                 series.overrides.removeAt(j);
             }
         }
+        if (!series.master)
+            continue;
         icalcomponent *c = series.master->component;
         if (icalproperty *rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
             series.repeats = true;

@@ -652,4 +652,20 @@ TEST(OtherWriters, DeletesOfExcludedAndThisAndFutureOccurrences)
     }
 }
 
+// Two revisions of one occurrence alone, without a master (from the Cyrus
+// IMAP server's test suite, cassandane/tiny-tests/JMAPCalendars/
+// calendarevent_get_duplicate_recurrence_ids): one occurrence, the first
+// where nothing tells them apart, as Cyrus takes it.
+TEST(OtherWriters, TwoRevisionsOfAnOccurrenceWithoutMasterAreOne)
+{
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    tree.write(Cal + QStringLiteral("/test.ics"), fixture("duplicate-recurrence-ids-cyrus.ics"));
+    VdirEventStore store(tree.root());
+    const QList<Event> read = store.events(QDateTime(QDate(2020, 12, 31), QTime(0, 0)),
+                                           QDateTime(QDate(2021, 1, 3), QTime(0, 0)), {Cal});
+    EXPECT_EQ(describeAll(read),
+              QStringList{QStringLiteral("instance1 2021-01-01T11:00:00Z 2021-01-01T12:00:00Z ")});
+}
+
 } // namespace other_writers_test
