@@ -377,7 +377,8 @@ TEST_F(StoreFixture, ALogPutBackUnderTheStoreIsToldAndLosesNothingAcknowledged)
     EXPECT_TRUE(told.front().message.contains(QStringLiteral("log"))) << qPrintable(told.front().message);
     QString aside;
     ASSERT_TRUE(DBWorker::writeNewStoreFile(&aside).ok());
-    EXPECT_EQ(fileBytes(aside + QStringLiteral("-wal")), earlier);
+    EXPECT_TRUE(aside.endsWith(QStringLiteral("-wal"))) << qPrintable(aside);
+    EXPECT_EQ(fileBytes(aside), earlier);
     EXPECT_FALSE(s->isDetached());
     s->create<EntityTask>()->setTitle(QStringLiteral("f"));
     ASSERT_TRUE(DBWorker::saveContext().ok());

@@ -1529,8 +1529,8 @@ StoreError ObjectStoreImpl::reopenOwnFile(QString *movedAside)
     // The same file: its descriptor and own lock stay as they are.
     if (StoreError opened = openConnection(m_path); opened.failed())
         return opened;
-    if (movedAside)
-        *movedAside = m_replacedAside;
+    if (movedAside) // the file that had taken the place of ours
+        *movedAside = m_replacedAside + m_replacedPart;
     m_detached = FileState::Ours;
     m_replacedPart.clear();
     m_replacedAside.clear();
