@@ -258,6 +258,8 @@ TEST_F(StoreFixture, AnotherProgramsReadOfTheStoreLeavesItsLogAndLaterSavesDurab
         {"an integrity check", "PRAGMA integrity_check", false},
         {"VACUUM INTO", "VACUUM INTO '%1'", true},
         {".backup", nullptr, true},
+        // Not a use the app serves, but nothing the app saved is harmed.
+        {"a write that changes nothing", "UPDATE EntityTask SET title = title", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
