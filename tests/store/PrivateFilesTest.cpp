@@ -67,6 +67,7 @@ TEST_F(StoreFixture, TheAppsFoldersAndFilesAreTheUsersAloneUnderUmask022)
         {store, 0600},
         {store + QStringLiteral("-wal"), 0600},
         {store + QStringLiteral("-shm"), 0600},
+        {store + QStringLiteral(".lock"), 0600},
         {IcloudManager::imageUrl() + QLatin1Char('/') + *photo, 0600},
         {settingsFolder + QStringLiteral("/Quillmate.conf"), 0600},
     };

@@ -258,6 +258,8 @@ TEST_F(StoreFixture, AnotherProgramsReadOfTheStoreLeavesItsLogAndLaterSavesDurab
         {"an integrity check", "PRAGMA integrity_check", false},
         {"VACUUM INTO", "VACUUM INTO '%1'", true},
         {".backup", nullptr, true},
+        // Not a use the app serves, but nothing the app saved is harmed.
+        {"a write that changes nothing", "UPDATE EntityTask SET title = title", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,7 +379,8 @@ TEST_F(StoreFixture, ALogPutBackUnderTheStoreIsToldAndLosesNothingAcknowledged)
     EXPECT_TRUE(told.front().message.contains(QStringLiteral("log"))) << qPrintable(told.front().message);
     QString aside;
     ASSERT_TRUE(DBWorker::writeNewStoreFile(&aside).ok());
-    EXPECT_EQ(fileBytes(aside + QStringLiteral("-wal")), earlier);
+    EXPECT_TRUE(aside.endsWith(QStringLiteral("-wal"))) << qPrintable(aside);
+    EXPECT_EQ(fileBytes(aside), earlier);
     EXPECT_FALSE(s->isDetached());
     s->create<EntityTask>()->setTitle(QStringLiteral("f"));
     ASSERT_TRUE(DBWorker::saveContext().ok());

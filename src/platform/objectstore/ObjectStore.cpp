@@ -850,6 +850,8 @@ StoreError ObjectStoreImpl::openAt(const QString &path)
         }
     }
     m_lock = std::move(lock);
+    // Like every file of the app's, the user's alone (it names the process and the machine).
+    QFile::setPermissions(path + QStringLiteral(".lock"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_setAsideText.clear();
     // The lock file can be removed by anyone: the file itself is held too,
     // and a second process that finds it held is refused as above.
@@ -1365,6 +1367,8 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
             return failed(QStringLiteral("the place is in use by another Quillmate process"));
         keepLocked(std::move(m_lock)); // its file is gone: nothing of it to remove
         m_lock = std::move(lock);
+        QFile::setPermissions(target + QStringLiteral(".lock"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     // The file as last saved, page by page, beside the path: read through
@@ -1529,8 +1533,8 @@ StoreError ObjectStoreImpl::reopenOwnFile(QString *movedAside)
     // The same file: its descriptor and own lock stay as they are.
     if (StoreError opened = openConnection(m_path); opened.failed())
         return opened;
-    if (movedAside)
-        *movedAside = m_replacedAside;
+    if (movedAside) // the file that had taken the place of ours
+        *movedAside = m_replacedAside + m_replacedPart;
     m_detached = FileState::Ours;
     m_replacedPart.clear();
     m_replacedAside.clear();
