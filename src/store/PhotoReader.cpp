@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QVariant>
 #include <algorithm>
 #include <utility>
 
@@ -212,9 +211,10 @@ void PhotoReader::show(QObject *owner, const QString &name, const QSize &size,
     }
     shown(QImage());
     const auto key = qMakePair(owner, place);
-    if (!owner->property("qm_photoReaderWatched").toBool()) {
-        owner->setProperty("qm_photoReaderWatched", true);
+    if (!m_owners.contains(owner)) {
+        m_owners.insert(owner);
         connect(owner, &QObject::destroyed, this, [this, owner] {
+            m_owners.remove(owner);
             for (auto it = m_places.begin(); it != m_places.end();) {
                 if (it.key().first == owner) {
                     cancel(it.value());

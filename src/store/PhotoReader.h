@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
@@ -126,6 +127,7 @@ private:
     QThreadPool m_pool;
     QThreadPool m_bringing;
     QHash<QPair<QObject *, int>, Ticket> m_places;
+    QSet<QObject *> m_owners; // those whose end cancels their places
     Ticket m_next = 0;
     quint64 m_nextJob = 0;
 };
