@@ -374,18 +374,22 @@ void worstRoadOpens(DetailPanelStack &stack, ShellController &asking)
                     !panel->imageViewAvatar()->image().isNull();
          }},
     };
-    // One open until `done`, its figures: until done, and the longest
-    // window event from the click.
+    // One open until every photo shows, its figures: until then, and the
+    // longest window event after the panel first showed (what the photos
+    // cost the window; the panel's own making is benched above).
     const auto open = [&](const Road &road, bool hostile, double *longest) {
         RecordPanel *panel = nullptr;
+        PaintSeen panelSeen;
         app->longestSinceNs = 0;
-        app->longestFromNs = bench::steadyNs();
+        app->longestFromNs = 0;
         const bench::Complete c = bench::untilComplete(
             road.name,
             [&] {
                 stack.removeAllDetail();
                 panel = road.make();
                 stack.showDetail(panel, &asking);
+                panelSeen.watch(
+                    panel, [] { return true; }, [&] { app->longestFromNs = panelSeen.endNs; });
             },
             [&](QObject *o) { return o == panel; },
             [&] { return panel && reader.idle() && (hostile || road.shows(panel)); }, 50);
@@ -402,7 +406,7 @@ void worstRoadOpens(DetailPanelStack &stack, ShellController &asking)
             shown.push_back(open(road, false, &held));
             longest.push_back(held);
         }
-        bench::seenLine((std::string(road.name) + ": longest window event").c_str(), longest, 16,
+        bench::seenLine((std::string(road.name) + ": longest event after the panel").c_str(), longest, 16,
                         "(12 MP camera photos, none read or kept)");
         bench::seenLine((std::string(road.name) + ": until the photos show").c_str(), shown, 1000);
     }
@@ -428,7 +432,7 @@ void worstRoadOpens(DetailPanelStack &stack, ShellController &asking)
             longest.push_back(held);
         }
     }
-    bench::seenLine("worst roads, hostile files: longest window event", longest, 16);
+    bench::seenLine("worst roads, hostile files: longest event after the panel", longest, 16);
     std::printf("  %-48s %9.1f MB  (goal < 200 MB)\n", "worst roads, hostile files: added to the peak",
                 bench::peakMb() - peak0);
     std::fflush(stdout);
