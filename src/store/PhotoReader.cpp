@@ -205,8 +205,16 @@ void PhotoReader::show(QObject *owner, const QString &name, const QSize &size,
         shown(QImage());
         return;
     }
-    if (const auto picture = now(name, size)) {
-        shown(*picture);
+    // Only what is kept in memory comes at once: a list's rows and a
+    // panel's previews ask for many pictures in one event, and even a kept
+    // thumbnail's file is read and checked on the worker.
+    const auto stamp = stampOf(name);
+    if (!stamp) {
+        shown(QImage());
+        return;
+    }
+    if (const Kept *kept = m_kept.object(keyOf(name, size)); kept && kept->stamp == *stamp) {
+        shown(kept->picture);
         return;
     }
     shown(QImage());

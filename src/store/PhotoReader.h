@@ -61,9 +61,10 @@ public:
     void cancel(Ticket ticket);
 
     // What a widget asks: `shown` gets the picture of the photo `name`
-    // scaled and cut to cover `size` at once when it is kept, else a null
-    // picture at once (the stand-in shows) and the picture once read (null
-    // again for none, or one refused). Nothing comes once `owner` is gone or
+    // scaled and cut to cover `size` at once when it is kept in memory, else
+    // a null picture at once (the stand-in shows) and the picture once read
+    // on a worker (null again for none, or one refused): no file is read on
+    // the asking thread. Nothing comes once `owner` is gone or
     // has asked again for the same `place` (a list's row, a preview).
     void show(QObject *owner, const QString &name, const QSize &size,
               std::function<void(const QImage &)> shown, int place = 0);
