@@ -12,7 +12,9 @@
 // photo's thumbnail kept in the cache folder, the panel itself and its
 // photo; the same contact with a camera's Exif thumbnail; and a photo an
 // editor has just saved: from Done until it shows, and its first open in a
-// fresh process
+// fresh process. The worst roads besides: the task panel with its
+// delegate's and company's camera photos, the contact panel with its
+// company's, and both with every hostile file (their peak memory)
 // (QM_BENCH_GRAB=file.png keeps a picture of the last panel).
 //   bench_cards [tasks...]
 //   bench_cards --open-contact <last name>   (the fresh process's part)
@@ -27,22 +29,25 @@
 #include "cards/CardPanel.h"
 #include "cards/CardPhoto.h"
 #include "cards/CardPictures.h"
-#include "cards/EmbeddedThumbnail.h"
 #include "cards/ImageViewSelected.h"
 #include "cards/LinkedRecordRow.h"
-#include "cards/PhotoReader.h"
 #include "contacts/DetailContactViewController.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "store/DBWorker.h"
+#include "store/EmbeddedThumbnail.h"
 #include "store/EntityAddress.h"
+#include "store/EntityCompany.h"
 #include "store/EntityEmail.h"
 #include "store/EntityPhone.h"
+#include "store/EntityTask.h"
 #include "store/FileManager.h"
 #include "store/IcloudManager.h"
+#include "store/PhotoReader.h"
 #include "store/PhotoThumbnails.h"
 #include "store/StoreStacks.h"
+#include "task_editor/TaskDetailViewController.h"
 #include "tasks/TaskFilterItems.h"
 #include "uikit/style/QMFont.h"
 
@@ -305,6 +310,132 @@ void cameraPhotoOpens(QWidget &area, DetailPanelStack &stack, ShellController &a
         bench::seenLine("no thumbnail: opened again, until it shows", again, 50);
         bench::seenLine("no thumbnail: first open, its thumbnail kept", keptOpens, 50);
     }
+}
+
+// The worst roads a photo takes: the task panel with its delegate's and
+// company's photos, and the contact panel with its company's photo (and
+// its own), 12-megapixel camera files with nothing read or kept before.
+// Each open until every photo shows, with the longest window event from
+// the click on (the next frame that answers input comes after it); then
+// the same roads with each hostile file as both photos, with what they add
+// to the peak memory.
+void worstRoadOpens(DetailPanelStack &stack, ShellController &asking)
+{
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    auto *firm = store->create<EntityCompany>();
+    firm->setTitle(QStringLiteral("Camera Firm"));
+    auto *person = store->create<EntityContacts>();
+    person->setFirstName(QStringLiteral("Camera"));
+    person->setLastName(QStringLiteral("Delegate"));
+    person->setCompany(firm);
+    auto *task = store->create<EntityTask>();
+    task->setTitle(QStringLiteral("Call the camera firm"));
+    task->setDelegateToUser(person);
+    task->setCompany(firm);
+    const auto setPhotos = [&](const QString &personPhoto, const QString &firmPhoto) {
+        person->setPhotoName(personPhoto);
+        firm->setPhotoName(firmPhoto);
+        if (DBWorker::saveContext().failed())
+            qFatal("cannot save the camera photos");
+    };
+    setPhotos(cameraPhoto(QStringLiteral("road-person.jpg"), QColor(200, 160, 80), false),
+              cameraPhoto(QStringLiteral("road-firm.jpg"), QColor(80, 160, 200), false));
+    PhotoReader &reader = PhotoReader::shared();
+    const auto afresh = [&] {
+        reader.waitForReads();
+        PhotoThumbnails::waitForMaking();
+        for (const QString &name : {person->photoName(), firm->photoName()})
+            PhotoThumbnails::drop(IcloudManager::photoPath(name));
+        reader.clear();
+        bench::quietFor(50);
+    };
+    bench::ScreenApp *app = bench::ScreenApp::instance();
+    struct Road {
+        const char *name;
+        std::function<RecordPanel *()> make;
+        // Whether every photo of the panel shows (or, refused, its stand-in).
+        std::function<bool(RecordPanel *)> shows;
+    };
+    const auto labelShows = [](RecordPanel *p, const char *name) {
+        auto *label = p->findChild<QLabel *>(QString::fromLatin1(name));
+        return label && !label->pixmap().isNull();
+    };
+    const Road roads[] = {
+        {"task panel, delegate and company photos",
+         [&]() -> RecordPanel * { return new TaskDetailViewController(task); },
+         [&](RecordPanel *p) {
+             return labelShows(p, "imageViewContactPreview") && labelShows(p, "imageViewCompanyPreview");
+         }},
+        {"contact panel with its company's photo",
+         [&]() -> RecordPanel * { return new DetailContactViewController(person, PanelPlacement::Pushed); },
+         [&](RecordPanel *p) {
+             auto *panel = static_cast<DetailContactViewController *>(p);
+             return !panel->companyPhotoIsNoPhoto() && panel->imageViewAvatar()->imageName().isEmpty() &&
+                    !panel->imageViewAvatar()->image().isNull();
+         }},
+    };
+    // One open until every photo shows, its figures: until then, and the
+    // longest window event after the panel first showed (what the photos
+    // cost the window; the panel's own making is benched above).
+    const auto open = [&](const Road &road, bool hostile, double *longest) {
+        RecordPanel *panel = nullptr;
+        PaintSeen panelSeen;
+        app->longestSinceNs = 0;
+        app->longestFromNs = 0;
+        const bench::Complete c = bench::untilComplete(
+            road.name,
+            [&] {
+                stack.removeAllDetail();
+                panel = road.make();
+                stack.showDetail(panel, &asking);
+                panelSeen.watch(
+                    panel, [] { return true; }, [&] { app->longestFromNs = panelSeen.endNs; });
+            },
+            [&](QObject *o) { return o == panel; },
+            [&] { return panel && reader.idle() && (hostile || road.shows(panel)); }, 50);
+        *longest = double(app->longestSinceNs) / 1e6;
+        app->longestFromNs = 0;
+        stack.removeAllDetail();
+        return c.ms;
+    };
+    for (const Road &road : roads) {
+        std::vector<double> shown, longest;
+        for (int run = 0; run < 5; ++run) {
+            afresh();
+            double held = 0;
+            shown.push_back(open(road, false, &held));
+            longest.push_back(held);
+        }
+        bench::seenLine((std::string(road.name) + ": longest event after the panel").c_str(), longest, 16,
+                        "(12 MP camera photos, none read or kept)");
+        bench::seenLine((std::string(road.name) + ": until the photos show").c_str(), shown, 1000);
+    }
+    // Every hostile file as both photos: the peak memory they add.
+    int n = 0;
+    std::vector<double> longest;
+    afresh();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    const bool peakReset = bench::resetPeak();
+    const double peak0 = peakReset ? bench::residentMb() : bench::peakMb();
+    for (const HostilePictures::Case &c : HostilePictures::cases()) {
+        const auto name =
+            IcloudManager::saveImageWithData(c.bytes, QStringLiteral("road-hostile-%1.jpg").arg(++n));
+        if (!name)
+            qFatal("cannot write a hostile photo");
+        setPhotos(*name, *name);
+        for (const Road &road : roads) {
+            afresh();
+            double held = 0;
+            open(road, true, &held);
+            longest.push_back(held);
+        }
+    }
+    bench::seenLine("worst roads, hostile files: longest event after the panel", longest, 16);
+    std::printf("  %-48s %9.1f MB  (goal < 200 MB)\n", "worst roads, hostile files: added to the peak",
+                bench::peakMb() - peak0);
+    std::fflush(stdout);
 }
 
 EntityContacts *contactNamed(const QString &lastName)
@@ -666,6 +797,7 @@ int main(int argc, char **argv)
         stack.removeAllDetail();
         cameraPhotoOpens(area, stack, asking, true);
         cameraPhotoOpens(area, stack, asking, false);
+        worstRoadOpens(stack, asking);
         const QStringList savedNames = savedPhotoOpens(stack, asking);
         const EntityContacts *bare = contactNamed(QStringLiteral("One-bare"));
         const QString bareFile = bare ? IcloudManager::photoPath(bare->photoName()) : QString();

@@ -1,7 +1,6 @@
 #include "cards/CardPanel.h"
 
 #include "cards/ImageViewSelected.h"
-#include "cards/PhotoReader.h"
 #include "model/Functional.h"
 #include "model/QMCardValues.h"
 #include "platform/Alert.h"
@@ -17,6 +16,7 @@
 #include "store/EntityPhoneType.h"
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
+#include "store/PhotoReader.h"
 #include "uikit/fields/FieldHelpers.h"
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/QMColor.h"

@@ -80,51 +80,57 @@ Brought readFile(const QString &path, const std::atomic_bool *stop)
 {
     Brought out;
     const QString name = QFileInfo(path).fileName();
-    QImageReader reader(path);
-    // A decoder that cannot scale while it reads (PNG, TIFF) decodes the
-    // whole picture first: a camera's size fits this limit, a larger PNG is
-    // read row by row. The limit is checked below, not set on the readers:
-    // theirs is one for the whole process, shared with other threads' reads.
-    // A camera's picture stands as it was taken.
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!QFileInfo(path).isFile() || !reader.canRead() || !size.isValid()) {
+    const auto notAPicture = [&] {
         out.refusal = QMLocalized("This file is not a picture.");
         out.detail = QStringLiteral("“%1”").arg(name);
         return out;
-    }
-    const bool scalesWhileReading = reader.format() == "jpeg";
-    if (!scalesWhileReading && qint64(size.width()) * size.height() * 4 > qint64(kDecodeLimitMB) << 20)
-        return reader.format() == "png" ? readLargePng(path, name, size, stop) : tooLarge(name, size);
-    // Decoded at the size kept: the decoder scales while it reads, so the
-    // whole picture is never held. What its header declares is looked at
-    // first (PictureReader): a JPEG of thousands of scans or one cut short
-    // is refused before any decoding.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.refusal = QMLocalized("This picture could not be read.");
-        out.detail = QStringLiteral("“%1”: %2").arg(name, file.errorString());
-        return out;
-    }
-    const QSize kept = fittedSize(size);
+    };
+    // The kind of file first, opened without blocking: a named pipe or a
+    // device would hold the reader in open() or read() for good.
+    QFile file;
     PictureReader::Verdict why = PictureReader::Verdict::NoPicture;
-    out.picture =
-        PictureReader::readAt(file.readAll(), kept != size ? kept : QSize(), &why, kDecodeLimitMB, true);
-    if (!out.picture.isNull())
+    if (!PictureReader::open(file, path, &why)) {
+        if (why != PictureReader::Verdict::TooLargeFile)
+            return notAPicture();
+        out.refusal = QMLocalized("This picture could not be read.");
+        out.detail = QMLocalized("“%1” is too large to read.").arg(name);
         return out;
-    switch (why) {
+    }
+    // What its header declares, and what decoding it would hold, before
+    // any decoding (PictureReader): a JPEG of thousands of scans, one whose
+    // coefficients would be held whole, one cut short is refused.
+    const PictureReader::Header header = PictureReader::inspect(&file);
+    const QSize size = header.size;
+    switch (header.verdict) {
+    case PictureReader::Verdict::Fit:
+        break;
     case PictureReader::Verdict::TooManyPixels:
+    case PictureReader::Verdict::TooCostly:
+        // A decoder that cannot scale while it reads (PNG, TIFF) decodes
+        // the whole picture first: a larger PNG is read row by row.
+        if (header.format == "png")
+            return readLargePng(path, name, size, stop);
+        return tooLarge(name, size);
     case PictureReader::Verdict::TooManyScans:
         return tooLarge(name, size);
     case PictureReader::Verdict::CutShort:
         out.refusal = QMLocalized("This picture could not be read.");
         out.detail = QMLocalized("“%1” is cut short.").arg(name);
-        break;
+        return out;
     default:
-        out.refusal = QMLocalized("This picture could not be read.");
-        out.detail = QStringLiteral("“%1”").arg(name);
-        break;
+        return notAPicture();
     }
+    // Decoded from the file at the size kept (a JPEG decoder scales while
+    // it reads); a camera's picture stands as it was taken.
+    const QSize kept = fittedSize(size);
+    out.picture =
+        PictureReader::readAt(&file, header, kept != size ? kept : QSize(), &why, kDecodeLimitMB, true);
+    if (!out.picture.isNull())
+        return out;
+    if (why == PictureReader::Verdict::TooManyPixels)
+        return tooLarge(name, size);
+    out.refusal = QMLocalized("This picture could not be read.");
+    out.detail = QStringLiteral("“%1”").arg(name);
     return out;
 }
 
@@ -217,8 +223,13 @@ QImage fitted(const QImage &picture)
 
 bool looksLikePicture(const QString &path)
 {
-    QImageReader reader(path);
-    return QFileInfo(path).isFile() && reader.canRead();
+    // Asked while a drop hovers, on the window's thread: a pipe or a device
+    // is never opened.
+    QFile file;
+    if (!PictureReader::open(file, path))
+        return false;
+    QImageReader reader(&file);
+    return reader.canRead();
 }
 
 void tellRefused(const Brought &brought, QWidget *parent)

@@ -2,7 +2,7 @@
 
 #include "platform/Localization.h"
 #include "store/EntityContacts.h"
-#include "store/IcloudManager.h"
+#include "store/PhotoReader.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
@@ -19,12 +19,14 @@ ContactItemView::ContactItemView(EntityContacts *contact, QWidget *parent)
 {
     m_contactImage = new RoundImageView(this);
     m_contactImage->setCornerRadius(kPhotoSide / 2.0);
-    const QString photoName = contact ? contact->photoName() : QString();
-    const QImage photo = photoName.isEmpty()
-                             ? QImage()
-                             : IcloudManager::readPhoto(photoName, QSize(2 * kPhotoSide, 2 * kPhotoSide));
-    m_contactImage->setImage(photo.isNull() ? ImageRegistry::pixmap(QStringLiteral("nophoto"))
-                                            : QPixmap::fromImage(photo));
+    // Through the photo service: the no-photo picture at once, the photo
+    // once read off the window's thread.
+    PhotoReader::shared().show(
+        m_contactImage, contact ? contact->photoName() : QString(), QSize(2 * kPhotoSide, 2 * kPhotoSide),
+        [view = m_contactImage](const QImage &photo) {
+            view->setImage(photo.isNull() ? ImageRegistry::pixmap(QStringLiteral("nophoto"))
+                                          : QPixmap::fromImage(photo));
+        });
 
     m_contactTitle = new Label(titleOf(contact), this);
     m_contactTitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -1,6 +1,7 @@
 #include "cards/ImageViewSelected.h"
 
 #include "cards/CardPictures.h"
+#include "store/PhotoReader.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/views/ViewTine.h"
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPromise>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -171,7 +171,9 @@ void ImageViewSelected::bring(const CardPictures::Source &source,
     auto promise = std::make_shared<QPromise<CardPictures::Brought>>();
     busy->watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, source, stop = busy->stop] {
+    // On the photo service's own worker: Qt's global pool is the one the
+    // window's painting waits on.
+    PhotoReader::shared().bring([promise, source, stop = busy->stop] {
         promise->addResult(CardPictures::bring(source, stop.get()));
         promise->finish();
     });

@@ -7,7 +7,7 @@
 #include "store/DBWorker.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
-#include "store/IcloudManager.h"
+#include "store/PhotoReader.h"
 #include "uikit/controls/PopUpContact.h"
 #include "uikit/controls/PopUpProject.h"
 #include "uikit/fields/FieldHelpers.h"
@@ -133,21 +133,26 @@ QString LinkedRecordRow::titleOf(Record *record) const
     return static_cast<EntityProject *>(record)->title();
 }
 
-QPixmap LinkedRecordRow::imageOf(Record *record) const
+void LinkedRecordRow::showImageOf(Record *record, RoundImageView *view) const
 {
     switch (m_config.lineImage) {
     case Config::LineImage::ProjectIcon:
-        return ImageRegistry::pixmap(QStringLiteral("icon-project"));
-    case Config::LineImage::ContactPhoto: {
-        const QString name = static_cast<EntityContacts *>(record)->photoName();
-        const QImage photo = name.isEmpty() ? QImage() : IcloudManager::readPhoto(name, QSize(60, 60));
-        return photo.isNull() ? ImageRegistry::pixmap(QStringLiteral("nophoto-contact_info"))
-                              : QPixmap::fromImage(photo);
-    }
+        view->setImage(ImageRegistry::pixmap(QStringLiteral("icon-project")));
+        return;
+    case Config::LineImage::ContactPhoto:
+        // Through the photo service: the no-photo picture at once, the
+        // photo once read off the window's thread.
+        PhotoReader::shared().show(
+            view, static_cast<EntityContacts *>(record)->photoName(), QSize(60, 60),
+            [view](const QImage &photo) {
+                view->setImage(photo.isNull() ? ImageRegistry::pixmap(QStringLiteral("nophoto-contact_info"))
+                                              : QPixmap::fromImage(photo));
+            });
+        return;
     case Config::LineImage::None:
         break;
     }
-    return QPixmap();
+    view->hide();
 }
 
 void LinkedRecordRow::rebuild()
@@ -176,10 +181,7 @@ std::unique_ptr<ItemListProject> LinkedRecordRow::makeLine(size_t i)
                      [this, record] { removeRecord(record); });
     QObject::connect(line->buttonGoToItemDetail(), &QAbstractButton::clicked, this,
                      [this, record] { openRecord(record); });
-    const QPixmap image = imageOf(record);
-    line->imageViewAvatar()->setVisible(!image.isNull());
-    if (!image.isNull())
-        line->imageViewAvatar()->setImage(image);
+    showImageOf(record, line->imageViewAvatar());
     line->buttonDelete()->hide();
     // The arrow only in a panel's preview.
     line->buttonGoToItemDetail()->setVisible(!editing());

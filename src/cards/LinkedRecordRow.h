@@ -100,7 +100,8 @@ signals:
 
 private:
     QString titleOf(Record *record) const;
-    QPixmap imageOf(Record *record) const;
+    // The line's picture, shown in `view` (hidden for none).
+    void showImageOf(Record *record, RoundImageView *view) const;
     // The line of record i, its views in the row with the mode's buttons.
     std::unique_ptr<ItemListProject> makeLine(size_t i);
     void placeLine(size_t i);

@@ -2,6 +2,8 @@
 
 #include "cards/ImageViewSelected.h"
 #include "model/Functional.h"
+#include "platform/Alert.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/objectstore/ObjectStore.h"
@@ -238,8 +240,9 @@ void NewCardWindow::clickButtonSave()
     trimNames();
 
     // The photo file first: the record takes the name it is stored under
-    // (another file's bytes are never overwritten). A refused write saves
-    // the record without a photo.
+    // (another file's bytes are never overwritten). A refused write (a full
+    // disk) is told, and nothing is saved: the window stays open with the
+    // photo, as after a failed save of the record.
     const int photoAttr = m_spec.photoAttr;
     QString writtenNow;
     if (m_photo.hasPending()) {
@@ -247,11 +250,14 @@ void NewCardWindow::clickButtonSave()
         const bool existed =
             !wanted.isEmpty() && QFileInfo::exists(QDir(IcloudManager::imageUrl()).filePath(wanted));
         const CardPhoto::Written written = m_photo.writePending(wanted);
-        m_copy->setValue(photoAttr,
-                         written.ok && !written.name.isEmpty() ? QVariant(written.name) : QVariant());
-        if (!written.ok)
+        if (!written.ok) {
             Log::line(QStringLiteral("Can't write the photo %@: %@"), wanted, written.error);
-        else if (!existed || written.name != wanted)
+            Alert::run(QMLocalized("The photo could not be saved."), written.error, {QMLocalized("OK")},
+                       this);
+            return;
+        }
+        m_copy->setValue(photoAttr, !written.name.isEmpty() ? QVariant(written.name) : QVariant());
+        if (!existed || written.name != wanted)
             writtenNow = written.name;
     }
 

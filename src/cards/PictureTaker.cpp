@@ -3,13 +3,13 @@
 #include "cards/CardPictures.h"
 #include "cards/ImageViewSelected.h"
 #include "platform/Localization.h"
+#include "store/PhotoReader.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
-#include <QThreadPool>
 
 namespace
 {
@@ -39,7 +39,7 @@ void bringTo(QWidget *well, const CardPictures::Source &source,
     // on a worker too, never on the window's thread.
     if (!well)
         return;
-    QThreadPool::globalInstance()->start([answer, source] {
+    PhotoReader::shared().bring([answer, source] {
         const CardPictures::Brought brought = CardPictures::bring(source);
         QMetaObject::invokeMethod(
             qApp, [answer, brought] { answer(brought); }, Qt::QueuedConnection);

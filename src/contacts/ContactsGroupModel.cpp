@@ -2,12 +2,15 @@
 
 #include "calendar_sync/windows/ImportContactsModel.h"
 #include "store/EntityContacts.h"
-#include "store/IcloudManager.h"
+#include "store/PhotoReader.h"
 #include "uikit/views/LetterSections.h"
+
+#include <memory>
 
 ContactsGroupModel::ContactsGroupModel(QObject *parent) : QAbstractListModel(parent) {}
 
-std::vector<ContactsGroupModel::Row> ContactsGroupModel::groupContacts(const std::vector<EntityContacts *> &contacts)
+std::vector<ContactsGroupModel::Row>
+ContactsGroupModel::groupContacts(const std::vector<EntityContacts *> &contacts)
 {
     ContactsGroupModel model;
     model.setContacts(contacts, {});
@@ -35,11 +38,40 @@ void ContactsGroupModel::setContacts(const std::vector<EntityContacts *> &contac
     }
     m_ticked = ticked;
     m_photos.clear();
+    ++m_listing;
     std::vector<int> all(m_sorted.size());
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = int(i);
     m_rows = sectioned(all);
     endResetModel();
+}
+
+void ContactsGroupModel::askPhoto(const EntityContacts *contact) const
+{
+    auto *self = const_cast<ContactsGroupModel *>(this);
+    // A kept picture comes at once, within data(): the row shows it as it paints.
+    auto asking = std::make_shared<bool>(true);
+    PhotoReader::shared().show(
+        self, contact->photoName(), QSize(72, 72),
+        [self, contact, listing = m_listing, asking](const QImage &photo) {
+            if (self->m_listing != listing || photo.isNull())
+                return;
+            const auto it = self->m_photos.find(contact);
+            if (it == self->m_photos.end())
+                return;
+            *it = photo;
+            if (*asking)
+                return;
+            for (size_t row = 0; row < self->m_rows.size(); ++row)
+                if (const auto *const *c = std::get_if<EntityContacts *>(&self->m_rows[row]);
+                    c && *c == contact) {
+                    const QModelIndex at = self->index(int(row));
+                    emit self->dataChanged(at, at, {ImportContactsModel::PhotoRole});
+                    break;
+                }
+        },
+        ++m_photosAsked);
+    *asking = false;
 }
 
 std::vector<ContactsGroupModel::Row> ContactsGroupModel::sectioned(const std::vector<int> &positions) const
@@ -117,13 +149,14 @@ QVariant ContactsGroupModel::data(const QModelIndex &index, int role) const
     case ImportContactsModel::MarkedRole:
         return m_ticked.contains(c);
     case ImportContactsModel::PhotoRole: {
-        // Read once, when the row first paints; a missing or bad file
-        // leaves the no-photo image.
+        // Asked once, when the row first paints: the no-photo image until
+        // the photo service has read it, and for a missing or bad file.
         auto it = m_photos.find(c);
-        if (it == m_photos.end())
-            it = m_photos.insert(c, c->photoName().isEmpty()
-                                        ? QImage()
-                                        : IcloudManager::readPhoto(c->photoName(), QSize(72, 72)));
+        if (it == m_photos.end()) {
+            it = m_photos.insert(c, QImage());
+            askPhoto(c);
+            it = m_photos.find(c);
+        }
         return *it;
     }
     default:

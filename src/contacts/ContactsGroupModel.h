@@ -42,6 +42,9 @@ public:
 
 private:
     std::vector<Row> sectioned(const std::vector<int> &positions) const;
+    // Asks the photo service for the contact's row picture; the row is
+    // painted again once it comes.
+    void askPhoto(const EntityContacts *contact) const;
 
     // Every contact in list order with its sort name and lower-cased name.
     std::vector<EntityContacts *> m_sorted;
@@ -49,5 +52,8 @@ private:
     std::vector<QString> m_searchNames;
     std::vector<Row> m_rows;
     QSet<EntityContacts *> m_ticked;
+    // The row pictures asked for (null until read, or for none).
     mutable QHash<const EntityContacts *, QImage> m_photos;
+    mutable int m_photosAsked = 0;
+    int m_listing = 0; // counts setContacts: a picture asked before is dropped
 };

@@ -10,7 +10,7 @@
 #include "store/EntityCompany.h"
 #include "store/EntityContactCategory.h"
 #include "store/EntityContacts.h"
-#include "store/IcloudManager.h"
+#include "store/PhotoReader.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/QMPopUpButton.h"
@@ -370,12 +370,15 @@ void DetailContactViewController::setDataPopupButtonCompany()
         m_popUpCompany->setContent(content);
     }
     m_labelCompanyPreview->setText(has ? shown->title() : QMLocalized("None"));
-    const QImage photo = has && !shown->photoName().isEmpty()
-                             ? IcloudManager::readPhoto(shown->photoName(), QSize(44, 44))
-                             : QImage();
-    m_companyNoPhoto = photo.isNull();
-    m_imageCompanyPreview->setImage(m_companyNoPhoto ? DataConteiner::shared().iconNophotoCompanyInfo()
-                                                     : QPixmap::fromImage(photo));
+    // Through the photo service: the no-photo picture at once, the photo
+    // once read off the window's thread.
+    PhotoReader::shared().show(m_imageCompanyPreview, has ? shown->photoName() : QString(), QSize(44, 44),
+                               [this](const QImage &photo) {
+                                   m_companyNoPhoto = photo.isNull();
+                                   m_imageCompanyPreview->setImage(
+                                       m_companyNoPhoto ? DataConteiner::shared().iconNophotoCompanyInfo()
+                                                        : QPixmap::fromImage(photo));
+                               });
     setRowHeight(row(QStringLiteral("rowCompany")), has || editing() ? 40 : 0);
 }
 

@@ -2,19 +2,18 @@
 
 #include "shell/DataConteiner.h"
 #include "store/EntityContacts.h"
-#include "store/IcloudManager.h"
+#include "store/PhotoReader.h"
+#include "uikit/rows/RoundImageView.h"
 
-#include <QDir>
+#include <QPixmap>
 
-QPixmap ContactAvatar::photo(const EntityContacts *contact)
+void ContactAvatar::show(RoundImageView *view, const EntityContacts *contact, const QSize &side)
 {
-    if (contact) {
-        const QString name = contact->photoName();
-        if (!name.isEmpty() && IcloudManager::isPlainFileName(name)) {
-            QPixmap image;
-            if (image.load(QDir(IcloudManager::imageUrl()).filePath(name)))
-                return image;
-        }
-    }
-    return DataConteiner::shared().iconNophoto();
+    if (!view)
+        return;
+    const QString name = contact ? contact->photoName() : QString();
+    PhotoReader::shared().show(view, name, side, [view](const QImage &picture) {
+        view->setImage(picture.isNull() ? DataConteiner::shared().iconNophoto()
+                                        : QPixmap::fromImage(picture));
+    });
 }

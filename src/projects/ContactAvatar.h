@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QPixmap>
+#include <QSize>
 
 class EntityContacts;
+class RoundImageView;
 
-// The picture of a linked contact: its photo file from the current store's
-// images folder when the name is set and the file reads as an image,
-// otherwise the no-photo image.
+// The picture of a linked contact: the no-photo image at once, its photo
+// once the photo service has read it (never on the window's thread); the
+// no-photo image stays for a contact without one or a file that gives none.
 namespace ContactAvatar
 {
-QPixmap photo(const EntityContacts *contact);
+void show(RoundImageView *view, const EntityContacts *contact, const QSize &side);
 }

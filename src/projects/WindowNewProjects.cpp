@@ -438,7 +438,8 @@ void WindowNewProjects::rowContactsAddViews()
         EntityContacts *contact = m_arrayContacts[i];
         auto line = std::make_unique<ItemListProject>(0);
         line->labelTitle()->setText(contact->fullName());
-        line->imageViewAvatar()->setImage(ContactAvatar::photo(contact));
+        // Two device pixels a point: the chip is 30 points across.
+        ContactAvatar::show(line->imageViewAvatar(), contact, QSize(60, 60));
         line->buttonGoToItemDetail()->hide();
         line->buttonDelete()->hide();
         const int index = int(i);

@@ -112,9 +112,19 @@ std::optional<QString> IcloudManager::saveImageWithData(const QByteArray &data, 
         chosen = QStringLiteral("%1 %2%3").arg(base).arg(n).arg(ext);
     }
     QSaveFile out(folder + QLatin1Char('/') + chosen);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() ||
-        !out.setPermissions(PrivateFiles::kFileMode) || !out.commit())
-        return fail(QStringLiteral("The photo “%1” could not be written: %2").arg(chosen, out.errorString()));
+    // Flushed before the commit: a write the disk refuses (full, or over the
+    // size a file may have) fails the flush, where the commit alone may put
+    // an empty file in place.
+    const bool committed = out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.flush() &&
+                           out.setPermissions(PrivateFiles::kFileMode) && out.commit();
+    if (!committed || QFileInfo(out.fileName()).size() != data.size()) {
+        const QString why = out.errorString();
+        if (!committed)
+            out.cancelWriting();
+        else
+            QFile::remove(out.fileName()); // ours: the name was free
+        return fail(QStringLiteral("The photo “%1” could not be written: %2").arg(chosen, why));
+    }
     // Its thumbnail is made beside the window, so that even its first
     // showing is quick.
     PhotoThumbnails::makeLater(QFileInfo(out.fileName()).canonicalFilePath());

@@ -42,15 +42,24 @@ public:
     // or unsafe name, a missing file, a file still named, or a failed removal.
     // With a folder given, from that images folder instead of the one in use.
     static bool removeImage(const QString &name, const QString &folder = QString());
+    // The real path of the photo file `name` inside the images folder, by
+    // the rules of readPhoto below; empty when it would read nothing.
+    static QString photoPath(const QString &name);
+
+private:
+    // The decoding itself, synchronous: only the photo service (PhotoReader,
+    // on its own workers) and its kept thumbnails reach it, so that no
+    // widget can decode a photo on the window's thread.
+    friend class PhotoReader;
+    friend class PhotoThumbnails;
+    friend struct PhotoFilesForTests;
+
     // The picture of the photo file `name`, decoded by its content, scaled
     // to cover `size` (aspect kept, centre cropped) when one is given. A null
     // image for an unsafe name, anything but a regular file inside the
     // images folder (a symlink leading out of it included), a picture too
     // large to decode or bytes that are no picture.
     static QImage readPhoto(const QString &name, const QSize &size = QSize());
-    // The real path of the photo file `name` inside the images folder, by
-    // the rules of readPhoto; empty when it would read nothing.
-    static QString photoPath(const QString &name);
     // The picture in any file, decoded by content within PictureReader's
     // caps, and with `cover` given scaled to cover it (aspect kept, centre
     // cropped), a JPEG decoded at that size; null for no picture or one

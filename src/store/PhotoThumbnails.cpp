@@ -60,8 +60,9 @@ QString PhotoThumbnails::fileOf(const QString &path)
 
 QByteArray PhotoThumbnails::fingerprintOf(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without blocking, a regular file only.
+    QFile file;
+    if (!PictureReader::open(file, path))
         return {};
     struct stat st {
     };

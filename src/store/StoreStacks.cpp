@@ -7,6 +7,7 @@
 #include "store/DidSaveHandling.h"
 #include "store/FileManager.h"
 #include "store/ImportHandling.h"
+#include "store/ImportedPhotos.h"
 #include "store/ReleasedPhotos.h"
 #include "store/SavedRecordLog.h"
 #include "store/SearchRowsRepair.h"
@@ -97,8 +98,11 @@ ObjectStore *build(OpenStack &stack, const QString &path)
     // Search rows a crash left owed or missing are made again beside the window.
     SearchRowsRepair::start(stack.store.get());
     // Photos a crash left waiting for Undo, which starts empty now.
-    if (&stack == &g_user)
+    if (&stack == &g_user) {
         ReleasedPhotos::removeLeftBehind(stack.store.get());
+        // And photos an import killed part-way wrote for contacts never stored.
+        ImportedPhotos::removeLeftBehind();
+    }
     return stack.store.get();
 }
 

@@ -23,7 +23,7 @@
 #include "store/EntityLocation.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
-#include "store/IcloudManager.h"
+#include "store/PhotoReader.h"
 #include "store/StoreStacks.h"
 #include "store/TaskValues.h"
 #include "task_editor/RepeatPickerWindow.h"
@@ -135,27 +135,34 @@ QPixmap roundPixmap(const QPixmap &source)
     return round;
 }
 
-QPixmap roundPhoto(const std::optional<QString> &photo, const QPixmap &placeholder)
+// The placeholder rounded once: each Done and Edit shows it again.
+QPixmap roundPlaceholder(const QPixmap &placeholder)
 {
-    if (!photo)
-        return QPixmap();
-    // The placeholder is rounded once: each Done and Edit shows it again.
-    if (photo->isEmpty() && !placeholder.isNull()) {
-        const QString key = QStringLiteral("roundPhoto-%1").arg(placeholder.cacheKey());
-        QPixmap round;
-        if (!QPixmapCache::find(key, &round)) {
-            round = roundPixmap(placeholder);
-            QPixmapCache::insert(key, round);
-        }
-        return round;
+    if (placeholder.isNull())
+        return placeholder;
+    const QString key = QStringLiteral("roundPhoto-%1").arg(placeholder.cacheKey());
+    QPixmap round;
+    if (!QPixmapCache::find(key, &round)) {
+        round = roundPixmap(placeholder);
+        QPixmapCache::insert(key, round);
     }
-    QPixmap source =
-        photo->isEmpty() ? placeholder : QPixmap::fromImage(IcloudManager::readPhoto(*photo, QSize(96, 96)));
-    if (source.isNull())
-        source = placeholder;
-    if (source.isNull())
-        return source;
-    return roundPixmap(source);
+    return round;
+}
+
+// The preview's round photo: nothing without a record, else the record's
+// photo through the photo service (the placeholder at once, the photo once
+// read off the window's thread), the placeholder for none.
+void showRoundPhoto(QLabel *view, const std::optional<QString> &photo, const QPixmap &placeholder)
+{
+    PhotoReader::shared().show(view, photo.value_or(QString()), QSize(96, 96),
+                               [view, has = photo.has_value(), placeholder](const QImage &picture) {
+                                   if (!has)
+                                       view->setPixmap(QPixmap());
+                                   else if (picture.isNull())
+                                       view->setPixmap(roundPlaceholder(placeholder));
+                                   else
+                                       view->setPixmap(roundPixmap(QPixmap::fromImage(picture)));
+                               });
 }
 } // namespace
 
@@ -632,14 +639,14 @@ void TaskDetailViewController::applyPopups()
     if (!p.contactTitle.isEmpty())
         rowLabel(TaskRow::Contacts)->setText(p.contactTitle);
     previewLabel(TaskRow::Contacts)->setText(p.contact);
-    m_previewImages[TaskRow::Contacts]->setPixmap(
-        roundPhoto(p.contactPhoto, DataConteiner::shared().iconNophotoContactInfo()));
+    showRoundPhoto(m_previewImages[TaskRow::Contacts], p.contactPhoto,
+                   DataConteiner::shared().iconNophotoContactInfo());
     m_buttonContactPreview->setEnabled(p.contactButtonEnabled);
     if (!editing())
         m_buttonContactPreview->setVisible(p.contactButtonAlpha > 0);
     previewLabel(TaskRow::Company)->setText(p.company);
-    m_previewImages[TaskRow::Company]->setPixmap(
-        roundPhoto(p.companyPhoto, DataConteiner::shared().iconNophotoCompanyInfo()));
+    showRoundPhoto(m_previewImages[TaskRow::Company], p.companyPhoto,
+                   DataConteiner::shared().iconNophotoCompanyInfo());
     previewLabel(TaskRow::Project)->setText(p.project);
     for (const auto &[kind, height] : m_popups->rowHeights())
         m_rows.setRowHeight(kind, height);

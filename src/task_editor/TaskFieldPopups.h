@@ -56,7 +56,7 @@ public:
         QString contactTitle; // the row's title: "Delegate to user" or "Invitation from"
         QString contact;
         // nullopt: no image; "": the no-photo icon; else the photo's name in
-        // the images folder (read through IcloudManager::readPhoto).
+        // the images folder (read through PhotoReader).
         std::optional<QString> contactPhoto;
         bool contactButtonEnabled = false;
         double contactButtonAlpha = 0;

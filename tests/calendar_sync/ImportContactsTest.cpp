@@ -21,6 +21,7 @@
 #include "store/EntityURL.h"
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
+#include "store/ImportedPhotos.h"
 #include "store/StoreHooks.h"
 #include "support/DecodingsSeen.h"
 #include "support/FailingAllocations.h"
@@ -410,7 +411,12 @@ TEST_F(ImportContactsTest, RowPhotosAreReadOnTheReadingThreadWithinTheCaps)
         if (c.declared.isValid()) {
             EXPECT_EQ(seen.of(c.declared, false), 0);
         }
+        // The window says which cards' photos could not be read.
+        const QString told =
+            QStringLiteral("The photo of “Hugo Case%1” could not be read: it is imported without it.").arg(i);
+        EXPECT_EQ(w.problems().contains(told), !c.pictureShows);
     }
+    EXPECT_FALSE(w.labelProblems()->isHidden());
     w.resize(500, 3000);
     w.grab();
     EXPECT_EQ(seen.onWindowThread(), 0);
@@ -448,7 +454,8 @@ TEST_F(ImportContactsTest, NoProblemLineWhenEveryFileWasRead)
 TEST_F(ImportContactsTest, AddressBooksAsRealProgramsWriteThem)
 {
     // Over the old 4 MiB limit: a card whose photo is over the decode limit
-    // (dropped, the card kept) and a 6 MiB note, then a card with a photo.
+    // (dropped, the card kept, the window names it) and a 6 MiB note, then a
+    // card with a photo.
     QByteArray big = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Photo;Huge;;;\r\n" +
                      folded("PHOTO;ENCODING=b;TYPE=PNG:" + hugePng().toBase64()) +
                      folded("NOTE:" + QByteArray(6 * 1024 * 1024, 'n')) + "TEL;TYPE=HOME:+1 555 0118\r\n" +
@@ -536,7 +543,8 @@ TEST_F(ImportContactsTest, AddressBooksAsRealProgramsWriteThem)
          {}},
         {"big-6mib.vcf",
          {"Huge/Photo | tel +1 555 0118 (home)", "Lena/Last | mail lena@last.example (home) | photo"},
-         {}},
+         {"All 2 cards found are listed.",
+          "The photo of “Huge Photo” could not be read: it is imported without it."}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -841,6 +849,107 @@ TEST_F(ImportContactsTest, AnImportStoppedByAFullDiskSaysHowManyWereNotImported)
     vfs.reset();
     ASSERT_NE(store(), nullptr);
     EXPECT_EQ(int(contacts().size()), made);
+}
+
+// A full disk under an import whose photos cannot be written either: what
+// the import says counts the contacts kept without the photo their card
+// had, and a later import lists those as not yet present and adds each
+// missing photo to the contact it matches.
+TEST_F(ImportContactsTest, ContactsKeptWithoutTheirPhotosAreCountedAndALaterImportAddsThem)
+{
+    StoreStacks::closeAll();
+    std::optional<FailingVfs> vfs;
+    vfs.emplace();
+    ASSERT_NE(store(), nullptr);
+    const int cards = 1500;
+    const QByteArray photo = "PHOTO;ENCODING=b;TYPE=PNG:" + png(Qt::red).toBase64() + "\r\n";
+    QByteArray text;
+    for (int i = 0; i < cards; ++i)
+        text += card(QStringLiteral("Family%1").arg(i), QStringLiteral("Given"), photo);
+    write(QStringLiteral("big.vcf"), text);
+    // No room for a photo file: a file where the images folder belongs.
+    QDir(IcloudManager::imageUrl()).removeRecursively();
+    {
+        QFile blocker(IcloudManager::imageUrl());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    auto *w = new ImportContactWindowController(root);
+    listed(*w);
+    w->clickButtonMarkAll();
+    StoreHooks::saveFailed = [](const StoreError &) {};
+    QList<AlertRequest> told;
+    Alert::setAnswerer([&told](const AlertRequest &r) {
+        told << r;
+        return int(Alert::FirstButton);
+    });
+    const int token =
+        store()->observeDidSave([](const DidSaveInfo &) { FailingVfs::setFailure(FailingVfs::DiskFull); });
+    done(w);
+    store()->removeDidSaveObserver(token);
+    StoreHooks::saveFailed = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 2000));
+    FailingVfs::setFailure(FailingVfs::None);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    const int made = int(contacts().size());
+    ASSERT_GT(made, 0);
+    ASSERT_LT(made, cards);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].title, QStringLiteral("The import stopped"));
+    EXPECT_TRUE(told[0].message.contains(
+        QStringLiteral("%1 contacts were stored without their photos").arg(QLocale().toString(made))))
+        << told[0].message.toStdString() << " (" << made << " made)";
+
+    // Room again.
+    ASSERT_TRUE(QFile::remove(IcloudManager::imageUrl()));
+    told.clear();
+    auto *again = new ImportContactWindowController(root);
+    listed(*again);
+    EXPECT_TRUE(again->model()->present().isEmpty());
+    again->clickButtonMarkAll();
+    done(again);
+    QTest::qWait(0);
+    Alert::setAnswerer(nullptr);
+    EXPECT_TRUE(told.isEmpty());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    EXPECT_EQ(int(contacts().size()), cards);
+    int withoutPhoto = 0;
+    for (EntityContacts *c : contacts())
+        withoutPhoto += c->photoName().isEmpty() || IcloudManager::photoPath(c->photoName()).isEmpty();
+    EXPECT_EQ(withoutPhoto, 0);
+    StoreStacks::closeAll();
+    vfs.reset();
+}
+
+// The photo files an import writes are noted before its contacts are
+// stored: an import ended as usual leaves no note; one killed part-way
+// leaves its notes, and the next launch removes each noted file no record
+// names and keeps those a stored contact names.
+TEST_F(ImportContactsTest, PhotosOfAnImportKilledPartWayGoAtTheNextLaunch)
+{
+    write(QStringLiteral("a.vcf"), card(QStringLiteral("Lee"), QStringLiteral("Ann"),
+                                        "PHOTO;ENCODING=b;TYPE=PNG:" + png(Qt::red).toBase64() + "\r\n"));
+    auto *w = new ImportContactWindowController(root);
+    listed(*w);
+    w->clickButtonMarkAll();
+    done(w);
+    ASSERT_NE(contact(QStringLiteral("Ann")), nullptr);
+    const QString kept = contact(QStringLiteral("Ann"))->photoName();
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_FALSE(QFile::exists(ImportedPhotos::notesFile())) << "an import that ended forgets its notes";
+
+    // Killed after writing a photo whose contact was never stored (and
+    // after the one of a contact that was).
+    const QString folder = IcloudManager::imageUrl();
+    const auto orphan = IcloudManager::saveImageWithData(png(Qt::blue), QStringLiteral("orphan.png"));
+    ASSERT_TRUE(orphan);
+    ImportedPhotos::note(folder, kept);
+    ImportedPhotos::note(folder, *orphan);
+    ImportedPhotos::note(folder, QStringLiteral("../outside.png"));
+    StoreStacks::closeAll();
+    ASSERT_NE(store(), nullptr); // the next launch
+    EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + *orphan));
+    EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + kept));
+    EXPECT_FALSE(QFile::exists(ImportedPhotos::notesFile()));
 }
 
 // A part's save that comes while the store's log is being started over

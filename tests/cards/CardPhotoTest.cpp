@@ -3,6 +3,7 @@
 #include "cards/PictureTaker.h"
 #include "platform/Clock.h"
 #include "store/StoreFixture.h"
+#include "support/PhotoFilesForTests.h"
 
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/EntityCompany.h"
@@ -79,8 +80,8 @@ TEST_F(CardPhotoTest, TwoPicturesNamedInOneSecondGetTwoFiles)
     EXPECT_NE(storedA, storedB);
     EXPECT_EQ(anna->photoName(), storedA);
     EXPECT_EQ(ben->photoName(), storedB);
-    EXPECT_EQ(IcloudManager::readPhoto(storedA).pixelColor(0, 0), QColor(Qt::red));
-    EXPECT_EQ(IcloudManager::readPhoto(storedB).pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(PhotoFilesForTests::readPhoto(storedA).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(PhotoFilesForTests::readPhoto(storedB).pixelColor(0, 0), QColor(Qt::blue));
 }
 
 TEST_F(CardPhotoTest, OnePictureForTwoContactsIsOneFileKeptForTheOther)

@@ -1,6 +1,7 @@
 #include "cards/ContactItemView.h"
 #include "store/EntityContacts.h"
 #include "store/IcloudManager.h"
+#include "store/PhotoReader.h"
 #include "store/StoreFixture.h"
 
 #include <QBuffer>
@@ -62,10 +63,16 @@ TEST_F(ContactChipTest, AMissingOrBrokenPhotoShowsTheNoPhotoPicture)
     picture.save(&buffer, "PNG");
     fine->setPhotoName(*IcloudManager::saveImageWithData(png, QStringLiteral("fine.png")));
 
+    // The no-photo picture at once; the photo once the photo service has
+    // read it beside the window.
     const QImage nophoto = ContactItemView(contact("", "")).contactImage()->image().toImage();
-    EXPECT_EQ(ContactItemView(missing).contactImage()->image().toImage(), nophoto);
-    EXPECT_EQ(ContactItemView(broken).contactImage()->image().toImage(), nophoto);
-    const QImage shown = ContactItemView(fine).contactImage()->image().toImage();
+    ContactItemView missingChip(missing), brokenChip(broken), fineChip(fine);
+    for (ContactItemView *chip : {&missingChip, &brokenChip, &fineChip})
+        EXPECT_EQ(chip->contactImage()->image().toImage(), nophoto);
+    ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }, 10000));
+    EXPECT_EQ(missingChip.contactImage()->image().toImage(), nophoto);
+    EXPECT_EQ(brokenChip.contactImage()->image().toImage(), nophoto);
+    const QImage shown = fineChip.contactImage()->image().toImage();
     EXPECT_NE(shown, nophoto);
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
 }

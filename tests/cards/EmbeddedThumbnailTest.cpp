@@ -2,10 +2,11 @@
 // never read outside the file's head, and standing in for the picture only
 // where it plainly is that picture.
 
-#include "cards/EmbeddedThumbnail.h"
+#include "store/EmbeddedThumbnail.h"
 #include "platform/PictureReader.h"
 #include "store/IcloudManager.h"
 #include "support/HostilePictures.h"
+#include "support/PhotoFilesForTests.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -172,7 +173,8 @@ TEST_F(EmbeddedThumbnailTest, AThumbnailIsTurnedAsThePictureIs)
             SCOPED_TRACE(cover.width() * 1000 + cover.height());
             const QImage shown = EmbeddedThumbnail::read(path, cover);
             ASSERT_EQ(shown.size(), cover);
-            EXPECT_EQ(quarterColours(shown), quarterColours(IcloudManager::readPictureFile(path, cover)));
+            EXPECT_EQ(quarterColours(shown),
+                      quarterColours(PhotoFilesForTests::readPictureFile(path, cover)));
         }
     }
 }

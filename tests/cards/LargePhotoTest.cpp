@@ -2,8 +2,11 @@
 #include "cards/CardPictures.h"
 #include "cards/ImageViewSelected.h"
 #include "cards/ScaledPngReader.h"
+#include "platform/PictureReader.h"
 #include "platform/contacts/VCardReader.h"
 #include "store/IcloudManager.h"
+#include "store/PhotoReader.h"
+#include "support/PhotoFilesForTests.h"
 #include "support/ScriptedAlerts.h"
 
 #include <QApplication>
@@ -16,11 +19,11 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 #include <QtEndian>
 #include <array>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -259,7 +262,8 @@ TEST_F(LargePhotoTest, FilesAreTakenScaledDownOrRefusedWithTheirReason)
 // picture that thread's limit allows. Each read keeps its limit to itself.
 TEST_F(LargePhotoTest, PictureReadsLeaveTheProcessWideLimitAlone)
 {
-    const QString path = write({"wide.png", [] { return flatPng(600, 400, PngKind::Rgb); }, QSize(), nullptr});
+    const QString path =
+        write({"wide.png", [] { return flatPng(600, 400, PngKind::Rgb); }, QSize(), nullptr});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray png = file.readAll();
@@ -268,11 +272,13 @@ TEST_F(LargePhotoTest, PictureReadsLeaveTheProcessWideLimitAlone)
         std::function<bool()> read;
     } reads[] = {
         {"a picture brought to a card", [&] { return !CardPictures::readFile(path).picture.isNull(); }},
-        {"a photo file shown", [&] { return !IcloudManager::readPictureFile(path, QSize(60, 60)).isNull(); }},
+        {"a photo file shown",
+         [&] { return !PhotoFilesForTests::readPictureFile(path, QSize(60, 60)).isNull(); }},
         {"a card's photo imported",
          [&] {
-             return !VCardReader::read("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Roe;Rick;;;\r\nPHOTO:data:image/png;base64," +
-                                       png.toBase64() + "\r\nEND:VCARD\r\n")
+             return !VCardReader::read(
+                         "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Roe;Rick;;;\r\nPHOTO:data:image/png;base64," +
+                         png.toBase64() + "\r\nEND:VCARD\r\n")
                          .contacts.value(0)
                          .imageData.isEmpty();
          }},
@@ -475,11 +481,57 @@ struct EditingWell {
     // Every reading started has ended and what it sent is handled.
     static void settle()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        PhotoReader::shared().waitForReads();
         QCoreApplication::processEvents();
     }
 };
 } // namespace
+
+// A named pipe or a device pasted, dropped or chosen is refused by its kind
+// before it is opened (opening a pipe waits for a writer, for good), and a
+// file larger than any photo is refused before it is read; the well's
+// reader is free for the next picture. Asked while a drop hovers, neither
+// looks like a picture.
+TEST_F(LargePhotoTest, APipeADeviceOrAFileLargerThanAnyPhotoIsRefusedUnread)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString padded =
+        write({"padded.jpg", [] { return jpeg(QSize(300, 200), true); }, QSize(), nullptr});
+    ASSERT_TRUE(QFile::resize(padded, PictureReader::kMostFileBytes + 1)); // zeros after the photo, sparse
+    const struct {
+        QString path;
+        const char *refusal;
+        const char *detail;
+    } cases[] = {
+        {fifo, "This file is not a picture.", "“fifo.jpg”"},
+        {QStringLiteral("/dev/zero"), "This file is not a picture.", "“zero”"},
+        {dir.path(), "This file is not a picture.", ""},
+        {padded, "This picture could not be read.", "“padded.jpg” is too large to read."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const CardPictures::Brought read = CardPictures::readFile(c.path);
+        EXPECT_TRUE(read.picture.isNull());
+        EXPECT_EQ(read.refusal, QString::fromUtf8(c.refusal));
+        EXPECT_TRUE(read.detail.contains(QString::fromUtf8(c.detail))) << read.detail.toStdString();
+        EXPECT_FALSE(CardPictures::looksLikePicture(c.path));
+        // Through a well, then a sound picture after it.
+        EditingWell w;
+        ScriptedAlerts alerts;
+        alerts.answer(QStringLiteral("OK"));
+        w.paste(c.path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.well->isBusy(); }, 60000));
+        ASSERT_EQ(alerts.shown().size(), 1);
+        EXPECT_EQ(alerts.shown()[0].title, QString::fromUtf8(c.refusal));
+        EXPECT_TRUE(w.names.isEmpty());
+        const QString small =
+            write({"small.jpg", [] { return jpeg(QSize(300, 200), true); }, QSize(), nullptr});
+        w.paste(small);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.well->isBusy(); }, 60000));
+        EXPECT_EQ(w.well->image().size(), QSize(300, 200));
+    }
+}
 
 // A paste returns at once, the well busy; the picture comes from a worker
 // thread, scaled as before.

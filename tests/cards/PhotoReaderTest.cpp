@@ -1,4 +1,4 @@
-#include "cards/PhotoReader.h"
+#include "store/PhotoReader.h"
 #include "store/StoreFixture.h"
 #include "support/DecodingsSeen.h"
 #include "support/HostilePictures.h"

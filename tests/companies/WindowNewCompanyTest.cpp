@@ -10,6 +10,7 @@
 #include "store/EntityPhone.h"
 #include "store/EntityURL.h"
 #include "support/FailingVfs.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedAlerts.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarWindows.h"
@@ -138,7 +139,8 @@ TEST_F(WindowNewCompanyTest, TheNameAndDetailsRowsGrowWithTheirLines)
     EXPECT_EQ(name()->height(), int(std::ceil(2 * fm.height())) + 2) << "the field grows with its lines";
 
     QTest::keyClicks(details(), "Hardware");
-    EXPECT_EQ(window->rowDetails()->height(), std::ceil(fm.height()) + 22 >= 40 ? std::ceil(fm.height()) + 22 : 40);
+    EXPECT_EQ(window->rowDetails()->height(),
+              std::ceil(fm.height()) + 22 >= 40 ? std::ceil(fm.height()) + 22 : 40);
     QTest::keyClick(details(), Qt::Key_Return);
     QTest::keyClicks(details(), "and paint");
     EXPECT_EQ(window->copy().text(EntityCompany::Attr::details), "Hardware\nand paint");
@@ -196,7 +198,8 @@ TEST_F(WindowNewCompanyTest, SaveStoresWhatTheCardHolds)
              QTest::keyClicks(t.item(CardSections::Urls, 0)->textFieldTitle(), "acme.example");
              EXPECT_EQ(t.item(CardSections::Urls, 1)->popupButtonTitle()->title(), "work");
              QTest::keyClicks(t.item(CardSections::Urls, 1)->textFieldTitle(), "shop.example");
-             EXPECT_EQ(t.item(CardSections::Urls, 2)->popupButtonTitle()->title(), "work") << "all used: the last";
+             EXPECT_EQ(t.item(CardSections::Urls, 2)->popupButtonTitle()->title(), "work")
+                 << "all used: the last";
          },
          [](WindowNewCompanyTest &, EntityCompany *c) {
              QStringList urls;
@@ -207,8 +210,9 @@ TEST_F(WindowNewCompanyTest, SaveStoresWhatTheCardHolds)
          }},
         {"the contacts picked become its employees", "Acme",
          [&](WindowNewCompanyTest &t) {
-             t.window->linkedRow().toPopUpSelected(t.window->linkedRow().popUp(),
-                                                   {DBWorker::getIdFromObject(mia), DBWorker::getIdFromObject(anna)});
+             t.window->linkedRow().toPopUpSelected(
+                 t.window->linkedRow().popUp(),
+                 {DBWorker::getIdFromObject(mia), DBWorker::getIdFromObject(anna)});
              EXPECT_EQ(t.window->linkedRow().shown(), (std::vector<Record *>{anna, mia}));
          },
          [&](WindowNewCompanyTest &t, EntityCompany *c) {
@@ -261,6 +265,33 @@ TEST_F(WindowNewCompanyTest, PhotoTakesTheNameOfAFileWithTheSameBytes)
     ASSERT_NE(saved(), nullptr);
     EXPECT_EQ(saved()->photoName(), "logo.png");
     EXPECT_EQ(imageFiles(), QStringList{"logo.png"});
+}
+
+// A logo that cannot be written (a full disk) is told; the window stays
+// open with it and saves nothing until the logo can be written.
+TEST_F(WindowNewCompanyTest, APhotoThatCannotBeWrittenIsToldAndTheWindowKeepsIt)
+{
+    taker.picture = picture(Qt::blue);
+    open();
+    QTest::keyClicks(name(), "Acme");
+    window->imageViewAvatar()->imageViewClicked(window->imageViewAvatar());
+    {
+        FullDisk full(0);
+        ScriptedAlerts alerts;
+        alerts.answer("OK");
+        window->clickButtonSave();
+        ASSERT_EQ(alerts.shown().size(), 1);
+        EXPECT_EQ(alerts.shown()[0].title, "The photo could not be saved.");
+    }
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->imageViewAvatar()->imageName().isEmpty()) << "the logo still shows";
+    EXPECT_TRUE(live<EntityCompany>().empty());
+    EXPECT_TRUE(imageFiles().isEmpty());
+    window->clickButtonSave();
+    ASSERT_NE(saved(), nullptr);
+    EXPECT_FALSE(saved()->photoName().isEmpty());
+    EXPECT_EQ(imageFiles(), QStringList{saved()->photoName()});
 }
 
 TEST_F(WindowNewCompanyTest, AFailedSaveKeepsTheWindowAndStoresNothing)

@@ -2,10 +2,10 @@
 
 #include "cards/CardPictures.h"
 #include "cards/ImageViewSelected.h"
-#include "cards/PhotoReader.h"
 #include "contacts/DetailContactViewController.h"
 #include "platform/PictureReader.h"
 #include "store/DBWorker.h"
+#include "store/PhotoReader.h"
 #include "store/PhotoThumbnails.h"
 #include "support/DecodingsSeen.h"
 #include "support/HostilePhotos.h"
@@ -63,8 +63,8 @@ protected:
     static void expectNeverDecodedHere(const DecodingsSeen &seen, const HostilePictures::Case &c)
     {
         EXPECT_EQ(seen.of(c.declared, true), 0) << "decoded on the window's thread";
-        if (c.pictureShows)
-            EXPECT_EQ(seen.of(c.declared, false), 0) << "the Exif thumbnail was decoded";
+        // Refused before any decoding, or (a hostile Exif thumbnail) never looked at.
+        EXPECT_EQ(seen.of(c.declared, false), 0) << "decoded";
     }
 
     QPointer<DetailContactViewController> panel;

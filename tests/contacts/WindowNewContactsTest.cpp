@@ -12,6 +12,7 @@
 #include "store/EntityProject.h"
 #include "store/EntityURL.h"
 #include "support/FailingVfs.h"
+#include "support/FullDisk.h"
 #include "support/SaveTellsDeleted.h"
 #include "support/ScriptedAlerts.h"
 #include "uikit/controls/DatePicker.h"
@@ -119,8 +120,8 @@ TEST_F(WindowNewContactsTest, OpensEmptyWithItsRowsFocusAndPopUpsReadAtOpening)
     EXPECT_EQ(window->datePickerBirthday()->text(), "None");
     for (auto s : {CardSections::Phones, CardSections::Emails, CardSections::Urls, CardSections::Addresses})
         EXPECT_EQ(window->sections().rowCount(s), 1);
-    for (QWidget *button : {window->buttonDeleteJobTitle(), window->buttonDeleteCompany(),
-                            window->buttonDeleteBirthday()})
+    for (QWidget *button :
+         {window->buttonDeleteJobTitle(), window->buttonDeleteCompany(), window->buttonDeleteBirthday()})
         EXPECT_TRUE(button->isHidden());
 
     // Item i stands for entry i - 1; the job titles by title, with circles.
@@ -325,8 +326,9 @@ TEST_F(WindowNewContactsTest, TitleRowPlacesTheNamesSideBySideOrStacked)
         last()->setPlainText(c.last);
         const qreal measure = width - 200;
         const auto size = [&](const QString &text, const QString &placeholder) {
-            return fm.boundingRect(QRectF(0, 0, measure, 1e6), Qt::TextWrapAnywhere,
-                                   text.isEmpty() ? placeholder : text)
+            return fm
+                .boundingRect(QRectF(0, 0, measure, 1e6), Qt::TextWrapAnywhere,
+                              text.isEmpty() ? placeholder : text)
                 .size();
         };
         const QSizeF s1 = size(c.first, "First Name"), s2 = size(c.last, "Last Name");
@@ -541,7 +543,8 @@ TEST_F(WindowNewContactsTest, SaveStoresWhatTheCardHolds)
          [&](WindowNewContactsTest &t) {
              t.window->popUpButtonJobTitle()->selectMenuItem(1);
              t.window->popUpButtonCompany()->selectMenuItem(1);
-             t.window->datePickerClickButtonDone(t.window->datePickerBirthday(), QDateTime(), at(1990, 7, 14), 0);
+             t.window->datePickerClickButtonDone(t.window->datePickerBirthday(), QDateTime(), at(1990, 7, 14),
+                                                 0);
              t.window->linkedRow().toPopUpSelected(
                  t.window->linkedRow().popUp(),
                  {DBWorker::getIdFromObject(kitchen), DBWorker::getIdFromObject(garden)});
@@ -655,6 +658,36 @@ TEST_F(WindowNewContactsTest, PhotoIsWrittenAtSaveUnderTheNameItIsStoredBy)
     }
 }
 
+// A photo that cannot be written (a full disk) is told as the panel's Edit
+// tells it; nothing is saved and the window stays open with the photo,
+// saved whole by the next Save once there is room.
+TEST_F(WindowNewContactsTest, APhotoThatCannotBeWrittenIsToldAndTheWindowKeepsIt)
+{
+    taker.picture = picture(Qt::red);
+    open();
+    QTest::keyClicks(first(), "Lena");
+    window->imageViewAvatar()->imageViewClicked(window->imageViewAvatar());
+    {
+        FullDisk full(0);
+        ScriptedAlerts alerts;
+        alerts.answer("OK");
+        window->clickButtonSave();
+        ASSERT_EQ(alerts.shown().size(), 1);
+        EXPECT_EQ(alerts.shown()[0].title, "The photo could not be saved.");
+    }
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->imageViewAvatar()->imageName().isEmpty()) << "the photo still shows";
+    EXPECT_TRUE(live<EntityContacts>().empty());
+    EXPECT_TRUE(imageFiles().isEmpty());
+    EXPECT_TRUE(postedNames().isEmpty());
+    window->clickButtonSave();
+    EntityContacts *contact = saved();
+    ASSERT_NE(contact, nullptr);
+    EXPECT_EQ(contact->photoName(), "02-05-2024 10:00:00.png");
+    EXPECT_EQ(imageFiles(), QStringList{"02-05-2024 10:00:00.png"});
+}
+
 TEST_F(WindowNewContactsTest, AFailedSaveKeepsTheWindowAndLeavesNothingPending)
 {
     for (const bool saveLater : {false, true}) {
@@ -694,4 +727,3 @@ TEST_F(WindowNewContactsTest, AFailedSaveKeepsTheWindowAndLeavesNothingPending)
         EXPECT_EQ(live<EntityPhone>().size(), saveLater ? 1u : 0u);
     }
 }
-

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace
 {
@@ -115,6 +116,100 @@ TEST(PictureReaderTest, ScansAreCountedFromTheMarkers)
     const PictureReader::Header outer = PictureReader::inspect(withSegment);
     EXPECT_EQ(outer.verdict, PictureReader::Verdict::Fit);
     EXPECT_EQ(outer.scans, 1);
+}
+
+// What the decoder would hold while it works is judged before decoding:
+// a JPEG whose coefficients it keeps whole (progressive, or a first scan
+// without every component) by their bytes, any other format by the real
+// bytes of its pixels (16-bit channels take twice as many). Each of these
+// is within the caps of pixels and scans; a camera's baseline photo of 48
+// megapixels, and the same files at a camera's size, are read.
+TEST(PictureReaderTest, WhatTheDecoderWouldHoldIsJudgedBeforeDecoding)
+{
+    using namespace HostilePictures;
+    using V = PictureReader::Verdict;
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        V verdict;
+    };
+    std::vector<Case> cases = {
+        {"a baseline JPEG of three scans, a component each", multiScanBaseline(QSize(11584, 11584)),
+         V::TooCostly},
+        {"the same at a camera's size", multiScanBaseline(QSize(2000, 1500)), V::Fit},
+        {"a progressive 8192 x 8192 of 8 empty scans", progressive(QSize(8192, 8192), 8), V::TooCostly},
+        {"a progressive photo of 12 megapixels", progressive(QSize(4000, 3000), 10), V::Fit},
+        {"a 16-bit RGBA PNG of 4096 x 4096", pngDeclaring(QSize(4096, 4096), 16, 6), V::TooCostly},
+        {"an 8-bit RGB PNG of 4096 x 4096", pngDeclaring(QSize(4096, 4096), 8, 2), V::Fit},
+        {"a baseline JPEG of 48 megapixels", declaring(QSize(8000, 6000)), V::Fit},
+    };
+    if (QImageReader::supportedImageFormats().contains("tiff")) {
+        cases.push_back(
+            {"a zip TIFF of 4096 x 4096, 16-bit RGBA", tiffDeclaring(QSize(4096, 4096)), V::TooCostly});
+        cases.push_back({"a zip TIFF of 1000 x 1000, 16-bit RGBA", tiffDeclaring(QSize(1000, 1000)), V::Fit});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureReader::Header header = PictureReader::inspect(c.bytes);
+        EXPECT_EQ(header.verdict, c.verdict);
+        if (c.verdict == V::Fit)
+            continue;
+        Decodings decodings;
+        V why = V::Fit;
+        EXPECT_TRUE(PictureReader::read(c.bytes, QSize(60, 60), &why).isNull());
+        EXPECT_EQ(why, c.verdict);
+        EXPECT_TRUE(decodings.sizes.empty());
+    }
+}
+
+// A file is opened without blocking and read only when it is a regular file
+// no larger than a photo can be: a named pipe or a folder is refused by its
+// kind, a photo followed by zeros past the cap by its size; a photo with a
+// few bytes after it reads as Qt reads it.
+TEST(PictureReaderTest, AFileIsJudgedByItsKindAndSizeBeforeItIsRead)
+{
+    using V = PictureReader::Verdict;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray camera = encoded(photo(QSize(800, 600)), "jpeg");
+    const auto writeFile = [&](const char *name, const QByteArray &bytes, qint64 size) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        if (size > bytes.size())
+            EXPECT_TRUE(QFile::resize(path, size)); // zeros, sparse
+        return path;
+    };
+    const QString padded = writeFile("padded.jpg", camera, PictureReader::kMostFileBytes + 1);
+    const QString tail = writeFile("tail.jpg", camera, camera.size() + 4096);
+    const struct {
+        QString path;
+        V verdict;
+    } cases[] = {
+        {fifo, V::NotAFile},
+        {dir.path(), V::NotAFile},
+        {padded, V::TooLargeFile},
+        {dir.filePath(QStringLiteral("gone.jpg")), V::NoPicture},
+        {tail, V::Fit},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Decodings decodings;
+        V why = V::NoPicture;
+        const QImage read = PictureReader::read(c.path, QSize(60, 60), &why);
+        EXPECT_EQ(why, c.verdict);
+        EXPECT_EQ(read.isNull(), c.verdict != V::Fit);
+        EXPECT_EQ(decodings.sizes.size(), c.verdict == V::Fit ? 1u : 0u);
+        QFile file;
+        EXPECT_EQ(PictureReader::open(file, c.path), c.verdict == V::Fit);
+    }
+    QImageReader qt(tail);
+    qt.setScaledSize(QSize(800, 600).scaled(QSize(60, 60), Qt::KeepAspectRatioByExpanding));
+    EXPECT_TRUE(PictureReader::read(tail, QSize(60, 60)) == qt.read());
 }
 
 // For an ordinary photo the reader gives exactly what Qt's reader gives at

@@ -23,6 +23,7 @@
 #include "store/EntityTask.h"
 #include "store/IcloudManager.h"
 #include "store/ReleasedPhotos.h"
+#include "support/PhotoFilesForTests.h"
 #include "tasks/table/TaskTableModel.h"
 #include "uikit/views/RecordRoles.h"
 #include "uikit/views/TableViewExtended.h"
@@ -660,7 +661,7 @@ TEST_F(UndoSideEffectsTest, AReplacedPhotoGoesOnceNoUndoStepCanBringItBack)
 
     ASSERT_TRUE(StoreUndo::undo());
     EXPECT_EQ(anna->photoName(), red);
-    EXPECT_FALSE(IcloudManager::readPhoto(red).isNull()) << "the old photo shows again";
+    EXPECT_FALSE(PhotoFilesForTests::readPhoto(red).isNull()) << "the old photo shows again";
     EXPECT_TRUE(photoFiles().contains(blue.toStdString())) << "Redo may still bring it back";
 
     // A change of something else: nothing can be redone any more.
@@ -701,7 +702,7 @@ TEST_F(UndoSideEffectsTest, APhotoLeftWaitingByACrashGoesAtTheNextLaunch)
         reload();
         EXPECT_EQ(photoFiles(), namedPhotos()) << "only the named photos are left";
         if (change == Change::PhotoReplaced)
-            EXPECT_FALSE(IcloudManager::readPhoto(red).isNull()) << "the named photo stays";
+            EXPECT_FALSE(PhotoFilesForTests::readPhoto(red).isNull()) << "the named photo stays";
 
         // The next launch finds nothing more to do.
         const Texts kept = photoFiles();

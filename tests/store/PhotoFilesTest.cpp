@@ -3,6 +3,7 @@
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/IcloudManager.h"
+#include "support/PhotoFilesForTests.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -162,10 +163,10 @@ QByteArray pngOf(const QColor &color)
 TEST_F(PhotoFilesTest, ReadsOnlyPicturesInsideTheImagesFolder)
 {
     const QString name = saved(pngOf(Qt::red), QStringLiteral("face.png"));
-    const QImage face = IcloudManager::readPhoto(name);
+    const QImage face = PhotoFilesForTests::readPhoto(name);
     ASSERT_FALSE(face.isNull());
     EXPECT_EQ(face.size(), QSize(4, 3));
-    EXPECT_EQ(IcloudManager::readPhoto(name, QSize(2, 2)).size(), QSize(2, 2));
+    EXPECT_EQ(PhotoFilesForTests::readPhoto(name, QSize(2, 2)).size(), QSize(2, 2));
 
     // Outside the folder, beside it and through a link out of it.
     QFile outside(FileManager::appFolderURL() + QStringLiteral("/x"));
@@ -181,10 +182,10 @@ TEST_F(PhotoFilesTest, ReadsOnlyPicturesInsideTheImagesFolder)
          {QStringLiteral("../x"), outside.fileName(), QStringLiteral("link.png"), QStringLiteral("sub.png"),
           QStringLiteral("text.png"), QStringLiteral("huge.png"), QStringLiteral("missing.png"), QString()}) {
         SCOPED_TRACE(bad.toStdString());
-        EXPECT_TRUE(IcloudManager::readPhoto(bad).isNull());
+        EXPECT_TRUE(PhotoFilesForTests::readPhoto(bad).isNull());
     }
-    EXPECT_TRUE(IcloudManager::readPictureFile(folder() + QStringLiteral("/huge.png")).isNull());
-    EXPECT_FALSE(IcloudManager::readPictureFile(outside.fileName()).isNull()); // a file the user chose
+    EXPECT_TRUE(PhotoFilesForTests::readPictureFile(folder() + QStringLiteral("/huge.png")).isNull());
+    EXPECT_FALSE(PhotoFilesForTests::readPictureFile(outside.fileName()).isNull()); // a file the user chose
 }
 
 TEST_F(PhotoFilesTest, AnOldTiffPhotoUnderAPngNameStillShows)
@@ -197,7 +198,7 @@ TEST_F(PhotoFilesTest, AnOldTiffPhotoUnderAPngNameStillShows)
     if (!picture.save(&buffer, "TIFF"))
         GTEST_SKIP() << "no TIFF image plugin installed";
     const QString name = saved(tiff, QStringLiteral("01-02-2020 10:00:00.png"));
-    EXPECT_EQ(IcloudManager::readPhoto(name).size(), QSize(5, 5));
+    EXPECT_EQ(PhotoFilesForTests::readPhoto(name).size(), QSize(5, 5));
 }
 
 namespace
@@ -242,16 +243,16 @@ TEST_F(PhotoFilesTest, APhotoIsReadCoveringTheSizeAskedFor)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = saved(halvesOf(c.picture, c.format), QStringLiteral("halves.img"));
-        const QImage read = IcloudManager::readPhoto(name, QSize(20, 20));
+        const QImage read = PhotoFilesForTests::readPhoto(name, QSize(20, 20));
         ASSERT_EQ(read.size(), QSize(20, 20));
         EXPECT_TRUE(near(read.pixelColor(c.redAt), Qt::red)) << read.pixelColor(c.redAt).name().toStdString();
         EXPECT_TRUE(near(read.pixelColor(c.blueAt), Qt::blue))
             << read.pixelColor(c.blueAt).name().toStdString();
         // Without a size the whole picture comes.
-        EXPECT_EQ(IcloudManager::readPhoto(name).size(), c.picture);
+        EXPECT_EQ(PhotoFilesForTests::readPhoto(name).size(), c.picture);
         QFile::remove(folder() + QLatin1Char('/') + name);
     }
     // A picture too large to decode stays refused at any size asked for.
     const QString huge = saved(pngHeader(40000, 40000), QStringLiteral("huge.png"));
-    EXPECT_TRUE(IcloudManager::readPhoto(huge, QSize(60, 60)).isNull());
+    EXPECT_TRUE(PhotoFilesForTests::readPhoto(huge, QSize(60, 60)).isNull());
 }

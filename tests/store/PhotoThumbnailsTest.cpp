@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "support/PhotoFilesForTests.h"
 #include "support/TwoHalvesPhoto.h"
 
 #include "store/IcloudManager.h"
@@ -144,7 +145,7 @@ TEST_F(PhotoThumbnailsTest, AKeptThumbnailServesOnlyTheFileAsItIs)
         // read serves that picture.
         const QImage again = PhotoThumbnails::make(path);
         ASSERT_FALSE(again.isNull());
-        const QColor left = IcloudManager::readPictureFile(path, QSize(60, 60)).pixelColor(2, 30);
+        const QColor left = PhotoFilesForTests::readPictureFile(path, QSize(60, 60)).pixelColor(2, 30);
         EXPECT_TRUE(closeTo(again.pixelColor(2, 90), left));
         if (!QFileInfo(kept()).isDir()) {
             const auto next = PhotoThumbnails::read(path, QSize(60, 60));

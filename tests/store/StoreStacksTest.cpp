@@ -6,10 +6,11 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 #include <unistd.h>
 
 struct SwitchCase {
@@ -129,25 +130,34 @@ TEST_F(StoreFixture, TheSwitchHoldsTheActiveStoreAndPostsOnlyAChange)
 
 // The app ends with its store still held by the stacks (a static): the store
 // closes during the exit, after the statics made later, and must not reach
-// into one that is gone (it crashed at every quit).
-TEST_F(StoreFixture, AProcessEndingWithAnOpenStoreEndsCleanly)
+// into one that is gone (it crashed at every quit). The ending process is a
+// whole one of its own (a fork would carry no threads of the store along).
+constexpr char kEndingChild[] = "QM_TEST_STORE_ENDING_CHILD";
+
+TEST_F(StoreFixture, EndingChild)
 {
+    if (!qEnvironmentVariableIsSet(kEndingChild))
+        GTEST_SKIP() << "run as another process by AProcessEndingWithAnOpenStoreEndsCleanly";
     ASSERT_NE(store(), nullptr);
     store()->create<EntityTask>()->setTitle(QStringLiteral("kept"));
     ASSERT_TRUE(store()->save().ok());
-    // Only this thread goes into the child: no other may be half-way
-    // through anything the exit then waits for (the title order's thread).
-    ASSERT_TRUE(QTest::qWaitFor([] { return !DBWorker::listTitleRanksPending(); }, 10000));
+    store()->create<EntityTask>()->setTitle(QStringLiteral("pending"));
     std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        store()->create<EntityTask>()->setTitle(QStringLiteral("pending"));
-        std::exit(0); // the statics end here, the stacks' store among them
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with status " << status;
+    std::exit(0); // the statics end here, the stacks' store among them
+}
+
+TEST_F(StoreFixture, AProcessEndingWithAnOpenStoreEndsCleanly)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kEndingChild), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=StoreFixture.EndingChild")});
+    ASSERT_TRUE(child.waitForFinished(120000)) << child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAll().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
 
 // A data folder that cannot be made is told as such, with the system's

@@ -127,8 +127,9 @@ inline quint32 crc32(const QByteArray &bytes)
     return ~crc;
 }
 
-// A PNG whose header declares `size` (and whose data is one empty block).
-inline QByteArray pngDeclaring(const QSize &size)
+// A PNG whose header declares `size` (and whose data is one empty block),
+// of `depth` bits a channel and PNG colour type `colour` (2 RGB, 6 RGBA).
+inline QByteArray pngDeclaring(const QSize &size, int depth = 8, int colour = 2)
 {
     QByteArray b("\x89PNG\r\n\x1A\n", 8);
     const auto chunk = [&](const char *type, const QByteArray &body) {
@@ -144,11 +145,96 @@ inline QByteArray pngDeclaring(const QSize &size)
     QByteArray ihdr(13, 0);
     qToBigEndian(quint32(size.width()), ihdr.data());
     qToBigEndian(quint32(size.height()), ihdr.data() + 4);
-    ihdr[8] = 8; // 8-bit
-    ihdr[9] = 2; // RGB
+    ihdr[8] = char(depth);
+    ihdr[9] = char(colour);
     chunk("IHDR", ihdr);
     chunk("IDAT", QByteArray("\x78\x9C\x03\x00\x00\x00\x00\x01", 8));
     chunk("IEND", {});
+    return b;
+}
+
+// A baseline JPEG of three components, each coded in a scan of its own
+// (every block "DC 0, EOB"): a decoder must keep every coefficient of the
+// whole picture until the last scan, whatever size it is asked for.
+inline QByteArray multiScanBaseline(const QSize &size)
+{
+    QByteArray b("\xFF\xD8", 2);
+    QByteArray dqt(1, 0);
+    dqt.append(QByteArray(64, 1));
+    segment(b, 0xDB, dqt);
+    QByteArray frame(1, 8);
+    put16(frame, size.height());
+    put16(frame, size.width());
+    frame.append(char(3));
+    for (int c = 1; c <= 3; ++c)
+        frame.append(char(c)).append(char(0x11)).append(char(0));
+    segment(b, 0xC0, frame);
+    QByteArray counts(16, 0);
+    counts[0] = 1;
+    QByteArray dht;
+    dht.append(char(0x00)).append(counts).append(char(0));
+    dht.append(char(0x10)).append(counts).append(char(0x00));
+    segment(b, 0xC4, dht);
+    for (int c = 1; c <= 3; ++c) {
+        QByteArray sos;
+        sos.append(char(1)).append(char(c)).append(char(0x00));
+        sos.append(char(0)).append(char(63)).append(char(0));
+        segment(b, 0xDA, sos);
+        b.append(QByteArray((blocksOf(size) * 2 + 7) / 8, 0));
+    }
+    b.append("\xFF\xD9", 2);
+    return b;
+}
+
+// A little-endian TIFF whose header declares `size` of four 16-bit
+// channels, zip coded, with a strip of a few bytes.
+inline QByteArray tiffDeclaring(const QSize &size)
+{
+    QByteArray b("II*\0", 4);
+    const auto put16le = [](QByteArray &to, quint32 v) {
+        to.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF));
+    };
+    const auto put32le = [&](QByteArray &to, quint32 v) {
+        put16le(to, v & 0xFFFF);
+        put16le(to, v >> 16);
+    };
+    put32le(b, 8);
+    struct Entry {
+        quint16 tag, type;
+        quint32 count, value;
+    };
+    const int entries = 11;
+    const quint32 afterIfd = 8 + 2 + entries * 12 + 4;
+    const quint32 bitsAt = afterIfd, dataAt = afterIfd + 8;
+    const Entry ifd[entries] = {
+        {256, 4, 1, quint32(size.width())},  // ImageWidth
+        {257, 4, 1, quint32(size.height())}, // ImageLength
+        {258, 3, 4, bitsAt},                 // BitsPerSample: 16 x 4
+        {259, 3, 1, 8},                      // Compression: zip
+        {262, 3, 1, 2},                      // Photometric: RGB
+        {273, 4, 1, dataAt},                 // StripOffsets
+        {277, 3, 1, 4},                      // SamplesPerPixel
+        {278, 4, 1, quint32(size.height())}, // RowsPerStrip
+        {279, 4, 1, 8},                      // StripByteCounts
+        {284, 3, 1, 1},                      // PlanarConfiguration: chunky
+        {338, 3, 1, 2},                      // ExtraSamples: unassociated alpha
+    };
+    put16le(b, entries);
+    for (const Entry &e : ifd) {
+        put16le(b, e.tag);
+        put16le(b, e.type);
+        put32le(b, e.count);
+        if (e.type == 3 && e.count == 1) {
+            put16le(b, e.value);
+            put16le(b, 0);
+        } else {
+            put32le(b, e.value);
+        }
+    }
+    put32le(b, 0);
+    for (int i = 0; i < 4; ++i)
+        put16le(b, 16);
+    b.append("\x78\x9C\x03\x00\x00\x00\x00\x01", 8);
     return b;
 }
 

@@ -14,6 +14,7 @@
 #include "store/EntityPhoneType.h"
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
+#include "store/PhotoReader.h"
 #include "store/StoreEntity.h"
 #include "store/StoreStacks.h"
 
@@ -82,9 +83,10 @@ public:
         well->setImageNamed(profile.alwaysEditing ? QStringLiteral("add_photo")
                             : company             ? QStringLiteral("nophoto-company_info")
                                                   : QStringLiteral("nophoto-contact_info"));
-        const QImage photo = IcloudManager::readPhoto(copy->text(photoAttr));
-        if (!photo.isNull())
-            well->setImage(photo);
+        PhotoReader::shared().show(well, copy->text(photoAttr), QSize(120, 120), [this](const QImage &photo) {
+            if (!photo.isNull())
+                well->setImage(photo);
+        });
         well->setEditable(this->editing);
         photo_.load(copy->text(photoAttr));
         photo_.bindWell(well, [this](const QString &name) { copy->setValue(photoAttr, name); });

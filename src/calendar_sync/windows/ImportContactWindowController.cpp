@@ -24,6 +24,7 @@
 #include "store/EntityURLType.h"
 #include "store/FileManager.h"
 #include "store/IcloudManager.h"
+#include "store/ImportedPhotos.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 #include "uikit/controls/ToolBarWindows.h"
@@ -175,13 +176,16 @@ struct ImportContactWindowController::Reading {
     std::vector<ImportContactsModel::Row> shownRows;
     QStringList files;
     QStringList problems;
+    QStringList photoProblems; // cards whose photo could not be read
     int cardsFound = 0;
     int groupCards = 0;
     int withoutName = 0;
 
     // On the thread: the address book read for the list, the entries named
     // in this name order and those among the stored names marked present.
-    void read(const QString &root, const QSet<QString> &stored, int order)
+    // A stored contact without a photo whose card has one is not present:
+    // importing it adds the photo (one an earlier import could not write).
+    void read(const QString &root, const QSet<QString> &stored, const QSet<QString> &withoutPhoto, int order)
     {
         ContactStore book(root);
         const bool whole = book.read(
@@ -192,10 +196,16 @@ struct ImportContactWindowController::Reading {
                     ++withoutName;
                     return;
                 }
-                if (stored.contains(title))
+                // Decoded here, small, once judged by what decoding it would
+                // hold: a row never decodes while it paints.
+                QImage photo = ImportContactsModel::photoOfRow(c.imageData);
+                if (photo.isNull() && !c.imageData.isEmpty())
+                    photoProblems << QMLocalized(
+                                         "The photo of “%1” could not be read: it is imported without it.")
+                                         .arg(title);
+                if (stored.contains(title) && (photo.isNull() || !withoutPhoto.contains(title)))
                     present.insert(int(entries.size()));
-                // Decoded here, small: a row never decodes while it paints.
-                entries.push_back({title, ImportContactsModel::photoOfRow(c.imageData), c.file, c.card});
+                entries.push_back({title, std::move(photo), c.file, c.card});
             },
             [&](qint64 read, qint64 all) {
                 done = read;
@@ -205,7 +215,7 @@ struct ImportContactWindowController::Reading {
         if (!whole || cancel)
             return;
         files = book.files();
-        problems = book.problems();
+        problems = book.problems() + photoProblems;
         cardsFound = book.cardsFound();
         groupCards = book.groupCards();
         QList<int> all;
@@ -440,19 +450,22 @@ bool ImportContactWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void ImportContactWindowController::startReading()
 {
-    QSet<QString> stored;
+    QSet<QString> stored, withoutPhoto;
     for (EntityContacts *c : EntityContacts::contacts()) {
         const QString name = fullNameWith(c->firstName(), c->lastName());
-        if (!name.isEmpty())
-            stored.insert(name);
+        if (name.isEmpty())
+            continue;
+        stored.insert(name);
+        if (c->photoName().isEmpty())
+            withoutPhoto.insert(name);
     }
     m_reading = std::make_shared<Reading>();
-    m_thread = QThread::create(
-        [reading = m_reading, root = m_root, stored = std::move(stored), order = StoreHooks::displayOrder()] {
-            reading->read(root, stored, order);
-            // Off the window's thread: this takes a while over a large heap.
-            giveBackFreedMemory();
-        });
+    m_thread = QThread::create([reading = m_reading, root = m_root, stored = std::move(stored),
+                                withoutPhoto = std::move(withoutPhoto), order = StoreHooks::displayOrder()] {
+        reading->read(root, stored, withoutPhoto, order);
+        // Off the window's thread: this takes a while over a large heap.
+        giveBackFreedMemory();
+    });
     connect(m_thread, &QThread::finished, this, &ImportContactWindowController::takeListing);
     // The bar shows how much of the files is read; until it is, nothing
     // can be marked.
@@ -746,22 +759,36 @@ void ImportContactWindowController::tellOutOfMemory()
     });
 }
 
-void ImportContactWindowController::tellSaveStopped(int notImported)
+QString ImportContactWindowController::withoutPhotosText(int withoutPhoto)
+{
+    if (withoutPhoto <= 0)
+        return {};
+    return withoutPhoto == 1
+               ? QMLocalized("1 contact was stored without its photo, as the photo could not be written; "
+                             "importing it again once there is room adds the photo.")
+               : QMLocalized("%1 contacts were stored without their photos, as the photos could not be "
+                             "written; importing them again once there is room adds the photos.")
+                     .arg(QLocale().toString(withoutPhoto));
+}
+
+void ImportContactWindowController::tellSaveStopped(int notImported, int withoutPhoto)
 {
     // The store told why its save failed; this says what the import left.
-    Log::line(QStringLiteral("import: a save failed, %@ marked contacts not imported"),
-              QString::number(notImported));
-    QTimer::singleShot(0, qApp, [notImported] {
-        Alert::run(QMLocalized("The import stopped"),
-                   notImported == 1
-                       ? QMLocalized("1 marked contact was not imported, as the changes could not be saved. "
-                                     "The contacts imported before are kept; import it again once the "
-                                     "changes can be saved.")
-                       : QMLocalized("%1 marked contacts were not imported, as the changes could not be "
-                                     "saved. The contacts imported before are kept; import them again once "
-                                     "the changes can be saved.")
-                             .arg(QLocale().toString(notImported)),
-                   {QMLocalized("OK")});
+    Log::line(QStringLiteral("import: a save failed, %@ marked contacts not imported, %@ without photo"),
+              QString::number(notImported), QString::number(withoutPhoto));
+    QTimer::singleShot(0, qApp, [notImported, withoutPhoto] {
+        QString text =
+            notImported == 1
+                ? QMLocalized("1 marked contact was not imported, as the changes could not be saved. "
+                              "The contacts imported before are kept; import it again once the "
+                              "changes can be saved.")
+                : QMLocalized("%1 marked contacts were not imported, as the changes could not be "
+                              "saved. The contacts imported before are kept; import them again once "
+                              "the changes can be saved.")
+                      .arg(QLocale().toString(notImported));
+        if (withoutPhoto > 0)
+            text += QLatin1Char(' ') + withoutPhotosText(withoutPhoto);
+        Alert::run(QMLocalized("The import stopped"), text, {QMLocalized("OK")});
     });
 }
 
@@ -895,6 +922,9 @@ void ImportContactWindowController::endImport()
     m_index.reset();
     run->rowsHeld.reset();
     DBWorker::saveContextAndGoOn();
+    // Its contacts stored: the photos it wrote are theirs.
+    if (ObjectStore *saved = StoreStacks::managedObjectContext(); saved && !saved->hasChanges())
+        ImportedPhotos::forget();
     // Rows still pending (a failed save) become records, saved as any.
     run->rowsInFileOnly.reset();
     run->smallPageCache.reset();
@@ -911,14 +941,22 @@ void ImportContactWindowController::endImport()
                                              : QVariant::fromValue<const ContactOrder::Keys *>(&run->added));
     const int unread = run->stopped ? 0 : run->unread;
     const int notImported = run->saveFailed ? run->unread : 0;
+    const int withoutPhoto = std::exchange(m_photosNotWritten, 0);
     close();
     if (m_outOfMemory) {
         tellOutOfMemory();
         return;
     }
     if (notImported > 0) {
-        tellSaveStopped(notImported);
+        tellSaveStopped(notImported, withoutPhoto);
         return;
+    }
+    if (withoutPhoto > 0) {
+        Log::line(QStringLiteral("import: %@ contacts stored without photo"), QString::number(withoutPhoto));
+        QTimer::singleShot(0, qApp, [withoutPhoto] {
+            Alert::run(QMLocalized("Not every photo was imported"), withoutPhotosText(withoutPhoto),
+                       {QMLocalized("OK")});
+        });
     }
     if (unread > 0) {
         // No marked person goes missing without a word.
@@ -972,6 +1010,41 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
     }
 }
 
+std::optional<QString> ImportContactWindowController::storePhoto(const SystemContact &contact,
+                                                                 const QString &first, const QString &last)
+{
+    QString name = storedPhotoName(contact.imageData);
+    if (name.isEmpty())
+        name = Clock::now().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss:zzz")) + QStringLiteral(".png");
+    // The name the file is stored under: a name in use by other bytes gets
+    // a suffix, so no photo is overwritten; a refused write (a full disk)
+    // leaves the contact without photo, counted and told at the end.
+    // Noted before it is written: an import killed before its contacts are
+    // stored leaves no photo file behind at the next launch.
+    const bool userStore = StoreStacks::managedObjectContext() == StoreStacks::openUserStore();
+    const QString folder = IcloudManager::imageUrl();
+    if (userStore)
+        ImportedPhotos::note(folder, name);
+    QString error;
+    const auto stored = IcloudManager::saveImageWithData(contact.imageData, name, &error);
+    if (stored && *stored != name && userStore)
+        ImportedPhotos::note(folder, *stored);
+    if (!stored) {
+        ++m_photosNotWritten;
+        Log::line(QStringLiteral("import: the photo of %@ was not written: %@"), fullNameWith(first, last),
+                  error);
+        return std::nullopt;
+    }
+    if (m_index && m_index->photos) {
+        auto &sameSize = (*m_index->photos)[contact.imageData.size()];
+        const bool known = std::any_of(sameSize.begin(), sameSize.end(),
+                                       [&](const ImportIndex::Photo &p) { return p.name == *stored; });
+        if (!known)
+            sameSize.append({*stored, digestOf(contact.imageData)});
+    }
+    return stored;
+}
+
 bool ImportContactWindowController::importContact(ObjectStore &storeRef, const SystemContact &contact,
                                                   std::vector<Record *> &made)
 {
@@ -983,8 +1056,17 @@ bool ImportContactWindowController::importContact(ObjectStore &storeRef, const S
     };
     const QString first = orEmpty(contact.givenName);
     const QString last = orEmpty(contact.familyName);
-    if (m_index ? m_index->names.contains({first, last}) : EntityContacts::firstName(first, last) != nullptr)
+    if (m_index ? m_index->names.contains({first, last})
+                : EntityContacts::firstName(first, last) != nullptr) {
+        // Present already: only a photo it lacks is added (one an earlier
+        // import could not write).
+        if (!contact.imageData.isEmpty())
+            if (EntityContacts *known = EntityContacts::firstName(first, last);
+                known && known->photoName().isEmpty())
+                if (const auto stored = storePhoto(contact, first, last))
+                    known->setPhotoName(*stored);
         return false;
+    }
 
     EntityCompany *company = nullptr;
     if (!contact.organizationName.isEmpty()) {
@@ -1041,28 +1123,9 @@ bool ImportContactWindowController::importContact(ObjectStore &storeRef, const S
         u->setType(urlsTypeWith(url.label, m_urlTypes));
         record->addUrlObject(u);
     }
-    if (!contact.imageData.isEmpty()) {
-        QString name = storedPhotoName(contact.imageData);
-        if (name.isEmpty())
-            name = Clock::now().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss:zzz")) + QStringLiteral(".png");
-        // The name the file is stored under: a name in use by other bytes
-        // gets a suffix, so no photo is overwritten; a refused write leaves
-        // the contact without photo.
-        QString error;
-        if (const auto stored = IcloudManager::saveImageWithData(contact.imageData, name, &error)) {
+    if (!contact.imageData.isEmpty())
+        if (const auto stored = storePhoto(contact, first, last))
             record->setPhotoName(*stored);
-            if (m_index && m_index->photos) {
-                auto &sameSize = (*m_index->photos)[contact.imageData.size()];
-                const bool known =
-                    std::any_of(sameSize.begin(), sameSize.end(),
-                                [&](const ImportIndex::Photo &p) { return p.name == *stored; });
-                if (!known)
-                    sameSize.append({*stored, digestOf(contact.imageData)});
-            }
-        } else
-            Log::line(QStringLiteral("import: the photo of %@ was not written: %@"),
-                      fullNameWith(first, last), error);
-    }
     if (m_added)
         m_added->add(record, first, last);
     return true;

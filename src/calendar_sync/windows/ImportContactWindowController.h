@@ -6,6 +6,7 @@
 #include "uikit/chrome/GeneralWindow.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class EntityAddressType;
@@ -112,6 +113,10 @@ private:
     // An import under way.
     struct ImportRun;
     QString storedPhotoName(const QByteArray &data);
+    // Writes the card's photo file; the name it is stored under, or nullopt
+    // (counted in m_photosNotWritten) when the write failed.
+    std::optional<QString> storePhoto(const SystemContact &contact, const QString &first,
+                                      const QString &last);
     void startReading();
     void takeListing();
     void showProblems();
@@ -128,7 +133,9 @@ private:
     // user is told.
     void stopOutOfMemory();
     // An import stopped by a failed save: how many marked cards it never made.
-    static void tellSaveStopped(int notImported);
+    static void tellSaveStopped(int notImported, int withoutPhoto);
+    // What the import says of contacts stored without the photo their card had.
+    static QString withoutPhotosText(int withoutPhoto);
     void tellOutOfMemory();
 
     // The window's reading and importing make and free many large blocks:
@@ -162,6 +169,7 @@ private:
     std::unique_ptr<ImportRun> m_run;
     bool m_outOfMemory = false;            // the import under way ran out of memory
     int m_imported = 0;                    // contacts the import made whole
+    int m_photosNotWritten = 0;            // contacts kept without the photo their card had
     ContactOrder::Keys *m_added = nullptr; // the run's contacts made, while it runs
     std::vector<Record *> m_made;          // the records of the contact being made
 };

@@ -13,7 +13,7 @@
 #include "store/DidSaveHandling.h"
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
-#include "store/IcloudManager.h"
+#include "store/PhotoReader.h"
 #include "uikit/controls/PlainLabel.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/fields/Label.h"
@@ -34,11 +34,15 @@
 
 namespace
 {
-QPixmap photoOf(const EntityContacts *contact)
+// The photo file of the contact through the photo service (the no-photo
+// picture at once, the photo once read off the window's thread), else the
+// no-photo picture.
+void showPhotoOf(RoundImageView *view, const EntityContacts *contact)
 {
-    // The photo file of the contact, else the no-photo picture.
-    const QImage photo = IcloudManager::readPhoto(contact->photoName(), QSize(50, 50));
-    return photo.isNull() ? DataConteiner::shared().iconNophoto() : QPixmap::fromImage(photo);
+    const QString name = contact ? contact->photoName() : QString();
+    PhotoReader::shared().show(view, name, QSize(50, 50), [view](const QImage &photo) {
+        view->setImage(photo.isNull() ? DataConteiner::shared().iconNophoto() : QPixmap::fromImage(photo));
+    });
 }
 } // namespace
 
@@ -323,9 +327,10 @@ void DetailNonteViewController::setAllData()
         showTexts();
 
     if (EntityContacts *contact = shownContact()) {
-        m_contactPreview->imageViewAvatar()->setImage(photoOf(contact));
+        showPhotoOf(m_contactPreview->imageViewAvatar(), contact);
         m_contactPreview->labelTitle()->setText(contact->fullName());
     } else {
+        showPhotoOf(m_contactPreview->imageViewAvatar(), nullptr);
         m_contactPreview->labelTitle()->clear();
     }
     m_labelCreateDate->setText(NoteCreateDate::text(m_note.creationDate(), Clock::now()));

@@ -260,7 +260,8 @@ bool isImage(const QByteArray &bytes)
     const PictureReader::Header header = PictureReader::inspect(bytes);
     const QSize size = header.size;
     if (header.verdict != PictureReader::Verdict::Fit ||
-        qint64(size.width()) * size.height() * 4 > qint64(VCardReader::PhotoDecodeLimitMiB) * 1024 * 1024)
+        qint64(size.width()) * size.height() * header.bytesPerPixel >
+            qint64(VCardReader::PhotoDecodeLimitMiB) * 1024 * 1024)
         return false;
     // A JPEG decodes scaled down at a fraction of the cost, from the same data.
     QSize scaled;

@@ -1,4 +1,4 @@
-#include "cards/EmbeddedThumbnail.h"
+#include "store/EmbeddedThumbnail.h"
 
 #include "platform/PictureReader.h"
 
@@ -137,8 +137,8 @@ QImage EmbeddedThumbnail::read(const QString &path, const QSize &cover)
 {
     if (!cover.isValid() || cover.isEmpty())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!PictureReader::open(file, path))
         return {};
     const QByteArray head = file.read(kHeadBytes);
     QByteArray bytes = find(head);

@@ -1,6 +1,6 @@
-#include "cards/PhotoReader.h"
+#include "store/PhotoReader.h"
 
-#include "cards/EmbeddedThumbnail.h"
+#include "store/EmbeddedThumbnail.h"
 #include "store/IcloudManager.h"
 #include "store/PhotoThumbnails.h"
 
@@ -20,6 +20,7 @@ PhotoReader::PhotoReader() : m_kept(kKeptKB)
     // Two readers: a quick second click need not wait for a whole read
     // before its own begins.
     m_pool.setMaxThreadCount(2);
+    m_bringing.setMaxThreadCount(1);
 }
 
 PhotoReader::~PhotoReader()
@@ -27,6 +28,7 @@ PhotoReader::~PhotoReader()
     for (const Reading &r : std::as_const(m_reading))
         r.wanted->store(false);
     m_pool.waitForDone();
+    m_bringing.waitForDone();
 }
 
 QString PhotoReader::keyOf(const QString &name, const QSize &size)
@@ -193,6 +195,70 @@ void PhotoReader::cancel(Ticket ticket)
     }
 }
 
+void PhotoReader::show(QObject *owner, const QString &name, const QSize &size,
+                       std::function<void(const QImage &)> shown, int place)
+{
+    if (!owner || !shown)
+        return;
+    cancelPlace(owner, place);
+    if (name.isEmpty()) {
+        shown(QImage());
+        return;
+    }
+    // Only what is kept in memory comes at once: a list's rows and a
+    // panel's previews ask for many pictures in one event, and even a kept
+    // thumbnail's file is read and checked on the worker.
+    const auto stamp = stampOf(name);
+    if (!stamp) {
+        shown(QImage());
+        return;
+    }
+    if (const Kept *kept = m_kept.object(keyOf(name, size)); kept && kept->stamp == *stamp) {
+        shown(kept->picture);
+        return;
+    }
+    shown(QImage());
+    const auto key = qMakePair(owner, place);
+    if (!m_owners.contains(owner)) {
+        m_owners.insert(owner);
+        connect(owner, &QObject::destroyed, this, [this, owner] {
+            m_owners.remove(owner);
+            for (auto it = m_places.begin(); it != m_places.end();) {
+                if (it.key().first == owner) {
+                    cancel(it.value());
+                    it = m_places.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        });
+    }
+    // The answer comes queued, never from within read().
+    auto asked = std::make_shared<Ticket>(0);
+    *asked = read(name, size, [this, key, asked, shown = std::move(shown)](const QImage &picture) {
+        const auto it = m_places.constFind(key);
+        if (it == m_places.cend() || it.value() != *asked)
+            return;
+        m_places.erase(it);
+        shown(picture);
+    });
+    m_places.insert(key, *asked);
+}
+
+void PhotoReader::cancelPlace(QObject *owner, int place)
+{
+    const auto it = m_places.find(qMakePair(owner, place));
+    if (it == m_places.end())
+        return;
+    cancel(it.value());
+    m_places.erase(it);
+}
+
+void PhotoReader::bring(std::function<void()> work)
+{
+    m_bringing.start(std::move(work));
+}
+
 void PhotoReader::clear()
 {
     m_kept.clear();
@@ -201,4 +267,5 @@ void PhotoReader::clear()
 void PhotoReader::waitForReads()
 {
     m_pool.waitForDone();
+    m_bringing.waitForDone();
 }

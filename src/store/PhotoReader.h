@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
@@ -23,7 +25,11 @@
 // asks), which keeps the thumbnail; what was read is kept in memory too, so
 // that going back to a contact shows its photo at once. A kept picture
 // counts only while its file is unchanged (same size and time of change).
-// No photo file is decoded on the thread that asks.
+// No photo file is decoded on the thread that asks: it is the one way a
+// picture reaches the screen (panels' wells, the small photos of rows,
+// chips and previews), and pictures the user brings (a paste, a drop, a
+// choice) are read on its own worker too. Its workers are its own, never
+// Qt's global pool that the window's painting shares.
 class PhotoReader : public QObject
 {
     Q_OBJECT
@@ -53,6 +59,18 @@ public:
     // `done` of the ticket is never called; a read nobody waits for any
     // more is not started.
     void cancel(Ticket ticket);
+
+    // What a widget asks: `shown` gets the picture of the photo `name`
+    // scaled and cut to cover `size` at once when it is kept in memory, else
+    // a null picture at once (the stand-in shows) and the picture once read
+    // on a worker (null again for none, or one refused): no file is read on
+    // the asking thread. Nothing comes once `owner` is gone or
+    // has asked again for the same `place` (a list's row, a preview).
+    void show(QObject *owner, const QString &name, const QSize &size,
+              std::function<void(const QImage &)> shown, int place = 0);
+    // Runs `work` on the worker that reads what the user brings (one at a
+    // time: a large picture read row by row may take seconds).
+    void bring(std::function<void()> work);
 
     // The picture an editor just wrote as the photo file `name` (it shows
     // it already), kept at `size` so that the panel need not read it back.
@@ -105,7 +123,12 @@ private:
 
     QCache<QString, Kept> m_kept;
     QHash<QString, Reading> m_reading;
+    void cancelPlace(QObject *owner, int place);
+
     QThreadPool m_pool;
+    QThreadPool m_bringing;
+    QHash<QPair<QObject *, int>, Ticket> m_places;
+    QSet<QObject *> m_owners; // those whose end cancels their places
     Ticket m_next = 0;
     quint64 m_nextJob = 0;
 };
