@@ -126,12 +126,15 @@ QList<Event> CalendarEvent::eventsWithExternalIdentifier(const QString &external
     const QList<SystemCalendar> chosen = getAllAccessCalendars();
     if (chosen.isEmpty())
         return {};
-    // The UID index says whether any calendar holds it at all.
-    if (eventStore()->eventsWithExternalIdentifier(externalIdentifier).isEmpty())
-        return {};
-    // The chosen calendars' window is the question the sync asks too: the
-    // store answers it again from its last answer.
-    return getEventsWithEventIdentifier(externalIdentifier, eventsForCalendars(chosen));
+    // The chosen calendars' window, as the sync asks it, of this event alone:
+    // the store finds it by its UID, never by going through the calendars'
+    // every event.
+    QStringList identifiers;
+    for (const SystemCalendar &c : chosen)
+        identifiers << c.identifier;
+    return getEventsWithEventIdentifier(
+        externalIdentifier, eventStore()->occurrencesWithExternalIdentifier(
+                                externalIdentifier, syncWindowStart(), syncWindowEnd(), identifiers));
 }
 
 std::optional<Event> CalendarEvent::eventByStartDateOfTask(const QDateTime &date, const QList<Event> &events)
