@@ -292,13 +292,12 @@ std::optional<Event> CalendarEvent::occurrenceOfTask(const QString &externalIden
     QStringList chosen;
     for (const SystemCalendar &c : getAllAccessCalendars())
         chosen << c.identifier;
+    // By the event's UID: the days around of the other events of the
+    // calendars are never expanded nor copied.
     const auto instancesAround = [&](const QDateTime &at) {
-        QList<Event> out;
-        for (const Event &e : eventStore()->events(DayBounds::startOfDay(at).addDays(-1),
-                                                   DayBounds::endOfDay(at).addDays(1), chosen))
-            if (e.uid == externalIdentifier)
-                out << e;
-        return out;
+        return eventStore()->occurrencesWithExternalIdentifier(externalIdentifier,
+                                                               DayBounds::startOfDay(at).addDays(-1),
+                                                               DayBounds::endOfDay(at).addDays(1), chosen);
     };
     // The instance it was, wherever it went: an override moved elsewhere.
     for (const Event &e : storedEventsWithExternalIdentifier(externalIdentifier)) {

@@ -109,4 +109,13 @@ TEST_F(EventByIdentifierTest, FindsTheEventByItsIdentifierWithoutReadingTheCalen
     }
     EXPECT_EQ(CalendarEvent::eventsWithExternalIdentifier(QStringLiteral("weekly")).size(), 4)
         << "the occurrences in the window, by start";
+
+    // A series task's own occurrence, as Done looks at it before the save.
+    counting->readByWindow = 0;
+    const QDateTime second(QDate(2026, 3, 18), QTime(9, 0));
+    const std::optional<Event> occurrence = CalendarEvent::occurrenceOfTask(QStringLiteral("weekly"), second);
+    ASSERT_TRUE(occurrence);
+    EXPECT_EQ(occurrence->start, second);
+    EXPECT_EQ(counting->readByWindow, 0) << "no day of the calendars read but the task's event's";
+    EXPECT_FALSE(CalendarEvent::occurrenceOfTask(QStringLiteral("weekly"), second.addDays(1)));
 }
