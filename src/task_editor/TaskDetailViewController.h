@@ -61,6 +61,8 @@ public:
     QMTask &currentTask() { return m_task; }
     TaskFieldPopups &popups() { return *m_popups; }
     bool savePause() const { return m_savePause; }
+    // Whether the look-up of tasks by their event is still being made.
+    bool preparingTasksByEvent() const { return !m_lookupSteps.isNull(); }
     bool allowsModifyEvent() const { return m_allowsModifyEvent; }
     bool hasAttendees() const { return m_hasAttendees; }
 
