@@ -1,13 +1,15 @@
 // A task panel's Done as its user meets it, at 100,000 tasks (10,000
-// contacts, 2,000 companies, 5,000 projects) and a calendar of 300 events:
-// the app launched with its main window (the Not Done list shown), a task's
-// panel opened over it, Edit clicked, a letter typed into the title, then
-// Done clicked. Every event of the loop is timed from the click on Done
-// until the loop has had no work for half a second; the longest is the hold
-// the user feels (goal 50 ms). Two rows: a plain task's Done, and Done on an
-// occurrence of a weekly series from the calendar answered with "Save All
-// Future Tasks" (its tasks rebuilt in steps after the save, timed until the
-// series is whole and the loop quiet). Each run is a fresh process on a
+// contacts, 2,000 companies, 5,000 projects) and a chosen calendar of 5,000
+// events: the app launched with its main window (the Not Done list shown), a
+// task's panel opened over it, Edit clicked, a letter typed into the title,
+// then Done clicked. Two figures for each (goal 50 ms): the time from the
+// click on Done to the end of the window's first frame after the panel is
+// back in view mode (what the user waits for), and the longest event of the
+// loop from the click until the loop has had no work for half a second (the
+// hold the user feels afterwards). Two tasks: a plain task's Done, and Done
+// on an occurrence of a weekly series from the calendar answered with "Save
+// All Future Tasks" (its tasks rebuilt in steps after the save, timed until
+// the series is whole and the loop quiet). Each run is a fresh process on a
 // copy of the store and calendars; the rows give the median and the worst
 // of the runs beside the goal, with the machine's load.
 //
@@ -47,6 +49,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -59,7 +62,7 @@ namespace
 {
 const QDateTime benchNow(QDate(2026, 3, 11), QTime(10, 0));
 constexpr double GoalMs = 50;
-constexpr int Events = 300;
+constexpr int Events = 5000;
 
 void useFolders(const QString &root)
 {
@@ -101,8 +104,48 @@ void click(QWidget *w)
                                Qt::NoModifier));
 }
 
+// The end of the window's first frame (an update request handled) once the
+// panel left edit mode, from the click on Done.
+class FirstFrameInViewMode : public QObject
+{
+public:
+    FirstFrameInViewMode(bench::TimedApplication &app, QWidget *window) : m_window(window)
+    {
+        window->installEventFilter(this);
+        app.delivered = [this](const QString &, qint64) {
+            if (m_framing) {
+                m_framing = false;
+                m_panel = nullptr;
+                toFrameNs = bench::TimedApplication::monotonicNs() - m_clickNs;
+            }
+        };
+    }
+    void clicked(RecordPanel *panel)
+    {
+        m_panel = panel;
+        m_clickNs = bench::TimedApplication::monotonicNs();
+        toFrameNs = -1;
+    }
+    qint64 toFrameNs = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::UpdateRequest && m_panel && !m_panel->editing())
+            m_framing = true;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QPointer<RecordPanel> m_panel;
+    qint64 m_clickNs = 0;
+    bool m_framing = false;
+};
+
 // One run: the app launched, then Done in the panel of each task given;
-// prints "done <row> <longest ms> <longest CPU ms>" per task.
+// prints "done <row> <longest ms> <longest CPU ms> <to the frame ms>" per
+// task.
 int run(const QString &root)
 {
     int argc = 1;
@@ -177,12 +220,17 @@ int run(const QString &root)
         quiet(app);
         app.longestNs = 0;
         app.longestCpuNs = 0;
+        FirstFrameInViewMode frame(app, main);
+        frame.clicked(panel);
         click(panel->buttonEdit()); // Done
         quiet(app, [] { return SeriesSaveSteps::isUnderWay() || InboundSyncRun::isRunning(); });
         if (panel->editing())
             qFatal("Done was refused");
-        std::printf("done %s %.2f %.2f\n", step.row, double(app.longestNs) / 1e6,
-                    double(app.longestCpuNs) / 1e6);
+        if (frame.toFrameNs < 0)
+            qFatal("no frame came after Done");
+        app.delivered = nullptr;
+        std::printf("done %s %.2f %.2f %.2f\n", step.row, double(app.longestNs) / 1e6,
+                    double(app.longestCpuNs) / 1e6, double(frame.toFrameNs) / 1e6);
         std::fflush(stdout);
         panel->clickButtonBack();
         quiet(app);
@@ -239,7 +287,7 @@ int main(int argc, char **argv)
 
     const int runs = std::max(
         1, qEnvironmentVariableIsSet("QM_BENCH_RUNS") ? qEnvironmentVariableIntValue("QM_BENCH_RUNS") : 5);
-    std::map<QString, std::vector<double>> holds, cpu;
+    std::map<QString, std::vector<double>> holds, cpu, toFrame;
     for (int r = 0; r < runs; ++r) {
         const QString copy = dir.path() + QStringLiteral("/run");
         QDir(copy).removeRecursively();
@@ -252,9 +300,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "run %d failed\n", r);
         for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> f = line.split(' ');
-            if (f.size() == 4 && f[0] == "done") {
+            if (f.size() == 5 && f[0] == "done") {
                 holds[QString::fromUtf8(f[1])].push_back(f[2].toDouble());
                 cpu[QString::fromUtf8(f[1])].push_back(f[3].toDouble());
+                toFrame[QString::fromUtf8(f[1])].push_back(f[4].toDouble());
             }
         }
     }
@@ -264,6 +313,9 @@ int main(int argc, char **argv)
             .arg(cpu[row].empty() ? 0 : *std::max_element(cpu[row].begin(), cpu[row].end()), 0, 'f', 2)
             .toUtf8();
     };
+    bench::seenLine("task panel: Done to its frame in view mode", toFrame[QStringLiteral("plain")], GoalMs);
+    bench::seenLine("task panel: Done, \"Save All Future Tasks\", to its frame",
+                    toFrame[QStringLiteral("series")], GoalMs);
     bench::seenLine("task panel: the hold after Done", holds[QStringLiteral("plain")], GoalMs,
                     cpuNote(QStringLiteral("plain")).constData());
     bench::seenLine("task panel: Done, \"Save All Future Tasks\"", holds[QStringLiteral("series")], GoalMs,

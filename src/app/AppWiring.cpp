@@ -242,9 +242,10 @@ void AppWiring::installCalendarHooks()
     StoreHooks::activeStoreWillChange = &SeriesSaveSteps::finishNow;
     // An event that could not be written is told once per run of failures;
     // the task keeps its edit and the write is tried again.
-    CalendarWritePending::writeFailed = [](const QString &message) {
-        Alert::run(message,
-                   QMLocalized("Your change is kept and written to the calendar as soon as it can be."),
+    CalendarWritePending::writeFailed = [](const QString &title, const QString &detail) {
+        const QString kept =
+            QMLocalized("Your change is kept and written to the calendar as soon as it can be.");
+        Alert::run(title, detail.isEmpty() ? kept : detail + QStringLiteral("\n\n") + kept,
                    {QMLocalized("OK")});
     };
     // What Undo or Redo could not do in the calendar's files (another

@@ -128,12 +128,15 @@ QList<Event> CalendarEvent::eventsWithExternalIdentifier(const QString &external
     const QList<SystemCalendar> chosen = getAllAccessCalendars();
     if (chosen.isEmpty())
         return {};
-    // The UID index says whether any calendar holds it at all.
-    if (eventStore()->eventsWithExternalIdentifier(externalIdentifier).isEmpty())
-        return {};
-    // The chosen calendars' window is the question the sync asks too: the
-    // store answers it again from its last answer.
-    return getEventsWithEventIdentifier(externalIdentifier, eventsForCalendars(chosen));
+    // The chosen calendars' window, as the sync asks it, of this event alone:
+    // the store finds it by its UID, never by going through the calendars'
+    // every event.
+    QStringList identifiers;
+    for (const SystemCalendar &c : chosen)
+        identifiers << c.identifier;
+    return getEventsWithEventIdentifier(
+        externalIdentifier, eventStore()->occurrencesWithExternalIdentifier(
+                                externalIdentifier, syncWindowStart(), syncWindowEnd(), identifiers));
 }
 
 std::optional<Event> CalendarEvent::eventByStartDateOfTask(const QDateTime &date, const QList<Event> &events)
@@ -295,13 +298,12 @@ std::optional<Event> CalendarEvent::occurrenceOfTask(const QString &externalIden
     QStringList chosen;
     for (const SystemCalendar &c : getAllAccessCalendars())
         chosen << c.identifier;
+    // By the event's UID: the days around of the other events of the
+    // calendars are never expanded nor copied.
     const auto instancesAround = [&](const QDateTime &at) {
-        QList<Event> out;
-        for (const Event &e : eventStore()->events(DayBounds::startOfDay(at).addDays(-1),
-                                                   DayBounds::endOfDay(at).addDays(1), chosen))
-            if (e.uid == externalIdentifier)
-                out << e;
-        return out;
+        return eventStore()->occurrencesWithExternalIdentifier(externalIdentifier,
+                                                               DayBounds::startOfDay(at).addDays(-1),
+                                                               DayBounds::endOfDay(at).addDays(1), chosen);
     };
     // The instance it was, wherever it went: an override moved elsewhere.
     for (const Event &e : storedEventsWithExternalIdentifier(externalIdentifier)) {

@@ -872,7 +872,7 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         store->discardPending();
         CalendarWriteRecord::waitToRemove(event, removedSpan);
         Log::line(QStringLiteral("removing %@: %@"), link, error);
-        CalendarWritePending::tellFailure(error);
+        CalendarWritePending::tellFailure(error, task);
         return false;
     };
     // Its calendar's folder could not be listed yet (at launch): the event

@@ -108,7 +108,8 @@ void keepMarksOfGoneCalendars(ObjectStore &records)
             CalendarWritePending::writeFailed(
                 QMLocalized(
                     "The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
-                    .arg(calendar, t->title()));
+                    .arg(calendar, t->title()),
+                QString());
     }
 }
 } // namespace
@@ -134,16 +135,42 @@ void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTi
         mark.insert(QStringLiteral("plan"), plan);
     m.insert(id, mark);
     store(m);
+    tellFailure(error, task);
+}
+
+void CalendarWritePending::tellFailure(const QString &error, const std::vector<EventFileChange> &files)
+{
+    if (failing())
+        return;
+    for (const EventFileChange &file : files)
+        for (const QString &uid : file.uids)
+            for (EntityTask *t : DBWorker::getAllTasksWithCalendarID(uid))
+                if (!t->isDeleted())
+                    return tellFailure(error, t);
     tellFailure(error);
 }
 
-void CalendarWritePending::tellFailure(const QString &error)
+void CalendarWritePending::tellFailure(const QString &error, const EntityTask *task)
 {
     if (failing())
         return;
     failing() = true;
-    if (writeFailed)
-        writeFailed(QMLocalized("The calendar could not be updated: %1").arg(error));
+    if (!writeFailed)
+        return;
+    // The cause names the file by its path: details, not the title.
+    if (!task) {
+        writeFailed(QMLocalized("The calendar could not be updated."), error);
+        return;
+    }
+    QString calendar = task->calendarTitle();
+    if (calendar.isEmpty())
+        if (const std::optional<SystemCalendar> c =
+                CalendarEvent::eventStore()->calendarWithIdentifier(task->typeCalendarID()))
+            calendar = c->title;
+    if (calendar.isEmpty())
+        calendar = task->typeCalendarID();
+    writeFailed(QMLocalized("“%1” could not be written to the calendar “%2”.").arg(task->title(), calendar),
+                error);
 }
 
 bool CalendarWritePending::waitsFor(const QString &identifier, const QString &plan)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/UpwardSlot.h"
+#include "platform/calendar/EventFileChanges.h"
 #include "platform/calendar/RepeatSpan.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QSet>
 #include <QString>
+#include <vector>
 
 class EntityTask;
 
@@ -47,14 +49,19 @@ public:
     // until the deadline has passed, one at least; `from` moves on. True
     // once every mark was tried.
     static bool retry(QString &from, QDeadlineTimer deadline);
-    // Tells the failure unless this run of failures was told already.
-    static void tellFailure(const QString &error);
+    // Tells the failure unless this run of failures was told already: the
+    // task's event and calendar by name when the write was the task's.
+    static void tellFailure(const QString &error, const EntityTask *task = nullptr);
+    // The same for a change of these files: named by a task of their events.
+    static void tellFailure(const QString &error, const std::vector<EventFileChange> &files);
     // A write succeeded: the next failure starts a new run and is told.
     static void noteSuccess();
 
-    // Tells the user once per run of failures: "The calendar could not be
-    // updated: <cause>".
-    static inline UpwardSlot<void(const QString &message)> writeFailed{"CalendarWritePending::writeFailed"};
+    // Tells the user once per run of failures: a title naming the event and
+    // its calendar (else "The calendar could not be updated."), and the
+    // cause, which names the file, as its details.
+    static inline UpwardSlot<void(const QString &title, const QString &detail)> writeFailed{
+        "CalendarWritePending::writeFailed"};
 
     static constexpr const char *DefaultsKey = "calendarWritesPending";
 };

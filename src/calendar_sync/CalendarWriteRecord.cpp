@@ -76,7 +76,7 @@ void CalendarWriteRecord::end(const QString &id, const std::vector<EventFileWrit
     PutBackJournal::put(entryOf(id, plan, files, true));
     lastWaiting() = id;
     Log::line(QStringLiteral("calendar: a change's files wait to be written as planned: %@"), error);
-    CalendarWritePending::tellFailure(error);
+    CalendarWritePending::tellFailure(error, files);
 }
 
 void CalendarWriteRecord::forgetLastWaiting()

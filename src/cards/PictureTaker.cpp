@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
+#include <QMimeDatabase>
 
 namespace
 {
@@ -78,6 +80,28 @@ void MenuPictureTaker::addRecent(const QImage &picture)
         pictures.resize(kRecent);
 }
 
+QStringList MenuPictureTaker::fileFilters()
+{
+    const QMimeDatabase mimes;
+    QStringList all, each;
+    for (const QByteArray &name : QImageReader::supportedMimeTypes()) {
+        const QMimeType type = mimes.mimeTypeForName(QString::fromLatin1(name));
+        if (!type.isValid() || type.suffixes().isEmpty())
+            continue;
+        QStringList patterns;
+        for (const QString &suffix : type.suffixes())
+            for (const QString &cased : {suffix.toLower(), suffix.toUpper()})
+                if (const QString pattern = QStringLiteral("*.") + cased; !patterns.contains(pattern))
+                    patterns << pattern;
+        for (const QString &pattern : std::as_const(patterns))
+            if (!all.contains(pattern))
+                all << pattern;
+        each << QStringLiteral("%1 (%2)").arg(type.comment(), patterns.join(QLatin1Char(' ')));
+    }
+    return QStringList{QStringLiteral("%1 (%2)").arg(QMLocalized("All Pictures"), all.join(QLatin1Char(' ')))}
+           << each << QStringLiteral("%1 (*)").arg(QMLocalized("All Files"));
+}
+
 void MenuPictureTaker::begin(QWidget *well, Done done)
 {
     if (!well || !done)
@@ -115,9 +139,9 @@ void MenuPictureTaker::begin(QWidget *well, Done done)
         auto *dialog = new QFileDialog(well->window(), QMLocalized("Choose…"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setMimeTypeFilters({QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
-                                    QStringLiteral("image/tiff"), QStringLiteral("image/gif"),
-                                    QStringLiteral("image/bmp"), QStringLiteral("application/octet-stream")});
+        // Shown by name: the one for every picture lists dozens of patterns.
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        dialog->setNameFilters(fileFilters());
         QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                          [finish, guard = QPointer<QWidget>(well)](const QString &path) {
                              CardPictures::Source source;

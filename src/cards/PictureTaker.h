@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -41,6 +42,9 @@ public:
     static const std::vector<QImage> &recent();
     static void addRecent(const QImage &picture);
     static constexpr size_t kRecent = 6;
+    // The filters of "Choose…": first one of every format the picture
+    // reader takes (a camera's ".JPG" too), then each format, then all files.
+    static QStringList fileFilters();
 
 private:
     QPointer<QMenu> m_menu;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDeadlineTimer>
+
 #include "platform/objectstore/ObjectStore.h"
 #include "store/CalendarEventInfo.h"
 #include "store/TaskListItem.h"
@@ -228,6 +230,9 @@ public:
     static EntityTask *getFirstTaskByTitle(const QString &title);
     // Visible tasks linked to the event (a null identifier: to any event), by start date.
     static std::vector<EntityTask *> getAllTasksWithCalendarID(const QString &calendarID);
+    // Makes the look-up that call uses a part at a time, until the deadline
+    // (made whole at its first use otherwise); true once it is made.
+    static bool prepareTasksWithCalendarID(const QDeadlineTimer &deadline);
     // Every task of the calendar titled `title` (none for a null title).
     static std::vector<EntityTask *> getAllTasksWithCalendarTitle(const QString &title);
     // Every task that has a calendar identifier text, by start date.

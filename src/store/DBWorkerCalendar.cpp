@@ -79,6 +79,12 @@ std::vector<EntityTask *> DBWorker::getAllTasksWithCalendarID(const QString &cal
     return hideNotAccessTasksFromArray(found);
 }
 
+bool DBWorker::prepareTasksWithCalendarID(const QDeadlineTimer &deadline)
+{
+    ObjectStore *s = store();
+    return !s || s->prepareFind(EntityTask::EntityIndex, EntityTask::Attr::calendarID, deadline);
+}
+
 std::vector<EntityTask *> DBWorker::getAllTasksWithCalendarTitle(const QString &title)
 {
     if (title.isNull())

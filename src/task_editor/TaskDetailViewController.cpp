@@ -5,6 +5,7 @@
 #include "model/TaskManager.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/StepPacer.h"
 #include "platform/SystemContacts.h"
 #include "platform/Workspace.h"
 #include "platform/calendar/Event.h"
@@ -1145,6 +1146,23 @@ void TaskDetailViewController::showEvent(QShowEvent *event)
     m_statusUpdate = false;
     changeTitleFrame();
     changeDetailFrame();
+    prepareTasksByEvent();
+}
+
+void TaskDetailViewController::prepareTasksByEvent()
+{
+    if (m_lookupSteps || m_task.calendarID().isEmpty())
+        return;
+    constexpr int StepMs = 8;
+    m_lookupSteps = new StepPacer(
+        [this] {
+            if (!DBWorker::prepareTasksWithCalendarID(QDeadlineTimer(StepPacer::slice(StepMs))))
+                m_lookupSteps->next();
+            else
+                m_lookupSteps->deleteLater();
+        },
+        this);
+    m_lookupSteps->next();
 }
 
 void TaskDetailViewController::hideEvent(QHideEvent *event)

@@ -38,6 +38,8 @@ class TaskInfoScrollView;
 // with a delete button per row), on the record panel frame, pushed. Edit
 // switches to edit mode, Done saves the copy through the task services,
 // Back slides the panel away and drops unsaved edits.
+class StepPacer;
+
 class TaskDetailViewController : public RecordPanel, public TaskEditorDelegate
 {
     Q_OBJECT
@@ -59,6 +61,8 @@ public:
     QMTask &currentTask() { return m_task; }
     TaskFieldPopups &popups() { return *m_popups; }
     bool savePause() const { return m_savePause; }
+    // Whether the look-up of tasks by their event is still being made.
+    bool preparingTasksByEvent() const { return !m_lookupSteps.isNull(); }
     bool allowsModifyEvent() const { return m_allowsModifyEvent; }
     bool hasAttendees() const { return m_hasAttendees; }
 
@@ -138,6 +142,11 @@ private:
     void changeDetailFrame();
     void refreshDatePreviews();
     void updateDeleteButtons();
+    // The store's look-up of tasks by their event, which Done of a task of
+    // the calendar needs ("Save All Future Tasks" finds the series' tasks
+    // by it), made in steps of the loop while the panel shows rather than
+    // whole inside the click.
+    void prepareTasksByEvent();
 
     void recordSaved(const Notification &notification);
     void linkedRecordsSaved(const Notification &notification);
@@ -156,6 +165,7 @@ private:
     std::unique_ptr<TaskFieldPopups> m_popups;
     RepeatPickerWindow *m_repeat = nullptr;
 
+    QPointer<StepPacer> m_lookupSteps;
     bool m_savePause = false;
     bool m_statusUpdate = false;
     bool m_allowsModifyEvent = true;

@@ -117,11 +117,13 @@ void TasksTableView::reloadMe()
 void TasksTableView::reloadAndSelect(EntityTask *task, double seconds)
 {
     QPointer<TasksTableView> self(this);
+    ++m_followUpsWaiting;
     Functional::performDelayed(
         scaled(seconds),
         [self, task] {
             if (!self)
                 return;
+            --self->m_followUpsWaiting;
             self->reloadMe();
             const int row = self->m_model->rowOfRecord(task);
             if (row >= 0)
@@ -177,11 +179,13 @@ void TasksTableView::removeSelectedRows(const QList<int> &rows)
         if (!self)
             return;
         self->reloadMe();
+        ++self->m_followUpsWaiting;
         Functional::performDelayed(
             scaled(0.1),
             [self, lastRow] {
                 if (!self)
                     return;
+                --self->m_followUpsWaiting;
                 const int count = self->m_model->rowCount();
                 const int row = lastRow < count ? lastRow : count - 1;
                 if (self->m_model->taskAt(row))

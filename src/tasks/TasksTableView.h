@@ -75,6 +75,8 @@ public:
 
     // Delays of the follow-ups, scaled (tests shorten them).
     static void setDelayScale(double scale);
+    // Follow-ups (a reload, a selection) waiting for their delay.
+    int followUpsWaiting() const { return m_followUpsWaiting; }
 
 private:
     DetailPanelStack *stack() const;
@@ -91,4 +93,5 @@ private:
     QPointer<DetailPanelStack> m_stack;
     QPointer<DetailPanel> m_taskDetailViewController;
     QPointer<TaskContextMenu> m_menu;
+    int m_followUpsWaiting = 0;
 };

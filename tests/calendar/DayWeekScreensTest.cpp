@@ -211,8 +211,9 @@ TEST_F(DayWeekScreens, PagingAndToday)
     screen.setToday(d26(3, 11, 12));
     EXPECT_FALSE(DayCalendarViewController::daySlideInProgress());
     EXPECT_EQ(screen.calendareView()->items().front()->title, QStringLiteral("Today's"));
-    QTest::qWait(450);
-    EXPECT_TRUE(slid.isNull());
+    // The slid views go once the slide's time is out, however busy the
+    // machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slid.isNull(); }, 10000));
     ASSERT_NE(screen.calendareView(), nullptr);
     EXPECT_EQ(screen.calendareView()->pos(), QPoint(0, 0));
 }

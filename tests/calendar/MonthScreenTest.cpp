@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QParallelAnimationGroup>
 #include <QTest>
 #include <map>
 
@@ -471,7 +472,9 @@ TEST_F(MonthScreen, NextThenTodayKeepsTodaysMonth)
     screen.setNextMonth(d26(4, 11));
     EXPECT_TRUE(MonthCalendarViewController::monthSlideInProgress());
     screen.setThisMonth(d26(3, 11));
-    QTest::qWait(150);
+    // Once the slide's animation is over, however long the machine took.
+    const auto slid = [&screen] { return screen.findChildren<QParallelAnimationGroup *>().isEmpty(); };
+    ASSERT_TRUE(QTest::qWaitFor(slid, 10000));
     ASSERT_NE(screen.calendareView(), nullptr);
     EXPECT_EQ(screen.calendareView()->monthDate().date(), QDate(2026, 3, 11));
     int shown = 0;
@@ -483,7 +486,9 @@ TEST_F(MonthScreen, NextThenTodayKeepsTodaysMonth)
 
     // A slide left alone is adopted.
     screen.setPreviewMonth(d26(2, 11));
-    QTest::qWait(150);
+    ASSERT_FALSE(slid());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return slid() && screen.calendareView()->monthDate().date() == QDate(2026, 2, 11); }, 10000));
     EXPECT_EQ(screen.calendareView()->monthDate().date(), QDate(2026, 2, 11));
     EXPECT_EQ(screen.calendareView()->pos(), QPoint(0, 0));
 }

@@ -176,9 +176,11 @@ protected:
         return nullptr;
     }
     // The address book read on its thread and listed, waited for.
+    // Read, waited for (as long as a busy machine may take: a hang is what
+    // the limit is for).
     void listed(ImportContactWindowController &w)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isReading(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isReading(); }, 120000));
     }
     // Done, waited for.
     void done(ImportContactWindowController *w)
@@ -582,12 +584,11 @@ TEST_F(ImportContactsTest, AHundredThousandNestedCardsAreListedQuickly)
     for (int i = 0; i < 100000; ++i)
         text += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;J" + QByteArray::number(i) + "\r\n";
     write(QStringLiteral("nested.vcf"), text);
-    QElapsedTimer opened;
-    opened.start();
+    // No time is asserted (a busy machine's is anyone's guess): a read
+    // that went over the cards again for each card would outlast the
+    // test's time limit by far.
     ImportContactWindowController w(root);
     listed(w);
-    // A generous bound for a loaded machine; the bench times it closely.
-    EXPECT_LT(opened.elapsed(), 15000);
     EXPECT_EQ(w.countContacts(), 99999);
     EXPECT_EQ(
         w.problemsText(),

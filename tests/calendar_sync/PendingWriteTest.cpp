@@ -48,7 +48,10 @@ protected:
         VdirSyncFixture::SetUp();
         CalendarEvent::setEventStoreFactory(
             [this] { return std::make_shared<VdirEventStore>(root, &files); });
-        CalendarWritePending::writeFailed = [this](const QString &message) { told << message; };
+        CalendarWritePending::writeFailed = [this](const QString &title, const QString &detail) {
+            told << title;
+            details << detail;
+        };
     }
     void TearDown() override
     {
@@ -62,7 +65,7 @@ protected:
     }
 
     FoldersWritableAtWill files;
-    QStringList told;
+    QStringList told, details;
 };
 } // namespace
 
@@ -103,8 +106,18 @@ TEST_F(PendingWriteTest, AnEditWaitsThroughActivationsUntilTheFolderCanBeWritten
         CalendarEvent::writeTaskToCalendar(task, RepeatSpan::FutureEvents, task->startDate(), false);
         ASSERT_TRUE(CalendarWritePending::isPending(task));
         ASSERT_EQ(told.size(), 1);
-        EXPECT_TRUE(told[0].startsWith(QStringLiteral("The calendar could not be updated: ")))
+        // The title names the event and its calendar, never a path.
+        EXPECT_EQ(
+            told[0],
+            QStringLiteral("“Edited” could not be written to the calendar “%1”.").arg(task->calendarTitle()))
             << told[0].toStdString();
+        EXPECT_FALSE(task->calendarTitle().isEmpty());
+        EXPECT_FALSE(told[0].contains(root)) << told[0].toStdString();
+        // The cause, naming the folder (by its path when the write itself
+        // found it), as the details.
+        EXPECT_TRUE(details[0].contains(QStringLiteral("Permission denied")) ||
+                    details[0].contains(QStringLiteral("cannot be written")))
+            << details[0].toStdString();
 
         // Activations while the folder stays unwritable: nothing is lost or told again.
         for (int activation = 0; activation < 2; ++activation) {

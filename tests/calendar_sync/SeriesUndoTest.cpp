@@ -77,7 +77,9 @@ protected:
         useRoot(root);
         // The series' occurrences become tasks for two months ahead.
         ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
-        CalendarWritePending::writeFailed = [this](const QString &message) { failures << message; };
+        CalendarWritePending::writeFailed = [this](const QString &title, const QString &) {
+            failures << title;
+        };
         CalendarFileUndo::told = [this](const QString &message, const QString &) { told << message; };
         // As the app's wiring has it.
         StoreUndoLog::addFollower("calendar", &follows, &CalendarReplay::follow);

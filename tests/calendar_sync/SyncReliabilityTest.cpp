@@ -308,7 +308,9 @@ TEST(VdirHeldUids, TheTextOfAnUnreadableFileTellsItsUids)
 TEST_F(SyncFixture, AFailedCalendarWriteKeepsTheEditPending)
 {
     QStringList told;
-    CalendarWritePending::writeFailed = [&](const QString &message) { told << message; };
+    CalendarWritePending::writeFailed = [&](const QString &title, const QString &detail) {
+        told << title + QStringLiteral(" | ") + detail;
+    };
     addEvent(QStringLiteral("a"), QStringLiteral("A"), at(3, 12, 9), at(3, 12, 10));
     addEvent(QStringLiteral("b"), QStringLiteral("B"), at(3, 13, 9), at(3, 13, 10));
     addEvent(QStringLiteral("c"), QStringLiteral("C"), at(3, 14, 9), at(3, 14, 10));
@@ -331,7 +333,8 @@ TEST_F(SyncFixture, AFailedCalendarWriteKeepsTheEditPending)
     moveLater(task(QStringLiteral("A")));
     moveLater(task(QStringLiteral("B")));
     ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(told[0], QStringLiteral("The calendar could not be updated: No space left on device"));
+    EXPECT_EQ(told[0],
+              QStringLiteral("“A” could not be written to the calendar “Work”. | No space left on device"));
     EXPECT_TRUE(CalendarWritePending::isPending(task(QStringLiteral("A"))));
     EXPECT_TRUE(CalendarWritePending::isPending(task(QStringLiteral("B"))));
     EXPECT_FALSE(CalendarWritePending::isPending(task(QStringLiteral("C"))));

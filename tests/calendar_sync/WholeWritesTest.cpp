@@ -240,7 +240,9 @@ protected:
         useRoot(root);
         // The series' occurrences become tasks for two months ahead.
         ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
-        CalendarWritePending::writeFailed = [this](const QString &message) { failures << message; };
+        CalendarWritePending::writeFailed = [this](const QString &title, const QString &) {
+            failures << title;
+        };
         StoreUndoLog::addFollower("calendar", &follows, &CalendarReplay::follow);
     }
     void TearDown() override

@@ -3,6 +3,8 @@
 
 #include "model/QMContactGroup.h"
 #include "platform/NotificationCenter.h"
+#include "platform/objectstore/StoreUndoLog.h"
+#include "shell/app/StoreUndo.h"
 #include "shell/main_window/OutlineViewExtended.h"
 #include "shell/main_window/SidebarDelegate.h"
 #include "shell/main_window/TabsViewController.h"
@@ -314,6 +316,42 @@ TEST_F(SidebarTest, NewGroupIsCreatedOnceSelectedAndPutIntoEditing)
     EXPECT_EQ(w->outlineViewListItem()->findChild<QLineEdit *>()->text(), QStringLiteral("Team"));
 }
 
+// A group made from the people list and taken back by Undo: the user is on
+// People again, its row selected and its list shown.
+TEST_F(SidebarTest, UndoingANewGroupGoesBackToPeople)
+{
+    registerLists({"People"});
+    MainWindowController *w = open();
+    ASSERT_TRUE(w->selectSidebarItem({QStringLiteral("People")}));
+    w->registerObservers();
+    StoreUndoLog *log = StoreUndoLog::of(store());
+    ASSERT_NE(log, nullptr);
+    log->closeGroup();
+    QMContactGroup holder;
+    holder.setTitle(QStringLiteral("Team"));
+    holder.setUseGeneralFilter(true);
+    NotificationCenter::defaultCenter().post(QStringLiteral("SaveNewContactGroup"),
+                                             QVariant::fromValue(&holder));
+    ASSERT_EQ(store()->all<EntityContactGroup>().size(), 1u);
+    EntityContactGroup *team = *store()->all<EntityContactGroup>().begin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->selectItem().group == team; }, 2000));
+    log->closeGroup();
+
+    for (int i = 0; i < 5 && !team->isDeleted(); ++i) {
+        ASSERT_TRUE(StoreUndo::undo());
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(team->isDeleted());
+    EXPECT_EQ(w->selectItem().title, QStringLiteral("People"));
+    EXPECT_EQ(w->selectItem().group, nullptr);
+    EXPECT_EQ(w->listTitle(), QStringLiteral("People"));
+    ASSERT_NE(w->listOnShow(), nullptr);
+    EXPECT_EQ(static_cast<FakeList *>(w->listOnShow())->group, nullptr);
+    const QList<QTreeWidgetItem *> selected = w->outlineViewListItem()->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(OutlineViewExtended::sidebarItem(selected.first()).title, QStringLiteral("People"));
+}
+
 TEST_F(SidebarTest, RenameIsBoundToTheGroupRecord)
 {
     EntityContactGroup *b = group(QStringLiteral("B"), false);
@@ -429,6 +467,44 @@ TEST_F(SidebarTest, NewGroupUnderACollapsedContactsRowLeavesTheSelection)
     EXPECT_EQ(w->selectItem().title, QStringLiteral("Home"));
     EXPECT_EQ(w->listTitle(), QStringLiteral("Home"));
     EXPECT_EQ(w->outlineViewListItem()->findChild<QLineEdit *>(), nullptr);
+}
+
+// "Tasks" and "Contacts" come back open or closed as the user left them;
+// the first launch has both closed.
+TEST_F(SidebarTest, TasksAndContactsKeepTheirFoldingAcrossARelaunch)
+{
+    registerLists({"Home", "Inbox", "People"});
+    const auto relaunch = [&] {
+        delete window.data();
+        UserDefaults::standard().synchronize();
+        UserDefaults::standard().reload();
+        return open()->outlineViewListItem();
+    };
+    const auto expanded = [](OutlineViewExtended *outline) {
+        QStringList out;
+        for (const char *title : {"Tasks", "Contacts"})
+            if (QTreeWidgetItem *row = outline->itemFor({QString::fromLatin1(title)});
+                row && row->isExpanded())
+                out << QString::fromLatin1(title);
+        return out;
+    };
+    OutlineViewExtended *outline = relaunch();
+    EXPECT_EQ(expanded(outline), QStringList{}) << "the first launch";
+    const auto clickHeader = [&](const char *title) {
+        QTreeWidgetItem *row = outline->itemFor({QString::fromLatin1(title)});
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualItemRect(row).center());
+    };
+    clickHeader("Tasks");
+    outline = relaunch();
+    EXPECT_EQ(expanded(outline), QStringList{"Tasks"});
+    clickHeader("Tasks");
+    clickHeader("Contacts");
+    outline = relaunch();
+    EXPECT_EQ(expanded(outline), QStringList{"Contacts"});
+    clickHeader("Tasks");
+    outline = relaunch();
+    EXPECT_EQ(expanded(outline), (QStringList{"Tasks", "Contacts"}));
 }
 
 TEST_F(SidebarTest, WindowFrameIsKeptBetweenLaunchesAndClampedToTheScreen)

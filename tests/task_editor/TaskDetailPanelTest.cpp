@@ -240,6 +240,21 @@ TEST_F(TaskDetailPanelTest, FillHeightsAndTextsByTaskAndMode)
     }
 }
 
+// The look-up of tasks by their event, which Done of a calendar task needs
+// ("Save All Future Tasks" finds the series' tasks by it), is made while the
+// panel shows, in steps of the loop: Done finds it made.
+TEST_F(TaskDetailPanelTest, APanelOfACalendarTaskMakesTheLookUpOfTasksByEventAhead)
+{
+    for (int i = 0; i < 3000; ++i) // several parts: one is made at a time
+        storedTask(QStringLiteral("Other %1").arg(i), 0);
+    EntityTask *linked = appointment("Weekly");
+    linked->setCalendarID(QStringLiteral("series-1"));
+    open(linked);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel->preparingTasksByEvent(); }, 30000));
+    EXPECT_TRUE(DBWorker::prepareTasksWithCalendarID(QDeadlineTimer(0))) << "made already";
+    EXPECT_EQ(DBWorker::getAllTasksWithCalendarID(QStringLiteral("series-1")).size(), 1u);
+}
+
 TEST_F(TaskDetailPanelTest, MeasuredRowsKeepTheirMinima)
 {
     const QFont font = QApplication::font();

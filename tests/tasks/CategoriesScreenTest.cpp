@@ -254,6 +254,11 @@ TEST_F(CategoriesScreenTest, ADoubleClickOpensACustomTitleAClickOnlySelects)
         QTest::keyClicks(title, "Office");
         QTest::keyClick(title, Qt::Key_Return);
         EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf("Office") >= 0; }, 1000));
+        // The heading over its tasks too, once the edit is over, with no
+        // Undo or Redo between.
+        EXPECT_EQ(table->selectedRows(), QList<int>{rowOf("Office")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->labelTitleCategory()->text() == "Office"; }, 5000))
+            << screen->labelTitleCategory()->text().toStdString();
     }
 }
 

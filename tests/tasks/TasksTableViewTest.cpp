@@ -105,8 +105,12 @@ protected:
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, centreOf(row));
         QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, centreOf(row));
     }
-    // Waits out the table's scaled 1.0 s follow-up.
-    void settle() { QTest::qWait(60); }
+    // Waits for the table's follow-ups (after a scaled 1.0 s) to have run,
+    // however long the machine takes.
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return table()->followUpsWaiting() == 0; }, 10000));
+    }
 
     ScriptedAlerts alerts;
     QWidget area;

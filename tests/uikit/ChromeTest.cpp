@@ -488,8 +488,8 @@ TEST(GeneralWindow, DraggingAnEmptyBarAreaMovesTheWindowAndControlsKeepTheirClic
     EXPECT_EQ(window.moves, 2);
 }
 
-// Only the title and toolbar strips move a window: a press that misses a
-// control anywhere else stays where it is.
+// Only a drag on the title and toolbar strips moves a window: a press that
+// misses a control anywhere else stays where it is, and so does a click.
 TEST(FramelessWindow, OnlyTheDragAreasMoveTheWindow)
 {
     GeneralWindow window;
@@ -522,12 +522,27 @@ TEST(FramelessWindow, OnlyTheDragAreasMoveTheWindow)
         {"empty content", plain, false},
         {"button", button, false},
     };
+    const int far = QApplication::startDragDistance();
     for (const Case &c : cases) {
-        moves = 0;
         const QPoint at = c.view->mapTo(&window, c.view->rect().center());
+        // A click with no time and no way between press and release (a
+        // tap) never moves the window, nor does a tremble under the drag
+        // distance; the pointer moved with the button held does.
+        moves = 0;
         QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
-        EXPECT_EQ(moves, c.moves ? 1 : 0) << c.what;
+        EXPECT_EQ(moves, 0) << c.what << ": a click";
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(window.windowHandle(), at + QPoint(far / 2, 0));
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at + QPoint(far / 2, 0));
+        EXPECT_EQ(moves, 0) << c.what << ": a tremble";
+        QTest::mouseMove(window.windowHandle(), at + QPoint(far, 0));
+        EXPECT_EQ(moves, 0) << c.what << ": moved with no button held";
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(window.windowHandle(), at + QPoint(far, 1));
+        QTest::mouseMove(window.windowHandle(), at + QPoint(far + 5, 1));
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at + QPoint(far + 5, 1));
+        EXPECT_EQ(moves, c.moves ? 1 : 0) << c.what << ": a drag";
     }
 }
 
@@ -563,6 +578,9 @@ TEST(GeneralWindow, OpensCentredOnTheMainWindowWithinTheScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.geometry().center(), mainWindow.geometry().center());
     EXPECT_EQ(window.windowHandle()->transientParent(), mainWindow.windowHandle());
+    // X tells the window manager a transient parent only for a dialog's
+    // window: a plain one would fall behind the main window at its click.
+    EXPECT_EQ(window.windowHandle()->type(), Qt::Dialog);
 }
 
 TEST(GeneralWindow, EscapeIsCancelAndClosesTheWindow)

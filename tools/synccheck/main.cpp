@@ -665,9 +665,9 @@ int edit(const Options &o)
     StoreHooks::hasAppleCalendarAccess = [] { return CalendarEvent::hasAccesToAppleCalendar(); };
     StoreHooks::eventExists = [](const QString &uid) { return CalendarEvent::eventExists(uid); };
     int told = 0;
-    CalendarWritePending::writeFailed = [&](const QString &message) {
+    CalendarWritePending::writeFailed = [&](const QString &title, const QString &detail) {
         ++told;
-        err() << message << "\n";
+        err() << title << (detail.isEmpty() ? QString() : QStringLiteral(" ") + detail) << "\n";
     };
     CalendarEvent::refreshSourcesIfNecessary();
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());

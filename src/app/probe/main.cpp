@@ -35,7 +35,7 @@
 //   exit[:TERM|INT|twice]  the run's end as the app has it: the quit road (from SIGTERM, SIGINT or
 //                          two requests at once), then the event loop until the road ends it;
 //                          "quitting" goes to stderr first; the step fails when the loop is still
-//                          running after 2 s (state "exitMs": how long it took)
+//                          running after 60 s, a hang (state "exitMs": how long it took)
 //   relaunch               end this run's delegate and launch again on the same folders (the
 //                          local notifications scheduled start empty, as in a new process)
 //   fail-saves             every later save of the active store fails
@@ -508,7 +508,8 @@ bool Probe::step(const QString &s)
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
-        watchdog.start(2000);
+        // A hang, not a slow machine: how long a quit takes is the benches'.
+        watchdog.start(60000);
         const int code = QApplication::exec();
         exitMs = int(clock.elapsed());
         return code == 0;

@@ -80,6 +80,19 @@ public:
         (void)start, (void)end, (void)calendarIdentifiers, (void)deadline;
         return true;
     }
+    // What events() answers of the events with this UID alone, in the same
+    // order: a store that indexes its UIDs reads that event's file only,
+    // never the calendars' other events.
+    virtual QList<Event> occurrencesWithExternalIdentifier(const QString &uid, const QDateTime &start,
+                                                           const QDateTime &end,
+                                                           const QStringList &calendarIdentifiers)
+    {
+        QList<Event> out;
+        for (const Event &e : events(start, end, calendarIdentifiers))
+            if (e.uid == uid)
+                out << e;
+        return out;
+    }
     // Every stored event with this UID in any calendar, chosen or not, at its
     // own dates (a series once, by its first instance; overrides apart).
     // One UID in two files or calendars gives both; they are never merged.

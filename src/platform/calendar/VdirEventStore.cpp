@@ -1655,6 +1655,37 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
     return true;
 }
 
+QList<Event> VdirEventStore::occurrencesWithExternalIdentifier(const QString &uid, const QDateTime &start,
+                                                               const QDateTime &end,
+                                                               const QStringList &calendarIdentifiers)
+{
+    ensureScanned();
+    QList<Event> out;
+    const QList<std::pair<QString, QString>> places = m_uidIndex.value(uid);
+    if (places.isEmpty())
+        return out;
+    // By the UID index, in events()' order: calendar by calendar, file by
+    // file name, the window's occurrences as events() takes them.
+    for (CalendarFolder &f : m_calendars) {
+        if (!calendarIdentifiers.contains(f.calendar.identifier))
+            continue;
+        QStringList names;
+        for (const auto &[calendar, fileName] : places)
+            if (calendar == f.calendar.identifier && !names.contains(fileName))
+                names << fileName;
+        names.sort();
+        for (const QString &name : std::as_const(names)) {
+            const auto entry = f.files.find(name);
+            if (entry == f.files.end() || !entry->second.parsed)
+                continue;
+            for (const Event &e : windowOf(f, name, entry->second, start, end).events)
+                if (e.uid == uid)
+                    out << e;
+        }
+    }
+    return out;
+}
+
 QList<Event> VdirEventStore::eventsWithExternalIdentifier(const QString &uid)
 {
     ensureScanned();

@@ -67,6 +67,9 @@ public:
                         const QStringList &calendarIdentifiers) override;
     bool prepareEvents(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,
                        QDeadlineTimer deadline) override;
+    QList<Event> occurrencesWithExternalIdentifier(const QString &uid, const QDateTime &start,
+                                                   const QDateTime &end,
+                                                   const QStringList &calendarIdentifiers) override;
     QList<Event> eventsWithExternalIdentifier(const QString &uid) override;
     QList<Event> storedEvents(const QString &calendarIdentifier) override;
 

@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 #include <utility>
 
@@ -223,6 +224,9 @@ bool HomeTabViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_toolBarView.get() && event->type() == QEvent::Resize)
         layoutToolBar();
+    if (m_heldBack != HeldBack::Nothing && event->type() == QEvent::Expose && window() &&
+        watched == window()->windowHandle() && !window()->windowHandle()->isExposed())
+        showHeldBack(HeldBack::Nothing);
     // After a frame of the window, the next part held back, in the event after.
     if (m_heldBack != HeldBack::Nothing && watched == window() && event->type() == QEvent::UpdateRequest &&
         !std::exchange(m_nextHeldBackPosted, true))
@@ -401,16 +405,21 @@ void HomeTabViewController::holdBackFill()
 {
     if (!m_overdueTableClipView || !m_weekEventsTableClipView || !m_calendarView || !window())
         return;
+    // A window that is not painted (not exposed) has no frames to follow:
+    // it gets them all at once.
+    QWindow *handle = window()->windowHandle();
+    if (!handle || !handle->isExposed())
+        return;
     m_heldBack = HeldBack::DayCalendarAndRows;
     m_calendarView->hide();
     m_overdueTableClipView->hide();
     m_weekEventsTableClipView->hide();
     // The day calendar follows the page's first frame and the rows the day
-    // calendar's, each shown in an event of its own; a window that is not
-    // painted (not exposed) gets them all the same.
+    // calendar's, each shown in an event of its own: the frames order them,
+    // however slow the machine. A window hidden from sight meanwhile paints
+    // no more frames: its expose event shows the rest.
     window()->installEventFilter(this);
-    constexpr int UnpaintedMs = 100;
-    Delayed::perform(this, UnpaintedMs, [this] { showHeldBack(HeldBack::Nothing); });
+    handle->installEventFilter(this);
 }
 
 void HomeTabViewController::showHeldBack(HeldBack until)
@@ -423,8 +432,11 @@ void HomeTabViewController::showHeldBack(HeldBack until)
     m_heldBack = until;
     if (until != HeldBack::Nothing)
         return;
-    if (window())
+    if (window()) {
         window()->removeEventFilter(this);
+        if (QWindow *handle = window()->windowHandle())
+            handle->removeEventFilter(this);
+    }
     for (FlippedView *clip : {m_overdueTableClipView.data(), m_weekEventsTableClipView.data()})
         if (clip)
             clip->show();

@@ -503,6 +503,9 @@ void MainWindowController::followReplay(const StoreUndoLog::Replay &replay)
             m_stack->removeAllDetail();
             releaseList();
         }
+        // The group went by Undo (or Redo): the user is back on People,
+        // where its filter was made, not on a blank list area.
+        selectSidebarItem({QStringLiteral("People")});
         return;
     }
     if (back && !m_list && !m_selectItem.group && m_selectItem.title.isEmpty())

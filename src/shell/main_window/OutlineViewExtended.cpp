@@ -1,5 +1,6 @@
 #include "shell/main_window/OutlineViewExtended.h"
 
+#include "platform/UserDefaults.h"
 #include "shell/main_window/SidebarDelegate.h"
 #include "store/EntityContactGroup.h"
 #include "uikit/style/FocusRing.h"
@@ -33,6 +34,19 @@ OutlineViewExtended::OutlineViewExtended(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTreeWidget { background: transparent; border: none; outline: 0; }"));
+    // The user's opening and closing of "Tasks" and "Contacts" lasts to the
+    // next launch (a rebuild's own is blocked).
+    connect(this, &QTreeWidget::itemExpanded, this, [this] { keepExpansion(); });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this] { keepExpansion(); });
+}
+
+void OutlineViewExtended::keepExpansion() const
+{
+    QStringList expanded;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (topLevelItem(i)->isExpanded())
+            expanded << topLevelItem(i)->data(0, TitleRole).toString();
+    UserDefaults::standard().setValue(QString::fromLatin1(ExpandedKey), expanded);
 }
 
 SidebarItem OutlineViewExtended::sidebarItem(const QTreeWidgetItem *row)
@@ -62,6 +76,10 @@ void OutlineViewExtended::reload(const SidebarModel &model)
     for (int i = 0; i < topLevelItemCount(); ++i)
         if (topLevelItem(i)->isExpanded())
             expanded.insert(topLevelItem(i)->data(0, TitleRole).toString());
+    if (topLevelItemCount() == 0)
+        for (const QString &title :
+             UserDefaults::standard().value(QString::fromLatin1(ExpandedKey)).toStringList())
+            expanded.insert(title);
     const SidebarItem selected =
         currentItem() && currentItem()->isSelected() ? sidebarItem(currentItem()) : SidebarItem{};
 

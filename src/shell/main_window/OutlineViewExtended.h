@@ -19,8 +19,10 @@ public:
     explicit OutlineViewExtended(QWidget *parent = nullptr);
 
     // Rebuilds the rows from the model, keeping the expansion and the
-    // selected item when it still exists.
+    // selected item when it still exists. The first build opens the rows
+    // that were open at the last quit (kept under ExpandedKey).
     void reload(const SidebarModel &model);
+    static constexpr const char *ExpandedKey = "SidebarExpandedRows";
     // Repaints the badges.
     void updateBadges(const SidebarModel &model);
 
@@ -43,5 +45,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void keepExpansion() const;
+
     SidebarDelegate *m_delegate;
 };

@@ -282,9 +282,10 @@ void CategoriesViewController::commitTitle(int row, const QString &title)
         return;
     const CategoryEntry entry = *e;
     if (entry.kind == CategoryEntry::Category) {
+        // The heading over the tasks reads the new title too.
         if (CategoryList::rename(entry.category, title))
             QMetaObject::invokeMethod(
-                this, [this] { reloadDataCategory(false); }, Qt::QueuedConnection);
+                this, [this] { reloadDataAll(); }, Qt::QueuedConnection);
         return; // a refused title: the stored one shows again
     }
     if (entry.kind == CategoryEntry::New) {

@@ -7,6 +7,7 @@
 #include "uikit/chrome/WindowButton.h"
 #include "uikit/chrome/WindowNotifications.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -208,12 +209,35 @@ void FramelessWindow::mousePressEvent(QMouseEvent *event)
     // window: a click that misses a control elsewhere (a list's empty
     // space, a label, a view that lets clicks through) must not carry the
     // window away.
+    // The move itself waits for the pointer to move with the button held: a
+    // click with no time between press and release (a tap on a touchpad)
+    // would leave the system moving the window after the release.
+    m_movePress.reset();
     if (event->button() == Qt::LeftButton && !isFullScreen() && !isMaximized() &&
-        isInDragArea(event->position().toPoint())) {
-        emit systemMoveStarted();
-        if (windowHandle())
-            windowHandle()->startSystemMove();
+        isInDragArea(event->position().toPoint()))
+        m_movePress = event->globalPosition().toPoint();
+    event->accept();
+}
+
+void FramelessWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!m_movePress || !(event->buttons() & Qt::LeftButton)) {
+        m_movePress.reset();
+        return;
     }
+    if ((event->globalPosition().toPoint() - *m_movePress).manhattanLength() <
+        QApplication::startDragDistance())
+        return;
+    m_movePress.reset();
+    emit systemMoveStarted();
+    if (windowHandle())
+        windowHandle()->startSystemMove();
+}
+
+void FramelessWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_movePress.reset();
     event->accept();
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QPainter;
 
@@ -60,6 +61,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,6 +80,9 @@ private:
     // A buttons view that is destroyed takes the buttons with it; the
     // window then makes new ones when they are asked for.
     std::array<QPointer<WindowButton>, 3> m_buttons;
+    // Where a press on a drag area was: the move starts once the pointer
+    // moved from there with the button held.
+    std::optional<QPoint> m_movePress;
     QWidget *m_edge = nullptr;
     QPointer<QWindow> m_handle;
     Qt::Edges m_cursorEdges;

@@ -17,6 +17,11 @@
 
 GeneralWindow::GeneralWindow(QWidget *parent) : FramelessWindow(parent)
 {
+    // A dialog, so that the window system heeds its transient parent (set
+    // at the first showing): an X window manager keeps a plain top-level
+    // window apart from the main window, below it after a click on it and
+    // with a taskbar entry of its own.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setBackgroundColor(QColor(255, 255, 255, qRound(0.98 * 255)));
     // Any window's resize lays out this window's buttons again.
     NotificationCenter::defaultCenter().observe(WindowNotifications::didResize, this,
