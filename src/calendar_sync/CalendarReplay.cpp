@@ -120,9 +120,9 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
         // A step that changed none of the event's fields (a project, contact
         // or company deleted, the task unlinked from it) changed no file:
         // Undo and Redo change none either, whatever another program wrote.
-        if (!task->isDeleted() && !task->calendarID().isEmpty() && !touchesEventFields(replay, task) &&
-            !CalendarWritePending::isPending(task) &&
-            !CalendarEvent::storedEventsWithExternalIdentifier(task->calendarID()).isEmpty())
+        // So too a task brought back whose removal removed no file (its
+        // event was nowhere): none is written for it.
+        if (!task->isDeleted() && !touchesEventFields(replay, task) && !CalendarWritePending::isPending(task))
             continue;
         const QDateTime day = formerDayOf(replay, task);
         if (task->isDeleted()) {

@@ -293,3 +293,50 @@ void CalendarWritePending::noteSuccess()
 {
     failing() = false;
 }
+
+void CalendarWritePending::noteToldElsewhere()
+{
+    failing() = true;
+}
+
+void CalendarWritePending::keepPendingOfGoneCalendar(const QString &identifier, const QString &title)
+{
+    ObjectStore *records = DBWorker::store();
+    if (!records || title.isEmpty())
+        return;
+    // The tasks whose own edit waits (not every task of a series whose
+    // files wait: those go with the calendar's events).
+    std::vector<EntityTask *> waiting;
+    const QVariantMap m = marks();
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it)
+        if (auto *t = records->recordForIdentifier<EntityTask>(it.key()); t && !t->isDeleted())
+            waiting.push_back(t);
+    // Its plans can never be written: the calendar's files are gone.
+    for (const PutBackJournal::Entry &e : PutBackJournal::entries()) {
+        const bool ofIt = std::any_of(e.planned.begin(), e.planned.end(),
+                                      [&](const EventFileWrite &w) { return w.calendar == identifier; }) ||
+                          std::any_of(e.changes.begin(), e.changes.end(),
+                                      [&](const EventFileChange &c) { return c.calendar == identifier; });
+        if (ofIt)
+            PutBackJournal::remove(e.id);
+    }
+    QStringList kept;
+    const StoreUndoLog::Pause notThisStep(records);
+    for (EntityTask *t : waiting) {
+        if (t->typeCalendarID() != title && t->calendarTitle() != title)
+            continue;
+        t->setCalendarID(QString());
+        t->setTypeCalendarID(QString());
+        t->setCalendarTitle(QString());
+        clear(t);
+        kept << t->title();
+    }
+    if (kept.isEmpty())
+        return;
+    Log::line(QStringLiteral("calendar: %@ is gone; its tasks waiting to be written are kept out of it"),
+              title);
+    if (writeFailed)
+        writeFailed(
+            QMLocalized("The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
+                .arg(title, kept.join(QStringLiteral("”, “"))));
+}

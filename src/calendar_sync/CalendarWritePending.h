@@ -47,10 +47,17 @@ public:
     // until the deadline has passed, one at least; `from` moves on. True
     // once every mark was tried.
     static bool retry(QString &from, QDeadlineTimer deadline);
+    // Another program removed the calendar (its identifier, and the title
+    // the user knows it by): its tasks whose edit waits to be written are
+    // kept as tasks outside the calendar, never deleted with its other
+    // tasks, told once; the plans of its files go with it.
+    static void keepPendingOfGoneCalendar(const QString &identifier, const QString &title);
     // Tells the failure unless this run of failures was told already.
     static void tellFailure(const QString &error);
     // A write succeeded: the next failure starts a new run and is told.
     static void noteSuccess();
+    // The failure was told already (the store's own, as every failed save).
+    static void noteToldElsewhere();
 
     // Tells the user once per run of failures: "The calendar could not be
     // updated: <cause>".
