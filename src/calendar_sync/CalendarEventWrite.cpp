@@ -587,6 +587,10 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     // Files Undo is putting back in steps are written first: the event
     // looked for may be one of them.
     CalendarFileUndo::finishWriting();
+    // The task's earlier edit still waits as a plan: it goes first, and
+    // this one is planned over what it leaves.
+    if (CalendarWritePending::followWaitingPlan(task, span, formerDate, wasRepeatRule))
+        return;
     // A write that fails keeps the task's edit pending, never undone by the
     // next inbound sync; a write that succeeds settles the ones waiting.
     QString error;

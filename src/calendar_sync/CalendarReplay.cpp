@@ -3,6 +3,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarFileUndo.h"
 #include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/CalendarWriteRecord.h"
 #include "calendar_sync/EventTaskDates.h"
 #include "platform/Log.h"
 #include "platform/calendar/EventStore.h"
@@ -103,6 +104,10 @@ bool touchesEventFields(const StoreUndoLog::Replay &replay, const EntityTask *ta
 
 void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
 {
+    // The marks of edits waiting to be written, as the step found (left)
+    // them.
+    CalendarWritePending::followReplay(replay);
+    CalendarWriteRecord::followReplay(replay);
     if (!chosenCalendarInUse())
         return;
     // The files as the step found them (Undo) or left them (Redo): their

@@ -2,6 +2,7 @@
 
 #include "platform/UpwardSlot.h"
 #include "platform/calendar/RepeatSpan.h"
+#include "platform/objectstore/StoreUndoLog.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -30,6 +31,19 @@ public:
     // changed them): its edit is written again as first asked.
     static void forgetPlan(EntityTask *task);
     static void clear(EntityTask *task);
+    // A change by hand keeps the marks it set or took in its undo step:
+    // Undo and Redo set them as they were (an edit whose write never
+    // happened is never written once undone).
+    static void followReplay(const StoreUndoLog::Replay &replay);
+    // A new edit of a task whose earlier edit waits as a plan: the plan is
+    // written first, over the files as they are; true when it still waits,
+    // the new edit then kept to be written after it, from the task (the
+    // last edit wins). False: nothing waits, the edit is written now.
+    static bool followWaitingPlan(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
+                                  bool wasRepeatRule);
+    // The plan the task waited for is written: its mark goes, or becomes
+    // the later edit that waited behind it.
+    static void planWritten(EntityTask *task);
     static bool isPending(const EntityTask *task);
     // The start (due) date the task had before the edit that waits: it names
     // the occurrence of a series whose event is still to be written.

@@ -18,6 +18,11 @@
 
 namespace
 {
+// A removal left waiting by a change by hand, kept in its undo step.
+struct RemovalStep : StoreUndoLog::Outside {
+    PutBackJournal::Entry entry;
+};
+
 // The last commit's plan when it was left waiting.
 QString &lastWaiting()
 {
@@ -137,6 +142,26 @@ void CalendarWriteRecord::waitToRemove(const Event &event, RepeatSpan span)
                                 {QStringLiteral("span"), repeatSpanNumber(span)}};
     PutBackJournal::put(entry);
     Log::line(QStringLiteral("calendar: the removal of %@ waits until its file can be read"), event.uid);
+    // A change by hand: its Undo takes the waiting removal back, its Redo
+    // makes it wait again.
+    if (StoreUndoLog *log = StoreUndoLog::of(DBWorker::store()); log && log->isRecording()) {
+        auto step = std::make_shared<RemovalStep>();
+        step->entry = entry;
+        log->recordOutside(std::move(step));
+    }
+}
+
+void CalendarWriteRecord::followReplay(const StoreUndoLog::Replay &replay)
+{
+    for (const auto &o : replay.outside) {
+        const auto *step = dynamic_cast<const RemovalStep *>(o.get());
+        if (!step)
+            continue;
+        if (replay.undone)
+            PutBackJournal::remove(step->entry.id);
+        else
+            PutBackJournal::put(step->entry);
+    }
 }
 
 namespace
@@ -294,7 +319,7 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
     for (EntityTask *t : waitingTasks()) {
         if (!entry.link.isEmpty())
             t->setCalendarID(entry.link);
-        CalendarWritePending::clear(t);
+        CalendarWritePending::planWritten(t);
     }
     return notWritten.isEmpty() ? Outcome::Written : Outcome::Changed;
 }

@@ -4,6 +4,7 @@
 #include "platform/calendar/Event.h"
 #include "platform/calendar/EventWriteRecord.h"
 #include "platform/calendar/RepeatSpan.h"
+#include "platform/objectstore/StoreUndoLog.h"
 
 #include <memory>
 
@@ -37,6 +38,9 @@ public:
     // read), it waits in the record to be planned and written once it can
     // be; the inbound sync leaves its UID alone meanwhile.
     static void waitToRemove(const Event &event, RepeatSpan span);
+    // Undo takes back the removals its step left waiting; Redo makes them
+    // wait again.
+    static void followReplay(const StoreUndoLog::Replay &replay);
     // A change begins: no earlier commit is taken for its own.
     static void forgetLastWaiting();
 

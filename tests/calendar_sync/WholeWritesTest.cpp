@@ -97,8 +97,9 @@ public:
     bool isWritableDirectory(const QString &directory) override
     {
         QString ignored;
-        return !below(directory, &ignored) && VdirFileSystem::isWritableDirectory(directory);
+        return !readOnly && !below(directory, &ignored) && VdirFileSystem::isWritableDirectory(directory);
     }
+    bool readOnly = false; // every folder read-only (an immutable folder)
     bool writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat,
                          QString *error) override
     {
@@ -1440,6 +1441,10 @@ TEST_F(PlanLifeTest, AFailedChangeIsFinishedOverTheFilesAsTheyAreOrUndone)
                 EXPECT_FALSE(waits());
                 sync();
                 EXPECT_EQ(lines(taskRows()), lines(inWindow(unchanged()))) << "the store agrees";
+                int on16th = 0;
+                for (EntityTask *t : store()->all<EntityTask>())
+                    on16th += !t->isDeleted() && t->startDate().toUTC().date() == QDate(2026, 12, 16);
+                EXPECT_EQ(on16th, 1) << "the 16th once, open";
                 continue;
             }
             if (then != Then::Nothing)
@@ -1560,6 +1565,82 @@ TEST_F(PlanLifeTest, ACalendarRemovedWhileAChangeWaitsKeepsTheTaskOutsideIt)
         activate();
         EXPECT_EQ(tasksTitled(QStringLiteral("Swim")).size(), 1u);
         EXPECT_EQ(failures.size(), 2) << lines(failures);
+    }
+}
+
+// A second edit of the series while the first one's split waits (its
+// second file refused by a full disk), made while the disk is still full
+// or once it has room: the second is planned over what the first leaves,
+// and the last edit wins whole, in the files and in the store.
+TEST_F(PlanLifeTest, ASecondEditWhileTheFirstWaitsIsWrittenOverItsResult)
+{
+    for (const bool stillFull : {true, false}) {
+        SCOPED_TRACE(stillFull ? "the disk still full" : "the disk has room again");
+        startOver();
+        launch();
+        make(Change::SplitByPanel, 2, false, false);
+        saveStep();
+        ASSERT_EQ(failures.size(), 1) << lines(failures);
+        if (!stillFull)
+            disk.failFrom = 0;
+        EntityTask *task = taskOn(12, 16);
+        ASSERT_NE(task, nullptr);
+        ASSERT_EQ(task->title(), QStringLiteral("Swim"));
+        task->setTitle(QStringLiteral("Run"));
+        CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, task->startDate(), true);
+        saveStep();
+        disk.failFrom = 0;
+        sync();
+        QStringList expected = renamedFrom16th();
+        for (QString &row : expected)
+            row.replace(QStringLiteral(" Swim"), QStringLiteral(" Run"));
+        EXPECT_EQ(lines(occurrences()), lines(expected));
+        EXPECT_FALSE(waits());
+        EXPECT_TRUE(told.isEmpty()) << lines(told);
+        sync();
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(expected))) << "the store agrees";
+    }
+}
+
+// A split (or "Save This Task Only") that could not be written at all (the
+// folder read-only), then undone: nothing of it is written once the folder
+// can be written again, the series stays one, the store as before it.
+TEST_F(PlanLifeTest, AnUndoneEditThatWasNeverWrittenIsNeverWritten)
+{
+    for (const Change change : {Change::SplitByPanel, Change::SaveThisOnly, Change::DoneThisOnly}) {
+        SCOPED_TRACE(int(change));
+        startOver();
+        launch();
+        disk.readOnly = true;
+        CalendarEvent::reset(); // the folder looked at afresh
+        sync();
+        if (change == Change::SplitByPanel) {
+            EntityTask *task = taskOn(12, 16);
+            ASSERT_NE(task, nullptr);
+            task->setTitle(QStringLiteral("Swim"));
+            CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, task->startDate(), true);
+        } else {
+            make(change, 0, false, false);
+        }
+        saveStep();
+        ASSERT_EQ(failures.size(), 1) << lines(failures);
+        log()->closeGroup();
+        ASSERT_TRUE(log()->undo());
+        saveStep();
+        disk.readOnly = false;
+        CalendarEvent::reset();
+        sync();
+        sync();
+        EXPECT_EQ(seriesNow(), seriesFile) << "never written";
+        EXPECT_EQ(QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}),
+                  QStringList{QStringLiteral("gym.ics")});
+        EXPECT_FALSE(waits());
+        EXPECT_TRUE(CalendarWritePending::pendingTasks().isEmpty());
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(unchanged())));
+        int on16th = 0;
+        for (EntityTask *t : store()->all<EntityTask>())
+            on16th += !t->isDeleted() && t->startDate().toUTC().date() == QDate(2026, 12, 16);
+        EXPECT_EQ(on16th, 1) << "the 16th once, open";
     }
 }
 
