@@ -11,6 +11,7 @@
 #include "store/EntityTask.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -114,6 +115,14 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
     // tasks are as they were then, nothing more to write for them.
     const QSet<QString> putBack = CalendarFileUndo::putBack(replay);
     using A = EntityTask::Attr;
+    // The tasks whose edit waits, asked once (the files waiting are
+    // thousands after a large put-back).
+    std::optional<QSet<const EntityTask *>> pending;
+    const auto isPending = [&pending](const EntityTask *task) {
+        if (!pending)
+            pending = CalendarWritePending::pendingTasks();
+        return pending->contains(task);
+    };
     for (Record *r : replay.records) {
         if (r->entityIndex() != EntityTask::EntityIndex)
             continue;
@@ -127,7 +136,7 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
         // Undo and Redo change none either, whatever another program wrote.
         // So too a task brought back whose removal removed no file (its
         // event was nowhere): none is written for it.
-        if (!task->isDeleted() && !touchesEventFields(replay, task) && !CalendarWritePending::isPending(task))
+        if (!task->isDeleted() && !touchesEventFields(replay, task) && !isPending(task))
             continue;
         const QDateTime day = formerDayOf(replay, task);
         if (task->isDeleted()) {
