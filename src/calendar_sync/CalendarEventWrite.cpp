@@ -585,8 +585,13 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         return;
     }
     // Files Undo is putting back in steps are written first: the event
-    // looked for may be one of them.
-    CalendarFileUndo::finishWriting();
+    // looked for may be one of them. The window never waits for them: the
+    // edit joins the queue behind them, kept pending, and is written once
+    // they are.
+    if (CalendarFileUndo::isWriting()) {
+        CalendarWritePending::waitBehindPutBack(task, span, formerDate, wasRepeatRule);
+        return;
+    }
     // The task's earlier edit still waits as a plan: it goes first, and
     // this one is planned over what it leaves.
     if (CalendarWritePending::followWaitingPlan(task, span, formerDate, wasRepeatRule))

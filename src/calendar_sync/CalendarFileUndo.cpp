@@ -366,6 +366,8 @@ void WritingInSteps::step(QDeadlineTimer deadline)
     // A put-back that failed part way is done again from the files as they
     // are then (those written are left out). Those that waited behind it
     // follow it (after a failure, with the next retry).
+    // Edits made meanwhile waited behind it: written next.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { CalendarWritePending::retry(); });
     PutBackJournal::Entry ended = *entry;
     ended.saved = ended.saved || m_saved;
     if (settle(std::move(ended), m_restored, error) == Attempt::Done && !PutBackJournal::entries().empty())

@@ -160,6 +160,31 @@ void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTi
     tellFailure(error);
 }
 
+void CalendarWritePending::waitBehindPutBack(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
+                                             bool wasRepeatRule)
+{
+    if (!task || hasNoCalendar(task))
+        return;
+    QVariantMap m = marks();
+    const QString id = task->identifier();
+    const QVariantMap before = m.value(id).toMap();
+    const QVariantMap args{
+        {QStringLiteral("span"), repeatSpanNumber(span)},
+        {QStringLiteral("formerDate"),
+         before.isEmpty() ? QVariant(formerDate) : before.value(QStringLiteral("formerDate"))},
+        {QStringLiteral("wasRepeat"), wasRepeatRule || before.value(QStringLiteral("wasRepeat")).toBool()}};
+    QVariantMap mark = args;
+    // An earlier edit waiting as a plan goes first; this one follows it.
+    if (before.contains(QStringLiteral("plan"))) {
+        mark = before;
+        mark.insert(QStringLiteral("then"), args);
+    }
+    keepInStep(id, m.value(id), mark);
+    m.insert(id, mark);
+    store(m);
+    Log::line(QStringLiteral("calendar: the edit of %@ is written once Undo's files are"), task->title());
+}
+
 void CalendarWritePending::tellFailure(const QString &error)
 {
     if (failing())

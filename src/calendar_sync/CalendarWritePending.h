@@ -24,6 +24,10 @@ public:
     // are written as planned instead, and the task is linked to `link`.
     static void mark(EntityTask *task, RepeatSpan span, const QDateTime &formerDate, bool wasRepeatRule,
                      const QString &error, const QString &link = QString());
+    // An edit made while Undo's files are being written apart from the
+    // window: kept pending (nothing told), written once they are.
+    static void waitBehindPutBack(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
+                                  bool wasRepeatRule);
     // Whether the task's mark waits for that plan (written with the mark's
     // retry, a step at a time).
     static bool waitsFor(const QString &identifier, const QString &plan);

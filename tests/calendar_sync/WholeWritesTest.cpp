@@ -1033,7 +1033,8 @@ TEST_F(ManyPutBacksTest, APutBackOfManyFilesIsWrittenApartAndEndsWhole)
 }
 
 // A change that touches the files while the writer writes them comes after
-// them, never between: an edit of a task put back, Redo (the writer is let
+// them, never between, and the window never waits for the writer: an edit
+// of a task put back, Redo (the writer is let
 // go on from its middle file just before it; nothing it wrote is taken in
 // yet).
 TEST_F(ManyPutBacksTest, AChangeWhileAPutBackIsWrittenComesAfterIt)
@@ -1060,6 +1061,9 @@ TEST_F(ManyPutBacksTest, AChangeWhileAPutBackIsWrittenComesAfterIt)
             last->setTitle(QStringLiteral("Call back"));
             CalendarEvent::initEventCalendarFromTask(last, RepeatSpan::FutureEvents, last->startDate(),
                                                      false);
+            // The window did not wait for the writer: the edit joined the
+            // queue behind it.
+            EXPECT_TRUE(CalendarFileUndo::isWriting());
         }
         saveStep();
         writeToTheEnd();
