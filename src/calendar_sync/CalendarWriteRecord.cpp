@@ -248,6 +248,12 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
     std::vector<EventFileWrite> writes;
     QStringList notWritten;
     for (const EventFileWrite &w : entry.planned) {
+        // Its calendar is gone (another program removed the folder): there
+        // is nothing to write it in; its tasks are kept outside it.
+        if (events->calendarsListed() && !events->calendarWithIdentifier(w.calendar)) {
+            Log::line(QStringLiteral("calendar: %@ was planned in a calendar that is gone"), w.fileName);
+            continue;
+        }
         std::optional<QByteArray> now;
         if (!events->readFileText(w.calendar, w.fileName, &now, &error)) {
             error = error.isEmpty() ? QStringLiteral("The calendar's files could not be read.") : error;
