@@ -1,6 +1,8 @@
 // Undo of a delete of 3,000 calendar tasks (one event file each, in one
-// calendar of a vdir folder): the files are put back while the window
-// answers. In a fresh process with the
+// calendar of a vdir folder) and a fifth as many more of that calendar
+// whose events are in no file (a store made elsewhere): the files are put
+// back while the window answers, and none is written for the others. The
+// delete's own event is timed too. In a fresh process with the
 // app's wiring (AppWiring) and its Undo (StoreUndo), each run deletes the
 // tasks (their files with them), then Undo puts them back: the Undo's own
 // event, then every event of the loop until the last file is written
@@ -20,6 +22,7 @@
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/calendar/VdirEventStore.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "shell/app/StoreUndo.h"
 #include "store/CloudDefaults.h"
 #include "store/DBWorker.h"
@@ -114,15 +117,42 @@ int main(int argc, char **argv)
     CalendarEvent::syncCalendarToAppWithTask(nullptr);
     if (!DBWorker::saveContext().ok() || calendarTasks(store) != count)
         qFatal("the calendar's tasks were not made (%d of %d)", calendarTasks(store), count);
-    // The delete, as the task list's Delete takes a selection.
+    // Tasks of the calendar whose events are in no file.
+    const int fileless = count / 5;
+    for (int i = 0; i < fileless; ++i) {
+        auto *t = store->create<EntityTask>();
+        t->setTitle(QStringLiteral("Meeting %1").arg(i));
+        t->setStartDate(benchNow.addDays(1 + i % 30));
+        t->setDueDate(benchNow.addDays(1 + i % 30).addSecs(3600));
+        t->setTypeCalendarID(QStringLiteral("Work"));
+        t->setCalendarTitle(QStringLiteral("Work"));
+        t->setCalendarID(QStringLiteral("elsewhere-%1").arg(i));
+    }
+    if (!DBWorker::saveContext().ok())
+        qFatal("the tasks without files were not saved");
+    if (StoreUndoLog *log = StoreUndoLog::of(store))
+        log->removeAllActions();
+    // The delete, as the task list's Delete takes a selection: one event.
     std::vector<EntityTask *> tasks;
     for (EntityTask *t : store->all<EntityTask>())
         if (!t->isDeleted() && !t->calendarID().isEmpty())
             tasks.push_back(t);
-    for (EntityTask *t : tasks)
-        CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::FutureEvents, true);
-    if (!DBWorker::saveContext().ok() || eventFiles(work) != 0)
+    double deleteMs = 0;
+    QTimer::singleShot(0, [&] {
+        QElapsedTimer held;
+        held.start();
+        for (EntityTask *t : tasks)
+            CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::FutureEvents, true);
+        if (!DBWorker::saveContext().ok())
+            qFatal("the delete was not saved");
+        deleteMs = double(held.nsecsElapsed()) / 1e6;
+    });
+    while (deleteMs == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (eventFiles(work) != 0)
         qFatal("the delete left files");
+    std::printf("The delete of %zu tasks (%d with files): its own event %.0f ms\n", tasks.size(), count,
+                deleteMs);
 
     std::printf("Undo of a delete of %d calendar tasks, their files put back apart from the window (goal: no "
                 "event over %.0f ms):\n",
@@ -161,7 +191,7 @@ int main(int argc, char **argv)
         totals.push_back(double(total.nsecsElapsed()) / 1e6);
         medians.push_back(bench::median(allEvents));
         worsts.push_back(allEvents.empty() ? 0 : *std::max_element(allEvents.begin(), allEvents.end()));
-        if (eventFiles(work) != count || calendarTasks(store) != count)
+        if (eventFiles(work) != count || calendarTasks(store) != count + fileless)
             qFatal("the put-back is not whole: %d files, %d tasks", eventFiles(work), calendarTasks(store));
         std::printf("  run %d: %zu events while it was written, Undo's event %.0f ms, %.0f ms in all\n",
                     run + 1, allEvents.size(), undoEvents.back(), totals.back());

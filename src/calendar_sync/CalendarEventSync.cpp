@@ -427,6 +427,7 @@ void CalendarEvent::handleChangedCalendars()
             const QString oldTitle = it.value().toString();
             const auto calendar = store->calendarWithIdentifier(it.key());
             if (!calendar) {
+                CalendarWritePending::keepPendingOfGoneCalendar(it.key(), oldTitle);
                 DBWorker::removeAllTasksByCalendarIdentifier(oldTitle);
                 changed = true;
                 continue;

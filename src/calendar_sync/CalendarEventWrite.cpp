@@ -672,8 +672,17 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         return;
     }
     // Files Undo is putting back in steps are written first: the event
-    // looked for may be one of them.
-    CalendarFileUndo::finishWriting();
+    // looked for may be one of them. The window never waits for them: the
+    // edit joins the queue behind them, kept pending, and is written once
+    // they are.
+    if (CalendarFileUndo::isWriting()) {
+        CalendarWritePending::waitBehindPutBack(task, span, formerDate, wasRepeatRule);
+        return;
+    }
+    // The task's earlier edit still waits as a plan: it goes first, and
+    // this one is planned over what it leaves.
+    if (CalendarWritePending::followWaitingPlan(task, span, formerDate, wasRepeatRule))
+        return;
     // A write that fails keeps the task's edit pending, never undone by the
     // next inbound sync; a write that succeeds settles the ones waiting.
     QString error;

@@ -95,6 +95,29 @@ void tell(const QString &message, const QString &detail)
 
 enum class Attempt { Done, Waiting, Refused, Writing };
 
+// The steps whose last Undo was refused (their files left as they were).
+// mark: they are now; else whether all of the steps are, those let go of.
+bool refusedUndo(const std::vector<std::shared_ptr<const StoreUndoLog::Outside>> &steps, bool mark)
+{
+    static std::vector<std::weak_ptr<const StoreUndoLog::Outside>> refused;
+    std::erase_if(refused, [](const auto &w) { return w.expired(); });
+    const auto isRefused = [](const std::shared_ptr<const StoreUndoLog::Outside> &o) {
+        return std::any_of(refused.begin(), refused.end(), [&o](const auto &w) { return w.lock() == o; });
+    };
+    if (mark) {
+        for (const auto &o : steps)
+            if (!isRefused(o))
+                refused.push_back(o);
+        return true;
+    }
+    const bool all = !steps.empty() && std::all_of(steps.begin(), steps.end(), isRefused);
+    std::erase_if(refused, [&steps](const auto &w) {
+        const auto o = w.lock();
+        return std::find(steps.begin(), steps.end(), o) != steps.end();
+    });
+    return all;
+}
+
 // A put-back that cannot be merged with another program's writes: nothing
 // is written, and the user is told.
 void refuse(const QString &id, bool toBefore, const QString &conflict)
@@ -343,6 +366,8 @@ void WritingInSteps::step(QDeadlineTimer deadline)
     // A put-back that failed part way is done again from the files as they
     // are then (those written are left out). Those that waited behind it
     // follow it (after a failure, with the next retry).
+    // Edits made meanwhile waited behind it: written next.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { CalendarWritePending::retry(); });
     PutBackJournal::Entry ended = *entry;
     ended.saved = ended.saved || m_saved;
     if (settle(std::move(ended), m_restored, error) == Attempt::Done && !PutBackJournal::entries().empty())
@@ -366,11 +391,17 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
         if (EventStore::FileReader read = events->fileReader()) {
             entry.planned.clear();
             entry.waiting = false;
-            entry.saved = entry.saved || storeSaved;
-            if (!PutBackJournal::put(entry))
+            // Committed with the replay: the store keeps both or neither.
+            const bool saved = std::exchange(entry.saved, true) || storeSaved;
+            QString why;
+            if (!saved && !PutBackJournal::put(entry, PutBackJournal::Commit::Now, &why)) {
+                entry.saved = false;
+                CalendarWritePending::noteToldElsewhere();
                 return settle(std::move(entry), {},
-                              QMLocalized("the record of the change could not be written to the "
-                                          "application folder"));
+                              QMLocalized("the change could not be saved: %1").arg(why));
+            }
+            if (saved)
+                PutBackJournal::put(entry);
             WritingInSteps::shared().plan(entry, std::move(read));
             if (!entry.saved)
                 seeThroughAfterSave(entry.id);
@@ -392,9 +423,18 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
         // round on (WritingInSteps).
         const bool apart = plan.files.size() > CalendarFileUndo::AtOnce;
         EventStore::FilesStep outcome = EventStore::FilesStep::Done;
-        if (!PutBackJournal::put(entry) && plan.files.size() > 1)
-            error = QMLocalized("the record of the change could not be written to the application folder");
-        else if (apart)
+        // Several files: committed with the replay (the store keeps both or
+        // neither) before the first is written.
+        const bool now = plan.files.size() > 1 && !entry.saved;
+        if (now)
+            entry.saved = true;
+        QString why;
+        if (!PutBackJournal::put(
+                entry, now ? PutBackJournal::Commit::Now : PutBackJournal::Commit::WithChange, &why)) {
+            entry.saved = false;
+            error = QMLocalized("the change could not be saved: %1").arg(why);
+            CalendarWritePending::noteToldElsewhere();
+        } else if (apart)
             outcome = EventStore::FilesStep::More;
         else if (!plan.files.empty() && !events->beginWriteFiles(plan.files, &error, nullptr))
             outcome = EventStore::FilesStep::Failed;
@@ -466,9 +506,12 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
     // The steps as they were made: each file's text before the first and
     // after the last.
     std::vector<EventFileChange> inOrder;
-    auto take = [&inOrder](const std::shared_ptr<const StoreUndoLog::Outside> &o) {
-        if (const auto *step = dynamic_cast<const FilesStep *>(o.get()))
+    std::vector<std::shared_ptr<const StoreUndoLog::Outside>> steps;
+    auto take = [&inOrder, &steps](const std::shared_ptr<const StoreUndoLog::Outside> &o) {
+        if (const auto *step = dynamic_cast<const FilesStep *>(o.get())) {
             inOrder.insert(inOrder.end(), step->files.begin(), step->files.end());
+            steps.push_back(o);
+        }
     };
     if (replay.undone)
         std::for_each(replay.outside.rbegin(), replay.outside.rend(), take);
@@ -482,21 +525,54 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
         for (const QString &uid : c.uids)
             uids.insert(uid);
 
+    // Redo of steps whose Undo was refused: their files never went back,
+    // they hold what the steps left and what other programs wrote since.
+    // Nothing is written over them; a file another program removed stays
+    // removed, and the user is told.
+    if (!replay.undone && refusedUndo(steps, false)) {
+        QStringList removed;
+        const auto events = CalendarEvent::eventStore();
+        for (const EventFileChange &c : files) {
+            std::optional<QByteArray> now;
+            QString error;
+            if (c.after && events->readFileText(c.calendar, c.fileName, &now, &error) && !now) {
+                const QString title = CalendarWriteRecord::titleIn(c.after);
+                removed << (title.isEmpty() ? c.fileName : title);
+            }
+        }
+        if (!removed.isEmpty())
+            tell(QMLocalized("Another program had removed “%1” from the calendar; Redo leaves it removed.")
+                     .arg(removed.join(QStringLiteral("”, “"))),
+                 QMLocalized("The next sync brings the tasks in line with the calendar."));
+        return uids;
+    }
+
     // One being written in steps is finished first: the two never
     // interleave in a file.
     WritingInSteps::shared().finishNow();
 
     // A change of these files that still waits to be written belongs to
-    // the steps put back: the put-back takes its place.
+    // the steps put back: the put-back takes its place. A file it did not
+    // write yet is as the step found it: Undo leaves it so (nothing of
+    // another program's is seen in it).
+    const auto events = CalendarEvent::eventStore();
     for (const PutBackJournal::Entry &waiting : PutBackJournal::entries()) {
         if (!waiting.write)
             continue;
-        const bool shared =
-            std::any_of(waiting.planned.begin(), waiting.planned.end(), [&files](const auto &w) {
-                return std::any_of(files.begin(), files.end(), [&w](const EventFileChange &c) {
-                    return c.calendar == w.calendar && c.fileName == w.fileName;
-                });
+        bool shared = false;
+        for (const EventFileWrite &w : waiting.planned) {
+            const auto c = std::find_if(files.begin(), files.end(), [&w](const EventFileChange &f) {
+                return f.calendar == w.calendar && f.fileName == w.fileName;
             });
+            if (c == files.end())
+                continue;
+            shared = true;
+            std::optional<QByteArray> now;
+            QString error;
+            if (replay.undone && w.expect != w.text &&
+                events->readFileText(w.calendar, w.fileName, &now, &error) && now == w.expect)
+                c->after = now;
+        }
         if (shared)
             PutBackJournal::remove(waiting.id);
     }
@@ -515,7 +591,9 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
         seeThroughAfterSave(entry.id);
         return uids;
     }
-    attempt(std::move(entry), false);
+    const bool undone = entry.toBefore;
+    if (attempt(std::move(entry), false) == Attempt::Refused && undone)
+        refusedUndo(steps, true);
     return uids;
 }
 

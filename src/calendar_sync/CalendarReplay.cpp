@@ -3,6 +3,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarFileUndo.h"
 #include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/CalendarWriteRecord.h"
 #include "calendar_sync/EventTaskDates.h"
 #include "platform/Log.h"
 #include "platform/calendar/EventStore.h"
@@ -10,6 +11,7 @@
 #include "store/EntityTask.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -103,12 +105,24 @@ bool touchesEventFields(const StoreUndoLog::Replay &replay, const EntityTask *ta
 
 void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
 {
+    // The marks of edits waiting to be written, as the step found (left)
+    // them.
+    CalendarWritePending::followReplay(replay);
+    CalendarWriteRecord::followReplay(replay);
     if (!chosenCalendarInUse())
         return;
     // The files as the step found them (Undo) or left them (Redo): their
     // tasks are as they were then, nothing more to write for them.
     const QSet<QString> putBack = CalendarFileUndo::putBack(replay);
     using A = EntityTask::Attr;
+    // The tasks whose edit waits, asked once (the files waiting are
+    // thousands after a large put-back).
+    std::optional<QSet<const EntityTask *>> pending;
+    const auto isPending = [&pending](const EntityTask *task) {
+        if (!pending)
+            pending = CalendarWritePending::pendingTasks();
+        return pending->contains(task);
+    };
     for (Record *r : replay.records) {
         if (r->entityIndex() != EntityTask::EntityIndex)
             continue;
@@ -120,9 +134,9 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
         // A step that changed none of the event's fields (a project, contact
         // or company deleted, the task unlinked from it) changed no file:
         // Undo and Redo change none either, whatever another program wrote.
-        if (!task->isDeleted() && !task->calendarID().isEmpty() && !touchesEventFields(replay, task) &&
-            !CalendarWritePending::isPending(task) &&
-            !CalendarEvent::storedEventsWithExternalIdentifier(task->calendarID()).isEmpty())
+        // So too a task brought back whose removal removed no file (its
+        // event was nowhere): none is written for it.
+        if (!task->isDeleted() && !touchesEventFields(replay, task) && !isPending(task))
             continue;
         const QDateTime day = formerDayOf(replay, task);
         if (task->isDeleted()) {

@@ -8,9 +8,11 @@
 #include "platform/UserDefaults.h"
 #include "platform/calendar/EventFileChanges.h"
 #include "platform/objectstore/StoreUndoLog.h"
+#include "recurrence/RecurrenceRuleConversion.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 
+#include <QRegularExpression>
 #include <QVariantMap>
 
 namespace
@@ -45,6 +47,26 @@ void store(const QVariantMap &m)
     else
         defaults.setValue(key(), m);
     defaults.synchronize();
+}
+
+// A mark set or taken by a change by hand, kept in its undo step: Undo
+// sets the mark as it was before the change, Redo as the change left it.
+struct MarkStep : StoreUndoLog::Outside {
+    QString task;
+    QVariant before;
+    QVariant after;
+};
+
+void keepInStep(const QString &task, const QVariant &before, const QVariant &after)
+{
+    StoreUndoLog *log = StoreUndoLog::of(DBWorker::store());
+    if (!log || !log->isRecording() || before == after)
+        return;
+    auto step = std::make_shared<MarkStep>();
+    step->task = task;
+    step->before = before;
+    step->after = after;
+    log->recordOutside(std::move(step));
 }
 
 // The task names a calendar that is no longer among the calendars (read
@@ -133,6 +155,7 @@ void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTi
     // Files planned and waiting: written as planned, never again from the task.
     if (const QString plan = CalendarWriteRecord::waitFor(task, link); !plan.isEmpty())
         mark.insert(QStringLiteral("plan"), plan);
+    keepInStep(id, m.value(id), mark);
     m.insert(id, mark);
     store(m);
     tellFailure(error, task);
@@ -148,6 +171,31 @@ void CalendarWritePending::tellFailure(const QString &error, const std::vector<E
                 if (!t->isDeleted())
                     return tellFailure(error, t);
     tellFailure(error);
+}
+
+void CalendarWritePending::waitBehindPutBack(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
+                                             bool wasRepeatRule)
+{
+    if (!task || hasNoCalendar(task))
+        return;
+    QVariantMap m = marks();
+    const QString id = task->identifier();
+    const QVariantMap before = m.value(id).toMap();
+    const QVariantMap args{
+        {QStringLiteral("span"), repeatSpanNumber(span)},
+        {QStringLiteral("formerDate"),
+         before.isEmpty() ? QVariant(formerDate) : before.value(QStringLiteral("formerDate"))},
+        {QStringLiteral("wasRepeat"), wasRepeatRule || before.value(QStringLiteral("wasRepeat")).toBool()}};
+    QVariantMap mark = args;
+    // An earlier edit waiting as a plan goes first; this one follows it.
+    if (before.contains(QStringLiteral("plan"))) {
+        mark = before;
+        mark.insert(QStringLiteral("then"), args);
+    }
+    keepInStep(id, m.value(id), mark);
+    m.insert(id, mark);
+    store(m);
+    Log::line(QStringLiteral("calendar: the edit of %@ is written once Undo's files are"), task->title());
 }
 
 void CalendarWritePending::tellFailure(const QString &error, const EntityTask *task)
@@ -193,12 +241,110 @@ void CalendarWritePending::forgetPlan(EntityTask *task)
     store(m);
 }
 
+namespace
+{
+QString withoutEnd(QString rule)
+{
+    static const QRegularExpression end(QStringLiteral(";(COUNT|UNTIL)=[^;]*"));
+    return rule.remove(end);
+}
+
+// The series the plan wrote ends where its plan ended it (the rest of the
+// series saved when written at once): a later edit that kept the task's
+// rule is written with that end, not with the one the task had before.
+void takeSeriesEnd(EntityTask *task)
+{
+    if (task->calendarID().isEmpty() || task->repeat().isEmpty())
+        return;
+    for (const Event &e : CalendarEvent::storedEventsWithExternalIdentifier(task->calendarID())) {
+        if (e.isDetached || !e.recurrenceRule)
+            continue;
+        const auto rule = RecurrenceRuleConversion::stringForICalendar(*e.recurrenceRule);
+        if (rule && *rule != task->repeat() && withoutEnd(*rule) == withoutEnd(task->repeat()))
+            task->setRepeat(*rule);
+        return;
+    }
+}
+} // namespace
+
+bool CalendarWritePending::followWaitingPlan(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
+                                             bool wasRepeatRule)
+{
+    if (!task)
+        return false;
+    const QString id = task->identifier();
+    QVariantMap mark = marks().value(id).toMap();
+    const QString plan = mark.value(QStringLiteral("plan")).toString();
+    if (plan.isEmpty())
+        return false;
+    const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
+    const auto entry = std::find_if(all.begin(), all.end(), [&plan](const auto &e) { return e.id == plan; });
+    if (entry != all.end()) {
+        // The earlier edit's files, never a part of this step.
+        const EventFileChanges notThisStep;
+        if (CalendarWriteRecord::writeWaiting(*entry) == CalendarWriteRecord::Outcome::Waiting) {
+            mark.insert(QStringLiteral("then"), QVariantMap{{QStringLiteral("span"), repeatSpanNumber(span)},
+                                                            {QStringLiteral("formerDate"), formerDate},
+                                                            {QStringLiteral("wasRepeat"), wasRepeatRule}});
+            QVariantMap m = marks();
+            m.insert(id, mark);
+            store(m);
+            Log::line(QStringLiteral("calendar: the edit of %@ waits behind the one before it"),
+                      task->title());
+            return true;
+        }
+    }
+    // Written (or gone): this edit goes on from what it left.
+    takeSeriesEnd(task);
+    QVariantMap m = marks();
+    if (m.remove(id))
+        store(m);
+    return false;
+}
+
+void CalendarWritePending::planWritten(EntityTask *task)
+{
+    if (!task)
+        return;
+    QVariantMap m = marks();
+    const QVariantMap then = m.value(task->identifier()).toMap().value(QStringLiteral("then")).toMap();
+    if (then.isEmpty()) {
+        m.remove(task->identifier());
+    } else {
+        m.insert(task->identifier(), then);
+        takeSeriesEnd(task);
+    }
+    store(m);
+}
+
 void CalendarWritePending::clear(EntityTask *task)
 {
     if (!task)
         return;
     QVariantMap m = marks();
-    if (m.remove(task->identifier()))
+    const QVariant before = m.value(task->identifier());
+    if (m.remove(task->identifier())) {
+        keepInStep(task->identifier(), before, QVariant());
+        store(m);
+    }
+}
+
+void CalendarWritePending::followReplay(const StoreUndoLog::Replay &replay)
+{
+    QVariantMap m = marks();
+    bool changed = false;
+    for (const auto &o : replay.outside) {
+        const auto *step = dynamic_cast<const MarkStep *>(o.get());
+        if (!step)
+            continue;
+        const QVariant now = replay.undone ? step->before : step->after;
+        if (now.isValid())
+            m.insert(step->task, now);
+        else
+            m.remove(step->task);
+        changed = true;
+    }
+    if (changed)
         store(m);
 }
 
@@ -277,21 +423,25 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
         // gone has nothing to write.
         if (!t || t->isDeleted())
             continue;
-        const QVariantMap args = it.value().toMap();
+        QVariant asked = it.value();
         // Its files wait as planned: written as planned (the mark goes with
         // them); a plan no longer there was written, and the mark with it.
-        if (const QString plan = args.value(QStringLiteral("plan")).toString(); !plan.isEmpty()) {
+        // A later edit that waited for it is written next, from the task.
+        if (const QString plan = asked.toMap().value(QStringLiteral("plan")).toString(); !plan.isEmpty()) {
             const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
             const auto entry =
                 std::find_if(all.begin(), all.end(), [&plan](const auto &e) { return e.id == plan; });
             if (entry == all.end()) {
-                clear(t);
+                planWritten(t);
             } else {
                 const EventFileChanges noStepOfTheUser;
                 CalendarWriteRecord::writeWaiting(*entry);
             }
-            continue;
+            asked = marks().value(it.key());
+            if (!asked.isValid() || asked.toMap().contains(QStringLiteral("plan")))
+                continue;
         }
+        const QVariantMap args = asked.toMap();
         // The mark stays until the write succeeds (the write clears it);
         // a write that fails again, or is not made, leaves it.
         retrying() = true;
@@ -307,8 +457,8 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
         if (isPending(t)) {
             // Again as first asked (a failed write may have marked it anew).
             QVariantMap now = marks();
-            if (now.value(it.key()) != it.value()) {
-                now.insert(it.key(), it.value());
+            if (now.value(it.key()) != asked) {
+                now.insert(it.key(), asked);
                 store(now);
             }
         }
@@ -319,4 +469,52 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
 void CalendarWritePending::noteSuccess()
 {
     failing() = false;
+}
+
+void CalendarWritePending::noteToldElsewhere()
+{
+    failing() = true;
+}
+
+void CalendarWritePending::keepPendingOfGoneCalendar(const QString &identifier, const QString &title)
+{
+    ObjectStore *records = DBWorker::store();
+    if (!records || title.isEmpty())
+        return;
+    // The tasks whose own edit waits (not every task of a series whose
+    // files wait: those go with the calendar's events).
+    std::vector<EntityTask *> waiting;
+    const QVariantMap m = marks();
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it)
+        if (auto *t = records->recordForIdentifier<EntityTask>(it.key()); t && !t->isDeleted())
+            waiting.push_back(t);
+    // Its plans can never be written: the calendar's files are gone.
+    for (const PutBackJournal::Entry &e : PutBackJournal::entries()) {
+        const bool ofIt = std::any_of(e.planned.begin(), e.planned.end(),
+                                      [&](const EventFileWrite &w) { return w.calendar == identifier; }) ||
+                          std::any_of(e.changes.begin(), e.changes.end(),
+                                      [&](const EventFileChange &c) { return c.calendar == identifier; });
+        if (ofIt)
+            PutBackJournal::remove(e.id);
+    }
+    QStringList kept;
+    const StoreUndoLog::Pause notThisStep(records);
+    for (EntityTask *t : waiting) {
+        if (t->typeCalendarID() != title && t->calendarTitle() != title)
+            continue;
+        t->setCalendarID(QString());
+        t->setTypeCalendarID(QString());
+        t->setCalendarTitle(QString());
+        clear(t);
+        kept << t->title();
+    }
+    if (kept.isEmpty())
+        return;
+    Log::line(QStringLiteral("calendar: %@ is gone; its tasks waiting to be written are kept out of it"),
+              title);
+    if (writeFailed)
+        writeFailed(
+            QMLocalized("The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
+                .arg(title, kept.join(QStringLiteral("”, “"))),
+            QString());
 }

@@ -3,6 +3,7 @@
 #include "platform/UpwardSlot.h"
 #include "platform/calendar/EventFileChanges.h"
 #include "platform/calendar/RepeatSpan.h"
+#include "platform/objectstore/StoreUndoLog.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -25,6 +26,10 @@ public:
     // are written as planned instead, and the task is linked to `link`.
     static void mark(EntityTask *task, RepeatSpan span, const QDateTime &formerDate, bool wasRepeatRule,
                      const QString &error, const QString &link = QString());
+    // An edit made while Undo's files are being written apart from the
+    // window: kept pending (nothing told), written once they are.
+    static void waitBehindPutBack(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
+                                  bool wasRepeatRule);
     // Whether the task's mark waits for that plan (written with the mark's
     // retry, a step at a time).
     static bool waitsFor(const QString &identifier, const QString &plan);
@@ -32,6 +37,19 @@ public:
     // changed them): its edit is written again as first asked.
     static void forgetPlan(EntityTask *task);
     static void clear(EntityTask *task);
+    // A change by hand keeps the marks it set or took in its undo step:
+    // Undo and Redo set them as they were (an edit whose write never
+    // happened is never written once undone).
+    static void followReplay(const StoreUndoLog::Replay &replay);
+    // A new edit of a task whose earlier edit waits as a plan: the plan is
+    // written first, over the files as they are; true when it still waits,
+    // the new edit then kept to be written after it, from the task (the
+    // last edit wins). False: nothing waits, the edit is written now.
+    static bool followWaitingPlan(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
+                                  bool wasRepeatRule);
+    // The plan the task waited for is written: its mark goes, or becomes
+    // the later edit that waited behind it.
+    static void planWritten(EntityTask *task);
     static bool isPending(const EntityTask *task);
     // The start (due) date the task had before the edit that waits: it names
     // the occurrence of a series whose event is still to be written.
@@ -49,6 +67,11 @@ public:
     // until the deadline has passed, one at least; `from` moves on. True
     // once every mark was tried.
     static bool retry(QString &from, QDeadlineTimer deadline);
+    // Another program removed the calendar (its identifier, and the title
+    // the user knows it by): its tasks whose edit waits to be written are
+    // kept as tasks outside the calendar, never deleted with its other
+    // tasks, told once; the plans of its files go with it.
+    static void keepPendingOfGoneCalendar(const QString &identifier, const QString &title);
     // Tells the failure unless this run of failures was told already: the
     // task's event and calendar by name when the write was the task's.
     static void tellFailure(const QString &error, const EntityTask *task = nullptr);
@@ -56,6 +79,8 @@ public:
     static void tellFailure(const QString &error, const std::vector<EventFileChange> &files);
     // A write succeeded: the next failure starts a new run and is told.
     static void noteSuccess();
+    // The failure was told already (the store's own, as every failed save).
+    static void noteToldElsewhere();
 
     // Tells the user once per run of failures: a title naming the event and
     // its calendar (else "The calendar could not be updated."), and the

@@ -1,19 +1,28 @@
 #include "calendar_sync/CalendarWriteRecord.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarFileUndo.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/calendar/EventFileMerge.h"
 #include "platform/calendar/EventStore.h"
+#include "platform/calendar/IcalEventFile.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 
 #include <QUuid>
+#include <libical/ical.h>
 #include <utility>
 
 namespace
 {
+// A removal left waiting by a change by hand, kept in its undo step.
+struct RemovalStep : StoreUndoLog::Outside {
+    PutBackJournal::Entry entry;
+};
+
 // The last commit's plan when it was left waiting.
 QString &lastWaiting()
 {
@@ -34,9 +43,19 @@ PutBackJournal::Entry entryOf(const QString &id, const std::vector<EventFileWrit
     return entry;
 }
 
-QString unrecordedError()
+QString unrecordedError(const QString &why)
 {
-    return QMLocalized("the record of the change could not be written to the application folder");
+    return QMLocalized("the change could not be saved: %1").arg(why);
+}
+
+void tellNotWritten(const QString &reason)
+{
+    Log::line(QStringLiteral("calendar: a planned file was left as another program wrote it: %@"), reason);
+    if (CalendarFileUndo::told)
+        CalendarFileUndo::told(
+            QMLocalized("A change could not be written to the calendar: %1.").arg(reason),
+            QMLocalized("The calendar keeps what the other program wrote; the next sync brings the tasks in "
+                        "line with it."));
 }
 } // namespace
 
@@ -55,13 +74,17 @@ bool CalendarWriteRecord::begin(const std::vector<EventFileWrite> &plan,
     // when it cannot be written.
     if (plan.size() < 2)
         return true;
-    if (PutBackJournal::put(entryOf(*id, plan, files, false)))
+    // Committed with the change (pending in the store now) before any
+    // file is touched.
+    QString why;
+    if (PutBackJournal::put(entryOf(*id, plan, files, false), PutBackJournal::Commit::Now, &why))
         return true;
-    // Kept in memory, waiting, and recorded with the journal's next write.
+    // The store cannot be written: nothing is, the plan waits pending with
+    // the change, and the store's failure was told as every failed save.
     PutBackJournal::put(entryOf(*id, plan, files, true));
     lastWaiting() = *id;
-    *error = unrecordedError();
-    CalendarWritePending::tellFailure(*error);
+    *error = unrecordedError(why);
+    CalendarWritePending::noteToldElsewhere();
     return false;
 }
 
@@ -119,6 +142,26 @@ void CalendarWriteRecord::waitToRemove(const Event &event, RepeatSpan span)
                                 {QStringLiteral("span"), repeatSpanNumber(span)}};
     PutBackJournal::put(entry);
     Log::line(QStringLiteral("calendar: the removal of %@ waits until its file can be read"), event.uid);
+    // A change by hand: its Undo takes the waiting removal back, its Redo
+    // makes it wait again.
+    if (StoreUndoLog *log = StoreUndoLog::of(DBWorker::store()); log && log->isRecording()) {
+        auto step = std::make_shared<RemovalStep>();
+        step->entry = entry;
+        log->recordOutside(std::move(step));
+    }
+}
+
+void CalendarWriteRecord::followReplay(const StoreUndoLog::Replay &replay)
+{
+    for (const auto &o : replay.outside) {
+        const auto *step = dynamic_cast<const RemovalStep *>(o.get());
+        if (!step)
+            continue;
+        if (replay.undone)
+            PutBackJournal::remove(step->entry.id);
+        else
+            PutBackJournal::put(step->entry);
+    }
 }
 
 namespace
@@ -197,16 +240,46 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
         return planRemoval(entry);
     const auto events = CalendarEvent::eventStore();
     QString error;
-    bool changed = false;
+    // Each file over what it holds now: as planned where it holds what the
+    // plan expected (or holds the plan's text already); merged field by
+    // field where another program wrote it since, what that program wrote
+    // kept; left as it is, and told, where both changed the same field or
+    // the other program removed it.
+    std::vector<EventFileWrite> writes;
+    QStringList notWritten;
     for (const EventFileWrite &w : entry.planned) {
+        // Its calendar is gone (another program removed the folder): there
+        // is nothing to write it in; its tasks are kept outside it.
+        if (events->calendarsListed() && !events->calendarWithIdentifier(w.calendar)) {
+            Log::line(QStringLiteral("calendar: %@ was planned in a calendar that is gone"), w.fileName);
+            continue;
+        }
         std::optional<QByteArray> now;
         if (!events->readFileText(w.calendar, w.fileName, &now, &error)) {
             error = error.isEmpty() ? QStringLiteral("The calendar's files could not be read.") : error;
             break;
         }
-        if (now != w.expect && now != w.text) {
-            Log::line(QStringLiteral("calendar: %@ changed since its write was planned"), w.fileName);
-            changed = true;
+        const EventFileMerge::Result merged = EventFileMerge::merge(w.expect, w.text, now);
+        switch (merged.outcome) {
+        case EventFileMerge::Outcome::Unchanged:
+            break;
+        case EventFileMerge::Outcome::Exact:
+            writes.push_back({w.calendar, w.fileName, now, w.text});
+            break;
+        case EventFileMerge::Outcome::Merged:
+            Log::line(QStringLiteral("calendar: %@ changed since its write was planned; merged"), w.fileName);
+            if (merged.text != now)
+                writes.push_back({w.calendar, w.fileName, now, merged.text});
+            break;
+        case EventFileMerge::Outcome::Restored: {
+            const QString title = CalendarWriteRecord::titleIn(w.expect);
+            notWritten << QMLocalized("another program removed “%1” since")
+                              .arg(title.isEmpty() ? w.fileName : title);
+            break;
+        }
+        case EventFileMerge::Outcome::Conflict:
+            notWritten << merged.reason;
+            break;
         }
     }
     ObjectStore *store = DBWorker::store();
@@ -218,23 +291,21 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
                     out.push_back(t);
         return out;
     };
-    if (error.isEmpty() && changed) {
-        // Nothing of it is written over another program's change: the
-        // tasks that waited for it are written again from their edit.
-        PutBackJournal::remove(entry.id);
-        for (EntityTask *t : waitingTasks())
-            CalendarWritePending::forgetPlan(t);
-        return Outcome::Changed;
-    }
     if (error.isEmpty()) {
         entry.run = PutBackJournal::thisRun();
         entry.waiting = false;
-        if (!PutBackJournal::put(entry) && entry.planned.size() >= 2)
-            error = unrecordedError();
-        else if (!events->writeFiles(entry.planned, &error) && error.isEmpty())
+        QString why;
+        if (!PutBackJournal::put(
+                entry, writes.size() >= 2 ? PutBackJournal::Commit::Now : PutBackJournal::Commit::WithChange,
+                &why)) {
+            error = unrecordedError(why);
+            CalendarWritePending::noteToldElsewhere();
+        } else if (!writes.empty() && !events->writeFiles(writes, &error) && error.isEmpty())
             error = QStringLiteral("The calendar's files could not be written.");
     }
     if (!error.isEmpty()) {
+        // Planned again over the files as they are then: those written are
+        // as planned by then.
         entry.waiting = true;
         PutBackJournal::put(entry);
         Log::line(QStringLiteral("calendar: a change's files still wait to be written: %@"), error);
@@ -243,15 +314,32 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
     }
     PutBackJournal::remove(entry.id);
     CalendarWritePending::noteSuccess();
+    for (const QString &reason : std::as_const(notWritten))
+        tellNotWritten(reason);
     // Written at last: its tasks are linked to what it wrote; never a step
-    // of the user's.
+    // of the user's. The next sync brings them in line with a file left as
+    // another program wrote it.
     std::optional<StoreUndoLog::Pause> notThisStep;
     if (store)
         notThisStep.emplace(store);
     for (EntityTask *t : waitingTasks()) {
         if (!entry.link.isEmpty())
             t->setCalendarID(entry.link);
-        CalendarWritePending::clear(t);
+        CalendarWritePending::planWritten(t);
     }
-    return Outcome::Written;
+    return notWritten.isEmpty() ? Outcome::Written : Outcome::Changed;
+}
+
+QString CalendarWriteRecord::titleIn(const std::optional<QByteArray> &text)
+{
+    icalcomponent *root = text ? IcalEventFile::parseText(*text) : nullptr;
+    if (!root)
+        return QString();
+    icalcomponent *event = icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT
+                               ? root
+                               : icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT);
+    const char *summary = event ? icalcomponent_get_summary(event) : nullptr;
+    const QString title = summary ? QString::fromUtf8(summary) : QString();
+    icalcomponent_free(root);
+    return title;
 }

@@ -4,17 +4,19 @@
 #include "platform/calendar/Event.h"
 #include "platform/calendar/EventWriteRecord.h"
 #include "platform/calendar/RepeatSpan.h"
+#include "platform/objectstore/StoreUndoLog.h"
 
 #include <memory>
 
 class EntityTask;
 
-// The record of the calendar's own writes (PutBackJournal): a commit of
-// several files is recorded before its first rename and written only once
-// it is; a commit that stops part way, or that could not be recorded,
-// waits there, told once, and is written later exactly as it was planned
-// (every file once, none planned again from the task). One that a crash
-// cut short is written to its end at the next launch. While one waits, the
+// The record of the calendar's own writes (PutBackJournal, rows of the
+// store): a commit of several files is committed with its change before
+// its first rename and written only once it is; a commit that stops part
+// way waits there, told once, and is written later from its plan over the
+// files as they are then (every file once, none planned again from the
+// task). One that a crash cut short is written to its end at the next
+// launch. While one waits, the
 // inbound sync leaves the tasks of its UIDs alone.
 class CalendarWriteRecord : public EventWriteRecord
 {
@@ -36,13 +38,20 @@ public:
     // read), it waits in the record to be planned and written once it can
     // be; the inbound sync leaves its UID alone meanwhile.
     static void waitToRemove(const Event &event, RepeatSpan span);
+    // Undo takes back the removals its step left waiting; Redo makes them
+    // wait again.
+    static void followReplay(const StoreUndoLog::Replay &replay);
     // A change begins: no earlier commit is taken for its own.
     static void forgetLastWaiting();
 
     enum class Outcome { Written, Waiting, Changed };
-    // Writes a plan that waits (or that a crash cut short) as planned.
-    // Changed: another program changed one of its files since, so it was
-    // dropped; the tasks that waited for it are written again from their
-    // edit.
+    // Writes a plan that waits (or that a crash cut short) file by file
+    // over the files as they are: as planned where a file holds what the
+    // plan expected, merged field by field where another program wrote it
+    // since. Changed: written, but a file both changed in the same field
+    // (or that the other program removed) was left as it is, and told.
+    // Never dropped whole.
     static Outcome writeWaiting(PutBackJournal::Entry entry);
+    // The title of the first event of a file's text, as the user knows it.
+    static QString titleIn(const std::optional<QByteArray> &text);
 };

@@ -1,6 +1,7 @@
 #include "calendar_sync/PutBackJournal.h"
 
 #include "platform/Log.h"
+#include "store/DBWorker.h"
 #include "store/FileManager.h"
 
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace put_back_journal
@@ -106,18 +106,12 @@ QByteArray restOf(const PutBackJournal::Entry &e)
         .toJson(QJsonDocument::Compact);
 }
 
-QByteArray toJson(const std::vector<PutBackJournal::Entry> &entries)
+QByteArray toJson(const PutBackJournal::Entry &entry)
 {
-    QByteArray out = "[";
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i)
-            out += ',';
-        const QByteArray rest = restOf(entries[i]);
-        out += '{';
-        appendFiles(out, entries[i]);
-        out += QByteArrayView(rest).sliced(1); // its own "{" left out
-    }
-    out += ']';
+    const QByteArray rest = restOf(entry);
+    QByteArray out = "{";
+    appendFiles(out, entry);
+    out += QByteArrayView(rest).sliced(1); // its own "{" left out
     return out;
 }
 
@@ -153,15 +147,24 @@ PutBackJournal::Entry fromJson(const QJsonObject &o)
     return e;
 }
 
-// The entries as last read or written, with the stat they were read at: the
-// sync asks for them once a task, and the file changes only by our hand
-// (or goes with the application folder).
+// The texts the store keeps them under: one per entry, and their ids in order.
+const QString kIndexName = QStringLiteral("calendarPlans");
+// The run of an entry taken from the earlier version's record begins so.
+const QString kLegacyRun = QStringLiteral("record:");
+
+QString nameOf(const QString &id)
+{
+    return QStringLiteral("calendarPlan:") + id;
+}
+
+// The entries as the open store holds them (saved or pending), parsed once
+// per load of the store: the sync asks for them once a task.
 struct Cache {
-    QString path;
-    QDateTime modified;
-    qint64 size = -1;
+    const ObjectStore *store = nullptr;
+    quint64 loadId = 0;
     std::vector<PutBackJournal::Entry> entries;
-    // The entries could not be written: these are the journal until they are.
+    // Without a store (none open yet): kept here until one is.
+    std::vector<PutBackJournal::Entry> loose;
     bool unrecorded = false;
 };
 
@@ -171,29 +174,80 @@ Cache &cache()
     return c;
 }
 
-bool write(const std::vector<PutBackJournal::Entry> &entries)
+std::vector<PutBackJournal::Entry> readLegacy()
 {
-    const QString path = PutBackJournal::path();
-    if (entries.empty()) {
-        QFile::remove(path);
-        cache() = Cache{};
-        return true;
+    std::vector<PutBackJournal::Entry> out;
+    QFile file(PutBackJournal::path());
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QJsonValue &v : QJsonDocument::fromJson(file.readAll()).array())
+            if (PutBackJournal::Entry e = fromJson(v.toObject()); !e.id.isEmpty())
+                out.push_back(std::move(e));
     }
-    FileManager::makeAppFolder();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toJson(entries)) < 0 || !file.commit()) {
-        Log::line(QStringLiteral("calendar: the record of the calendar's files being written could not be "
-                                 "written: %@"),
-                  file.errorString());
-        Cache &c = cache();
-        c.path = path;
-        c.entries = entries;
-        c.unrecorded = true;
-        return false;
+    return out;
+}
+
+void setIndex(ObjectStore &store, const std::vector<PutBackJournal::Entry> &entries)
+{
+    QStringList ids;
+    for (const PutBackJournal::Entry &e : entries)
+        ids << e.id;
+    store.setKeptText(kIndexName, ids.join(QLatin1Char('\n')));
+}
+
+// The open store's entries, read at its first look after a load; a record
+// left by the earlier version (and entries put before the store opened)
+// taken in then, the file removed once the store has kept them.
+std::vector<PutBackJournal::Entry> &held(ObjectStore *store)
+{
+    Cache &c = cache();
+    if (!store)
+        return c.loose;
+    if (c.store == store && c.loadId == store->loadId())
+        return c.entries;
+    c.store = store;
+    c.loadId = store->loadId();
+    c.entries.clear();
+    c.unrecorded = false;
+    for (const QString &id : store->keptText(kIndexName).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        PutBackJournal::Entry e =
+            fromJson(QJsonDocument::fromJson(store->keptText(nameOf(id)).toUtf8()).object());
+        // Committed with the replay it puts back: the store kept that (the
+        // earlier version's record says for itself).
+        if (!e.run.startsWith(kLegacyRun))
+            e.saved = true;
+        if (!e.id.isEmpty())
+            c.entries.push_back(std::move(e));
     }
-    const QFileInfo info(path);
-    cache() = Cache{path, info.lastModified(), info.size(), entries};
-    return true;
+    std::vector<PutBackJournal::Entry> taken = std::exchange(c.loose, {});
+    const bool legacy = QFileInfo::exists(PutBackJournal::path());
+    if (legacy) {
+        std::vector<PutBackJournal::Entry> old = readLegacy();
+        for (PutBackJournal::Entry &e : old)
+            e.run = kLegacyRun + e.run;
+        taken.insert(taken.begin(), old.begin(), old.end());
+    }
+    for (PutBackJournal::Entry &e : taken) {
+        const bool known = std::any_of(c.entries.begin(), c.entries.end(),
+                                       [&e](const PutBackJournal::Entry &k) { return k.id == e.id; });
+        if (known)
+            continue;
+        store->setKeptText(nameOf(e.id), QString::fromUtf8(toJson(e)));
+        c.entries.push_back(std::move(e));
+    }
+    if (!taken.empty())
+        setIndex(*store, c.entries);
+    if (legacy) {
+        // Kept by the store first: only then is the old record let go of.
+        if (store->save().ok()) {
+            QFile::remove(PutBackJournal::path());
+            Log::line(
+                QStringLiteral("calendar: the record of the calendar's writes was taken into the store"));
+        } else {
+            Log::line(QStringLiteral("calendar: the record of the calendar's writes could not be taken into "
+                                     "the store yet"));
+        }
+    }
+    return c.entries;
 }
 
 } // namespace put_back_journal
@@ -213,50 +267,52 @@ QString PutBackJournal::thisRun()
 
 std::vector<PutBackJournal::Entry> PutBackJournal::entries()
 {
-    const QString p = path();
-    Cache &c = cache();
-    // Entries not yet written are written now if they can be, and stand
-    // as they are if not.
-    if (c.unrecorded && c.path == p) {
-        const std::vector<Entry> held = c.entries;
-        write(held);
-        return held;
-    }
-    const QFileInfo info(p);
-    if (!info.exists())
-        return {};
-    if (c.path == p && c.modified == info.lastModified() && c.size == info.size())
-        return c.entries;
-    QFile file(p);
-    std::vector<Entry> out;
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QJsonValue &v : QJsonDocument::fromJson(file.readAll()).array())
-            out.push_back(fromJson(v.toObject()));
-    }
-    c = Cache{p, info.lastModified(), info.size(), out};
-    return out;
+    return held(DBWorker::store());
 }
 
-bool PutBackJournal::put(const Entry &entry)
+bool PutBackJournal::put(const Entry &entry, Commit commit, QString *error)
 {
-    std::vector<Entry> all = entries();
+    ObjectStore *store = DBWorker::store();
+    std::vector<Entry> &all = held(store);
     auto same = std::find_if(all.begin(), all.end(), [&entry](const Entry &e) { return e.id == entry.id; });
-    if (same != all.end())
-        *same = entry;
-    else
+    const bool added = same == all.end();
+    if (added)
         all.push_back(entry);
-    return write(all);
+    else
+        *same = entry;
+    // No store open: nothing to commit with; taken in by the next one.
+    if (!store)
+        return true;
+    store->setKeptText(nameOf(entry.id), QString::fromUtf8(toJson(entry)));
+    if (added)
+        setIndex(*store, all);
+    if (commit == Commit::WithChange)
+        return true;
+    // With the change pending beside it, in one transaction.
+    const StoreError saved = DBWorker::saveContext(DBWorker::FailureNotice::Tell);
+    cache().unrecorded = !saved.ok();
+    if (saved.ok())
+        return true;
+    Log::line(QStringLiteral("calendar: the plan of a change could not be kept by the store: %@"),
+              saved.message);
+    if (error)
+        *error = saved.message;
+    return false;
 }
 
 bool PutBackJournal::isUnrecorded()
 {
+    ObjectStore *store = DBWorker::store();
     const Cache &c = cache();
-    return c.unrecorded && c.path == path();
+    return store && c.unrecorded && c.store == store && c.loadId == store->loadId();
 }
 
 void PutBackJournal::remove(const QString &id)
 {
-    std::vector<Entry> all = entries();
-    if (std::erase_if(all, [&id](const Entry &e) { return e.id == id; }))
-        write(all);
+    ObjectStore *store = DBWorker::store();
+    std::vector<Entry> &all = held(store);
+    if (!std::erase_if(all, [&id](const Entry &e) { return e.id == id; }) || !store)
+        return;
+    store->setKeptText(nameOf(id), QString());
+    setIndex(*store, all);
 }

@@ -6,17 +6,20 @@
 #include <QVariantMap>
 #include <vector>
 
-// The writes of event files that are not known to be over, in a small file
-// of the application folder: the put-backs Undo and Redo began, and the
-// files of a change itself (a split, an occurrence taken out, a delete).
-// Written before the first file is renamed, so that a write of several
-// files cut short by a crash is finished (or a put-back rolled back) at the
-// next launch, and one that could not be written waits there, across a
-// quit, until it can be, written then as it was planned.
+// The writes of event files that are not known to be over, as rows of the
+// store (texts kept with its records): the put-backs Undo and Redo began,
+// and the files of a change itself (a split, an occurrence taken out, a
+// delete). A plan is set in the store with the change it belongs to and
+// committed in that change's transaction, before its first file is
+// renamed (put with Commit::Now): a change the store acknowledged always
+// has its plan, and a write of several files cut short by a crash is
+// finished at the next launch; one that could not be written waits there,
+// across a quit, until it can be. A store that cannot be written keeps the
+// plan pending with the change, as it keeps any change it could not save.
 //
-// When the journal itself cannot be written (the application folder is
-// full), its entries are kept in memory and written with the next change
-// of it: the callers take an entry that could not be recorded as waiting.
+// The record of the earlier version (calendar-put-backs.json in the
+// application folder) is taken into the store when the store is first
+// read, then removed.
 class PutBackJournal
 {
 public:
@@ -46,12 +49,17 @@ public:
     };
 
     static std::vector<Entry> entries();
-    // Adds the entry or takes the place of the one with its id; false when
-    // the journal could not be written.
-    static bool put(const Entry &entry);
+    // Adds the entry or takes the place of the one with its id. WithChange:
+    // written by the store's next save, the change's own. Now: the store
+    // is saved at once (with the change pending in it); false, with the
+    // store's reason, when it could not be (the entry stays pending).
+    enum class Commit { WithChange, Now };
+    static bool put(const Entry &entry, Commit commit = Commit::WithChange, QString *error = nullptr);
     static void remove(const QString &id);
-    // Whether the journal holds entries it could not write yet.
+    // Whether the last entry to commit now could not be (the store could
+    // not be saved since).
     static bool isUnrecorded();
+    // The earlier version's record.
     static QString path();
     // This run of the program, told apart from the runs before it.
     static QString thisRun();

@@ -700,8 +700,9 @@ TEST_F(SeriesUndoTest, PutBackCutShortChild)
 }
 
 // A put-back of several files killed at each moment: after the next launch
-// the files are whole (as before the Undo or Redo, or as after it), the
-// store agrees with them, and the series keeps every occurrence.
+// the files are whole (as after the Undo or Redo, which the store kept with
+// the put-back's plan before the first file), the store agrees with them,
+// and the series keeps every occurrence.
 TEST_F(SeriesUndoTest, APutBackKilledMidwayIsWholeAfterTheNextLaunch)
 {
     const QStringList titles{QStringLiteral("Gym"), QStringLiteral("Swim")};
@@ -736,9 +737,9 @@ TEST_F(SeriesUndoTest, APutBackKilledMidwayIsWholeAfterTheNextLaunch)
             const bool split = now.filter(QStringLiteral("Swim")).size() == 3;
             EXPECT_TRUE(split || now.filter(QStringLiteral("Gym")).size() == 5)
                 << now.join(QLatin1Char('\n')).toStdString();
-            // Undone and saved: whole again; redone and saved: split; a crash
-            // before the save: as before the put-back.
-            const bool saved = moment == 4;
+            // The Undo (Redo) is saved with the put-back's plan before the
+            // first file is written: at every moment it is finished.
+            const bool saved = true;
             EXPECT_EQ(split, std::string(direction) == "undo" ? !saved : saved);
             EXPECT_EQ(taskRows(titles), occurrences(titles)) << "the store agrees with the files";
         }

@@ -6,17 +6,24 @@
 #include "calendar_sync/InboundSyncRun.h"
 #include "calendar_sync/PutBackJournal.h"
 #include "platform/UserDefaults.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/CloudDefaults.h"
+#include "store/StoreHooks.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSemaphore>
+#include <QUuid>
 #include <csignal>
 #include <grp.h>
 #include <memory>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,8 +97,9 @@ public:
     bool isWritableDirectory(const QString &directory) override
     {
         QString ignored;
-        return !below(directory, &ignored) && VdirFileSystem::isWritableDirectory(directory);
+        return !readOnly && !below(directory, &ignored) && VdirFileSystem::isWritableDirectory(directory);
     }
+    bool readOnly = false; // every folder read-only (an immutable folder)
     bool writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat,
                          QString *error) override
     {
@@ -535,39 +543,74 @@ TEST_F(WholeWritesTest, AFailedWriteIsToldWaitsAndIsWrittenAsPlanned)
     }
 }
 
-// A change of several files is never begun without its record: with the
-// application folder unwritable it writes nothing, is told and waits, and
-// is written whole once the record can be kept.
-TEST_F(WholeWritesTest, NoWriteOfSeveralFilesStartsWithoutItsRecord)
+// A change of several files is never begun without its plan, and the plan
+// is the store's: with a store that cannot be written the change writes
+// nothing, the store's failure is told once (as every failed save), the
+// change and its plan stay pending together, and once the store can save
+// the plan is written whole. A quit meanwhile loses both: the files and the
+// store agree after the next launch.
+TEST_F(WholeWritesTest, NoWriteOfSeveralFilesStartsWithoutItsPlanInTheStore)
 {
-    for (const Change change : {Change::SplitByPanel, Change::SaveThisOnly, Change::Undo}) {
-        SCOPED_TRACE(int(change));
-        startOver();
-        launch();
-        const QString journal = PutBackJournal::path();
-        // The record's place taken by a folder: it cannot be written.
-        auto block = [&] { QDir().mkpath(journal + QStringLiteral("/x")); };
-        auto unblock = [&] { QDir(journal).removeRecursively(); };
-        if (change == Change::Undo) {
-            make(Change::SplitByPanel, 0, false, false);
+    QStringList storeFailures;
+    StoreHooks::saveFailed = [&](const StoreError &e) { storeFailures << e.message; };
+    for (const bool quit : {false, true}) {
+        for (const Change change : {Change::SplitByPanel, Change::SaveThisOnly, Change::Undo}) {
+            SCOPED_TRACE(std::to_string(int(change)) + (quit ? ", then a quit" : ""));
+            startOver();
+            launch();
+            storeFailures.clear();
+            auto readOnly = [&](bool on) {
+                ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*store()),
+                                       on ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0", nullptr,
+                                       nullptr, nullptr),
+                          SQLITE_OK);
+            };
+            if (change == Change::Undo) {
+                make(Change::SplitByPanel, 0, false, false);
+                saveStep();
+                readOnly(true);
+                ASSERT_TRUE(log()->undo());
+            } else if (change == Change::SplitByPanel) {
+                // As make() does it, without its save.
+                readOnly(true);
+                EntityTask *task = taskOn(12, 16);
+                ASSERT_NE(task, nullptr);
+                const QDateTime former = task->startDate();
+                task->setTitle(QStringLiteral("Swim"));
+                CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, former, true);
+            } else {
+                readOnly(true);
+                make(change, 0, false, false);
+            }
+            EXPECT_FALSE(DBWorker::saveContext().ok());
+            EXPECT_EQ(lines(occurrences()), lines(before(change))) << "nothing written";
+            EXPECT_EQ(storeFailures.size(), 1) << lines(storeFailures);
+            EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+            EXPECT_EQ(disk.writes, change == Change::Undo ? 2 : 0);
+            if (quit) {
+                // The app gone without its pending changes: nothing of the
+                // change is anywhere.
+                StoreStacks::closeAll();
+                CalendarEvent::reset();
+                launch();
+                EXPECT_FALSE(waits());
+                EXPECT_EQ(lines(occurrences()), lines(before(change)));
+                sync();
+                EXPECT_EQ(lines(taskRows()), lines(inWindow(before(change))));
+                saveStep(); // a run of failed saves ends
+                continue;
+            }
+            readOnly(false);
             saveStep();
-            block();
-            ASSERT_TRUE(log()->undo());
-        } else {
-            block();
-            make(change, 0, false, false);
+            sync();
+            EXPECT_EQ(lines(occurrences()), lines(after(change)));
+            EXPECT_FALSE(waits());
+            sync();
+            EXPECT_EQ(lines(taskRows()), lines(inWindow(after(change))));
+            EXPECT_TRUE(failures.isEmpty()) << lines(failures);
         }
-        saveStep();
-        EXPECT_EQ(lines(occurrences()), lines(before(change))) << "nothing written";
-        EXPECT_EQ(failures.size(), 1) << lines(failures);
-        EXPECT_EQ(disk.writes, change == Change::Undo ? 2 : 0);
-        unblock();
-        sync();
-        EXPECT_EQ(lines(occurrences()), lines(after(change)));
-        EXPECT_FALSE(waits());
-        sync();
-        EXPECT_EQ(lines(taskRows()), lines(inWindow(after(change))));
     }
+    StoreHooks::saveFailed = nullptr;
 }
 
 // The calendars' root cannot be listed for a while (out of file
@@ -992,7 +1035,8 @@ TEST_F(ManyPutBacksTest, APutBackOfManyFilesIsWrittenApartAndEndsWhole)
 }
 
 // A change that touches the files while the writer writes them comes after
-// them, never between: an edit of a task put back, Redo (the writer is let
+// them, never between, and the window never waits for the writer: an edit
+// of a task put back, Redo (the writer is let
 // go on from its middle file just before it; nothing it wrote is taken in
 // yet).
 TEST_F(ManyPutBacksTest, AChangeWhileAPutBackIsWrittenComesAfterIt)
@@ -1019,6 +1063,9 @@ TEST_F(ManyPutBacksTest, AChangeWhileAPutBackIsWrittenComesAfterIt)
             last->setTitle(QStringLiteral("Call back"));
             CalendarEvent::initEventCalendarFromTask(last, RepeatSpan::FutureEvents, last->startDate(),
                                                      false);
+            // The window did not wait for the writer: the edit joined the
+            // queue behind it.
+            EXPECT_TRUE(CalendarFileUndo::isWriting());
         }
         saveStep();
         writeToTheEnd();
@@ -1047,7 +1094,7 @@ TEST_F(ManyPutBacksTest, KilledChild)
     deleteCalls();
     disk.killAt = disk.writes + args[1].toInt();
     ASSERT_TRUE(log()->undo());
-    // 0: killed before the store kept the replay (the put-back recorded).
+    // 0: killed before the caller's save (the replay kept with the put-back's plan).
     if (args[1].toInt() == 0)
         std::raise(SIGKILL);
     saveStep();
@@ -1055,10 +1102,10 @@ TEST_F(ManyPutBacksTest, KilledChild)
     ASSERT_TRUE(false) << "the process was to die at its write";
 }
 
-// Killed at its first write, part way or at its last (the store kept the
-// tasks put back before the first): after the next launch the put-back is
-// finished, and the store agrees. Killed before the store kept them (0):
-// nothing of it is left.
+// Killed before its first write (0: the caller's save not made yet), at
+// its first, part way or at its last: the store kept the tasks put back
+// with the put-back's plan, in one transaction before the first file, so
+// after the next launch the put-back is finished, and the store agrees.
 TEST_F(ManyPutBacksTest, KilledPartWayItIsWholeAfterTheNextLaunch)
 {
     for (const int n : {0, 1, 2, Many / 2, Many}) {
@@ -1080,7 +1127,7 @@ TEST_F(ManyPutBacksTest, KilledPartWayItIsWholeAfterTheNextLaunch)
         writeToTheEnd();
         EXPECT_FALSE(waits());
         sync();
-        expectCalls(n == 0 ? 0 : Many);
+        expectCalls(Many);
     }
 }
 
@@ -1142,13 +1189,11 @@ TEST_F(WholeWritesTest, TheRecordIsReadBackAsItWasWritten)
                         {QStringLiteral("t1|3"), QStringLiteral("vGym")}};
     entry.waiting = true;
     entry.tasks = {QStringLiteral("t1")};
-    ASSERT_TRUE(PutBackJournal::put(entry));
-    // The file as found at the next launch (the cache of this run set aside
-    // by a size of its own).
-    QFile file(PutBackJournal::path());
-    ASSERT_TRUE(file.open(QIODevice::Append));
-    ASSERT_EQ(file.write("\n"), 1);
-    file.close();
+    ASSERT_NE(store(), nullptr);
+    ASSERT_TRUE(PutBackJournal::put(entry, PutBackJournal::Commit::Now));
+    // As the next launch reads it from the store.
+    StoreStacks::closeAll();
+    ASSERT_NE(store(), nullptr);
 
     const std::vector<PutBackJournal::Entry> read = PutBackJournal::entries();
     ASSERT_EQ(read.size(), 1u);
@@ -1175,6 +1220,83 @@ TEST_F(WholeWritesTest, TheRecordIsReadBackAsItWasWritten)
     EXPECT_EQ(e.planned[0].text, QByteArray("text"));
     PutBackJournal::remove(entry.id);
     EXPECT_FALSE(waits());
+    saveStep();
+    StoreStacks::closeAll();
+    EXPECT_FALSE(waits());
+}
+
+// The record an earlier version left in the application folder (a change
+// that waited or was cut short by a crash) is taken into the store at the
+// next launch and then removed: its change is written, once.
+TEST_F(WholeWritesTest, TheEarlierVersionsRecordIsTakenIntoTheStore)
+{
+    startOver();
+    launch();
+    // The split's plan, waiting: the series cut at the 16th, the new series
+    // not written yet.
+    make(Change::SplitByPanel, 0, false, false);
+    saveStep();
+    const QByteArray cut = [&] {
+        QFile f(root + QStringLiteral("/work/gym.ics"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QString created;
+    QByteArray createdText;
+    for (const QString &name : QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}))
+        if (name != QStringLiteral("gym.ics")) {
+            created = name;
+            QFile f(root + QStringLiteral("/work/") + name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            createdText = f.readAll();
+        }
+    ASSERT_FALSE(created.isEmpty());
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/") + created));
+    const auto base64 = [](const QByteArray &b) { return QString::fromLatin1(b.toBase64()); };
+    const auto uidOf = [](const QByteArray &text) {
+        const qsizetype at = text.indexOf("\nUID:") + 5;
+        return QString::fromUtf8(text.mid(at, text.indexOf('\r', at) - at));
+    };
+    const QJsonArray record{
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("from-before")},
+                    {QStringLiteral("run"), QStringLiteral("an earlier run")},
+                    {QStringLiteral("write"), true},
+                    {QStringLiteral("waiting"), true},
+                    {QStringLiteral("changes"),
+                     QJsonArray{QJsonObject{{QStringLiteral("calendar"), QStringLiteral("work")},
+                                            {QStringLiteral("file"), QStringLiteral("gym.ics")},
+                                            {QStringLiteral("before"), base64(seriesFile)},
+                                            {QStringLiteral("after"), base64(cut)},
+                                            {QStringLiteral("uids"), QJsonArray{QStringLiteral("gym")}}},
+                                QJsonObject{{QStringLiteral("calendar"), QStringLiteral("work")},
+                                            {QStringLiteral("file"), created},
+                                            {QStringLiteral("before"), QJsonValue()},
+                                            {QStringLiteral("after"), base64(createdText)},
+                                            {QStringLiteral("uids"), QJsonArray{uidOf(createdText)}}}}},
+                    {QStringLiteral("planned"),
+                     QJsonArray{QJsonObject{{QStringLiteral("calendar"), QStringLiteral("work")},
+                                            {QStringLiteral("file"), QStringLiteral("gym.ics")},
+                                            {QStringLiteral("expect"), base64(seriesFile)},
+                                            {QStringLiteral("text"), base64(cut)}},
+                                QJsonObject{{QStringLiteral("calendar"), QStringLiteral("work")},
+                                            {QStringLiteral("file"), created},
+                                            {QStringLiteral("expect"), QJsonValue()},
+                                            {QStringLiteral("text"), base64(createdText)}}}}}};
+    StoreStacks::closeAll();
+    CalendarEvent::reset();
+    {
+        QFile f(PutBackJournal::path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(record).toJson());
+    }
+    launch();
+    EXPECT_FALSE(QFile::exists(PutBackJournal::path())) << "taken into the store";
+    EXPECT_FALSE(waits());
+    EXPECT_EQ(lines(occurrences()), lines(after(Change::SplitByPanel)));
+    sync();
+    EXPECT_EQ(lines(taskRows()), lines(inWindow(after(Change::SplitByPanel))));
+    StoreStacks::closeAll();
+    launch();
+    EXPECT_EQ(lines(occurrences()), lines(after(Change::SplitByPanel))) << "written once";
 }
 } // namespace whole_writes_test
 
@@ -1225,5 +1347,351 @@ TEST_F(ManyPutBacksTest, AFileOfLongListsIsMergedApartFromTheWindow)
     sync();
     ASSERT_NE(taskOn(12, 16), nullptr);
     EXPECT_EQ(taskOn(12, 23), nullptr);
+}
+} // namespace whole_writes_test
+
+namespace whole_writes_test
+{
+// What comes after a change stopped between its files (a full disk, or
+// the process killed there), before its plan is written.
+enum class Then {
+    Nothing,
+    Touched,      // another program adds a line to the series' file
+    Reserialised, // another program writes the file again with LF line ends
+    Undone,       // the user's Undo of the change
+};
+
+struct LifeCase {
+    const char *name;
+    Change change;
+    int at; // the write that fails or kills
+};
+
+const LifeCase lifeCases[] = {
+    {"split by the panel", Change::SplitByPanel, 2},
+    {"split by a drag", Change::SplitByDrag, 2},
+    {"Save This Task Only", Change::SaveThisOnly, 2},
+    {"Delete This Task Only", Change::DeleteThisOnly, 1},
+    {"an occurrence done alone", Change::DoneThisOnly, 1},
+};
+
+class PlanLifeTest : public WholeWritesTest
+{
+protected:
+    void SetUp() override
+    {
+        WholeWritesTest::SetUp();
+        CalendarFileUndo::told = [this](const QString &message, const QString &) { told << message; };
+    }
+    void TearDown() override
+    {
+        CalendarFileUndo::told = nullptr;
+        WholeWritesTest::TearDown();
+    }
+    QByteArray seriesNow()
+    {
+        QFile f(root + QStringLiteral("/work/gym.ics"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Another program's write of the series' file.
+    void otherProgram(Then then)
+    {
+        QByteArray text = seriesNow();
+        ASSERT_FALSE(text.isEmpty());
+        if (then == Then::Touched)
+            text.replace(text.indexOf("BEGIN:VEVENT\r\n"), 14, "BEGIN:VEVENT\r\nCOMMENT:phone edit\r\n");
+        else if (then == Then::Reserialised)
+            text.replace("\r\n", "\n");
+        write(QStringLiteral("work/gym.ics"), text);
+    }
+    // After the next launch (or activation): the change whole, another
+    // program's line kept, the store agreeing, nothing told but the one
+    // failure.
+    void expectWhole(const LifeCase &c, Then then)
+    {
+        EXPECT_FALSE(waits());
+        EXPECT_EQ(lines(occurrences()), lines(after(c.change)));
+        if (then == Then::Touched)
+            EXPECT_TRUE(seriesNow().contains("COMMENT:phone edit")) << seriesNow().toStdString();
+        EXPECT_TRUE(told.isEmpty()) << lines(told);
+        sync();
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(after(c.change)))) << "the store agrees";
+    }
+    QStringList told;
+};
+
+// A change whose write failed part way waits as its plan; whatever another
+// program writes meanwhile, the plan is finished over the file as it is,
+// field by field; an Undo takes its place, the files as before the change
+// byte for byte.
+TEST_F(PlanLifeTest, AFailedChangeIsFinishedOverTheFilesAsTheyAreOrUndone)
+{
+    for (const LifeCase &c : lifeCases) {
+        for (const Then then : {Then::Nothing, Then::Touched, Then::Reserialised, Then::Undone}) {
+            SCOPED_TRACE(std::string(c.name) + ", then " + std::to_string(int(then)));
+            startOver();
+            launch();
+            told.clear();
+            make(c.change, c.at, false, false);
+            saveStep();
+            ASSERT_EQ(failures.size(), 1) << lines(failures);
+            ASSERT_TRUE(waits() || !CalendarWritePending::pendingTasks().isEmpty());
+            if (then == Then::Undone) {
+                ASSERT_TRUE(log()->undo());
+                saveStep();
+                disk.failFrom = 0;
+                sync();
+                EXPECT_EQ(seriesNow(), seriesFile) << "as before the change, byte for byte";
+                EXPECT_EQ(lines(occurrences()), lines(unchanged()));
+                EXPECT_TRUE(told.isEmpty()) << lines(told);
+                EXPECT_FALSE(waits());
+                sync();
+                EXPECT_EQ(lines(taskRows()), lines(inWindow(unchanged()))) << "the store agrees";
+                int on16th = 0;
+                for (EntityTask *t : store()->all<EntityTask>())
+                    on16th += !t->isDeleted() && t->startDate().toUTC().date() == QDate(2026, 12, 16);
+                EXPECT_EQ(on16th, 1) << "the 16th once, open";
+                continue;
+            }
+            if (then != Then::Nothing)
+                otherProgram(then);
+            disk.failFrom = 0;
+            sync();
+            expectWhole(c, then);
+        }
+    }
+}
+
+// Tasks of the calendar whose events are in no file (a store made
+// elsewhere, an event file gone): deleted ("Delete This Task Only") and
+// brought back by Undo, they are given no file. A step that removed no file
+// puts back none; Redo removes none.
+TEST_F(PlanLifeTest, UndoOfADeleteThatRemovedNoFileWritesNone)
+{
+    startOver();
+    launch();
+    const QStringList filesBefore = QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")});
+    std::vector<EntityTask *> meetings;
+    for (int i = 0; i < 3; ++i) {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(QStringLiteral("Meeting %1").arg(i));
+        t->setStartDate(QDateTime(QDate(2026, 12, 17), QTime(9 + i, 0), Qt::UTC));
+        t->setDueDate(QDateTime(QDate(2026, 12, 17), QTime(10 + i, 0), Qt::UTC));
+        t->setTypeCalendarID(QStringLiteral("Work"));
+        t->setCalendarTitle(QStringLiteral("Work"));
+        t->setCalendarID(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        meetings.push_back(t);
+    }
+    saveStep();
+    log()->closeGroup();
+    for (EntityTask *t : meetings)
+        CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::ThisEvent, true);
+    saveStep();
+    EXPECT_TRUE(tasksTitled(QStringLiteral("Meeting 1")).empty());
+    ASSERT_TRUE(log()->undo());
+    saveStep();
+    EXPECT_EQ(tasksTitled(QStringLiteral("Meeting 1")).size(), 1u);
+    EXPECT_EQ(QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}), filesBefore);
+    ASSERT_TRUE(log()->redo());
+    saveStep();
+    EXPECT_EQ(QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}), filesBefore);
+    EXPECT_EQ(lines(occurrences()), lines(unchanged()));
+    EXPECT_TRUE(told.isEmpty()) << lines(told);
+}
+
+// Split (by the panel, or "Save This Task Only"), then another program
+// deletes the file the change made (the later part deleted on a phone):
+// Undo is refused and told; Redo writes nothing over the files as they
+// are, the deleted file stays deleted, told, and the store follows.
+TEST_F(PlanLifeTest, RedoAfterARefusedUndoLeavesWhatAnotherProgramDeleted)
+{
+    for (const Change change : {Change::SplitByPanel, Change::SaveThisOnly}) {
+        SCOPED_TRACE(int(change));
+        startOver();
+        launch();
+        told.clear();
+        make(change, 0, false, false);
+        saveStep();
+        QStringList made = QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")});
+        made.removeAll(QStringLiteral("gym.ics"));
+        ASSERT_EQ(made.size(), 1) << lines(made);
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/") + made.front()));
+        const QStringList left = occurrences();
+        ASSERT_TRUE(log()->undo());
+        saveStep();
+        ASSERT_EQ(told.size(), 1) << "the Undo refused, told";
+        ASSERT_TRUE(log()->redo());
+        saveStep();
+        EXPECT_EQ(told.size(), 2) << lines(told);
+        EXPECT_EQ(QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}),
+                  QStringList{QStringLiteral("gym.ics")});
+        EXPECT_EQ(lines(occurrences()), lines(left));
+        sync();
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(left))) << "the store follows the files";
+    }
+}
+
+// A change waits (a full disk), then another program removes its whole
+// calendar: the next activation keeps the edited task as a task outside
+// the calendar, told once by the calendar's title; the calendar's other
+// tasks go with it, and nothing waits for it any more.
+TEST_F(PlanLifeTest, ACalendarRemovedWhileAChangeWaitsKeepsTheTaskOutsideIt)
+{
+    for (const Change change : {Change::SplitByPanel, Change::SaveThisOnly}) {
+        SCOPED_TRACE(int(change));
+        startOver();
+        QDir().mkpath(root + QStringLiteral("/other"));
+        write(QStringLiteral("other/displayname"), "Other");
+        launch();
+        const auto activate = [] {
+            CalendarEvent::forgetAuthorization();
+            CalendarEvent::refreshSourcesIfNecessary();
+            CalendarEvent::handleChangedCalendars();
+            CalendarEvent::syncCalendarToAppWithTask(nullptr);
+        };
+        activate();
+        make(change, 2, false, false);
+        saveStep();
+        ASSERT_EQ(failures.size(), 1) << lines(failures);
+        ASSERT_TRUE(QDir(root + QStringLiteral("/work")).removeRecursively());
+        activate();
+        saveStep();
+        ASSERT_EQ(failures.size(), 2) << lines(failures);
+        EXPECT_EQ(failures.last(), QStringLiteral("The calendar “Work” no longer exists: “Swim” is kept as a "
+                                                  "task outside the calendar."));
+        const std::vector<EntityTask *> kept = tasksTitled(QStringLiteral("Swim"));
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(kept.front()->typeCalendarID().isEmpty());
+        EXPECT_TRUE(tasksTitled(QStringLiteral("Gym")).empty());
+        EXPECT_FALSE(waits());
+        // Nothing more at the next launch.
+        StoreStacks::closeAll();
+        CalendarEvent::reset();
+        ASSERT_NE(store(), nullptr);
+        activate();
+        EXPECT_EQ(tasksTitled(QStringLiteral("Swim")).size(), 1u);
+        EXPECT_EQ(failures.size(), 2) << lines(failures);
+    }
+}
+
+// A second edit of the series while the first one's split waits (its
+// second file refused by a full disk), made while the disk is still full
+// or once it has room: the second is planned over what the first leaves,
+// and the last edit wins whole, in the files and in the store.
+TEST_F(PlanLifeTest, ASecondEditWhileTheFirstWaitsIsWrittenOverItsResult)
+{
+    for (const bool stillFull : {true, false}) {
+        SCOPED_TRACE(stillFull ? "the disk still full" : "the disk has room again");
+        startOver();
+        launch();
+        make(Change::SplitByPanel, 2, false, false);
+        saveStep();
+        ASSERT_EQ(failures.size(), 1) << lines(failures);
+        if (!stillFull)
+            disk.failFrom = 0;
+        EntityTask *task = taskOn(12, 16);
+        ASSERT_NE(task, nullptr);
+        ASSERT_EQ(task->title(), QStringLiteral("Swim"));
+        task->setTitle(QStringLiteral("Run"));
+        CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, task->startDate(), true);
+        saveStep();
+        disk.failFrom = 0;
+        sync();
+        QStringList expected = renamedFrom16th();
+        for (QString &row : expected)
+            row.replace(QStringLiteral(" Swim"), QStringLiteral(" Run"));
+        EXPECT_EQ(lines(occurrences()), lines(expected));
+        EXPECT_FALSE(waits());
+        EXPECT_TRUE(told.isEmpty()) << lines(told);
+        sync();
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(expected))) << "the store agrees";
+    }
+}
+
+// A split (or "Save This Task Only") that could not be written at all (the
+// folder read-only), then undone: nothing of it is written once the folder
+// can be written again, the series stays one, the store as before it.
+TEST_F(PlanLifeTest, AnUndoneEditThatWasNeverWrittenIsNeverWritten)
+{
+    for (const Change change : {Change::SplitByPanel, Change::SaveThisOnly, Change::DoneThisOnly}) {
+        SCOPED_TRACE(int(change));
+        startOver();
+        launch();
+        disk.readOnly = true;
+        CalendarEvent::reset(); // the folder looked at afresh
+        sync();
+        if (change == Change::SplitByPanel) {
+            EntityTask *task = taskOn(12, 16);
+            ASSERT_NE(task, nullptr);
+            task->setTitle(QStringLiteral("Swim"));
+            CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, task->startDate(), true);
+        } else {
+            make(change, 0, false, false);
+        }
+        saveStep();
+        ASSERT_EQ(failures.size(), 1) << lines(failures);
+        log()->closeGroup();
+        ASSERT_TRUE(log()->undo());
+        saveStep();
+        disk.readOnly = false;
+        CalendarEvent::reset();
+        sync();
+        sync();
+        EXPECT_EQ(seriesNow(), seriesFile) << "never written";
+        EXPECT_EQ(QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}),
+                  QStringList{QStringLiteral("gym.ics")});
+        EXPECT_FALSE(waits());
+        EXPECT_TRUE(CalendarWritePending::pendingTasks().isEmpty());
+        EXPECT_EQ(lines(taskRows()), lines(inWindow(unchanged())));
+        int on16th = 0;
+        for (EntityTask *t : store()->all<EntityTask>())
+            on16th += !t->isDeleted() && t->startDate().toUTC().date() == QDate(2026, 12, 16);
+        EXPECT_EQ(on16th, 1) << "the 16th once, open";
+    }
+}
+
+// Run by the kill table only, as a process of its own.
+TEST_F(PlanLifeTest, KilledChild)
+{
+    const QStringList args = qEnvironmentVariable(kCrashChild).split(QLatin1Char('|'));
+    if (args.size() != 4)
+        GTEST_SKIP() << "run as another process by the kill table";
+    StoreStacks::closeAll();
+    qputenv("XDG_DATA_HOME", args[3].toLocal8Bit());
+    useRoot(args[0]);
+    CalendarEvent::reset();
+    launch();
+    make(Change(args[1].toInt()), args[2].toInt(), true, false);
+    ASSERT_TRUE(false) << "the process was to die at its write";
+}
+
+// A change killed between its files, then another program writes the
+// file the change wrote first: the next launch finishes the plan over it.
+TEST_F(PlanLifeTest, AChangeKilledBetweenItsFilesIsFinishedOverTheFilesAsTheyAre)
+{
+    for (const LifeCase &c : lifeCases) {
+        if (c.at < 2)
+            continue;
+        for (const Then then : {Then::Nothing, Then::Touched, Then::Reserialised}) {
+            SCOPED_TRACE(std::string(c.name) + ", then " + std::to_string(int(then)));
+            startOver();
+            told.clear();
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kCrashChild),
+                       QStringList{root, QString::number(int(c.change)), QString::number(c.at),
+                                   qEnvironmentVariable("XDG_DATA_HOME")}
+                           .join(QLatin1Char('|')));
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=PlanLifeTest.KilledChild")});
+            ASSERT_TRUE(child.waitForFinished(120000));
+            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+            if (then != Then::Nothing)
+                otherProgram(then);
+            launch();
+            expectWhole(c, then);
+        }
+    }
 }
 } // namespace whole_writes_test

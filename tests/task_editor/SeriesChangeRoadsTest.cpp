@@ -487,7 +487,7 @@ TEST_F(SeriesChangeRoadsTest, ADeleteFindsARenamedFileAndPromisesNothingForAGone
             TearDown();
             SetUp();
             QStringList told;
-            CalendarWritePending::writeFailed = [&told](const QString &message) { told << message; };
+            CalendarWritePending::writeFailed = [&told](const QString &title, const QString &) { told << title; };
             write(QStringLiteral("work/series0.ics"), weekly());
             sync();
             ASSERT_TRUE(DBWorker::saveContext().ok());

@@ -3892,7 +3892,8 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     if (StoreError failed = logSyncFailure(durability); failed.failed())
         return failed;
-    if (!hasChanges())
+    // Kept texts alone are a change too: work owed recorded on its own.
+    if (!hasChanges() && m_keptPending.isEmpty())
         return {};
     if (m_syncLevelLow) {
         QString why;

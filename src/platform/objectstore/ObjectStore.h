@@ -263,7 +263,8 @@ public:
     // know of the records, such as work owed on them). Set, it is written
     // by the next save in that save's transaction, so it never parts from
     // the records it speaks of; a failed save keeps it pending. An empty
-    // text removes it. keptText() answers the value set last.
+    // text removes it. keptText() answers the value set last. A save with
+    // nothing else pending writes the texts set since the last.
     QString keptText(const QString &name) const;
     void setKeptText(const QString &name, const QString &value);
 
