@@ -98,6 +98,12 @@ QStringList MenuPictureTaker::fileFilters()
                 all << pattern;
         each << QStringLiteral("%1 (%2)").arg(type.comment(), patterns.join(QLatin1Char(' ')));
     }
+    // A format the reader names without a type of its own (cur, for one)
+    // is taken by its name.
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        for (const QString &cased : {QString::fromLatin1(format).toLower(), QString::fromLatin1(format).toUpper()})
+            if (const QString pattern = QStringLiteral("*.") + cased; !all.contains(pattern))
+                all << pattern;
     return QStringList{QStringLiteral("%1 (%2)").arg(QMLocalized("All Pictures"), all.join(QLatin1Char(' ')))}
            << each << QStringLiteral("%1 (*)").arg(QMLocalized("All Files"));
 }
