@@ -343,7 +343,15 @@ void WritingInSteps::step(QDeadlineTimer deadline)
         // Nothing to write, or nothing can be read: over, or waiting.
     } else if (events.get() == m_store && !m_files.empty()) {
         // The writer goes on apart from the window; the first file it
-        // renames comes after the store has kept the replay.
+        // renames comes after the store has kept the replay and its plan,
+        // on the disk.
+        // (Asked to finish now, it waits for the sync, and goes on after
+        // one that failed: the next save tells that.)
+        if (ObjectStore *s = DBWorker::store();
+            s && !s->logSynced(deadline.isForever()) && !deadline.isForever()) {
+            m_pacer.nextIn(1);
+            return;
+        }
         const std::vector<EventFileWrite> files = std::exchange(m_files, {});
         if (events->beginWriteFiles(files, &error, [] { shared().progressed(); }))
             outcome = events->writeFilesStep(deadline, &error);
@@ -394,7 +402,9 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
             // Committed with the replay: the store keeps both or neither.
             const bool saved = std::exchange(entry.saved, true) || storeSaved;
             QString why;
-            if (!saved && !PutBackJournal::put(entry, PutBackJournal::Commit::Now, &why)) {
+            // Its first file is written on a later turn, once the store's
+            // log is on the disk: the Undo's event does not wait for it.
+            if (!saved && !PutBackJournal::put(entry, PutBackJournal::Commit::Soon, &why)) {
                 entry.saved = false;
                 CalendarWritePending::noteToldElsewhere();
                 return settle(std::move(entry), {},

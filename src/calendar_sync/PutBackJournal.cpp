@@ -289,7 +289,8 @@ bool PutBackJournal::put(const Entry &entry, Commit commit, QString *error)
     if (commit == Commit::WithChange)
         return true;
     // With the change pending beside it, in one transaction.
-    const StoreError saved = DBWorker::saveContext(DBWorker::FailureNotice::Tell);
+    const StoreError saved = commit == Commit::Soon ? DBWorker::saveContextSoon()
+                                                    : DBWorker::saveContext(DBWorker::FailureNotice::Tell);
     cache().unrecorded = !saved.ok();
     if (saved.ok())
         return true;

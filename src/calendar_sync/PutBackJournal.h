@@ -53,7 +53,9 @@ public:
     // written by the store's next save, the change's own. Now: the store
     // is saved at once (with the change pending in it); false, with the
     // store's reason, when it could not be (the entry stays pending).
-    enum class Commit { WithChange, Now };
+    // Soon: saved at once, its log synced on the store's thread: nothing
+    // may be written before ObjectStore::logSynced() says it is.
+    enum class Commit { WithChange, Now, Soon };
     static bool put(const Entry &entry, Commit commit = Commit::WithChange, QString *error = nullptr);
     static void remove(const QString &id);
     // Whether the last entry to commit now could not be (the store could

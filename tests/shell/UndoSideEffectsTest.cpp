@@ -30,6 +30,7 @@
 
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QMap>
 #include <QTreeWidgetItemIterator>
 #include <map>
 #include <set>
@@ -751,4 +752,44 @@ TEST_F(UndoSideEffectsTest, HomeShowsASeriesSavedInStepsOnceItIsWhole)
     ASSERT_TRUE(QTest::qWaitFor([&] { return &home->weekEvetsData() != answer; }));
     EXPECT_TRUE(weekTitles().contains(QStringLiteral("Swim")));
     EXPECT_FALSE(weekTitles().contains(QStringLiteral("Gym")));
+}
+
+// "Save All Future Tasks" through the panel's save while the store cannot
+// be written, splitting the series: the plan of the change's files is
+// saved with the change, so
+// the store's refusal writes nothing to the calendar, the save answers no
+// (the panel stays in Edit), and the one alert is the store's.
+TEST_F(UndoSideEffectsTest, ASeriesSaveTheStoreRefusesWritesNoFile)
+{
+    prepare(World::Calendar);
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(gyms.empty());
+    const auto folder = [] {
+        QMap<QString, QByteArray> out;
+        const QString home = calendars() + QStringLiteral("/home/");
+        for (const QString &name : QDir(home).entryList({QStringLiteral("*.ics")})) {
+            QFile f(home + name);
+            if (f.open(QIODevice::ReadOnly))
+                out.insert(name, f.readAll());
+        }
+        return out;
+    };
+    const QMap<QString, QByteArray> before = folder();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_GE(gyms.size(), 2u);
+    makeSavesFail();
+    // The second occurrence on: the series split, two files.
+    QMTask copy(gyms[1]);
+    copy.setTitle(QStringLiteral("Swim"));
+    alerts.answer(QStringLiteral("Save All Future Tasks"));
+    alerts.answer(QStringLiteral("OK"));
+    EXPECT_FALSE(TaskManager::saveTaskTemp(copy, true));
+    QDeadlineTimer limit(10000);
+    while (SeriesSaveSteps::isUnderWay() && !limit.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QApplication::processEvents();
+    EXPECT_EQ(folder(), before) << "nothing written to the calendar";
+    EXPECT_EQ(alerts.titles(), (QStringList{QStringLiteral("This is a repeating task."),
+                                            QStringLiteral("Your changes could not be saved")}));
 }
