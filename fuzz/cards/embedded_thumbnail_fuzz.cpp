@@ -4,7 +4,7 @@
 // a file by withThumbnail is found again whole.
 #include "FuzzSupport.h"
 
-#include "cards/EmbeddedThumbnail.h"
+#include "store/EmbeddedThumbnail.h"
 
 #include <cstdint>
 
