@@ -161,6 +161,60 @@ void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTi
     tellFailure(error, task);
 }
 
+namespace
+{
+const QString Refused = QStringLiteral("refused");
+
+bool isRefused(const QVariant &mark)
+{
+    return mark.toMap().value(Refused).toBool();
+}
+
+QString calendarNameOf(const EntityTask *task)
+{
+    QString calendar = task->calendarTitle();
+    if (calendar.isEmpty())
+        if (const std::optional<SystemCalendar> c =
+                CalendarEvent::eventStore()->calendarWithIdentifier(task->typeCalendarID()))
+            calendar = c->title;
+    return calendar.isEmpty() ? task->typeCalendarID() : calendar;
+}
+} // namespace
+
+void CalendarWritePending::refuse(EntityTask *task, const QDateTime &formerDate, const QString &error)
+{
+    if (!task || hasNoCalendar(task))
+        return;
+    Log::line(QStringLiteral("calendar: the event of %@ cannot be written; the task keeps the edit: %@"),
+              task->title(), error);
+    QVariantMap m = marks();
+    const QString id = task->identifier();
+    // The former date still names the event the sync finds the task by.
+    const QVariantMap before = m.value(id).toMap();
+    const QVariantMap mark{{QStringLiteral("formerDate"), before.isEmpty()
+                                                              ? QVariant(formerDate)
+                                                              : before.value(QStringLiteral("formerDate"))},
+                           {Refused, true}};
+    keepInStep(id, m.value(id), mark);
+    m.insert(id, mark);
+    store(m);
+    if (writeRefused)
+        writeRefused(QMLocalized("“%1” could not be written to the calendar “%2”.")
+                         .arg(task->title(), calendarNameOf(task)),
+                     error + QStringLiteral("\n\n") +
+                         QMLocalized("The task keeps your change; the calendar's event is left as it is."));
+}
+
+void CalendarWritePending::tellRemovalRefused(const QString &error, const EntityTask *task)
+{
+    Log::line(QStringLiteral("calendar: the event of %@ cannot be removed: %@"), task->title(), error);
+    if (writeRefused)
+        writeRefused(QMLocalized("“%1” could not be removed from the calendar “%2”.")
+                         .arg(task->title(), calendarNameOf(task)),
+                     error + QStringLiteral("\n\n") +
+                         QMLocalized("The event stays in the calendar as it is."));
+}
+
 void CalendarWritePending::tellFailure(const QString &error, const std::vector<EventFileChange> &files)
 {
     if (failing())
@@ -393,7 +447,8 @@ int CalendarWritePending::retry()
         return 0;
     QString from;
     retry(from, QDeadlineTimer(QDeadlineTimer::Forever));
-    return int(marks().size());
+    const QVariantMap m = marks();
+    return int(std::count_if(m.begin(), m.end(), [](const QVariant &v) { return !isRefused(v); }));
 }
 
 bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
@@ -422,6 +477,9 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
         // Marks of another store's tasks are left to that store; a task
         // gone has nothing to write.
         if (!t || t->isDeleted())
+            continue;
+        // Its file will not be written as it is: its next edit tries again.
+        if (isRefused(it.value()))
             continue;
         QVariant asked = it.value();
         // Its files wait as planned: written as planned (the mark goes with
@@ -454,7 +512,7 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
                                            args.value(QStringLiteral("formerDate")).toDateTime(),
                                            args.value(QStringLiteral("wasRepeat")).toBool());
         retrying() = false;
-        if (isPending(t)) {
+        if (isPending(t) && !isRefused(marks().value(it.key()))) {
             // Again as first asked (a failed write may have marked it anew).
             QVariantMap now = marks();
             if (now.value(it.key()) != asked) {
