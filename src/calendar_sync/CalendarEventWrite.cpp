@@ -693,7 +693,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         store->discardPending();
         // A file no later try writes as it is: told once, never retried.
         if (store->refusedForGood())
-            CalendarWritePending::refuse(task, formerDate, error);
+            CalendarWritePending::refuse(task, span, formerDate, wasRepeatRule, error);
         else
             CalendarWritePending::mark(task, span, formerDate, wasRepeatRule, error, link);
     };

@@ -12,6 +12,7 @@
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QVariantMap>
 
@@ -165,9 +166,30 @@ namespace
 {
 const QString Refused = QStringLiteral("refused");
 
+const QString RefusedText = QStringLiteral("refusedText");
+
 bool isRefused(const QVariant &mark)
 {
     return mark.toMap().value(Refused).toBool();
+}
+
+// A digest of the text of the task's event file as it is now; empty when
+// it cannot be read or its event is nowhere.
+QString eventFileDigest(const EntityTask *task)
+{
+    if (task->calendarID().isEmpty())
+        return QString();
+    const auto events = CalendarEvent::eventStore();
+    for (const Event &e : CalendarEvent::storedEventsWithExternalIdentifier(task->calendarID())) {
+        const QString calendar =
+            e.storedCalendarIdentifier.isEmpty() ? e.calendarIdentifier : e.storedCalendarIdentifier;
+        std::optional<QByteArray> text;
+        QString error;
+        if (e.isNew() || !events->readFileText(calendar, e.fileName, &text, &error) || !text)
+            return QString();
+        return QString::fromLatin1(QCryptographicHash::hash(*text, QCryptographicHash::Sha256).toHex());
+    }
+    return QString();
 }
 
 QString calendarNameOf(const EntityTask *task)
@@ -181,7 +203,8 @@ QString calendarNameOf(const EntityTask *task)
 }
 } // namespace
 
-void CalendarWritePending::refuse(EntityTask *task, const QDateTime &formerDate, const QString &error)
+void CalendarWritePending::refuse(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
+                                  bool wasRepeatRule, const QString &error)
 {
     if (!task || hasNoCalendar(task))
         return;
@@ -191,13 +214,20 @@ void CalendarWritePending::refuse(EntityTask *task, const QDateTime &formerDate,
     const QString id = task->identifier();
     // The former date still names the event the sync finds the task by.
     const QVariantMap before = m.value(id).toMap();
-    const QVariantMap mark{{QStringLiteral("formerDate"), before.isEmpty()
-                                                              ? QVariant(formerDate)
-                                                              : before.value(QStringLiteral("formerDate"))},
-                           {Refused, true}};
+    // Tried again only once another program wrote the file.
+    const QVariantMap mark{
+        {QStringLiteral("span"), repeatSpanNumber(span)},
+        {QStringLiteral("formerDate"),
+         before.isEmpty() ? QVariant(formerDate) : before.value(QStringLiteral("formerDate"))},
+        {QStringLiteral("wasRepeat"), wasRepeatRule || before.value(QStringLiteral("wasRepeat")).toBool()},
+        {Refused, true},
+        {RefusedText, eventFileDigest(task)}};
     keepInStep(id, m.value(id), mark);
     m.insert(id, mark);
     store(m);
+    // Tried again after another program wrote the file: the user knows.
+    if (retrying() && isRefused(before))
+        return;
     if (writeRefused)
         writeRefused(QMLocalized("“%1” could not be written to the calendar “%2”.")
                          .arg(task->title(), calendarNameOf(task)),
@@ -478,10 +508,17 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
         // gone has nothing to write.
         if (!t || t->isDeleted())
             continue;
-        // Its file will not be written as it is: its next edit tries again.
-        if (isRefused(it.value()))
-            continue;
         QVariant asked = it.value();
+        // Its file will not be written as it is: tried again by the task's
+        // next edit, or once another program has written the file since.
+        if (isRefused(asked)) {
+            if (asked.toMap().value(RefusedText).toString() == eventFileDigest(t))
+                continue;
+            QVariantMap again = asked.toMap();
+            again.remove(Refused);
+            again.remove(RefusedText);
+            asked = again;
+        }
         // Its files wait as planned: written as planned (the mark goes with
         // them); a plan no longer there was written, and the mark with it.
         // A later edit that waited for it is written next, from the task.

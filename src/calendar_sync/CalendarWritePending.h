@@ -28,10 +28,12 @@ public:
                      const QString &error, const QString &link = QString());
     // The write was refused for good (its file holds parts this program
     // cannot read; EventStore::refusedForGood): told once, with no promise
-    // of a later write. The task keeps the edit and a mark that is never
-    // tried again, so that the inbound sync leaves the task as the user left
-    // it; the task's next edit tries its file afresh.
-    static void refuse(EntityTask *task, const QDateTime &formerDate, const QString &error);
+    // of a later write. The task keeps the edit and a mark that the retry
+    // passes by while the file stays as it is, so that the inbound sync
+    // leaves the task as the user left it; the task's next edit, or another
+    // program's write of the file, tries it afresh.
+    static void refuse(EntityTask *task, RepeatSpan span, const QDateTime &formerDate, bool wasRepeatRule,
+                       const QString &error);
     // A removal refused for good: told once; the event stays in its file.
     static void tellRemovalRefused(const QString &error, const EntityTask *task);
     // An edit made while Undo's files are being written apart from the

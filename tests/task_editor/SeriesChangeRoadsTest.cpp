@@ -656,6 +656,16 @@ TEST_F(SeriesChangeRoadsTest, AFileThatCannotBeWrittenIsToldOnceAndNotRetried)
             const EntityTask *shown = taskAt(shownStart);
             ASSERT_NE(shown, nullptr);
             EXPECT_EQ(shown->title(), edit ? QStringLiteral("Series 0x") : QStringLiteral("Series 0"));
+
+            // Once another program writes the file so that it can be
+            // written, the next activation writes the edit kept, untold.
+            write(QStringLiteral("work/series0.ics"), weekly());
+            sync();
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            EXPECT_EQ(allText().contains("SUMMARY:Series 0x"), edit);
+            EXPECT_TRUE(pendingTold.isEmpty()) << pendingTold.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(refused.size(), 1);
+            EXPECT_EQ(CalendarWritePending::pendingTasks().size(), 0);
             CalendarWritePending::writeFailed = nullptr;
             CalendarWritePending::writeRefused = nullptr;
         }
