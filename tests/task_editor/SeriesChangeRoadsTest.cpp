@@ -566,11 +566,15 @@ TEST_F(SeriesChangeRoadsTest, AFileThatCannotBeWrittenIsToldOnceAndNotRetried)
     const QByteArray zone = "BEGIN:VTIMEZONE\r\nTZID:Custom\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
                             "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
     const QByteArray otherZone = QByteArray(zone).replace("+0100", "+0200");
+    const QByteArray vote = "BEGIN:X-VOTE\r\nX-CHOICE:yes\r\nEND:X-VOTE\r\n";
+    const auto single = [](QByteArray text) { return text.replace("RRULE:FREQ=WEEKLY;COUNT=20\r\n", ""); };
     const struct {
         const char *name;
         QByteArray text;
+        bool single = false; // no series: nothing asked
     } kinds[] = {
-        {"a component of its own inside the event", weekly("BEGIN:X-VOTE\r\nX-CHOICE:yes\r\nEND:X-VOTE\r\n")},
+        {"a component of its own inside the event", weekly(vote)},
+        {"a single event with a component of its own", single(weekly(vote)), true},
         {"an event of the file left out (no UID)",
          weekly({}, "FREQ=WEEKLY;COUNT=20",
                 "BEGIN:VEVENT\r\nSUMMARY:No UID\r\nDTSTART:20260311T120000Z\r\n"
@@ -582,6 +586,8 @@ TEST_F(SeriesChangeRoadsTest, AFileThatCannotBeWrittenIsToldOnceAndNotRetried)
                           Road::DeleteFuture};
     for (const auto &kind : kinds) {
         for (const Road road : roads) {
+            if (kind.single && (road == Road::PanelThis || road == Road::DeleteThis))
+                continue;
             SCOPED_TRACE(std::string(kind.name) + ", " + nameOf(road));
             TearDown();
             SetUp();
@@ -596,7 +602,7 @@ TEST_F(SeriesChangeRoadsTest, AFileThatCannotBeWrittenIsToldOnceAndNotRetried)
             write(QStringLiteral("work/series0.ics"), kind.text);
             sync();
             ASSERT_TRUE(DBWorker::saveContext().ok());
-            EntityTask *record = taskOn(QDate(2026, 4, 7));
+            EntityTask *record = taskOn(kind.single ? QDate(2026, 3, 10) : QDate(2026, 4, 7));
             ASSERT_NE(record, nullptr);
             const QDateTime shownStart = record->startDate();
             ScriptedAlerts alerts;
@@ -607,20 +613,23 @@ TEST_F(SeriesChangeRoadsTest, AFileThatCannotBeWrittenIsToldOnceAndNotRetried)
             case Road::PanelFuture:
                 editInPanel(
                     record, alerts,
-                    road == Road::PanelFuture ? QStringLiteral("Save All Future Tasks")
-                                              : QStringLiteral("Save This Task Only"),
+                    kind.single                 ? QString()
+                    : road == Road::PanelFuture ? QStringLiteral("Save All Future Tasks")
+                                                : QStringLiteral("Save This Task Only"),
                     [] {}, false);
                 break;
             case Road::DragFuture: {
                 QMTask copy(record);
                 copy.setTitle(record->title() + QLatin1Char('x'));
-                alerts.answer(QStringLiteral("Save All Future Tasks"));
+                if (!kind.single)
+                    alerts.answer(QStringLiteral("Save All Future Tasks"));
                 TaskManager::saveDroppedTask(copy);
                 break;
             }
             default:
-                alerts.answer(road == Road::DeleteFuture ? QStringLiteral("Delete All Future Tasks")
-                                                         : QStringLiteral("Delete This Task Only"));
+                alerts.answer(kind.single                  ? QStringLiteral("Delete")
+                              : road == Road::DeleteFuture ? QStringLiteral("Delete All Future Tasks")
+                                                           : QStringLiteral("Delete This Task Only"));
                 TaskManager::deleteTasks({record}, {});
                 break;
             }
@@ -659,7 +668,7 @@ TEST_F(SeriesChangeRoadsTest, AFileThatCannotBeWrittenIsToldOnceAndNotRetried)
 
             // Once another program writes the file so that it can be
             // written, the next activation writes the edit kept, untold.
-            write(QStringLiteral("work/series0.ics"), weekly());
+            write(QStringLiteral("work/series0.ics"), kind.single ? single(weekly()) : weekly());
             sync();
             ASSERT_TRUE(DBWorker::saveContext().ok());
             EXPECT_EQ(allText().contains("SUMMARY:Series 0x"), edit);
