@@ -235,6 +235,16 @@ void CalendarWritePending::refuse(EntityTask *task, RepeatSpan span, const QDate
                          QMLocalized("The task keeps your change; the calendar's event is left as it is."));
 }
 
+bool CalendarWritePending::refusedIn(const StoreUndoLog::Replay &replay, const EntityTask *task)
+{
+    bool refused = false;
+    for (const auto &o : replay.outside)
+        if (const auto *step = dynamic_cast<const MarkStep *>(o.get());
+            step && step->task == task->identifier())
+            refused = isRefused(step->after);
+    return refused;
+}
+
 void CalendarWritePending::tellRemovalRefused(const QString &error, const EntityTask *task)
 {
     Log::line(QStringLiteral("calendar: the event of %@ cannot be removed: %@"), task->title(), error);

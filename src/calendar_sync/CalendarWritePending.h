@@ -34,6 +34,9 @@ public:
     // program's write of the file, tries it afresh.
     static void refuse(EntityTask *task, RepeatSpan span, const QDateTime &formerDate, bool wasRepeatRule,
                        const QString &error);
+    // The step the replay undoes or redoes left the task's edit refused for
+    // good: it wrote nothing of the task.
+    static bool refusedIn(const StoreUndoLog::Replay &replay, const EntityTask *task);
     // A removal refused for good: told once; the event stays in its file.
     static void tellRemovalRefused(const QString &error, const EntityTask *task);
     // An edit made while Undo's files are being written apart from the

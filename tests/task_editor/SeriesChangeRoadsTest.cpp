@@ -6,6 +6,7 @@
 
 #include "../calendar_sync/VdirSyncFixture.h"
 
+#include "calendar_sync/CalendarReplay.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/PutBackJournal.h"
 #include "model/QMTask.h"
@@ -647,6 +648,19 @@ TEST_F(SeriesChangeRoadsTest, AFileThatCannotBeWrittenIsToldOnceAndNotRetried)
             EXPECT_TRUE(refusedDetails[0].contains(QStringLiteral("holds parts this program cannot read")))
                 << refusedDetails[0].toStdString();
             EXPECT_FALSE(refusedDetails[0].contains(QStringLiteral("as soon as it can be")));
+            // Undo and Redo of the edit write nothing and tell nothing again.
+            if (edit) {
+                QObject follows;
+                StoreUndoLog::addFollower("calendar", &follows, &CalendarReplay::follow);
+                StoreUndoLog *log = StoreUndoLog::of(store());
+                ASSERT_NE(log, nullptr);
+                ASSERT_TRUE(log->undo());
+                EXPECT_EQ(taskAt(shownStart)->title(), QStringLiteral("Series 0"));
+                ASSERT_TRUE(log->redo());
+                EXPECT_EQ(taskAt(shownStart)->title(), QStringLiteral("Series 0x"));
+                EXPECT_EQ(refused.size(), 1);
+                EXPECT_EQ(allText(), kind.text);
+            }
             // Nothing waits to be written, in the marks or in the record.
             EXPECT_EQ(CalendarWritePending::retry(), 0);
             EXPECT_TRUE(PutBackJournal::entries().empty());
