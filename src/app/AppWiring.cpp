@@ -248,6 +248,10 @@ void AppWiring::installCalendarHooks()
         Alert::run(title, detail.isEmpty() ? kept : detail + QStringLiteral("\n\n") + kept,
                    {QMLocalized("OK")});
     };
+    // A file no later try writes is told as it is, with no promise.
+    CalendarWritePending::writeRefused = [](const QString &title, const QString &detail) {
+        Alert::run(title, detail, {QMLocalized("OK")});
+    };
     // What Undo or Redo could not do in the calendar's files (another
     // program wrote them since) is told at once.
     CalendarFileUndo::told = [](const QString &message, const QString &detail) {

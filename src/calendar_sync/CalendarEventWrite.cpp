@@ -691,7 +691,11 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     // Nothing staged by a write that failed is left for a later commit.
     auto failed = [&](const QString &link = QString()) {
         store->discardPending();
-        CalendarWritePending::mark(task, span, formerDate, wasRepeatRule, error, link);
+        // A file no later try writes as it is: told once, never retried.
+        if (store->refusedForGood())
+            CalendarWritePending::refuse(task, span, formerDate, wasRepeatRule, error);
+        else
+            CalendarWritePending::mark(task, span, formerDate, wasRepeatRule, error, link);
     };
     auto written = [&] {
         CalendarWritePending::clear(task);
@@ -879,6 +883,11 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
             return true;
         }
         store->discardPending();
+        // Its file will never be written as it is: nothing waits for it.
+        if (store->refusedForGood()) {
+            CalendarWritePending::tellRemovalRefused(error, task);
+            return false;
+        }
         CalendarWriteRecord::waitToRemove(event, removedSpan);
         Log::line(QStringLiteral("removing %@: %@"), link, error);
         CalendarWritePending::tellFailure(error, task);

@@ -138,6 +138,10 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
         // event was nowhere): none is written for it.
         if (!task->isDeleted() && !touchesEventFields(replay, task) && !isPending(task))
             continue;
+        // A step whose write was refused for good wrote nothing: its Undo
+        // and Redo have nothing to write either (and tell nothing again).
+        if (!task->isDeleted() && CalendarWritePending::refusedIn(replay, task))
+            continue;
         const QDateTime day = formerDayOf(replay, task);
         if (task->isDeleted()) {
             removeEventOfDeleted(task, task->calendarID().isEmpty() ? linkWas : task->calendarID(), day);

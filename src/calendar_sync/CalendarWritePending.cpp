@@ -12,6 +12,7 @@
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QVariantMap>
 
@@ -159,6 +160,99 @@ void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTi
     m.insert(id, mark);
     store(m);
     tellFailure(error, task);
+}
+
+namespace
+{
+const QString Refused = QStringLiteral("refused");
+
+const QString RefusedText = QStringLiteral("refusedText");
+
+bool isRefused(const QVariant &mark)
+{
+    return mark.toMap().value(Refused).toBool();
+}
+
+// A digest of the text of the task's event file as it is now; empty when
+// it cannot be read or its event is nowhere.
+QString eventFileDigest(const EntityTask *task)
+{
+    if (task->calendarID().isEmpty())
+        return QString();
+    const auto events = CalendarEvent::eventStore();
+    for (const Event &e : CalendarEvent::storedEventsWithExternalIdentifier(task->calendarID())) {
+        const QString calendar =
+            e.storedCalendarIdentifier.isEmpty() ? e.calendarIdentifier : e.storedCalendarIdentifier;
+        std::optional<QByteArray> text;
+        QString error;
+        if (e.isNew() || !events->readFileText(calendar, e.fileName, &text, &error) || !text)
+            return QString();
+        return QString::fromLatin1(QCryptographicHash::hash(*text, QCryptographicHash::Sha256).toHex());
+    }
+    return QString();
+}
+
+QString calendarNameOf(const EntityTask *task)
+{
+    QString calendar = task->calendarTitle();
+    if (calendar.isEmpty())
+        if (const std::optional<SystemCalendar> c =
+                CalendarEvent::eventStore()->calendarWithIdentifier(task->typeCalendarID()))
+            calendar = c->title;
+    return calendar.isEmpty() ? task->typeCalendarID() : calendar;
+}
+} // namespace
+
+void CalendarWritePending::refuse(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
+                                  bool wasRepeatRule, const QString &error)
+{
+    if (!task || hasNoCalendar(task))
+        return;
+    Log::line(QStringLiteral("calendar: the event of %@ cannot be written; the task keeps the edit: %@"),
+              task->title(), error);
+    QVariantMap m = marks();
+    const QString id = task->identifier();
+    // The former date still names the event the sync finds the task by.
+    const QVariantMap before = m.value(id).toMap();
+    // Tried again only once another program wrote the file.
+    const QVariantMap mark{
+        {QStringLiteral("span"), repeatSpanNumber(span)},
+        {QStringLiteral("formerDate"),
+         before.isEmpty() ? QVariant(formerDate) : before.value(QStringLiteral("formerDate"))},
+        {QStringLiteral("wasRepeat"), wasRepeatRule || before.value(QStringLiteral("wasRepeat")).toBool()},
+        {Refused, true},
+        {RefusedText, eventFileDigest(task)}};
+    keepInStep(id, m.value(id), mark);
+    m.insert(id, mark);
+    store(m);
+    // Tried again after another program wrote the file: the user knows.
+    if (retrying() && isRefused(before))
+        return;
+    if (writeRefused)
+        writeRefused(QMLocalized("“%1” could not be written to the calendar “%2”.")
+                         .arg(task->title(), calendarNameOf(task)),
+                     error + QStringLiteral("\n\n") +
+                         QMLocalized("The task keeps your change; the calendar's event is left as it is."));
+}
+
+bool CalendarWritePending::refusedIn(const StoreUndoLog::Replay &replay, const EntityTask *task)
+{
+    bool refused = false;
+    for (const auto &o : replay.outside)
+        if (const auto *step = dynamic_cast<const MarkStep *>(o.get());
+            step && step->task == task->identifier())
+            refused = isRefused(step->after);
+    return refused;
+}
+
+void CalendarWritePending::tellRemovalRefused(const QString &error, const EntityTask *task)
+{
+    Log::line(QStringLiteral("calendar: the event of %@ cannot be removed: %@"), task->title(), error);
+    if (writeRefused)
+        writeRefused(QMLocalized("“%1” could not be removed from the calendar “%2”.")
+                         .arg(task->title(), calendarNameOf(task)),
+                     error + QStringLiteral("\n\n") +
+                         QMLocalized("The event stays in the calendar as it is."));
 }
 
 void CalendarWritePending::tellFailure(const QString &error, const std::vector<EventFileChange> &files)
@@ -393,7 +487,8 @@ int CalendarWritePending::retry()
         return 0;
     QString from;
     retry(from, QDeadlineTimer(QDeadlineTimer::Forever));
-    return int(marks().size());
+    const QVariantMap m = marks();
+    return int(std::count_if(m.begin(), m.end(), [](const QVariant &v) { return !isRefused(v); }));
 }
 
 bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
@@ -424,6 +519,16 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
         if (!t || t->isDeleted())
             continue;
         QVariant asked = it.value();
+        // Its file will not be written as it is: tried again by the task's
+        // next edit, or once another program has written the file since.
+        if (isRefused(asked)) {
+            if (asked.toMap().value(RefusedText).toString() == eventFileDigest(t))
+                continue;
+            QVariantMap again = asked.toMap();
+            again.remove(Refused);
+            again.remove(RefusedText);
+            asked = again;
+        }
         // Its files wait as planned: written as planned (the mark goes with
         // them); a plan no longer there was written, and the mark with it.
         // A later edit that waited for it is written next, from the task.
@@ -454,7 +559,7 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
                                            args.value(QStringLiteral("formerDate")).toDateTime(),
                                            args.value(QStringLiteral("wasRepeat")).toBool());
         retrying() = false;
-        if (isPending(t)) {
+        if (isPending(t) && !isRefused(marks().value(it.key()))) {
             // Again as first asked (a failed write may have marked it anew).
             QVariantMap now = marks();
             if (now.value(it.key()) != asked) {

@@ -26,6 +26,19 @@ public:
     // are written as planned instead, and the task is linked to `link`.
     static void mark(EntityTask *task, RepeatSpan span, const QDateTime &formerDate, bool wasRepeatRule,
                      const QString &error, const QString &link = QString());
+    // The write was refused for good (its file holds parts this program
+    // cannot read; EventStore::refusedForGood): told once, with no promise
+    // of a later write. The task keeps the edit and a mark that the retry
+    // passes by while the file stays as it is, so that the inbound sync
+    // leaves the task as the user left it; the task's next edit, or another
+    // program's write of the file, tries it afresh.
+    static void refuse(EntityTask *task, RepeatSpan span, const QDateTime &formerDate, bool wasRepeatRule,
+                       const QString &error);
+    // The step the replay undoes or redoes left the task's edit refused for
+    // good: it wrote nothing of the task.
+    static bool refusedIn(const StoreUndoLog::Replay &replay, const EntityTask *task);
+    // A removal refused for good: told once; the event stays in its file.
+    static void tellRemovalRefused(const QString &error, const EntityTask *task);
     // An edit made while Undo's files are being written apart from the
     // window: kept pending (nothing told), written once they are.
     static void waitBehindPutBack(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
@@ -59,7 +72,8 @@ public:
     static bool hasNoCalendar(const EntityTask *task);
     // The live tasks marked in the open store.
     static QSet<const EntityTask *> pendingTasks();
-    // Writes every marked task again; answers how many are still marked.
+    // Writes every marked task again (not those refused for good); answers
+    // how many still wait to be written.
     // Nothing while a write is under way. The marks of tasks with no
     // calendar go first, whether the calendar can be written or not.
     static int retry();
@@ -87,6 +101,11 @@ public:
     // cause, which names the file, as its details.
     static inline UpwardSlot<void(const QString &title, const QString &detail)> writeFailed{
         "CalendarWritePending::writeFailed"};
+
+    // A write refused for good, told as it is: the title names the event
+    // and its calendar, the details the cause and what was kept.
+    static inline UpwardSlot<void(const QString &title, const QString &detail)> writeRefused{
+        "CalendarWritePending::writeRefused"};
 
     static constexpr const char *DefaultsKey = "calendarWritesPending";
 };

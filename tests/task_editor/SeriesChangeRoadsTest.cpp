@@ -6,7 +6,9 @@
 
 #include "../calendar_sync/VdirSyncFixture.h"
 
+#include "calendar_sync/CalendarReplay.h"
 #include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/PutBackJournal.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
 #include "shell/main_window/DetailPanelStack.h"
@@ -487,7 +489,9 @@ TEST_F(SeriesChangeRoadsTest, ADeleteFindsARenamedFileAndPromisesNothingForAGone
             TearDown();
             SetUp();
             QStringList told;
-            CalendarWritePending::writeFailed = [&told](const QString &title, const QString &) { told << title; };
+            CalendarWritePending::writeFailed = [&told](const QString &title, const QString &) {
+                told << title;
+            };
             write(QStringLiteral("work/series0.ics"), weekly());
             sync();
             ASSERT_TRUE(DBWorker::saveContext().ok());
@@ -549,6 +553,145 @@ TEST_F(SeriesChangeRoadsTest, ADragOfAnOccurrenceCancelledMeanwhileIsToldAndNotW
         EXPECT_EQ(file.readAll(), other);
         EXPECT_EQ(files().size(), 1);
         EXPECT_TRUE(record->isDeleted());
+    }
+}
+
+// A file this program will never write as it is (a component it does not
+// know inside the event, an event of the file it leaves out, two
+// definitions of one zone): each road's change is told once, with no
+// promise of a later write, and nothing waits to be written. The next
+// activation neither tries the write again nor undoes the edit in silence:
+// an edit stays the task's, a delete leaves the event as the message said.
+TEST_F(SeriesChangeRoadsTest, AFileThatCannotBeWrittenIsToldOnceAndNotRetried)
+{
+    const QByteArray zone = "BEGIN:VTIMEZONE\r\nTZID:Custom\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                            "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    const QByteArray otherZone = QByteArray(zone).replace("+0100", "+0200");
+    const QByteArray vote = "BEGIN:X-VOTE\r\nX-CHOICE:yes\r\nEND:X-VOTE\r\n";
+    const auto single = [](QByteArray text) { return text.replace("RRULE:FREQ=WEEKLY;COUNT=20\r\n", ""); };
+    const struct {
+        const char *name;
+        QByteArray text;
+        bool single = false; // no series: nothing asked
+    } kinds[] = {
+        {"a component of its own inside the event", weekly(vote)},
+        {"a single event with a component of its own", single(weekly(vote)), true},
+        {"an event of the file left out (no UID)",
+         weekly({}, "FREQ=WEEKLY;COUNT=20",
+                "BEGIN:VEVENT\r\nSUMMARY:No UID\r\nDTSTART:20260311T120000Z\r\n"
+                "DTEND:20260311T130000Z\r\nEND:VEVENT\r\n")},
+        {"two definitions of one zone",
+         weekly().replace("BEGIN:VEVENT", zone + "BEGIN:VEVENT") + kHead + otherZone + kTail},
+    };
+    const Road roads[] = {Road::PanelThis, Road::PanelFuture, Road::DragFuture, Road::DeleteThis,
+                          Road::DeleteFuture};
+    for (const auto &kind : kinds) {
+        for (const Road road : roads) {
+            if (kind.single && (road == Road::PanelThis || road == Road::DeleteThis))
+                continue;
+            SCOPED_TRACE(std::string(kind.name) + ", " + nameOf(road));
+            TearDown();
+            SetUp();
+            QStringList pendingTold, refused, refusedDetails;
+            CalendarWritePending::writeFailed = [&](const QString &title, const QString &) {
+                pendingTold << title;
+            };
+            CalendarWritePending::writeRefused = [&](const QString &title, const QString &detail) {
+                refused << title;
+                refusedDetails << detail;
+            };
+            write(QStringLiteral("work/series0.ics"), kind.text);
+            sync();
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            EntityTask *record = taskOn(kind.single ? QDate(2026, 3, 10) : QDate(2026, 4, 7));
+            ASSERT_NE(record, nullptr);
+            const QDateTime shownStart = record->startDate();
+            ScriptedAlerts alerts;
+            const bool edit =
+                road == Road::PanelThis || road == Road::PanelFuture || road == Road::DragFuture;
+            switch (road) {
+            case Road::PanelThis:
+            case Road::PanelFuture:
+                editInPanel(
+                    record, alerts,
+                    kind.single                 ? QString()
+                    : road == Road::PanelFuture ? QStringLiteral("Save All Future Tasks")
+                                                : QStringLiteral("Save This Task Only"),
+                    [] {}, false);
+                break;
+            case Road::DragFuture: {
+                QMTask copy(record);
+                copy.setTitle(record->title() + QLatin1Char('x'));
+                if (!kind.single)
+                    alerts.answer(QStringLiteral("Save All Future Tasks"));
+                TaskManager::saveDroppedTask(copy);
+                break;
+            }
+            default:
+                alerts.answer(kind.single                  ? QStringLiteral("Delete")
+                              : road == Road::DeleteFuture ? QStringLiteral("Delete All Future Tasks")
+                                                           : QStringLiteral("Delete This Task Only"));
+                TaskManager::deleteTasks({record}, {});
+                break;
+            }
+            EXPECT_EQ(alerts.pending(), 0);
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+
+            // Told once, as it is: nothing promised.
+            EXPECT_TRUE(pendingTold.isEmpty()) << pendingTold.join(QLatin1Char('|')).toStdString();
+            ASSERT_EQ(refused.size(), 1);
+            EXPECT_EQ(refused[0],
+                      (edit ? QStringLiteral("“Series 0x” could not be written to the calendar “%1”.")
+                            : QStringLiteral("“Series 0” could not be removed from the calendar “%1”."))
+                          .arg(QStringLiteral("Work")))
+                << refused[0].toStdString();
+            EXPECT_TRUE(refusedDetails[0].contains(QStringLiteral("holds parts this program cannot read")))
+                << refusedDetails[0].toStdString();
+            EXPECT_FALSE(refusedDetails[0].contains(QStringLiteral("as soon as it can be")));
+            // Undo and Redo of the edit write nothing and tell nothing again.
+            if (edit) {
+                QObject follows;
+                StoreUndoLog::addFollower("calendar", &follows, &CalendarReplay::follow);
+                StoreUndoLog *log = StoreUndoLog::of(store());
+                ASSERT_NE(log, nullptr);
+                ASSERT_TRUE(log->undo());
+                EXPECT_EQ(taskAt(shownStart)->title(), QStringLiteral("Series 0"));
+                ASSERT_TRUE(log->redo());
+                EXPECT_EQ(taskAt(shownStart)->title(), QStringLiteral("Series 0x"));
+                EXPECT_EQ(refused.size(), 1);
+                EXPECT_EQ(allText(), kind.text);
+            }
+            // Nothing waits to be written, in the marks or in the record.
+            EXPECT_EQ(CalendarWritePending::retry(), 0);
+            EXPECT_TRUE(PutBackJournal::entries().empty());
+
+            // The next activations: no write tried again, nothing told again,
+            // the file as the other program left it.
+            sync();
+            sync();
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            EXPECT_TRUE(pendingTold.isEmpty()) << pendingTold.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(refused.size(), 1);
+            EXPECT_EQ(allText(), kind.text);
+            EXPECT_EQ(files(), QStringList{QStringLiteral("series0.ics")});
+
+            // The store keeps what the user was told.
+            const EntityTask *shown = taskAt(shownStart);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->title(), edit ? QStringLiteral("Series 0x") : QStringLiteral("Series 0"));
+
+            // Once another program writes the file so that it can be
+            // written, the next activation writes the edit kept, untold.
+            write(QStringLiteral("work/series0.ics"), kind.single ? single(weekly()) : weekly());
+            sync();
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            EXPECT_EQ(allText().contains("SUMMARY:Series 0x"), edit);
+            EXPECT_TRUE(pendingTold.isEmpty()) << pendingTold.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(refused.size(), 1);
+            EXPECT_EQ(CalendarWritePending::pendingTasks().size(), 0);
+            CalendarWritePending::writeFailed = nullptr;
+            CalendarWritePending::writeRefused = nullptr;
+        }
     }
 }
 

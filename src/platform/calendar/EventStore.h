@@ -117,6 +117,10 @@ public:
     // the file there (an occurrence alone cannot move).
     virtual bool save(Event &event, RepeatSpan span, bool commit, QString *error) = 0;
     virtual bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) = 0;
+    // Whether the last save, remove or move failed on a file this store
+    // will never write as it is (parts it cannot read): no later try
+    // writes it, unlike a full disk or a folder that cannot be written.
+    bool refusedForGood() const { return m_refusedForGood; }
     // Gives a stored occurrence's alarms their VALARM text as its file holds
     // it, so that a new event made from it writes them the same.
     virtual void takeWrittenAlarms(Event &occurrence) { (void)occurrence; }
@@ -239,6 +243,9 @@ public:
     virtual bool renameCalendar(const QString &identifier, const QString &title, QString *error) = 0;
     // Only a calendar that holds no events can be removed.
     virtual bool removeCalendar(const QString &identifier, QString *error) = 0;
+
+protected:
+    bool m_refusedForGood = false;
 
 private:
     std::shared_ptr<EventWriteRecord> m_writeRecord;

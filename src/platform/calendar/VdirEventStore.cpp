@@ -1811,6 +1811,7 @@ std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QStri
         m_indexDirty = true;
     }
     if (entry.parsed->hasParseErrors()) {
+        m_refusedForGood = true;
         *error = QStringLiteral("%1 holds parts this program cannot read; it was left as it is.").arg(path);
         return nullptr;
     }
@@ -1881,6 +1882,7 @@ void VdirEventStore::takeWrittenAlarms(Event &occurrence)
 
 bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString *error)
 {
+    m_refusedForGood = false;
     finishFilesSteps();
     ensureScanned();
     QString ignored;
@@ -1978,6 +1980,7 @@ bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString
 
 bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow, QString *error)
 {
+    m_refusedForGood = false;
     finishFilesSteps();
     ensureScanned();
     QString ignored;
@@ -2051,6 +2054,7 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
 bool VdirEventStore::moveEvent(Event &event, const QString &calendarIdentifier, bool commitNow,
                                QString *error)
 {
+    m_refusedForGood = false;
     finishFilesSteps();
     ensureScanned();
     QString ignored;
