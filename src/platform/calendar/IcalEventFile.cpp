@@ -437,9 +437,10 @@ QByteArray componentText(icalcomponent *c)
     return out;
 }
 
-// The VEVENT blocks directly in a VCALENDAR, each as written with CR LF
-// line ends, in the order libical holds them.
-QList<QByteArray> eventBlocksOf(const QByteArray &text)
+// The blocks of the component `name` directly inside the outer one, each as
+// written, in order. A line that starts with a blank goes on the line before
+// (a fold), so it begins or ends nothing.
+QList<QByteArray> childBlocksOf(const QByteArray &text, QByteArrayView name)
 {
     QList<QByteArray> out;
     int depth = 0;
@@ -448,25 +449,34 @@ QList<QByteArray> eventBlocksOf(const QByteArray &text)
     while (pos < text.size()) {
         qsizetype next = text.indexOf('\n', pos);
         next = next < 0 ? text.size() : next + 1;
-        const QByteArrayView line = QByteArrayView(text).sliced(pos, next - pos).trimmed();
+        const QByteArrayView line = QByteArrayView(text).sliced(pos, next - pos);
         if (line.size() >= 6 && qstrnicmp(line.data(), "BEGIN:", 6) == 0) {
             ++depth;
-            if (depth == 2 && line.sliced(6).compare("VEVENT", Qt::CaseInsensitive) == 0)
+            if (depth == 2 && line.sliced(6).trimmed().compare(name, Qt::CaseInsensitive) == 0)
                 blockStart = pos;
         } else if (line.size() >= 4 && qstrnicmp(line.data(), "END:", 4) == 0) {
             if (depth == 2 && blockStart >= 0) {
-                QByteArray block = text.mid(blockStart, next - blockStart);
-                if (!block.endsWith('\n'))
-                    block += "\r\n";
-                // As libical writes line ends: a file of LF line ends gets no CR LF mix.
-                if (block.count('\n') != block.count("\r\n"))
-                    block.replace("\r\n", "\n").replace("\n", "\r\n");
-                out << block;
+                out << text.mid(blockStart, next - blockStart);
                 blockStart = -1;
             }
             depth = std::max(0, depth - 1);
         }
         pos = next;
+    }
+    return out;
+}
+
+// The VEVENT blocks directly in a VCALENDAR, each as written with CR LF
+// line ends, in the order libical holds them.
+QList<QByteArray> eventBlocksOf(const QByteArray &text)
+{
+    QList<QByteArray> out = childBlocksOf(text, "VEVENT");
+    for (QByteArray &block : out) {
+        if (!block.endsWith('\n'))
+            block += "\r\n";
+        // As libical writes line ends: a file of LF line ends gets no CR LF mix.
+        if (block.count('\n') != block.count("\r\n"))
+            block.replace("\r\n", "\n").replace("\n", "\r\n");
     }
     return out;
 }
@@ -504,28 +514,7 @@ qsizetype uidLineAt(const QByteArray &block, qsizetype *length)
 // The VALARM blocks of a VEVENT's text (CR LF line ends), in order.
 QList<QByteArray> alarmBlocksOf(const QByteArray &block)
 {
-    QList<QByteArray> out;
-    int depth = 0;
-    qsizetype alarmStart = -1;
-    qsizetype pos = 0;
-    while (pos < block.size()) {
-        qsizetype next = block.indexOf("\r\n", pos);
-        next = next < 0 ? block.size() : next + 2;
-        const QByteArrayView line = QByteArrayView(block).sliced(pos, next - pos);
-        if (qstrnicmp(line.data(), "BEGIN:", 6) == 0) {
-            ++depth;
-            if (depth == 2 && line.sliced(6).trimmed().compare("VALARM", Qt::CaseInsensitive) == 0)
-                alarmStart = pos;
-        } else if (qstrnicmp(line.data(), "END:", 4) == 0) {
-            if (depth == 2 && alarmStart >= 0) {
-                out << block.mid(alarmStart, next - alarmStart);
-                alarmStart = -1;
-            }
-            --depth;
-        }
-        pos = next;
-    }
-    return out;
+    return childBlocksOf(block, "VALARM");
 }
 
 QByteArray uidLineOf(const QByteArray &block)
