@@ -9,6 +9,7 @@
 #include "calendar/EventsForDaysGridWeek.h"
 #include "model/QMDate.h"
 #include "store/CloudDefaults.h"
+#include "support/EventOccurrences.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestEnvironment.h"
 #include "uikit/style/QMFont.h"
@@ -33,29 +34,7 @@ QDateTime utc(int m, int d, int h)
     return QDateTime(QDate(m < 3 ? 2027 : 2026, m, d), QTime(h, 0), Qt::UTC);
 }
 
-struct Occurrence {
-    QDateTime start;
-    QDateTime end;
-    bool allDay = false;
-    QString title;
-    QList<EventAlarm> alarms;
-    bool operator<(const Occurrence &o) const { return start < o.start; }
-};
-
-std::string describe(const std::vector<Occurrence> &list)
-{
-    std::string out;
-    for (const Occurrence &o : list) {
-        QString line = o.start.toUTC().toString(QStringLiteral("MM-dd HH:mm")) + QStringLiteral(" to ") +
-                       o.end.toUTC().toString(QStringLiteral("MM-dd HH:mm ")) +
-                       (o.allDay ? QStringLiteral("all-day ") : QString()) + o.title;
-        for (const EventAlarm &a : o.alarms)
-            line += a.isAbsolute() ? QStringLiteral(" @") + a.absoluteDate.toUTC().toString(Qt::ISODate)
-                                   : QStringLiteral(" %1s").arg(*a.offsetSeconds);
-        out += line.toStdString() + "\n";
-    }
-    return out;
-}
+using Occurrence = EventOccurrence;
 
 class DraggedNightOccurrenceTest : public VdirSyncFixture
 {

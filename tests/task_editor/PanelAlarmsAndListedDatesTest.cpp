@@ -15,6 +15,7 @@
 #include "shell/main_window/TabsViewController.h"
 #include "store/CloudDefaults.h"
 #include "support/PanelStackHolder.h"
+#include "support/EventOccurrences.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestScreenHost.h"
@@ -71,29 +72,7 @@ QList<QByteArray> alarmBlocks(const QByteArray &text)
     return out;
 }
 
-struct Occurrence {
-    QDateTime start;
-    QDateTime end;
-    bool allDay = false;
-    QString title;
-    QList<EventAlarm> alarms;
-    bool operator<(const Occurrence &o) const { return start < o.start; }
-};
-
-std::string describe(const std::vector<Occurrence> &list)
-{
-    std::string out;
-    for (const Occurrence &o : list) {
-        QString line = o.start.toUTC().toString(QStringLiteral("MM-dd HH:mm")) + QStringLiteral("–") +
-                       o.end.toUTC().toString(QStringLiteral("MM-dd HH:mm ")) +
-                       (o.allDay ? QStringLiteral("all-day ") : QString()) + o.title;
-        for (const EventAlarm &a : o.alarms)
-            line += a.isAbsolute() ? QStringLiteral(" @") + a.absoluteDate.toUTC().toString(Qt::ISODate)
-                                   : QStringLiteral(" %1s").arg(*a.offsetSeconds);
-        out += line.toStdString() + "\n";
-    }
-    return out;
-}
+using Occurrence = EventOccurrence;
 
 class PanelAlarmsAndListedDatesTest : public VdirSyncFixture
 {
