@@ -360,6 +360,25 @@ bool CalendarWritePending::refusedIn(const StoreUndoLog::Replay &replay, const E
     return refused;
 }
 
+bool CalendarWritePending::unwrittenIn(const StoreUndoLog::Replay &replay, const EntityTask *task)
+{
+    if (!replay.undone)
+        return false;
+    // Undo meets the step's marks last first: the mark before the step is
+    // the one it meets last, the one the step left the first it meets.
+    std::optional<QVariant> left;
+    QVariant before;
+    for (const auto &o : replay.outside)
+        if (const auto *step = dynamic_cast<const MarkStep *>(o.get());
+            step && step->task == task->identifier()) {
+            if (!left)
+                left = step->after;
+            before = step->before;
+        }
+    // A mark waiting for planned files: Undo puts those back itself.
+    return left && !before.isValid() && left->isValid() && !left->toMap().contains(QStringLiteral("plan"));
+}
+
 void CalendarWritePending::tellRemovalRefused(const QString &error, const EntityTask *task)
 {
     Log::line(QStringLiteral("calendar: the event of %@ cannot be removed: %@"), task->title(), error);

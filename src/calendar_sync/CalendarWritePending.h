@@ -39,6 +39,10 @@ public:
     // The step the replay undoes or redoes left the task's edit refused for
     // good: it wrote nothing of the task.
     static bool refusedIn(const StoreUndoLog::Replay &replay, const EntityTask *task);
+    // The step Undo takes back marked the task's edit as not written, with
+    // no mark before it: none of it reached the file, whose event already
+    // holds what Undo brings back; nothing is to be written.
+    static bool unwrittenIn(const StoreUndoLog::Replay &replay, const EntityTask *task);
     // A removal refused for good: told once; the event stays in its file.
     static void tellRemovalRefused(const QString &error, const EntityTask *task);
     // An edit made while Undo's files are being written apart from the

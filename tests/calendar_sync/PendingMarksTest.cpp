@@ -22,12 +22,23 @@ namespace
 {
 constexpr char kChild[] = "QM_TEST_PENDING_MARKS_CHILD";
 
-// A disk that fills up at will: every event file write fails while full.
-class FullAtWill : public VdirFileSystem
+// How the calendar's folder refuses the edit's write.
+enum class Refusal {
+    None,
+    DiskFull, // the write fails at its rename: its file waits as planned too
+    ReadOnly, // the folder cannot be written: nothing but the mark keeps the edit
+};
+
+// The calendar's folder refusing every write at will.
+class RefusingDisk : public VdirFileSystem
 {
 public:
-    bool full = false;
+    Refusal refusal = Refusal::None;
 
+    bool isWritableDirectory(const QString &directory) override
+    {
+        return refusal != Refusal::ReadOnly && VdirFileSystem::isWritableDirectory(directory);
+    }
     bool writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat,
                          QString *error) override
     {
@@ -45,9 +56,10 @@ public:
 private:
     bool refused(const QString &path, QString *error) const
     {
-        if (full)
-            *error = path + QStringLiteral(": No space left on device");
-        return full;
+        if (refusal != Refusal::None)
+            *error = path + (refusal == Refusal::DiskFull ? QStringLiteral(": No space left on device")
+                                                          : QStringLiteral(": Permission denied"));
+        return refusal != Refusal::None;
     }
 };
 
@@ -57,7 +69,7 @@ enum class Defaults {
 };
 
 enum class End {
-    Quit,   // the store closed as a quit closes it
+    Quit,   // the store closed as a quit closes it, the process gone
     Killed, // kill -9 right after the edit's save
 };
 
@@ -103,7 +115,7 @@ protected:
         StoreStacks::closeAll();
         CalendarEvent::reset();
         QDir(FileManager::appFolderURL()).removeRecursively();
-        disk.full = false;
+        disk.refusal = Refusal::None;
         told.clear();
         QDir(defaultsPath()).removeRecursively();
         UserDefaults::standard().reload();
@@ -127,13 +139,13 @@ protected:
         choose(QStringLiteral("Work"));
         ASSERT_NE(store(), nullptr);
     }
-    // "Gym" renamed "Swim" while the disk is full, saved as the app saves
-    // an edit.
-    void editWhileFull()
+    // "Gym" renamed "Swim" while the folder refuses the write, saved as the
+    // app saves an edit.
+    void editRefused(Refusal refusal = Refusal::DiskFull)
     {
         ASSERT_EQ(tasksTitled(QStringLiteral("Gym")).size(), 1u);
         EntityTask *task = tasksTitled(QStringLiteral("Gym")).front();
-        disk.full = true;
+        disk.refusal = refusal;
         task->setTitle(QStringLiteral("Swim"));
         CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, task->startDate(), false);
         ASSERT_TRUE(CalendarWritePending::isPending(task));
@@ -150,16 +162,18 @@ protected:
         QFile f(root + QStringLiteral("/work/gym.ics"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // The edit survives: an activation on a full disk leaves "Swim" marked
-    // and the file as it was; once the disk has room the next writes it.
-    void expectEditKeptThenWritten()
+    // The edit survives: an activation while the folder still refuses
+    // leaves "Swim" marked and the file as it was; once it can be written
+    // the next activation writes it.
+    void expectEditKeptThenWritten(Refusal refusal = Refusal::DiskFull)
     {
+        disk.refusal = refusal;
         sync();
         ASSERT_EQ(tasksTitled(QStringLiteral("Swim")).size(), 1u) << "the edit taken back";
         EXPECT_TRUE(tasksTitled(QStringLiteral("Gym")).empty());
         EXPECT_TRUE(CalendarWritePending::isPending(tasksTitled(QStringLiteral("Swim")).front()));
         EXPECT_TRUE(eventFile().contains("SUMMARY:Gym"));
-        disk.full = false;
+        disk.refusal = Refusal::None;
         sync();
         ASSERT_EQ(tasksTitled(QStringLiteral("Swim")).size(), 1u);
         EXPECT_TRUE(tasksTitled(QStringLiteral("Gym")).empty());
@@ -167,73 +181,85 @@ protected:
         EXPECT_TRUE(eventFile().contains("SUMMARY:Swim")) << eventFile().toStdString();
     }
 
-    FullAtWill disk;
+    RefusingDisk disk;
     QObject follows; // the follower lives as long as the test
     QStringList told;
 };
 } // namespace
 
-// Run by the table below only, as a process of its own: the edit fails to
-// be written, is saved, and the process dies at once.
-TEST_F(PendingMarksTest, KilledAfterTheSaveChild)
+// Run by the table below only, as a process of its own: the edit is
+// refused, saved, and the process ends at once.
+TEST_F(PendingMarksTest, EndedAfterTheSaveChild)
 {
     const QStringList args = qEnvironmentVariable(kChild).split(QLatin1Char('|'));
-    if (args.size() != 4)
-        GTEST_SKIP() << "run as another process by the kill table";
+    if (args.size() != 6)
+        GTEST_SKIP() << "run as another process by the table below";
     StoreStacks::closeAll();
-    qputenv("XDG_DATA_HOME", args[2].toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", args[3].toLocal8Bit());
+    qputenv("XDG_DATA_HOME", args[4].toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", args[5].toLocal8Bit());
     useRoot(args[0]);
     relaunch();
     if (Defaults(args[1].toInt()) == Defaults::Directory)
         makeDefaultsUnwritable();
+    // A read-only folder is found so by the activation before the edit:
+    // the edit's write is refused before any file is planned.
+    const Refusal refusal = Refusal(args[3].toInt());
+    if (refusal == Refusal::ReadOnly)
+        disk.refusal = refusal;
     sync();
-    editWhileFull();
+    editRefused(refusal);
+    if (End(args[2].toInt()) == End::Quit) {
+        StoreStacks::closeAll();
+        UserDefaults::standard().synchronize();
+        ::_exit(0);
+    }
     ::raise(SIGKILL);
     ASSERT_TRUE(false) << "the process was to die after its save";
 }
 
 // An edit whose write failed keeps its mark through a quit or a kill right
-// after its save, whether or not the user defaults can be written.
+// after its save, whether or not the user defaults can be written: the
+// next launch leaves "Swim" as the user typed it until it is written.
 TEST_F(PendingMarksTest, TheMarkOfAFailedWriteLastsAsLongAsItsEdit)
 {
     const struct {
         const char *name;
         Defaults defaults;
         End end;
+        Refusal refusal;
     } cases[] = {
-        {"a quit", Defaults::Writable, End::Quit},
-        {"a quit, the defaults unwritable", Defaults::Directory, End::Quit},
-        {"a kill", Defaults::Writable, End::Killed},
-        {"a kill, the defaults unwritable", Defaults::Directory, End::Killed},
+        {"a quit", Defaults::Writable, End::Quit, Refusal::ReadOnly},
+        {"a quit, the defaults unwritable", Defaults::Directory, End::Quit, Refusal::ReadOnly},
+        {"a kill", Defaults::Writable, End::Killed, Refusal::ReadOnly},
+        {"a kill, the defaults unwritable", Defaults::Directory, End::Killed, Refusal::ReadOnly},
+        {"a kill after a full disk, the defaults unwritable", Defaults::Directory, End::Killed,
+         Refusal::DiskFull},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
-        if (c.end == End::Killed) {
-            StoreStacks::closeAll();
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QString::fromLatin1(kChild), QStringList{root, QString::number(int(c.defaults)),
-                                                                qEnvironmentVariable("XDG_DATA_HOME"),
-                                                                qEnvironmentVariable("XDG_CONFIG_HOME")}
-                                                        .join(QLatin1Char('|')));
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=PendingMarksTest.KilledAfterTheSaveChild")});
-            ASSERT_TRUE(child.waitForFinished(120000));
-            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
-            disk.full = true;
-        } else {
-            if (c.defaults == Defaults::Directory)
-                makeDefaultsUnwritable();
-            editWhileFull();
-        }
+        StoreStacks::closeAll();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChild),
+                   QStringList{root, QString::number(int(c.defaults)), QString::number(int(c.end)),
+                               QString::number(int(c.refusal)), qEnvironmentVariable("XDG_DATA_HOME"),
+                               qEnvironmentVariable("XDG_CONFIG_HOME")}
+                       .join(QLatin1Char('|')));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PendingMarksTest.EndedAfterTheSaveChild")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), c.end == End::Killed ? QProcess::CrashExit : QProcess::NormalExit)
+            << child.readAllStandardOutput().toStdString();
+        ASSERT_EQ(child.exitCode(), c.end == End::Killed ? SIGKILL : 0)
+            << child.readAllStandardOutput().toStdString();
+
         relaunch();
         ASSERT_EQ(tasksTitled(QStringLiteral("Swim")).size(), 1u);
         EXPECT_TRUE(CalendarWritePending::isPending(tasksTitled(QStringLiteral("Swim")).front()));
-        expectEditKeptThenWritten();
+        expectEditKeptThenWritten(c.refusal);
     }
 }
 
@@ -247,7 +273,7 @@ TEST_F(PendingMarksTest, AnEarlierVersionsMarksAreTakenIntoTheStore)
     const QString key = QString::fromLatin1(CalendarWritePending::DefaultsKey);
     const QString otherStores = QStringLiteral("quillmate://0000-other-store/EntityTask/p7");
     startOver();
-    disk.full = true;
+    disk.refusal = Refusal::DiskFull;
     EntityTask *task = tasksTitled(QStringLiteral("Gym")).front();
     const QString id = task->identifier();
     const QDateTime former = task->startDate();
@@ -291,10 +317,17 @@ TEST_F(PendingMarksTest, AnEarlierVersionsMarksAreTakenIntoTheStore)
 // step, so a relaunch after them finds the marks as they were left.
 TEST_F(PendingMarksTest, UndoAndRedoSetTheMarksAsTheyWere)
 {
-    for (const bool redo : {false, true}) {
-        SCOPED_TRACE(redo ? "Undo, then Redo" : "Undo");
+    for (const auto &[refusal, redo] :
+         {std::pair(Refusal::DiskFull, false), std::pair(Refusal::DiskFull, true),
+          std::pair(Refusal::ReadOnly, false), std::pair(Refusal::ReadOnly, true)}) {
+        SCOPED_TRACE(std::string(redo ? "Undo, then Redo" : "Undo") +
+                     (refusal == Refusal::DiskFull ? ", a full disk" : ", a read-only folder"));
         startOver();
-        editWhileFull();
+        if (refusal == Refusal::ReadOnly) {
+            disk.refusal = refusal;
+            sync();
+        }
+        editRefused(refusal);
         const QString id = tasksTitled(QStringLiteral("Swim")).front()->identifier();
         StoreUndoLog *log = StoreUndoLog::of(store());
         ASSERT_NE(log, nullptr);
@@ -311,7 +344,7 @@ TEST_F(PendingMarksTest, UndoAndRedoSetTheMarksAsTheyWere)
             task = store()->recordForIdentifier<EntityTask>(id);
             ASSERT_NE(task, nullptr);
             EXPECT_FALSE(CalendarWritePending::isPending(task));
-            disk.full = false;
+            disk.refusal = Refusal::None;
             sync();
             EXPECT_EQ(task->title(), QStringLiteral("Gym"));
             EXPECT_TRUE(eventFile().contains("SUMMARY:Gym")) << "the undone edit never written";
@@ -324,7 +357,7 @@ TEST_F(PendingMarksTest, UndoAndRedoSetTheMarksAsTheyWere)
         EXPECT_TRUE(CalendarWritePending::isPending(task));
         EXPECT_TRUE(CalendarWritePending::pendingTasks().contains(task));
         relaunch();
-        expectEditKeptThenWritten();
+        expectEditKeptThenWritten(refusal);
     }
 }
 } // namespace pending_marks_test
