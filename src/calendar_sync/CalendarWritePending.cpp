@@ -93,21 +93,29 @@ bool calendarGone(const EntityTask *t)
 }
 
 // The same asked after the task's write failed: its calendar's folder may
-// be gone while the calendars are still as last listed.
+// be gone while the calendars are still as last listed. A calendar that
+// cannot be read now (or written) is there all the same.
 bool calendarGoneNow(const EntityTask *t)
 {
-    if (calendarGone(t))
-        return true;
-    const std::optional<SystemCalendar> c = CalendarEvent::calendarOfIdentifier(t->typeCalendarID());
-    if (!c || !CalendarEvent::eventStore()->calendarRemovedSince(c->identifier))
+    const QList<SystemCalendar> all = CalendarEvent::getAllCalendars();
+    if (std::any_of(all.begin(), all.end(), [](const SystemCalendar &c) { return c.readErrors; }))
+        return false;
+    const auto named = std::find_if(all.begin(), all.end(), [t](const SystemCalendar &c) {
+        return CalendarEvent::identifierOfCalendar(c) == t->typeCalendarID() ||
+               c.title == t->typeCalendarID();
+    });
+    if (named == all.end())
+        return calendarGone(t);
+    if (!CalendarEvent::eventStore()->calendarRemovedSince(named->identifier))
         return false;
     // Another program's rename of the folder keeps the event elsewhere.
-    const QList<Event> found = t->calendarID().isEmpty()
-                                   ? QList<Event>()
-                                   : CalendarEvent::eventStore()->eventsWithExternalIdentifier(t->calendarID());
+    const QList<Event> found =
+        t->calendarID().isEmpty()
+            ? QList<Event>()
+            : CalendarEvent::eventStore()->eventsWithExternalIdentifier(t->calendarID());
     return std::all_of(found.begin(), found.end(), [&](const Event &e) {
         return (e.storedCalendarIdentifier.isEmpty() ? e.calendarIdentifier : e.storedCalendarIdentifier) ==
-               c->identifier;
+               named->identifier;
     });
 }
 
@@ -275,7 +283,8 @@ bool CalendarWritePending::keepOutsideGoneCalendar(EntityTask *task, const QStri
         task->setCalendarTitle(QString());
     }
     clear(task);
-    Log::line(QStringLiteral("calendar: the calendar of %@ is gone; the task is kept out of it"), task->title());
+    Log::line(QStringLiteral("calendar: the calendar of %@ is gone; the task is kept out of it"),
+              task->title());
     if (writeRefused)
         writeRefused(
             QMLocalized("The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")

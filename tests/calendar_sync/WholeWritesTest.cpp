@@ -171,6 +171,7 @@ protected:
     void TearDown() override
     {
         CalendarWritePending::writeFailed = nullptr;
+        CalendarWritePending::writeRefused = nullptr;
         VdirSyncFixture::TearDown();
     }
     void useRoot(const QString &path)
@@ -749,8 +750,9 @@ namespace whole_writes_test
 {
 // Another program removes the task's whole calendar while the task is
 // being edited (a panel in Edit, a New Task window with that calendar
-// chosen): the save is told, the next activation deletes nothing of what
-// was typed and keeps it as a task out of the calendar, told so.
+// chosen): the save keeps what was typed as a task outside the calendar,
+// told once by the calendar's title, with no promise of a later write; the
+// next activations delete nothing and tell nothing more.
 TEST_F(WholeWritesTest, ACalendarRemovedWhileEditedIsToldAndWhatWasTypedStays)
 {
     const struct {
@@ -763,9 +765,14 @@ TEST_F(WholeWritesTest, ACalendarRemovedWhileEditedIsToldAndWhatWasTypedStays)
         {"a new task, the only calendar", true, false},
         {"a new task, another calendar chosen", true, true},
     };
+    QStringList refused;
+    CalendarWritePending::writeRefused = [&refused](const QString &title, const QString &) {
+        refused << title;
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
+        refused.clear();
         QDir(root + QStringLiteral("/home")).removeRecursively();
         if (c.otherCalendar) {
             QDir().mkpath(root + QStringLiteral("/home"));
@@ -800,19 +807,19 @@ TEST_F(WholeWritesTest, ACalendarRemovedWhileEditedIsToldAndWhatWasTypedStays)
         task->setLastModificationDate(Clock::now());
         CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, task->startDate(), false);
         saveStep();
-        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+        EXPECT_EQ(lines(refused),
+                  lines({QStringLiteral("The calendar “Work” no longer exists: “Typed” is kept as "
+                                        "a task outside the calendar.")}));
+        EXPECT_TRUE(task->typeCalendarID().isEmpty());
         for (int activation = 0; activation < 2; ++activation) {
             sync();
             saveStep();
             ASSERT_FALSE(task->isDeleted());
             EXPECT_EQ(task->title(), QStringLiteral("Typed"));
         }
-        // Told once more, where it is kept: out of the calendar, no longer
-        // waiting for a calendar that is no more.
-        ASSERT_EQ(failures.size(), 2) << lines(failures);
-        EXPECT_EQ(failures[1],
-                  QStringLiteral("The calendar “Work” no longer exists: “Typed” is kept as a task "
-                                 "outside the calendar."));
+        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+        EXPECT_EQ(refused.size(), 1) << lines(refused);
         EXPECT_FALSE(CalendarWritePending::isPending(task));
         EXPECT_TRUE(task->typeCalendarID().isEmpty());
         EXPECT_FALSE(waits());

@@ -98,7 +98,7 @@ struct RoadCase {
     int at; // the file that fails (FileFails)
     Then then;
     Rows rows;
-    QStringList told; // the alerts' titles, in order, questions left out
+    QStringList told;         // the alerts' titles, in order, questions left out
     bool keptOutside = false; // "Swim" kept as a task outside the calendar
 };
 
@@ -130,14 +130,16 @@ QStringList rowsOf(Rows r)
     case Rows::Run:
         for (qsizetype i = 1; i < out.size(); ++i)
             if (!out[i].endsWith(QLatin1String("late")))
-                out[i].replace(QStringLiteral(" Gym"), r == Rows::Run ? QStringLiteral(" Run") : QStringLiteral(" Swim"));
+                out[i].replace(QStringLiteral(" Gym"),
+                               r == Rows::Run ? QStringLiteral(" Run") : QStringLiteral(" Swim"));
         return out;
     case Rows::ThisOnly:
         out[1] = QStringLiteral("12-16 12:00 Swim");
         return out;
     case Rows::Dragged:
         for (qsizetype i = 1; i < out.size(); ++i)
-            out[i].replace(QStringLiteral(" 10:00 "), QStringLiteral(" 11:00 "))
+            out[i]
+                .replace(QStringLiteral(" 10:00 "), QStringLiteral(" 11:00 "))
                 .replace(QStringLiteral(" 12:00 "), QStringLiteral(" 13:00 "));
         return out;
     case Rows::Without16th:
@@ -155,7 +157,8 @@ QStringList rowsOf(Rows r)
 void sortByDay(QStringList &rows)
 {
     std::sort(rows.begin(), rows.end(), [](const QString &a, const QString &b) {
-        return std::pair(!a.startsWith(QLatin1String("12-")), a) < std::pair(!b.startsWith(QLatin1String("12-")), b);
+        return std::pair(!a.startsWith(QLatin1String("12-")), a) <
+               std::pair(!b.startsWith(QLatin1String("12-")), b);
     });
 }
 
@@ -166,6 +169,10 @@ std::string joined(const QStringList &list)
 
 class WaitingChangeRoadsTest : public ShellFixture
 {
+public:
+    void run(const RoadCase &c);
+    using ::testing::Test::HasFatalFailure;
+
 protected:
     void SetUp() override
     {
@@ -202,7 +209,8 @@ protected:
             CalendarEvent::joinIdentifierList({QStringLiteral("Home"), QStringLiteral("Work")}));
         ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
         disk = FaultyDisk();
-        CalendarEvent::setEventStoreFactory([this] { return std::make_shared<VdirEventStore>(root(), &disk); });
+        CalendarEvent::setEventStoreFactory(
+            [this] { return std::make_shared<VdirEventStore>(root(), &disk); });
     }
     void prepare()
     {
@@ -291,8 +299,8 @@ protected:
     EntityTask *openTaskOn(const QDate &day, const QString &title = QString())
     {
         for (EntityTask *t : store()->all<EntityTask>())
-            if (!t->isDeleted() && t->status() != TaskStatus::Done &&
-                t->startDate().toUTC().date() == day && (title.isEmpty() || t->title() == title))
+            if (!t->isDeleted() && t->status() != TaskStatus::Done && t->startDate().toUTC().date() == day &&
+                (title.isEmpty() || t->title() == title))
                 return t;
         return nullptr;
     }
@@ -319,7 +327,8 @@ protected:
         const QString thisOnly = QStringLiteral("Save This Task Only");
         switch (edit) {
         case Edit::Split:
-            return save(task, [](QMTask &c) { c.setTitle(QStringLiteral("Swim")); }, future);
+            return save(
+                task, [](QMTask &c) { c.setTitle(QStringLiteral("Swim")); }, future);
         case Edit::SaveThisOnly:
             return save(
                 task,
@@ -344,7 +353,8 @@ protected:
             settle();
             return true;
         case Edit::DoneThisOnly:
-            return save(task, [](QMTask &c) { c.setStatus(TaskStatus::Done); }, thisOnly);
+            return save(
+                task, [](QMTask &c) { c.setStatus(TaskStatus::Done); }, thisOnly);
         }
         return false;
     }
@@ -413,140 +423,264 @@ const RoadCase roadCases[] = {
     {"split", Edit::Split, Fault::None, 0, Then::Nothing, Rows::Split, {}},
     {"Save This Task Only", Edit::SaveThisOnly, Fault::None, 0, Then::Nothing, Rows::ThisOnly, {}},
     // A store that cannot be written refuses the change: nothing is written.
-    {"split, the store refuses", Edit::Split, Fault::StoreRefuses, 0, Then::Nothing, Rows::Unchanged, {notSaved}},
-    {"Save This Task Only, the store refuses", Edit::SaveThisOnly, Fault::StoreRefuses, 0, Then::Nothing,
-     Rows::Unchanged, {notSaved}},
+    {"split, the store refuses",
+     Edit::Split,
+     Fault::StoreRefuses,
+     0,
+     Then::Nothing,
+     Rows::Unchanged,
+     {notSaved}},
+    {"Save This Task Only, the store refuses",
+     Edit::SaveThisOnly,
+     Fault::StoreRefuses,
+     0,
+     Then::Nothing,
+     Rows::Unchanged,
+     {notSaved}},
     // The second file fails: told, waits, written at the next launch over
     // the files as they are then.
     {"split, a full disk", Edit::Split, Fault::FileFails, 2, Then::Nothing, Rows::Split, {swimFailed}},
-    {"split, a full disk, the old record garbage", Edit::Split, Fault::FileFails, 2, Then::RecordGarbage,
-     Rows::Split, {swimFailed}},
-    {"split, a full disk, the old record cut", Edit::Split, Fault::FileFails, 2, Then::RecordCut, Rows::Split,
+    {"split, a full disk, the old record garbage",
+     Edit::Split,
+     Fault::FileFails,
+     2,
+     Then::RecordGarbage,
+     Rows::Split,
      {swimFailed}},
-    {"split, a full disk, then another program's line", Edit::Split, Fault::FileFails, 2, Then::Touched,
-     Rows::Split, {swimFailed}},
-    {"split, a full disk, then LF line ends", Edit::Split, Fault::FileFails, 2, Then::Reserialised, Rows::Split,
+    {"split, a full disk, the old record cut",
+     Edit::Split,
+     Fault::FileFails,
+     2,
+     Then::RecordCut,
+     Rows::Split,
      {swimFailed}},
-    {"drag split, a full disk, then another program's line", Edit::DragSplit, Fault::FileFails, 2, Then::Touched,
-     Rows::Dragged, {gymFailed}},
-    {"Save This Task Only, a full disk, then another program's line", Edit::SaveThisOnly, Fault::FileFails, 2,
-     Then::Touched, Rows::ThisOnly, {swimFailed}},
-    {"Delete This Task Only, a full disk, then another program's line", Edit::DeleteThisOnly, Fault::FileFails, 1,
-     Then::Touched, Rows::Without16th, {gymFailed}},
+    {"split, a full disk, then another program's line",
+     Edit::Split,
+     Fault::FileFails,
+     2,
+     Then::Touched,
+     Rows::Split,
+     {swimFailed}},
+    {"split, a full disk, then LF line ends",
+     Edit::Split,
+     Fault::FileFails,
+     2,
+     Then::Reserialised,
+     Rows::Split,
+     {swimFailed}},
+    {"drag split, a full disk, then another program's line",
+     Edit::DragSplit,
+     Fault::FileFails,
+     2,
+     Then::Touched,
+     Rows::Dragged,
+     {gymFailed}},
+    {"Save This Task Only, a full disk, then another program's line",
+     Edit::SaveThisOnly,
+     Fault::FileFails,
+     2,
+     Then::Touched,
+     Rows::ThisOnly,
+     {swimFailed}},
+    {"Delete This Task Only, a full disk, then another program's line",
+     Edit::DeleteThisOnly,
+     Fault::FileFails,
+     1,
+     Then::Touched,
+     Rows::Without16th,
+     {gymFailed}},
     // A waiting change meets the user's next step.
     {"split, a full disk, Undo", Edit::Split, Fault::FileFails, 2, Then::Undo, Rows::Unchanged, {swimFailed}},
-    {"done alone, a full disk, Undo", Edit::DoneThisOnly, Fault::FileFails, 1, Then::Undo, Rows::Unchanged,
+    {"done alone, a full disk, Undo",
+     Edit::DoneThisOnly,
+     Fault::FileFails,
+     1,
+     Then::Undo,
+     Rows::Unchanged,
      {gymFailed}},
-    {"split, a full disk, a second edit", Edit::Split, Fault::FileFails, 2, Then::SecondEdit, Rows::Run,
+    {"split, a full disk, a second edit",
+     Edit::Split,
+     Fault::FileFails,
+     2,
+     Then::SecondEdit,
+     Rows::Run,
      {swimFailed}},
-    {"split, the folder immutable, Undo", Edit::Split, Fault::ReadOnly, 0, Then::Undo, Rows::Unchanged,
+    {"split, the folder immutable, Undo",
+     Edit::Split,
+     Fault::ReadOnly,
+     0,
+     Then::Undo,
+     Rows::Unchanged,
      {swimFailed}},
     // Redo after an Undo refused: what another program deleted stays so.
-    {"split, its new file deleted, Undo, Redo", Edit::Split, Fault::None, 0, Then::MadeFileDeleted,
-     Rows::AfterMadeFileDeleted, {swimUndoRefused, swimRedoLeaves}},
-    {"Save This Task Only, its new file deleted, Undo, Redo", Edit::SaveThisOnly, Fault::None, 0,
-     Then::MadeFileDeleted, Rows::Without16th, {swimUndoRefused, swimRedoLeaves}},
+    {"split, its new file deleted, Undo, Redo",
+     Edit::Split,
+     Fault::None,
+     0,
+     Then::MadeFileDeleted,
+     Rows::AfterMadeFileDeleted,
+     {swimUndoRefused, swimRedoLeaves}},
+    {"Save This Task Only, its new file deleted, Undo, Redo",
+     Edit::SaveThisOnly,
+     Fault::None,
+     0,
+     Then::MadeFileDeleted,
+     Rows::Without16th,
+     {swimUndoRefused, swimRedoLeaves}},
     // The calendar removed while the change waits: kept outside it.
-    {"split, the folder immutable, the calendar removed", Edit::Split, Fault::ReadOnly, 0, Then::CalendarRemoved,
+    {"split, the folder immutable, the calendar removed",
+     Edit::Split,
+     Fault::ReadOnly,
+     0,
+     Then::CalendarRemoved,
      Rows::None,
      {swimFailed,
       QStringLiteral("The calendar “Home” no longer exists: “Swim” is kept as a task outside the calendar.")},
      true},
 };
-} // namespace
 
-// Each case: the change through the panel's save, its fault, the next step
+// The case: the change through the panel's save, its fault, the next step
 // through the app (Edit > Undo from the menu), a quit and a new launch:
 // the files and the store are what the user was last told, told once.
-TEST_F(WaitingChangeRoadsTest, AChangeMadeAsTheUserMakesItEndsAsTheUserWasTold)
+void WaitingChangeRoadsTest::run(const RoadCase &c)
 {
-    for (const RoadCase &c : roadCases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        prepare();
-        if (HasFatalFailure())
-            return;
-        expectTasksAgree(unchangedRows(), "the first launch");
-        if (c.fault == Fault::StoreRefuses)
-            makeSavesFail();
-        if (c.fault == Fault::ReadOnly) {
-            disk.readOnly = true;
-            CalendarEvent::reset(); // the folder looked at afresh
-            activate();
-        }
-        if (c.fault == Fault::FileFails)
-            disk.failFrom = disk.writes + c.at;
-        const bool saved = make(c.edit);
-        EXPECT_EQ(saved, c.fault != Fault::StoreRefuses);
-
-        switch (c.then) {
-        case Then::Nothing:
-            break;
-        case Then::Touched:
-        case Then::Reserialised:
-            otherProgram(c.then);
-            break;
-        case Then::RecordGarbage:
-        case Then::RecordCut: {
-            QFile record(PutBackJournal::path());
-            ASSERT_TRUE(record.open(QIODevice::WriteOnly));
-            record.write(c.then == Then::RecordGarbage ? QByteArray("}}not json{{")
-                                                       : QByteArray("{\"entries\": [{\"id\": \"1\", \"pla"));
-            break;
-        }
-        case Then::Undo:
-            ASSERT_TRUE(menu(QStringLiteral("itemUndo")));
-            break;
-        case Then::SecondEdit: {
-            EntityTask *swim = openTaskOn(dec16(), QStringLiteral("Swim"));
-            ASSERT_NE(swim, nullptr);
-            EXPECT_TRUE(save(swim, [](QMTask &t) { t.setTitle(QStringLiteral("Run")); },
-                             QStringLiteral("Save All Future Tasks")));
-            break;
-        }
-        case Then::MadeFileDeleted: {
-            QStringList made = files(QStringLiteral("home"));
-            made.removeAll(QStringLiteral("gym2.ics"));
-            ASSERT_EQ(made.size(), 1) << joined(made);
-            ASSERT_TRUE(QFile::remove(root() + QStringLiteral("/home/") + made.front()));
-            ASSERT_TRUE(menu(QStringLiteral("itemUndo")));
-            ASSERT_TRUE(menu(QStringLiteral("itemRedo")));
-            break;
-        }
-        case Then::CalendarRemoved:
-            ASSERT_TRUE(QDir(root() + QStringLiteral("/home")).removeRecursively());
-            break;
-        }
-        // The disk has room again, the folder can be written; a quit and a
-        // new launch, and its activation.
-        disk.failFrom = 0;
-        disk.readOnly = false;
-        relaunch();
+    SetUp();
+    prepare();
+    ASSERT_FALSE(HasFatalFailure());
+    expectTasksAgree(unchangedRows(), "the first launch");
+    if (c.fault == Fault::StoreRefuses)
+        makeSavesFail();
+    if (c.fault == Fault::ReadOnly) {
+        disk.readOnly = true;
+        CalendarEvent::reset(); // the folder looked at afresh
         activate();
-        EXPECT_EQ(joined(occurrences()), joined(rowsOf(c.rows)));
-        if (c.then == Then::Touched)
-            EXPECT_TRUE(fileText(QStringLiteral("home/gym2.ics")).contains("COMMENT:phone edit"))
-                << "another program's line kept";
-        if (c.then == Then::Undo && c.rows == Rows::Unchanged)
-            EXPECT_EQ(fileText(QStringLiteral("home/gym2.ics")), gym2) << "as before the change, byte for byte";
-        expectTasksAgree(rowsOf(c.rows), "after the next launch");
-        EXPECT_EQ(joined(told), joined(c.told));
-        if (c.keptOutside) {
-            int kept = 0;
-            for (EntityTask *t : store()->all<EntityTask>())
-                kept += !t->isDeleted() && t->title() == QLatin1String("Swim") && t->typeCalendarID().isEmpty();
-            EXPECT_EQ(kept, 1) << "“Swim” kept outside the calendar";
-        }
-        EXPECT_TRUE(PutBackJournal::entries().empty()) << "nothing waits";
-        // Nothing more at the next launch.
-        const QStringList before = told;
-        relaunch();
-        activate();
-        EXPECT_EQ(joined(occurrences()), joined(rowsOf(c.rows))) << "the next launch";
-        expectTasksAgree(rowsOf(c.rows), "the launch after");
-        EXPECT_EQ(joined(told), joined(before)) << "nothing told again";
-        TearDown();
     }
+    if (c.fault == Fault::FileFails)
+        disk.failFrom = disk.writes + c.at;
+    const bool saved = make(c.edit);
+    EXPECT_EQ(saved, c.fault != Fault::StoreRefuses);
+
+    switch (c.then) {
+    case Then::Nothing:
+        break;
+    case Then::Touched:
+    case Then::Reserialised:
+        otherProgram(c.then);
+        break;
+    case Then::RecordGarbage:
+    case Then::RecordCut: {
+        QFile record(PutBackJournal::path());
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write(c.then == Then::RecordGarbage ? QByteArray("}}not json{{")
+                                                   : QByteArray("{\"entries\": [{\"id\": \"1\", \"pla"));
+        break;
+    }
+    case Then::Undo:
+        ASSERT_TRUE(menu(QStringLiteral("itemUndo")));
+        break;
+    case Then::SecondEdit: {
+        EntityTask *swim = openTaskOn(dec16(), QStringLiteral("Swim"));
+        ASSERT_NE(swim, nullptr);
+        EXPECT_TRUE(save(
+            swim, [](QMTask &t) { t.setTitle(QStringLiteral("Run")); },
+            QStringLiteral("Save All Future Tasks")));
+        break;
+    }
+    case Then::MadeFileDeleted: {
+        QStringList made = files(QStringLiteral("home"));
+        made.removeAll(QStringLiteral("gym2.ics"));
+        ASSERT_EQ(made.size(), 1) << joined(made);
+        ASSERT_TRUE(QFile::remove(root() + QStringLiteral("/home/") + made.front()));
+        ASSERT_TRUE(menu(QStringLiteral("itemUndo")));
+        ASSERT_TRUE(menu(QStringLiteral("itemRedo")));
+        break;
+    }
+    case Then::CalendarRemoved:
+        ASSERT_TRUE(QDir(root() + QStringLiteral("/home")).removeRecursively());
+        break;
+    }
+    // The disk has room again, the folder can be written; a quit and a
+    // new launch, and its activation.
+    disk.failFrom = 0;
+    disk.readOnly = false;
+    relaunch();
+    activate();
+    EXPECT_EQ(joined(occurrences()), joined(rowsOf(c.rows)));
+    if (c.then == Then::Touched)
+        EXPECT_TRUE(fileText(QStringLiteral("home/gym2.ics")).contains("COMMENT:phone edit"))
+            << "another program's line kept";
+    if (c.then == Then::Undo && c.rows == Rows::Unchanged)
+        EXPECT_EQ(fileText(QStringLiteral("home/gym2.ics")), gym2) << "as before the change, byte for byte";
+    expectTasksAgree(rowsOf(c.rows), "after the next launch");
+    EXPECT_EQ(joined(told), joined(c.told));
+    if (c.keptOutside) {
+        int kept = 0;
+        for (EntityTask *t : store()->all<EntityTask>())
+            kept += !t->isDeleted() && t->title() == QLatin1String("Swim") && t->typeCalendarID().isEmpty();
+        EXPECT_EQ(kept, 1) << "“Swim” kept outside the calendar";
+    }
+    EXPECT_TRUE(PutBackJournal::entries().empty()) << "nothing waits";
+    // Nothing more at the next launch.
+    const QStringList before = told;
+    relaunch();
+    activate();
+    EXPECT_EQ(joined(occurrences()), joined(rowsOf(c.rows))) << "the next launch";
+    expectTasksAgree(rowsOf(c.rows), "the launch after");
+    EXPECT_EQ(joined(told), joined(before)) << "nothing told again";
+    TearDown();
+}
+
+// Which of the tests below a case belongs to, by its next step.
+enum class Part { TheRecord, AnotherProgram, TheNextStep };
+
+Part partOf(const RoadCase &c)
+{
+    switch (c.then) {
+    case Then::Nothing:
+    case Then::RecordGarbage:
+    case Then::RecordCut:
+        return Part::TheRecord;
+    case Then::Touched:
+    case Then::Reserialised:
+        return Part::AnotherProgram;
+    default:
+        return Part::TheNextStep;
+    }
+}
+
+void runPart(WaitingChangeRoadsTest &test, Part part)
+{
+    for (const RoadCase &c : roadCases)
+        if (partOf(c) == part) {
+            SCOPED_TRACE(c.name);
+            test.run(c);
+            if (test.HasFatalFailure())
+                return;
+        }
+}
+} // namespace
+
+// A change the store acknowledged has its plan in the store: the store's
+// refusal writes nothing, and a record of an earlier version, garbage or
+// cut, loses nothing that waits.
+TEST_F(WaitingChangeRoadsTest, AChangeWaitsInTheStoreOrIsRefusedWithIt)
+{
+    runPart(*this, Part::TheRecord);
+}
+
+// A change stopped between its files (a full disk) is finished over the
+// file as another program left it, that program's line kept.
+TEST_F(WaitingChangeRoadsTest, AWaitingChangeIsFinishedOverAnotherProgramsWrite)
+{
+    runPart(*this, Part::AnotherProgram);
+}
+
+// A waiting change meets the user's next step: Undo from the menu takes its
+// place, a second edit is written over it, Redo leaves what another
+// program deleted, a removed calendar keeps the edit outside it.
+TEST_F(WaitingChangeRoadsTest, AWaitingChangeMeetsTheUsersNextStep)
+{
+    runPart(*this, Part::TheNextStep);
 }
 
 // Another program removes the folder of the calendar "Work" while a task of
@@ -589,7 +723,8 @@ TEST_F(WaitingChangeRoadsTest, ACalendarRemovedWhileEditedIsToldOnceAndTheTaskKe
             EXPECT_FALSE(panel->editing()) << "Done ends the edit";
             typed = QStringLiteral("DentistU");
         } else {
-            QPointer<WindowNewTask> window = qobject_cast<WindowNewTask *>(ToolBarWindows::make(ToolBarCommand::NewTask));
+            QPointer<WindowNewTask> window =
+                qobject_cast<WindowNewTask *>(ToolBarWindows::make(ToolBarCommand::NewTask));
             ASSERT_FALSE(window.isNull());
             window->show();
             QApplication::processEvents();
@@ -612,7 +747,8 @@ TEST_F(WaitingChangeRoadsTest, ACalendarRemovedWhileEditedIsToldOnceAndTheTaskKe
             typed = QStringLiteral("Meeting");
         }
         const QStringList expected{
-            QStringLiteral("The calendar “Work” no longer exists: “%1” is kept as a task outside the calendar.")
+            QStringLiteral(
+                "The calendar “Work” no longer exists: “%1” is kept as a task outside the calendar.")
                 .arg(typed)};
         const auto keptOutside = [&] {
             int kept = 0;
@@ -708,7 +844,8 @@ const KillCase killCases[] = {
     {"split, another program's line", Edit::Split, false, 2, Then::Touched, Rows::Split},
     {"split, LF line ends", Edit::Split, false, 2, Then::Reserialised, Rows::Split},
     {"drag split, another program's line", Edit::DragSplit, false, 2, Then::Touched, Rows::Dragged},
-    {"Save This Task Only, another program's line", Edit::SaveThisOnly, false, 2, Then::Touched, Rows::ThisOnly},
+    {"Save This Task Only, another program's line", Edit::SaveThisOnly, false, 2, Then::Touched,
+     Rows::ThisOnly},
     {"Redo of a split, another program's line", Edit::Split, true, 2, Then::Touched, Rows::Split},
 };
 } // namespace
