@@ -829,6 +829,54 @@ TEST_F(WaitingChangeRoadsTest, UndoOfADeleteOfTasksWithoutFilesFromTodayWritesNo
     EXPECT_EQ(meetings(), 0);
 }
 
+// An occurrence ticked done in the list on a full disk (its write fails,
+// told), then Edit > Undo from the menu: the 16th is there once, open, in
+// the store; the file is as before, byte for byte, after the next launch.
+TEST_F(WaitingChangeRoadsTest, AnOccurrenceTickedDoneOnAFullDiskThenUndoneIsThereOnce)
+{
+    prepare();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(main()->selectSidebarItem({QStringLiteral("Scheduled"), nullptr}));
+    QApplication::processEvents();
+    auto *list = qobject_cast<TabTaskViewController *>(main()->listOnShow());
+    ASSERT_NE(list, nullptr);
+    const auto rowOf16th = [&] {
+        for (int i = 0; i < list->dataSourceTasks()->rowCount(); ++i)
+            if (EntityTask *t = list->dataSourceTasks()->taskAt(i);
+                t && t->startDate().toUTC().date() == dec16() && t->status() != TaskStatus::Done)
+                return i;
+        return -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf16th() >= 0; }, 10000));
+    const int row = rowOf16th();
+    TableViewExtended *table = list->tableViewTasks();
+    const QModelIndex index = list->dataSourceTasks()->index(row, 0);
+    table->scrollTo(index);
+    QApplication::processEvents();
+    const QRect r = table->visualRect(index);
+    disk.failFrom = disk.writes + 1;
+    answers << QStringLiteral("Save This Task Only");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      QPoint(r.x() + list->dataSourceTasks()->lookAt(row).indentLeft + 25, r.center().y()));
+    settle();
+    EXPECT_EQ(openTaskOn(dec16()), nullptr) << "ticked done";
+    EXPECT_EQ(joined(told), joined({gymFailed}));
+    ASSERT_TRUE(menu(QStringLiteral("itemUndo")));
+    disk.failFrom = 0;
+    relaunch();
+    activate();
+    int on16th = 0;
+    for (EntityTask *t : store()->all<EntityTask>())
+        on16th += !t->isDeleted() && t->startDate().toUTC().date() == dec16();
+    EXPECT_EQ(on16th, 1) << "the 16th once";
+    EXPECT_NE(openTaskOn(dec16()), nullptr) << "open";
+    EXPECT_EQ(fileText(QStringLiteral("home/gym2.ics")), gym2);
+    EXPECT_EQ(joined(occurrences()), joined(unchangedRows()));
+    expectTasksAgree(unchangedRows(), "after the next launch");
+    EXPECT_EQ(joined(told), joined({gymFailed})) << "told once";
+}
+
 namespace
 {
 struct KillCase {
