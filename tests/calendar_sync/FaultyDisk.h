@@ -7,7 +7,7 @@
 #include <memory>
 
 // The calendar folder on a disk that fills up or fails at a chosen file
-// write (a rename over or an unlink), in a process that may die there, or
+// write (a rename over, an unlink or a move into another folder), in a process that may die there, or
 // that holds the writer there until the test lets it go on.
 class FaultyDisk : public VdirFileSystem
 {
@@ -66,6 +66,12 @@ public:
         if (below(path, error) || fault(error))
             return false;
         return VdirFileSystem::removeFile(path, error);
+    }
+    bool moveFile(const QString &from, const QString &to, FileStat *newStat, QString *error) override
+    {
+        if (below(from, error) || below(to, error) || fault(error))
+            return false;
+        return VdirFileSystem::moveFile(from, to, newStat, error);
     }
 
 private:

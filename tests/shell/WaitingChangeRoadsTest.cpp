@@ -65,6 +65,7 @@ enum class Edit {
     DragSplit,      // an hour later, "Save All Future Tasks" (as a drop saves)
     DeleteThisOnly, // "Delete This Task Only"
     DoneThisOnly,   // Done, "Save This Task Only"
+    MoveToWork,     // the first occurrence moved to "Work", "Save All Future Tasks"
 };
 
 // What befalls the change's files.
@@ -228,6 +229,15 @@ protected:
         QFile f(root() + QLatin1Char('/') + relative);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // Every event file's text of both calendars.
+    QByteArray allText() const
+    {
+        QByteArray out;
+        for (const QString &folder : {QStringLiteral("home"), QStringLiteral("work")})
+            for (const QString &name : files(folder))
+                out += fileText(folder + QLatin1Char('/') + name);
+        return out;
+    }
     QStringList files(const QString &folder) const
     {
         return QDir(root() + QLatin1Char('/') + folder).entryList({QStringLiteral("*.ics")}, QDir::Files);
@@ -355,6 +365,15 @@ protected:
         case Edit::DoneThisOnly:
             return save(
                 task, [](QMTask &c) { c.setStatus(TaskStatus::Done); }, thisOnly);
+        case Edit::MoveToWork: {
+            EntityTask *first = openTaskOn(QDate(2026, 12, 9));
+            EXPECT_NE(first, nullptr);
+            const auto toWork = [](QMTask &c) {
+                c.setTypeCalendarID(QStringLiteral("Work"));
+                c.setCalendarTitle(QStringLiteral("Work"));
+            };
+            return first && save(first, toWork, future);
+        }
         }
         return false;
     }
@@ -411,6 +430,14 @@ protected:
         writeFile(QStringLiteral("home/gym2.ics"), text);
     }
 
+    // A series moved to "Work" is there only.
+    void expectWhere(Edit edit)
+    {
+        const bool moved = edit == Edit::MoveToWork;
+        EXPECT_EQ(files(QStringLiteral("home")).contains(QStringLiteral("gym2.ics")), !moved);
+        EXPECT_EQ(files(QStringLiteral("work")).contains(QStringLiteral("gym2.ics")), moved);
+    }
+
     FaultyDisk disk;
     std::unique_ptr<AppDelegate> delegate;
     QStringList answers;
@@ -421,6 +448,14 @@ protected:
 const RoadCase roadCases[] = {
     // The change as asked, nothing in its way.
     {"split", Edit::Split, Fault::None, 0, Then::Nothing, Rows::Split, {}},
+    {"a move to Work", Edit::MoveToWork, Fault::None, 0, Then::Nothing, Rows::Unchanged, {}},
+    {"a move to Work, a full disk",
+     Edit::MoveToWork,
+     Fault::FileFails,
+     1,
+     Then::Nothing,
+     Rows::Unchanged,
+     {QStringLiteral("“Gym” could not be written to the calendar “Work”.")}},
     {"Save This Task Only", Edit::SaveThisOnly, Fault::None, 0, Then::Nothing, Rows::ThisOnly, {}},
     // A store that cannot be written refuses the change: nothing is written.
     {"split, the store refuses",
@@ -489,6 +524,13 @@ const RoadCase roadCases[] = {
      Then::Touched,
      Rows::Without16th,
      {gymFailed}},
+    {"a move to Work, a full disk, then another program's line",
+     Edit::MoveToWork,
+     Fault::FileFails,
+     1,
+     Then::Touched,
+     Rows::Unchanged,
+     {QStringLiteral("“Gym” could not be written to the calendar “Work”.")}},
     // A waiting change meets the user's next step.
     {"split, a full disk, Undo", Edit::Split, Fault::FileFails, 2, Then::Undo, Rows::Unchanged, {swimFailed}},
     {"done alone, a full disk, Undo",
@@ -606,9 +648,10 @@ void WaitingChangeRoadsTest::run(const RoadCase &c)
     relaunch();
     activate();
     EXPECT_EQ(joined(occurrences()), joined(rowsOf(c.rows)));
+    if (c.then != Then::MadeFileDeleted && c.then != Then::CalendarRemoved)
+        expectWhere(c.edit);
     if (c.then == Then::Touched)
-        EXPECT_TRUE(fileText(QStringLiteral("home/gym2.ics")).contains("COMMENT:phone edit"))
-            << "another program's line kept";
+        EXPECT_TRUE(allText().contains("COMMENT:phone edit")) << "another program's line kept";
     if (c.then == Then::Undo && c.rows == Rows::Unchanged)
         EXPECT_EQ(fileText(QStringLiteral("home/gym2.ics")), gym2) << "as before the change, byte for byte";
     expectTasksAgree(rowsOf(c.rows), "after the next launch");
@@ -895,6 +938,7 @@ const KillCase killCases[] = {
     {"Save This Task Only, another program's line", Edit::SaveThisOnly, false, 2, Then::Touched,
      Rows::ThisOnly},
     {"Redo of a split, another program's line", Edit::Split, true, 2, Then::Touched, Rows::Split},
+    {"a move to Work, another program's line", Edit::MoveToWork, false, 1, Then::Touched, Rows::Unchanged},
 };
 } // namespace
 
@@ -950,9 +994,9 @@ TEST_F(WaitingChangeRoadsTest, AChangeKilledBetweenItsFilesIsFinishedAtTheNextLa
         launch();
         activate();
         EXPECT_EQ(joined(occurrences()), joined(rowsOf(c.rows)));
+        expectWhere(c.edit);
         if (c.then == Then::Touched)
-            EXPECT_TRUE(fileText(QStringLiteral("home/gym2.ics")).contains("COMMENT:phone edit"))
-                << "another program's line kept";
+            EXPECT_TRUE(allText().contains("COMMENT:phone edit")) << "another program's line kept";
         expectTasksAgree(rowsOf(c.rows), "after the next launch");
         EXPECT_TRUE(told.isEmpty()) << joined(told);
         EXPECT_TRUE(PutBackJournal::entries().empty()) << "nothing waits";
