@@ -160,8 +160,9 @@ void keepMarksOfGoneCalendars(ObjectStore &records)
         CalendarWritePending::clear(t);
         Log::line(QStringLiteral("calendar: the calendar of %@ is gone; the task is kept out of it"),
                   t->title());
-        if (CalendarWritePending::writeFailed)
-            CalendarWritePending::writeFailed(
+        // Told with no promise: nothing is written to a calendar that is no more.
+        if (CalendarWritePending::writeRefused)
+            CalendarWritePending::writeRefused(
                 QMLocalized(
                     "The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
                     .arg(calendar, t->title()),
@@ -687,8 +688,8 @@ void CalendarWritePending::keepPendingOfGoneCalendar(const QString &identifier, 
         return;
     Log::line(QStringLiteral("calendar: %@ is gone; its tasks waiting to be written are kept out of it"),
               title);
-    if (writeFailed)
-        writeFailed(
+    if (writeRefused)
+        writeRefused(
             QMLocalized("The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
                 .arg(title, kept.join(QStringLiteral("”, “"))),
             QString());

@@ -166,6 +166,9 @@ protected:
         CalendarWritePending::writeFailed = [this](const QString &title, const QString &) {
             failures << title;
         };
+        CalendarWritePending::writeRefused = [this](const QString &title, const QString &) {
+            refused << title;
+        };
         StoreUndoLog::addFollower("calendar", &follows, &CalendarReplay::follow);
     }
     void TearDown() override
@@ -190,6 +193,7 @@ protected:
         CalendarWritePending::noteSuccess();
         disk = FaultyDisk();
         failures.clear();
+        refused.clear();
         QDir().mkpath(root + QStringLiteral("/work"));
         write(QStringLiteral("work/displayname"), "Work");
         write(QStringLiteral("work/gym.ics"), seriesFile);
@@ -328,6 +332,7 @@ protected:
     FaultyDisk disk;
     QObject follows;
     QStringList failures;
+    QStringList refused; // told with no promise of a later write
 };
 
 } // namespace
@@ -765,14 +770,9 @@ TEST_F(WholeWritesTest, ACalendarRemovedWhileEditedIsToldAndWhatWasTypedStays)
         {"a new task, the only calendar", true, false},
         {"a new task, another calendar chosen", true, true},
     };
-    QStringList refused;
-    CalendarWritePending::writeRefused = [&refused](const QString &title, const QString &) {
-        refused << title;
-    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
-        refused.clear();
         QDir(root + QStringLiteral("/home")).removeRecursively();
         if (c.otherCalendar) {
             QDir().mkpath(root + QStringLiteral("/home"));
@@ -1478,9 +1478,10 @@ TEST_F(PlanLifeTest, ACalendarRemovedWhileAChangeWaitsKeepsTheTaskOutsideIt)
         ASSERT_TRUE(QDir(root + QStringLiteral("/work")).removeRecursively());
         activate();
         saveStep();
-        ASSERT_EQ(failures.size(), 2) << lines(failures);
-        EXPECT_EQ(failures.last(), QStringLiteral("The calendar “Work” no longer exists: “Swim” is kept as a "
-                                                  "task outside the calendar."));
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        EXPECT_EQ(lines(refused),
+                  lines({QStringLiteral("The calendar “Work” no longer exists: “Swim” is kept as a "
+                                        "task outside the calendar.")}));
         const std::vector<EntityTask *> kept = tasksTitled(QStringLiteral("Swim"));
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_TRUE(kept.front()->typeCalendarID().isEmpty());
@@ -1492,7 +1493,8 @@ TEST_F(PlanLifeTest, ACalendarRemovedWhileAChangeWaitsKeepsTheTaskOutsideIt)
         ASSERT_NE(store(), nullptr);
         activate();
         EXPECT_EQ(tasksTitled(QStringLiteral("Swim")).size(), 1u);
-        EXPECT_EQ(failures.size(), 2) << lines(failures);
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        EXPECT_EQ(refused.size(), 1) << lines(refused);
     }
 }
 

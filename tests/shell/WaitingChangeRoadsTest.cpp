@@ -661,6 +661,9 @@ void WaitingChangeRoadsTest::run(const RoadCase &c)
         for (EntityTask *t : store()->all<EntityTask>())
             kept += !t->isDeleted() && t->title() == QLatin1String("Swim") && t->typeCalendarID().isEmpty();
         EXPECT_EQ(kept, 1) << "“Swim” kept outside the calendar";
+        // Nothing will be written to a calendar that is no more.
+        ASSERT_FALSE(details.isEmpty());
+        EXPECT_FALSE(details.last().contains(QStringLiteral("as soon as it can be"))) << joined(details);
     }
     EXPECT_TRUE(PutBackJournal::entries().empty()) << "nothing waits";
     // Nothing more at the next launch.
@@ -800,6 +803,8 @@ TEST_F(WaitingChangeRoadsTest, ACalendarRemovedWhileEditedIsToldOnceAndTheTaskKe
             return kept;
         };
         EXPECT_EQ(joined(told), joined(expected)) << joined(details);
+        EXPECT_FALSE(details.join(QLatin1Char('\n')).contains(QStringLiteral("as soon as it can be")))
+            << "no promise of a later write";
         activate();
         EXPECT_EQ(keptOutside(), 1) << "after the next activation";
         relaunch();
