@@ -943,7 +943,10 @@ const KillCase killCases[] = {
     {"Save This Task Only, another program's line", Edit::SaveThisOnly, false, 2, Then::Touched,
      Rows::ThisOnly},
     {"Redo of a split, another program's line", Edit::Split, true, 2, Then::Touched, Rows::Split},
-    {"a move to Work, another program's line", Edit::MoveToWork, false, 1, Then::Touched, Rows::Unchanged},
+    {"a move to Work killed before its files, another program's line", Edit::MoveToWork, false, 1,
+     Then::Touched, Rows::Unchanged},
+    {"a move to Work killed between its files, another program's line", Edit::MoveToWork, false, 2,
+     Then::Touched, Rows::Unchanged},
 };
 } // namespace
 
