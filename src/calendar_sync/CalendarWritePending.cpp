@@ -20,6 +20,12 @@
 
 namespace
 {
+const EntityTask *&writingTask()
+{
+    static const EntityTask *task = nullptr;
+    return task;
+}
+
 bool &failing()
 {
     static bool f = false;
@@ -210,6 +216,33 @@ bool calendarGone(const EntityTask *t)
     });
 }
 
+// The same asked after the task's write failed: its calendar's folder may
+// be gone while the calendars are still as last listed. A calendar that
+// cannot be read now (or written) is there all the same.
+bool calendarGoneNow(const EntityTask *t)
+{
+    const QList<SystemCalendar> all = CalendarEvent::getAllCalendars();
+    if (std::any_of(all.begin(), all.end(), [](const SystemCalendar &c) { return c.readErrors; }))
+        return false;
+    const auto named = std::find_if(all.begin(), all.end(), [t](const SystemCalendar &c) {
+        return CalendarEvent::identifierOfCalendar(c) == t->typeCalendarID() ||
+               c.title == t->typeCalendarID();
+    });
+    if (named == all.end())
+        return calendarGone(t);
+    if (!CalendarEvent::eventStore()->calendarRemovedSince(named->identifier))
+        return false;
+    // Another program's rename of the folder keeps the event elsewhere.
+    const QList<Event> found =
+        t->calendarID().isEmpty()
+            ? QList<Event>()
+            : CalendarEvent::eventStore()->eventsWithExternalIdentifier(t->calendarID());
+    return std::all_of(found.begin(), found.end(), [&](const Event &e) {
+        return (e.storedCalendarIdentifier.isEmpty() ? e.calendarIdentifier : e.storedCalendarIdentifier) ==
+               named->identifier;
+    });
+}
+
 // Marks left by earlier runs for tasks with no calendar: nothing was ever
 // to be written for them.
 void dropMarksWithoutCalendar(ObjectStore &records)
@@ -246,8 +279,9 @@ void keepMarksOfGoneCalendars(ObjectStore &records)
         CalendarWritePending::clear(t);
         Log::line(QStringLiteral("calendar: the calendar of %@ is gone; the task is kept out of it"),
                   t->title());
-        if (CalendarWritePending::writeFailed)
-            CalendarWritePending::writeFailed(
+        // Told with no promise: nothing is written to a calendar that is no more.
+        if (CalendarWritePending::writeRefused)
+            CalendarWritePending::writeRefused(
                 QMLocalized(
                     "The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
                     .arg(calendar, t->title()),
@@ -350,6 +384,31 @@ void CalendarWritePending::refuse(EntityTask *task, RepeatSpan span, const QDate
                          QMLocalized("The task keeps your change; the calendar's event is left as it is."));
 }
 
+bool CalendarWritePending::keepOutsideGoneCalendar(EntityTask *task, const QString &link)
+{
+    if (!task || hasNoCalendar(task) || !calendarGoneNow(task))
+        return false;
+    // A plan its commit left waiting could only be written there.
+    if (const QString plan = CalendarWriteRecord::waitFor(task, link); !plan.isEmpty())
+        PutBackJournal::remove(plan);
+    const QString calendar = calendarNameOf(task);
+    {
+        const StoreUndoLog::Pause notThisStep(DBWorker::store());
+        task->setCalendarID(QString());
+        task->setTypeCalendarID(QString());
+        task->setCalendarTitle(QString());
+    }
+    clear(task);
+    Log::line(QStringLiteral("calendar: the calendar of %@ is gone; the task is kept out of it"),
+              task->title());
+    if (writeRefused)
+        writeRefused(
+            QMLocalized("The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
+                .arg(calendar, task->title()),
+            QString());
+    return true;
+}
+
 bool CalendarWritePending::refusedIn(const StoreUndoLog::Replay &replay, const EntityTask *task)
 {
     bool refused = false;
@@ -393,6 +452,11 @@ void CalendarWritePending::tellFailure(const QString &error, const std::vector<E
 {
     if (failing())
         return;
+    // A split's first file is the series' earlier part: its tasks keep the
+    // old title, not the one the user typed.
+    // One whose calendar is gone is kept outside it, told so by its writer.
+    if (const EntityTask *t = writingTask(); t && !t->isDeleted())
+        return calendarGoneNow(t) ? void() : tellFailure(error, t);
     for (const EventFileChange &file : files)
         for (const QString &uid : file.uids)
             for (EntityTask *t : DBWorker::getAllTasksWithCalendarID(uid))
@@ -676,6 +740,13 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
     return true;
 }
 
+CalendarWritePending::Writing::Writing(const EntityTask *task) : former(std::exchange(writingTask(), task)) {}
+
+CalendarWritePending::Writing::~Writing()
+{
+    writingTask() = former;
+}
+
 void CalendarWritePending::noteSuccess()
 {
     failing() = false;
@@ -722,8 +793,8 @@ void CalendarWritePending::keepPendingOfGoneCalendar(const QString &identifier, 
         return;
     Log::line(QStringLiteral("calendar: %@ is gone; its tasks waiting to be written are kept out of it"),
               title);
-    if (writeFailed)
-        writeFailed(
+    if (writeRefused)
+        writeRefused(
             QMLocalized("The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
                 .arg(title, kept.join(QStringLiteral("”, “"))),
             QString());

@@ -92,11 +92,26 @@ public:
     // kept as tasks outside the calendar, never deleted with its other
     // tasks, told once; the plans of its files go with it.
     static void keepPendingOfGoneCalendar(const QString &identifier, const QString &title);
+    // The task's write failed because another program removed its calendar
+    // while it was edited (a panel in Edit, a New Task window): nothing will
+    // ever be written there, so the task is kept outside it at once, told
+    // once, with no promise of a later write. False when its calendar is
+    // there (the failure is another).
+    static bool keepOutsideGoneCalendar(EntityTask *task, const QString &link);
     // Tells the failure unless this run of failures was told already: the
     // task's event and calendar by name when the write was the task's.
     static void tellFailure(const QString &error, const EntityTask *task = nullptr);
-    // The same for a change of these files: named by a task of their events.
+    // The same for a change of these files: named by the task whose write
+    // it is (what the user edited), else by a task of their events.
     static void tellFailure(const QString &error, const std::vector<EventFileChange> &files);
+    // While it lives, the task's event is being written.
+    struct Writing {
+        explicit Writing(const EntityTask *task);
+        ~Writing();
+        Writing(const Writing &) = delete;
+        Writing &operator=(const Writing &) = delete;
+        const EntityTask *former;
+    };
     // A write succeeded: the next failure starts a new run and is told.
     static void noteSuccess();
     // The failure was told already (the store's own, as every failed save).

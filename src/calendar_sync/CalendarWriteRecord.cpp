@@ -243,10 +243,40 @@ CalendarWriteRecord::Outcome planRemoval(const PutBackJournal::Entry &entry)
         CalendarWritePending::noteSuccess();
     return removed ? CalendarWriteRecord::Outcome::Written : CalendarWriteRecord::Outcome::Waiting;
 }
+
+// A move into another calendar (the file made there, the same file removed
+// here): what another program wrote meanwhile into the file left behind
+// goes along into the new one, which is then removed as it is now.
+void carryIntoMovedFiles(std::vector<EventFileWrite> &planned, EventStore &events)
+{
+    for (EventFileWrite &made : planned) {
+        if (made.expect || !made.text)
+            continue;
+        for (EventFileWrite &left : planned) {
+            if (!left.expect || left.text || left.calendar == made.calendar || left.fileName != made.fileName)
+                continue;
+            std::optional<QByteArray> now;
+            QString error;
+            if (!events.readFileText(left.calendar, left.fileName, &now, &error) || !now ||
+                *now == *left.expect)
+                continue;
+            const EventFileMerge::Result carried = EventFileMerge::merge(left.expect, made.text, now);
+            // (Unchanged: the move changes nothing of the file's text.)
+            const bool same = carried.outcome == EventFileMerge::Outcome::Unchanged;
+            if (!same && (carried.outcome != EventFileMerge::Outcome::Merged || !carried.text))
+                continue;
+            Log::line(QStringLiteral("calendar: %@ changed since its move was planned; merged"),
+                      left.fileName);
+            made.text = same ? now : carried.text;
+            left.expect = now;
+        }
+    }
+}
 } // namespace
 
 CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::Entry entry)
 {
+    carryIntoMovedFiles(entry.planned, *CalendarEvent::eventStore());
     if (entry.planned.empty() && !entry.removal.isEmpty())
         return planRemoval(entry);
     const auto events = CalendarEvent::eventStore();

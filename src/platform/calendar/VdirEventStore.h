@@ -80,6 +80,7 @@ public:
     bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) override;
     bool commit(QString *error) override;
     void discardPending() override { m_pending.clear(); }
+    bool calendarRemovedSince(const QString &identifier) const override;
     bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
     bool readFileText(const QString &calendarIdentifier, const QString &fileName,
                       std::optional<QByteArray> *text, QString *error) override;
