@@ -21,23 +21,30 @@ std::optional<QByteArray> textOf(const QJsonValue &v)
     return QByteArray::fromBase64(v.toString().toLatin1());
 }
 
-// The files' texts are written as JSON by hand: a put-back of thousands of
-// files is recorded in Undo's own event, and a JSON document of them took
-// a tenth of a second to build. Read back as any JSON.
+// The record is written as JSON by hand: a put-back of thousands of files
+// and tasks is recorded in Undo's own event, and a JSON document of them
+// took a tenth of a second to build. Read back as any JSON (so also what
+// the store holds from before, built as a QJsonDocument).
 void appendString(QByteArray &out, const QString &s)
 {
+    const QByteArray utf8 = s.toUtf8();
     out += '"';
-    for (const char c : s.toUtf8()) {
+    qsizetype plain = 0; // from here on nothing is escaped yet
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c != '"' && c != '\\' && uchar(c) >= 0x20)
+            continue;
+        out += QByteArrayView(utf8).sliced(plain, i - plain);
+        plain = i + 1;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (uchar(c) < 0x20) {
+        } else {
             out += "\\u00";
             out += QByteArray::number(uchar(c), 16).rightJustified(2, '0');
-        } else {
-            out += c;
         }
     }
+    out += QByteArrayView(utf8).sliced(plain);
     out += '"';
 }
 
@@ -89,29 +96,80 @@ void appendFiles(QByteArray &out, const PutBackJournal::Entry &e)
     out += "],";
 }
 
-// The entry's other fields, as a JSON object's text.
-QByteArray restOf(const PutBackJournal::Entry &e)
+// A value of the record's maps: a flag or a text as they hold (a field's
+// value kept as text, an event's UID); anything else as JSON has it.
+void appendValue(QByteArray &out, const QVariant &v)
 {
-    return QJsonDocument(
-               QJsonObject{{QStringLiteral("id"), e.id},
-                           {QStringLiteral("run"), e.run},
-                           {QStringLiteral("toBefore"), e.toBefore},
-                           {QStringLiteral("storeAfter"), QJsonObject::fromVariantMap(e.storeAfter)},
-                           {QStringLiteral("waiting"), e.waiting},
-                           {QStringLiteral("saved"), e.saved},
-                           {QStringLiteral("write"), e.write},
-                           {QStringLiteral("tasks"), QJsonArray::fromStringList(e.tasks)},
-                           {QStringLiteral("link"), e.link},
-                           {QStringLiteral("removal"), QJsonObject::fromVariantMap(e.removal)}})
-        .toJson(QJsonDocument::Compact);
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        out += v.toBool() ? "true" : "false";
+        return;
+    case QMetaType::QString:
+        appendString(out, v.toString());
+        return;
+    default:
+        out += QJsonDocument(QJsonArray{QJsonValue::fromVariant(v)})
+                   .toJson(QJsonDocument::Compact)
+                   .sliced(1)
+                   .chopped(1);
+    }
+}
+
+void appendMap(QByteArray &out, const QVariantMap &map)
+{
+    out += '{';
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        if (it != map.constBegin())
+            out += ',';
+        appendString(out, it.key());
+        out += ':';
+        appendValue(out, it.value());
+    }
+    out += '}';
+}
+
+// The entry's other fields: after a put-back of thousands of tasks the
+// store's fields alone are thousands (a QJsonObject of them took longer
+// than the rest of the record).
+void appendRest(QByteArray &out, const PutBackJournal::Entry &e)
+{
+    out += "\"id\":";
+    appendString(out, e.id);
+    out += ",\"run\":";
+    appendString(out, e.run);
+    out += e.toBefore ? ",\"toBefore\":true" : ",\"toBefore\":false";
+    out += ",\"storeAfter\":";
+    appendMap(out, e.storeAfter);
+    out += e.waiting ? ",\"waiting\":true" : ",\"waiting\":false";
+    out += e.saved ? ",\"saved\":true" : ",\"saved\":false";
+    out += e.write ? ",\"write\":true" : ",\"write\":false";
+    out += ",\"tasks\":[";
+    for (qsizetype i = 0; i < e.tasks.size(); ++i) {
+        if (i)
+            out += ',';
+        appendString(out, e.tasks[i]);
+    }
+    out += "],\"link\":";
+    appendString(out, e.link);
+    out += ",\"removal\":";
+    appendMap(out, e.removal);
 }
 
 QByteArray toJson(const PutBackJournal::Entry &entry)
 {
-    const QByteArray rest = restOf(entry);
-    QByteArray out = "{";
+    // Its files' texts in base64, and a little around each.
+    qsizetype size = 256;
+    const auto sizeOf = [](const std::optional<QByteArray> &t) { return t ? t->size() / 3 * 4 + 8 : 4; };
+    for (const EventFileChange &c : entry.changes)
+        size += sizeOf(c.before) + sizeOf(c.after) + 128;
+    for (const EventFileWrite &w : entry.planned)
+        size += sizeOf(w.expect) + sizeOf(w.text) + 128;
+    QByteArray out;
+    out.reserve(size + entry.storeAfter.size() * 64);
+    out += '{';
     appendFiles(out, entry);
-    out += QByteArrayView(rest).sliced(1); // its own "{" left out
+    appendRest(out, entry);
+    out += '}';
     return out;
 }
 
