@@ -27,8 +27,25 @@ std::optional<QByteArray> textOf(const QJsonValue &v)
 // the store holds from before, built as a QJsonDocument).
 void appendString(QByteArray &out, const QString &s)
 {
-    const QByteArray utf8 = s.toUtf8();
     out += '"';
+    // Names, UIDs and field keys are plain ASCII mostly: copied as they
+    // are, without a UTF-8 copy of each.
+    const qsizetype at = out.size();
+    out.resize(at + s.size());
+    char *to = out.data() + at;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') {
+            out.truncate(at);
+            break;
+        }
+        *to++ = char(u);
+    }
+    if (out.size() == at + s.size()) {
+        out += '"';
+        return;
+    }
+    const QByteArray utf8 = s.toUtf8();
     qsizetype plain = 0; // from here on nothing is escaped yet
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
@@ -48,15 +65,36 @@ void appendString(QByteArray &out, const QString &s)
     out += '"';
 }
 
+// A file's text in base64, encoded into the record as it grows.
 void appendText(QByteArray &out, const std::optional<QByteArray> &text)
 {
     if (!text) {
         out += "null";
         return;
     }
-    out += '"';
-    out += text->toBase64();
-    out += '"';
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto *in = reinterpret_cast<const uchar *>(text->constData());
+    const qsizetype n = text->size();
+    const qsizetype at = out.size();
+    out.resize(at + 2 + (n + 2) / 3 * 4);
+    char *to = out.data() + at;
+    *to++ = '"';
+    qsizetype i = 0;
+    for (; i + 2 < n; i += 3) {
+        const uint v = uint(in[i]) << 16 | uint(in[i + 1]) << 8 | in[i + 2];
+        *to++ = digits[v >> 18];
+        *to++ = digits[(v >> 12) & 63];
+        *to++ = digits[(v >> 6) & 63];
+        *to++ = digits[v & 63];
+    }
+    if (i < n) {
+        const uint v = uint(in[i]) << 16 | (i + 1 < n ? uint(in[i + 1]) << 8 : 0);
+        *to++ = digits[v >> 18];
+        *to++ = digits[(v >> 12) & 63];
+        *to++ = i + 1 < n ? digits[(v >> 6) & 63] : '=';
+        *to++ = '=';
+    }
+    *to = '"';
 }
 
 void appendFiles(QByteArray &out, const PutBackJournal::Entry &e)
@@ -267,8 +305,7 @@ std::vector<PutBackJournal::Entry> &held(ObjectStore *store)
     c.entries.clear();
     c.unrecorded = false;
     for (const QString &id : store->keptText(kIndexName).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        PutBackJournal::Entry e =
-            fromJson(QJsonDocument::fromJson(store->keptText(nameOf(id)).toUtf8()).object());
+        PutBackJournal::Entry e = fromJson(QJsonDocument::fromJson(store->keptUtf8(nameOf(id))).object());
         // Committed with the replay it puts back: the store kept that (the
         // earlier version's record says for itself).
         if (!e.run.startsWith(kLegacyRun))
@@ -289,7 +326,7 @@ std::vector<PutBackJournal::Entry> &held(ObjectStore *store)
                                        [&e](const PutBackJournal::Entry &k) { return k.id == e.id; });
         if (known)
             continue;
-        store->setKeptText(nameOf(e.id), QString::fromUtf8(toJson(e)));
+        store->setKeptUtf8(nameOf(e.id), toJson(e));
         c.entries.push_back(std::move(e));
     }
     if (!taken.empty())
@@ -341,7 +378,7 @@ bool PutBackJournal::put(const Entry &entry, Commit commit, QString *error)
     // No store open: nothing to commit with; taken in by the next one.
     if (!store)
         return true;
-    store->setKeptText(nameOf(entry.id), QString::fromUtf8(toJson(entry)));
+    store->setKeptUtf8(nameOf(entry.id), toJson(entry));
     if (added)
         setIndex(*store, all);
     if (commit == Commit::WithChange)
