@@ -166,9 +166,7 @@ void appendMap(QByteArray &out, const QVariantMap &map)
     out += '}';
 }
 
-// The entry's other fields: after a put-back of thousands of tasks the
-// store's fields alone are thousands (a QJsonObject of them took longer
-// than the rest of the record).
+// The entry's other fields.
 void appendRest(QByteArray &out, const PutBackJournal::Entry &e)
 {
     out += "\"id\":";
@@ -176,8 +174,11 @@ void appendRest(QByteArray &out, const PutBackJournal::Entry &e)
     out += ",\"run\":";
     appendString(out, e.run);
     out += e.toBefore ? ",\"toBefore\":true" : ",\"toBefore\":false";
-    out += ",\"storeAfter\":";
-    appendMap(out, e.storeAfter);
+    // Only a record of the earlier version has them (see Entry).
+    if (!e.storeAfter.isEmpty()) {
+        out += ",\"storeAfter\":";
+        appendMap(out, e.storeAfter);
+    }
     out += e.waiting ? ",\"waiting\":true" : ",\"waiting\":false";
     out += e.saved ? ",\"saved\":true" : ",\"saved\":false";
     out += e.write ? ",\"write\":true" : ",\"write\":false";
@@ -203,7 +204,7 @@ QByteArray toJson(const PutBackJournal::Entry &entry)
     for (const EventFileWrite &w : entry.planned)
         size += sizeOf(w.expect) + sizeOf(w.text) + 128;
     QByteArray out;
-    out.reserve(size + entry.storeAfter.size() * 64);
+    out.reserve(size + entry.storeAfter.size() * 96);
     out += '{';
     appendFiles(out, entry);
     appendRest(out, entry);
