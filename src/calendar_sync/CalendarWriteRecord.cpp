@@ -43,6 +43,15 @@ PutBackJournal::Entry entryOf(const QString &id, const std::vector<EventFileWrit
     return entry;
 }
 
+// The plan of a change written to its end leaves the store with the write,
+// not with some later save: left there, a crash would have the next launch
+// apply it again over what another program wrote since, and tell that as
+// a change of the other program's.
+void commitWritten()
+{
+    [[maybe_unused]] const StoreError saved = DBWorker::saveContextSoon();
+}
+
 QString unrecordedError(const QString &why)
 {
     return QMLocalized("the change could not be saved: %1").arg(why);
@@ -92,8 +101,10 @@ void CalendarWriteRecord::end(const QString &id, const std::vector<EventFileWrit
                               const std::vector<EventFileChange> &files, bool whole, const QString &error)
 {
     if (whole) {
-        if (plan.size() >= 2)
+        if (plan.size() >= 2) {
             PutBackJournal::remove(id);
+            commitWritten();
+        }
         return;
     }
     PutBackJournal::put(entryOf(id, plan, files, true));
@@ -327,6 +338,7 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
             t->setCalendarID(entry.link);
         CalendarWritePending::planWritten(t);
     }
+    commitWritten();
     return notWritten.isEmpty() ? Outcome::Written : Outcome::Changed;
 }
 

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QUuid>
 #include <csignal>
@@ -1370,6 +1371,129 @@ TEST_F(WholeWritesTest, TheEarlierVersionsRecordIsTakenIntoTheStore)
     StoreStacks::closeAll();
     launch();
     EXPECT_EQ(lines(occurrences()), lines(after(Change::SplitByPanel))) << "written once";
+}
+} // namespace whole_writes_test
+
+namespace whole_writes_test
+{
+constexpr char kWrittenPlanChild[] = "QM_TEST_WHOLE_WRITES_WRITTEN_PLAN";
+
+// Run by the test below only, as a process of its own: the split's second
+// file fails, the retry writes the plan to its end, and the process dies
+// at once (the activation that retried it not over, nothing else saved).
+TEST_F(WholeWritesTest, WrittenPlanKilledChild)
+{
+    const QStringList args = qEnvironmentVariable(kWrittenPlanChild).split(QLatin1Char('|'));
+    if (args.size() != 2)
+        GTEST_SKIP() << "run as another process by the test below";
+    StoreStacks::closeAll();
+    qputenv("XDG_DATA_HOME", args[1].toLocal8Bit());
+    useRoot(args[0]);
+    CalendarEvent::reset();
+    launch();
+    make(Change::SplitByPanel, 2, false, false);
+    ASSERT_TRUE(waits());
+    disk.failFrom = 0;
+    CalendarWritePending::retry();
+    ASSERT_EQ(lines(occurrences()), lines(after(Change::SplitByPanel)));
+    ::raise(SIGKILL);
+    ASSERT_TRUE(false) << "the process was to die after the retry";
+}
+
+// Run by the test below only: the split, its Undo refused by a full disk
+// and saved, its files put back by the retry, and the process dies at once
+// (the activation that retried it not over, nothing else saved).
+TEST_F(WholeWritesTest, PutBackOverKilledChild)
+{
+    const QStringList args = qEnvironmentVariable(kWrittenPlanChild).split(QLatin1Char('|'));
+    if (args.size() != 3)
+        GTEST_SKIP() << "run as another process by the test below";
+    StoreStacks::closeAll();
+    qputenv("XDG_DATA_HOME", args[1].toLocal8Bit());
+    useRoot(args[0]);
+    CalendarEvent::reset();
+    launch();
+    make(Change::Undo, 1, false, false);
+    saveStep();
+    ASSERT_TRUE(waits());
+    disk.failFrom = 0;
+    CalendarWritePending::retry();
+    ASSERT_FALSE(waits());
+    ASSERT_EQ(lines(occurrences()), lines(unchanged()));
+    ::raise(SIGKILL);
+    ASSERT_TRUE(false) << "the process was to die after the put-back";
+}
+
+// The same of a put-back: after a kill once it is over, and another
+// program's change of the series' end, the next launch neither puts the
+// files back again nor tells of a conflict ("Undo could not change the
+// calendar: another program changed the repeat …").
+TEST_F(WholeWritesTest, APutBackOverIsNotAppliedAgainAfterAKill)
+{
+    CalendarFileUndo::told = [this](const QString &message, const QString &) { failures << message; };
+    const auto untold = qScopeGuard([] { CalendarFileUndo::told = nullptr; });
+    startOver();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kWrittenPlanChild),
+               QStringList{root, qEnvironmentVariable("XDG_DATA_HOME"), QStringLiteral("put-back")}.join(
+                   QLatin1Char('|')));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=WholeWritesTest.PutBackOverKilledChild")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    QFile f(root + QStringLiteral("/work/gym.ics"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray theirs = f.readAll();
+    f.close();
+    ASSERT_TRUE(theirs.contains("COUNT=10"));
+    theirs.replace("COUNT=10", "COUNT=5");
+    write(QStringLiteral("work/gym.ics"), theirs);
+    const QStringList shortened = occurrences();
+
+    launch();
+    EXPECT_FALSE(waits());
+    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+    QFile now(root + QStringLiteral("/work/gym.ics"));
+    ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+    EXPECT_EQ(now.readAll(), theirs) << "the other program's file as it wrote it";
+    sync();
+    EXPECT_EQ(lines(taskRows()), lines(inWindow(shortened))) << "the store agrees";
+}
+
+// A plan written to its end leaves the store with its write: after a kill
+// right then, and another program's removal of the future part (deleted on
+// a phone), the next launch neither writes the plan again nor tells of it.
+TEST_F(WholeWritesTest, AWrittenPlanIsNotAppliedAgainAfterAKill)
+{
+    CalendarFileUndo::told = [this](const QString &message, const QString &) { failures << message; };
+    const auto untold = qScopeGuard([] { CalendarFileUndo::told = nullptr; });
+    startOver();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kWrittenPlanChild),
+               QStringList{root, qEnvironmentVariable("XDG_DATA_HOME")}.join(QLatin1Char('|')));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=WholeWritesTest.WrittenPlanKilledChild")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    QStringList theirs = QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")});
+    theirs.removeAll(QStringLiteral("gym.ics"));
+    ASSERT_EQ(theirs.size(), 1) << lines(theirs);
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/") + theirs.front()));
+    const QStringList cut = occurrences();
+
+    launch();
+    EXPECT_FALSE(waits());
+    EXPECT_EQ(lines(occurrences()), lines(cut)) << "the removed file stays removed";
+    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+    EXPECT_TRUE(CalendarWritePending::pendingTasks().isEmpty());
+    sync();
+    EXPECT_EQ(lines(taskRows()), lines(inWindow(cut))) << "the store agrees";
 }
 } // namespace whole_writes_test
 

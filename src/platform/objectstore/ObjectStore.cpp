@@ -3996,6 +3996,18 @@ void ObjectStoreImpl::setKeptUtf8(const QString &name, const QByteArray &value)
         m_keptPending.insert(name, value);
 }
 
+QStringList ObjectStoreImpl::keptTextNames(const QString &prefix) const
+{
+    QStringList out;
+    for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it)
+        if (it.key().startsWith(prefix) && !m_keptPending.contains(it.key()))
+            out << it.key();
+    for (auto it = m_keptPending.cbegin(); it != m_keptPending.cend(); ++it)
+        if (it.key().startsWith(prefix) && !it.value().isEmpty())
+            out << it.key();
+    return out;
+}
+
 ObjectStore::NamedKeysJob ObjectStoreImpl::keysNamedInFile(int entity, int attr,
                                                            const std::vector<int> &repeatedIn,
                                                            size_t expected) const
@@ -4682,6 +4694,11 @@ QByteArray ObjectStore::keptUtf8(const QString &name) const
 void ObjectStore::setKeptUtf8(const QString &name, const QByteArray &value)
 {
     d->setKeptUtf8(name, value);
+}
+
+QStringList ObjectStore::keptTextNames(const QString &prefix) const
+{
+    return d->keptTextNames(prefix);
 }
 
 ObjectStore::NamedKeysJob

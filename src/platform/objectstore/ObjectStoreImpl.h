@@ -95,6 +95,7 @@ public:
     // --- texts kept with the records
     QByteArray keptUtf8(const QString &name) const;
     void setKeptUtf8(const QString &name, const QByteArray &value);
+    QStringList keptTextNames(const QString &prefix) const;
     ObjectStore::NamedKeysJob keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn,
                                               size_t expected) const;
     // After a successful write: the pending texts are the saved ones.
