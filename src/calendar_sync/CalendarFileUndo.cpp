@@ -35,26 +35,9 @@ QString valueText(const QVariant &v)
     return QStringLiteral("v") + v.toString();
 }
 
-QString deletedKey(const Record *r)
-{
-    return r->identifier() + QStringLiteral("|deleted");
-}
-
-// The replay's tasks as the store is to keep them.
-QVariantMap storeAfter(const StoreUndoLog::Replay &replay)
-{
-    QVariantMap out;
-    for (const Record *r : replay.records)
-        if (r->entityIndex() == EntityTask::EntityIndex)
-            out.insert(deletedKey(r), r->isDeleted());
-    for (const StoreUndoLog::Replay::Field &f : replay.fields)
-        if (f.record->entityIndex() == EntityTask::EntityIndex && !f.record->isDeleted())
-            out.insert(f.record->identifier() + QLatin1Char('|') + QString::number(f.attr),
-                       valueText(f.record->value(f.attr)));
-    return out;
-}
-
-// Whether the open store kept the replay (its save came before the crash).
+// Whether the open store kept the replay (its save came before the crash):
+// asked of a record of the earlier version only, whose replay was saved
+// apart from it. (A plan the store keeps was committed with its replay.)
 bool storeAgrees(const QVariantMap &after)
 {
     ObjectStore *s = DBWorker::store();
@@ -603,7 +586,6 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
     entry.run = PutBackJournal::thisRun();
     entry.toBefore = replay.undone;
     entry.changes = std::move(files);
-    entry.storeAfter = storeAfter(replay);
     // An earlier put-back still waiting goes first; while it waits, this one
     // waits behind it (they may share files).
     if (!finishWaiting() || PutBackJournal::isUnrecorded()) {

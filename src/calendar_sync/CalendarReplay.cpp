@@ -111,18 +111,23 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
     CalendarWriteRecord::followReplay(replay);
     if (!chosenCalendarInUse())
         return;
+    using A = EntityTask::Attr;
+    // The tasks whose edit waits, asked once, before the put-back below: its
+    // own files (thousands after a large delete) would be among those
+    // waiting then, and their tasks are left to it all the same. (One it
+    // finished first counts as waiting still: its tasks' events are
+    // written as the store holds them, as their retry would.)
+    std::optional<QSet<const EntityTask *>> pending;
+    for (Record *r : replay.records)
+        if (r->entityIndex() == EntityTask::EntityIndex && !r->isDeleted() &&
+            !touchesEventFields(replay, static_cast<const EntityTask *>(r))) {
+            pending = CalendarWritePending::pendingTasks();
+            break;
+        }
     // The files as the step found them (Undo) or left them (Redo): their
     // tasks are as they were then, nothing more to write for them.
     const QSet<QString> putBack = CalendarFileUndo::putBack(replay);
-    using A = EntityTask::Attr;
-    // The tasks whose edit waits, asked once (the files waiting are
-    // thousands after a large put-back).
-    std::optional<QSet<const EntityTask *>> pending;
-    const auto isPending = [&pending](const EntityTask *task) {
-        if (!pending)
-            pending = CalendarWritePending::pendingTasks();
-        return pending->contains(task);
-    };
+    const auto isPending = [&pending](const EntityTask *task) { return pending && pending->contains(task); };
     for (Record *r : replay.records) {
         if (r->entityIndex() != EntityTask::EntityIndex)
             continue;

@@ -21,35 +21,80 @@ std::optional<QByteArray> textOf(const QJsonValue &v)
     return QByteArray::fromBase64(v.toString().toLatin1());
 }
 
-// The files' texts are written as JSON by hand: a put-back of thousands of
-// files is recorded in Undo's own event, and a JSON document of them took
-// a tenth of a second to build. Read back as any JSON.
+// The record is written as JSON by hand: a put-back of thousands of files
+// and tasks is recorded in Undo's own event, and a JSON document of them
+// took a tenth of a second to build. Read back as any JSON (so also what
+// the store holds from before, built as a QJsonDocument).
 void appendString(QByteArray &out, const QString &s)
 {
     out += '"';
-    for (const char c : s.toUtf8()) {
+    // Names, UIDs and field keys are plain ASCII mostly: copied as they
+    // are, without a UTF-8 copy of each.
+    const qsizetype at = out.size();
+    out.resize(at + s.size());
+    char *to = out.data() + at;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') {
+            out.truncate(at);
+            break;
+        }
+        *to++ = char(u);
+    }
+    if (out.size() == at + s.size()) {
+        out += '"';
+        return;
+    }
+    const QByteArray utf8 = s.toUtf8();
+    qsizetype plain = 0; // from here on nothing is escaped yet
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c != '"' && c != '\\' && uchar(c) >= 0x20)
+            continue;
+        out += QByteArrayView(utf8).sliced(plain, i - plain);
+        plain = i + 1;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (uchar(c) < 0x20) {
+        } else {
             out += "\\u00";
             out += QByteArray::number(uchar(c), 16).rightJustified(2, '0');
-        } else {
-            out += c;
         }
     }
+    out += QByteArrayView(utf8).sliced(plain);
     out += '"';
 }
 
+// A file's text in base64, encoded into the record as it grows.
 void appendText(QByteArray &out, const std::optional<QByteArray> &text)
 {
     if (!text) {
         out += "null";
         return;
     }
-    out += '"';
-    out += text->toBase64();
-    out += '"';
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto *in = reinterpret_cast<const uchar *>(text->constData());
+    const qsizetype n = text->size();
+    const qsizetype at = out.size();
+    out.resize(at + 2 + (n + 2) / 3 * 4);
+    char *to = out.data() + at;
+    *to++ = '"';
+    qsizetype i = 0;
+    for (; i + 2 < n; i += 3) {
+        const uint v = uint(in[i]) << 16 | uint(in[i + 1]) << 8 | in[i + 2];
+        *to++ = digits[v >> 18];
+        *to++ = digits[(v >> 12) & 63];
+        *to++ = digits[(v >> 6) & 63];
+        *to++ = digits[v & 63];
+    }
+    if (i < n) {
+        const uint v = uint(in[i]) << 16 | (i + 1 < n ? uint(in[i + 1]) << 8 : 0);
+        *to++ = digits[v >> 18];
+        *to++ = digits[(v >> 12) & 63];
+        *to++ = i + 1 < n ? digits[(v >> 6) & 63] : '=';
+        *to++ = '=';
+    }
+    *to = '"';
 }
 
 void appendFiles(QByteArray &out, const PutBackJournal::Entry &e)
@@ -89,29 +134,81 @@ void appendFiles(QByteArray &out, const PutBackJournal::Entry &e)
     out += "],";
 }
 
-// The entry's other fields, as a JSON object's text.
-QByteArray restOf(const PutBackJournal::Entry &e)
+// A value of the record's maps: a flag or a text as they hold (a field's
+// value kept as text, an event's UID); anything else as JSON has it.
+void appendValue(QByteArray &out, const QVariant &v)
 {
-    return QJsonDocument(
-               QJsonObject{{QStringLiteral("id"), e.id},
-                           {QStringLiteral("run"), e.run},
-                           {QStringLiteral("toBefore"), e.toBefore},
-                           {QStringLiteral("storeAfter"), QJsonObject::fromVariantMap(e.storeAfter)},
-                           {QStringLiteral("waiting"), e.waiting},
-                           {QStringLiteral("saved"), e.saved},
-                           {QStringLiteral("write"), e.write},
-                           {QStringLiteral("tasks"), QJsonArray::fromStringList(e.tasks)},
-                           {QStringLiteral("link"), e.link},
-                           {QStringLiteral("removal"), QJsonObject::fromVariantMap(e.removal)}})
-        .toJson(QJsonDocument::Compact);
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        out += v.toBool() ? "true" : "false";
+        return;
+    case QMetaType::QString:
+        appendString(out, v.toString());
+        return;
+    default:
+        out += QJsonDocument(QJsonArray{QJsonValue::fromVariant(v)})
+                   .toJson(QJsonDocument::Compact)
+                   .sliced(1)
+                   .chopped(1);
+    }
+}
+
+void appendMap(QByteArray &out, const QVariantMap &map)
+{
+    out += '{';
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        if (it != map.constBegin())
+            out += ',';
+        appendString(out, it.key());
+        out += ':';
+        appendValue(out, it.value());
+    }
+    out += '}';
+}
+
+// The entry's other fields.
+void appendRest(QByteArray &out, const PutBackJournal::Entry &e)
+{
+    out += "\"id\":";
+    appendString(out, e.id);
+    out += ",\"run\":";
+    appendString(out, e.run);
+    out += e.toBefore ? ",\"toBefore\":true" : ",\"toBefore\":false";
+    // Only a record of the earlier version has them (see Entry).
+    if (!e.storeAfter.isEmpty()) {
+        out += ",\"storeAfter\":";
+        appendMap(out, e.storeAfter);
+    }
+    out += e.waiting ? ",\"waiting\":true" : ",\"waiting\":false";
+    out += e.saved ? ",\"saved\":true" : ",\"saved\":false";
+    out += e.write ? ",\"write\":true" : ",\"write\":false";
+    out += ",\"tasks\":[";
+    for (qsizetype i = 0; i < e.tasks.size(); ++i) {
+        if (i)
+            out += ',';
+        appendString(out, e.tasks[i]);
+    }
+    out += "],\"link\":";
+    appendString(out, e.link);
+    out += ",\"removal\":";
+    appendMap(out, e.removal);
 }
 
 QByteArray toJson(const PutBackJournal::Entry &entry)
 {
-    const QByteArray rest = restOf(entry);
-    QByteArray out = "{";
+    // Its files' texts in base64, and a little around each.
+    qsizetype size = 256;
+    const auto sizeOf = [](const std::optional<QByteArray> &t) { return t ? t->size() / 3 * 4 + 8 : 4; };
+    for (const EventFileChange &c : entry.changes)
+        size += sizeOf(c.before) + sizeOf(c.after) + 128;
+    for (const EventFileWrite &w : entry.planned)
+        size += sizeOf(w.expect) + sizeOf(w.text) + 128;
+    QByteArray out;
+    out.reserve(size + entry.storeAfter.size() * 96);
+    out += '{';
     appendFiles(out, entry);
-    out += QByteArrayView(rest).sliced(1); // its own "{" left out
+    appendRest(out, entry);
+    out += '}';
     return out;
 }
 
@@ -209,8 +306,7 @@ std::vector<PutBackJournal::Entry> &held(ObjectStore *store)
     c.entries.clear();
     c.unrecorded = false;
     for (const QString &id : store->keptText(kIndexName).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        PutBackJournal::Entry e =
-            fromJson(QJsonDocument::fromJson(store->keptText(nameOf(id)).toUtf8()).object());
+        PutBackJournal::Entry e = fromJson(QJsonDocument::fromJson(store->keptUtf8(nameOf(id))).object());
         // Committed with the replay it puts back: the store kept that (the
         // earlier version's record says for itself).
         if (!e.run.startsWith(kLegacyRun))
@@ -231,7 +327,7 @@ std::vector<PutBackJournal::Entry> &held(ObjectStore *store)
                                        [&e](const PutBackJournal::Entry &k) { return k.id == e.id; });
         if (known)
             continue;
-        store->setKeptText(nameOf(e.id), QString::fromUtf8(toJson(e)));
+        store->setKeptUtf8(nameOf(e.id), toJson(e));
         c.entries.push_back(std::move(e));
     }
     if (!taken.empty())
@@ -283,7 +379,7 @@ bool PutBackJournal::put(const Entry &entry, Commit commit, QString *error)
     // No store open: nothing to commit with; taken in by the next one.
     if (!store)
         return true;
-    store->setKeptText(nameOf(entry.id), QString::fromUtf8(toJson(entry)));
+    store->setKeptUtf8(nameOf(entry.id), toJson(entry));
     if (added)
         setIndex(*store, all);
     if (commit == Commit::WithChange)

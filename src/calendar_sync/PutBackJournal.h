@@ -30,8 +30,11 @@ public:
         std::vector<EventFileChange> changes;
         // The writes last begun: what each file held then and was to hold.
         std::vector<EventFileWrite> planned;
-        // The replay's fields of its tasks as the store is to keep them
-        // ("identifier|attribute" or "identifier|deleted": their value).
+        // A record of the earlier version only (its replay was saved apart
+        // from it): the replay's fields of its tasks as the store was to
+        // keep them ("identifier|attribute" or "identifier|deleted": their
+        // value), whether a crash came before that save. A plan the store
+        // keeps was committed with its replay and needs none.
         QVariantMap storeAfter;
         bool waiting = false; // could not be written; done again once it can
         bool saved = false;   // the store saved the replay

@@ -1090,10 +1090,11 @@ namespace whole_writes_test
 {
 // The record as the next launch reads it: every name and text as it was
 // written (quotes, backslashes, control characters, other scripts; texts
-// absent, empty or not text at all).
-TEST_F(WholeWritesTest, TheRecordIsReadBackAsItWasWritten)
+// absent, empty or not text at all; the store's fields of its tasks and a
+// waiting removal), whether this build put it or an earlier one kept it in
+// the store as a QJsonDocument's text (stores on disk hold such plans).
+PutBackJournal::Entry wholeWritesOddEntry()
 {
-    startOver();
     PutBackJournal::Entry entry;
     entry.id = QStringLiteral("id-1");
     entry.run = QStringLiteral("an earlier run");
@@ -1109,43 +1110,115 @@ TEST_F(WholeWritesTest, TheRecordIsReadBackAsItWasWritten)
     entry.planned = {
         {QStringLiteral("wo\"rk\\"), QStringLiteral("a\nb\tc\x01.ics"), std::nullopt, QByteArray("text")}};
     entry.storeAfter = {{QStringLiteral("t1|deleted"), false},
-                        {QStringLiteral("t1|3"), QStringLiteral("vGym")}};
+                        {QStringLiteral("t1|3"), QStringLiteral("vGym \"late\"\\\n\x1f日本")},
+                        {QStringLiteral("t\"2\\|deleted"), true},
+                        {QStringLiteral("t2|7"), QString()}};
     entry.waiting = true;
-    entry.tasks = {QStringLiteral("t1")};
-    ASSERT_NE(store(), nullptr);
-    ASSERT_TRUE(PutBackJournal::put(entry, PutBackJournal::Commit::Now));
-    // As the next launch reads it from the store.
-    StoreStacks::closeAll();
-    ASSERT_NE(store(), nullptr);
+    entry.saved = true;
+    entry.write = true;
+    entry.tasks = {QStringLiteral("t1"), QStringLiteral("t\"2\\")};
+    entry.link = QStringLiteral("uid-\"1\"\t");
+    entry.removal = {{QStringLiteral("uid"), QStringLiteral("gym\"2")},
+                     {QStringLiteral("calendar"), QStringLiteral("work")},
+                     {QStringLiteral("start"), QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC)},
+                     {QStringLiteral("occurrence"), true},
+                     {QStringLiteral("span"), 1}};
+    return entry;
+}
 
-    const std::vector<PutBackJournal::Entry> read = PutBackJournal::entries();
-    ASSERT_EQ(read.size(), 1u);
-    const PutBackJournal::Entry &e = read.front();
-    EXPECT_EQ(e.id, entry.id);
-    EXPECT_EQ(e.run, entry.run);
-    EXPECT_TRUE(e.toBefore);
-    EXPECT_TRUE(e.waiting);
-    EXPECT_EQ(e.tasks, entry.tasks);
-    EXPECT_EQ(e.storeAfter, entry.storeAfter);
-    ASSERT_EQ(e.changes.size(), entry.changes.size());
-    for (size_t i = 0; i < e.changes.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(e.changes[i].calendar, entry.changes[i].calendar);
-        EXPECT_EQ(e.changes[i].fileName, entry.changes[i].fileName);
-        EXPECT_EQ(e.changes[i].before, entry.changes[i].before);
-        EXPECT_EQ(e.changes[i].after, entry.changes[i].after);
-        EXPECT_EQ(e.changes[i].uids, entry.changes[i].uids);
+// The entry's text as the earlier build kept it: every field through a
+// QJsonObject (its keys in its own order), texts in base64.
+QString wholeWritesEarlierText(const PutBackJournal::Entry &e)
+{
+    const auto text = [](const std::optional<QByteArray> &t) {
+        return t ? QJsonValue(QString::fromLatin1(t->toBase64())) : QJsonValue();
+    };
+    QJsonArray changes, planned;
+    for (const EventFileChange &c : e.changes)
+        changes.append(QJsonObject{{QStringLiteral("calendar"), c.calendar},
+                                   {QStringLiteral("file"), c.fileName},
+                                   {QStringLiteral("before"), text(c.before)},
+                                   {QStringLiteral("after"), text(c.after)},
+                                   {QStringLiteral("uids"), QJsonArray::fromStringList(c.uids)}});
+    for (const EventFileWrite &w : e.planned)
+        planned.append(QJsonObject{{QStringLiteral("calendar"), w.calendar},
+                                   {QStringLiteral("file"), w.fileName},
+                                   {QStringLiteral("expect"), text(w.expect)},
+                                   {QStringLiteral("text"), text(w.text)}});
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("id"), e.id},
+                                  {QStringLiteral("run"), e.run},
+                                  {QStringLiteral("toBefore"), e.toBefore},
+                                  {QStringLiteral("changes"), changes},
+                                  {QStringLiteral("planned"), planned},
+                                  {QStringLiteral("storeAfter"), QJsonObject::fromVariantMap(e.storeAfter)},
+                                  {QStringLiteral("waiting"), e.waiting},
+                                  {QStringLiteral("saved"), e.saved},
+                                  {QStringLiteral("write"), e.write},
+                                  {QStringLiteral("tasks"), QJsonArray::fromStringList(e.tasks)},
+                                  {QStringLiteral("link"), e.link},
+                                  {QStringLiteral("removal"), QJsonObject::fromVariantMap(e.removal)}})
+            .toJson(QJsonDocument::Compact));
+}
+
+TEST_F(WholeWritesTest, TheRecordIsReadBackAsItWasWritten)
+{
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "kept by an earlier build" : "put by this one");
+        startOver();
+        const PutBackJournal::Entry entry = wholeWritesOddEntry();
+        ASSERT_NE(store(), nullptr);
+        if (earlier) {
+            store()->setKeptText(QStringLiteral("calendarPlan:") + entry.id, wholeWritesEarlierText(entry));
+            store()->setKeptText(QStringLiteral("calendarPlans"), entry.id);
+            saveStep();
+        } else {
+            ASSERT_TRUE(PutBackJournal::put(entry, PutBackJournal::Commit::Now));
+        }
+        // As the next launch reads it from the store.
+        StoreStacks::closeAll();
+        ASSERT_NE(store(), nullptr);
+
+        const std::vector<PutBackJournal::Entry> read = PutBackJournal::entries();
+        ASSERT_EQ(read.size(), 1u);
+        const PutBackJournal::Entry &e = read.front();
+        EXPECT_EQ(e.id, entry.id);
+        EXPECT_EQ(e.run, entry.run);
+        EXPECT_TRUE(e.toBefore);
+        EXPECT_TRUE(e.waiting);
+        EXPECT_TRUE(e.saved);
+        EXPECT_TRUE(e.write);
+        EXPECT_EQ(e.tasks, entry.tasks);
+        EXPECT_EQ(e.link, entry.link);
+        EXPECT_EQ(e.storeAfter, entry.storeAfter);
+        // A date as JSON keeps it: as text, read back as the date.
+        EXPECT_EQ(e.removal.value(QStringLiteral("uid")), entry.removal.value(QStringLiteral("uid")));
+        EXPECT_EQ(e.removal.value(QStringLiteral("calendar")),
+                  entry.removal.value(QStringLiteral("calendar")));
+        EXPECT_EQ(e.removal.value(QStringLiteral("start")).toDateTime(),
+                  entry.removal.value(QStringLiteral("start")).toDateTime());
+        EXPECT_EQ(e.removal.value(QStringLiteral("occurrence")).toBool(), true);
+        EXPECT_EQ(e.removal.value(QStringLiteral("span")).toInt(), 1);
+        ASSERT_EQ(e.changes.size(), entry.changes.size());
+        for (size_t i = 0; i < e.changes.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(e.changes[i].calendar, entry.changes[i].calendar);
+            EXPECT_EQ(e.changes[i].fileName, entry.changes[i].fileName);
+            EXPECT_EQ(e.changes[i].before, entry.changes[i].before);
+            EXPECT_EQ(e.changes[i].after, entry.changes[i].after);
+            EXPECT_EQ(e.changes[i].uids, entry.changes[i].uids);
+        }
+        ASSERT_EQ(e.planned.size(), 1u);
+        EXPECT_EQ(e.planned[0].calendar, entry.planned[0].calendar);
+        EXPECT_EQ(e.planned[0].fileName, entry.planned[0].fileName);
+        EXPECT_EQ(e.planned[0].expect, std::nullopt);
+        EXPECT_EQ(e.planned[0].text, QByteArray("text"));
+        PutBackJournal::remove(entry.id);
+        EXPECT_FALSE(waits());
+        saveStep();
+        StoreStacks::closeAll();
+        EXPECT_FALSE(waits());
     }
-    ASSERT_EQ(e.planned.size(), 1u);
-    EXPECT_EQ(e.planned[0].calendar, entry.planned[0].calendar);
-    EXPECT_EQ(e.planned[0].fileName, entry.planned[0].fileName);
-    EXPECT_EQ(e.planned[0].expect, std::nullopt);
-    EXPECT_EQ(e.planned[0].text, QByteArray("text"));
-    PutBackJournal::remove(entry.id);
-    EXPECT_FALSE(waits());
-    saveStep();
-    StoreStacks::closeAll();
-    EXPECT_FALSE(waits());
 }
 
 // The record an earlier version left in the application folder (a change

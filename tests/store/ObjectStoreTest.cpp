@@ -342,6 +342,43 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     EXPECT_EQ(store()->recordForIdentifier<EntityNote>(idBad)->title(), QStringLiteral("boom"));
 }
 
+// Texts kept with the records, set as text or as UTF-8 (megabytes of it:
+// a calendar plan of thousands of files), are read back either way after a
+// reopen; one emptied is gone; a failed save keeps them pending.
+TEST_F(StoreFixture, KeptTextsAreReadBackAsSetAndAFailedSaveKeepsThemPending)
+{
+    ObjectStore *s = store();
+    const QString accented = QStringLiteral("Récapitulatif “Q3” 日本 \"quoted\"\n");
+    QByteArray large;
+    while (large.size() < 3 * 1024 * 1024)
+        large += QStringLiteral("BEGIN:VEVENT\r\nSUMMARY:Réunion %1 🗓\r\n").arg(large.size()).toUtf8();
+    s->setKeptText(QStringLiteral("accented"), accented);
+    s->setKeptUtf8(QStringLiteral("large"), large);
+    s->setKeptText(QStringLiteral("emptied"), QStringLiteral("soon gone"));
+    ASSERT_TRUE(s->save().ok());
+    s->setKeptUtf8(QStringLiteral("emptied"), QByteArray());
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s),
+                           "CREATE TRIGGER boom BEFORE INSERT ON qm_meta WHEN NEW.key = 'kept:refused' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    s->setKeptText(QStringLiteral("refused"), QStringLiteral("pending"));
+    ASSERT_TRUE(s->save().failed());
+    EXPECT_EQ(s->keptText(QStringLiteral("refused")), QStringLiteral("pending"));
+    EXPECT_TRUE(s->keptText(QStringLiteral("emptied")).isEmpty());
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "DROP TRIGGER boom", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(s->save().ok());
+    restart();
+    s = store();
+    EXPECT_EQ(s->keptText(QStringLiteral("accented")), accented);
+    EXPECT_EQ(s->keptUtf8(QStringLiteral("accented")), accented.toUtf8());
+    EXPECT_EQ(s->keptUtf8(QStringLiteral("large")), large);
+    EXPECT_EQ(s->keptText(QStringLiteral("large")), QString::fromUtf8(large));
+    EXPECT_TRUE(s->keptUtf8(QStringLiteral("emptied")).isEmpty());
+    EXPECT_EQ(s->keptText(QStringLiteral("refused")), QStringLiteral("pending"));
+}
+
 TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
 {
     ObjectStore *s = store();

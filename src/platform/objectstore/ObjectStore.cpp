@@ -1588,7 +1588,7 @@ QString ObjectStoreImpl::writeGraph(const QString &fresh)
         const qint64 savedNextPk = std::exchange(m_savedNextPk, 0);
         const int pendingVersion = std::exchange(m_pendingVersion, 0);
         // The kept texts, saved ones and pending ones alike.
-        QHash<QString, QString> kept = m_kept;
+        QHash<QString, QByteArray> kept = m_kept;
         for (auto it = m_keptPending.cbegin(); it != m_keptPending.cend(); ++it)
             kept.insert(it.key(), it.value());
         std::swap(kept, m_keptPending);
@@ -2494,7 +2494,7 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
         else if (key == "log_base")
             m_logBase = value.toLongLong();
         else if (key.startsWith(kKeptPrefix))
-            m_kept.insert(QString::fromUtf8(key.mid(int(sizeof kKeptPrefix) - 1)), QString::fromUtf8(value));
+            m_kept.insert(QString::fromUtf8(key.mid(int(sizeof kKeptPrefix) - 1)), value);
     }
     sqlite3_finalize(st);
     if (m_uuid.isEmpty()) {
@@ -3755,14 +3755,16 @@ bool ObjectStoreImpl::writeChanges(QString *error)
     }
     for (auto it = m_keptPending.cbegin(); it != m_keptPending.cend(); ++it) {
         const QByteArray key = kKeptPrefix + it.key().toUtf8();
-        const QByteArray value = it.value().toUtf8();
+        // Bound as it is kept (a plan of thousands of files is megabytes):
+        // the hash holds it until the statement has run (run() unbinds it).
+        const QByteArray &value = it.value();
         sqlite3_stmt *st = m_statements->get(
             value.isEmpty() ? "DELETE FROM qm_meta WHERE key = ?1"
                             : "INSERT OR REPLACE INTO qm_meta (key, value) VALUES (?1, ?2)");
         if (!st ||
             sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT) != SQLITE_OK ||
             (!value.isEmpty() &&
-             sqlite3_bind_text(st, 2, value.constData(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK) ||
+             sqlite3_bind_text(st, 2, value.constData(), int(value.size()), SQLITE_STATIC) != SQLITE_OK) ||
             !run(st))
             return failed();
     }
@@ -3982,15 +3984,15 @@ void ObjectStoreImpl::keptTextsSaved()
     m_keptPending.clear();
 }
 
-QString ObjectStoreImpl::keptText(const QString &name) const
+QByteArray ObjectStoreImpl::keptUtf8(const QString &name) const
 {
     const auto pending = m_keptPending.constFind(name);
     return pending != m_keptPending.cend() ? *pending : m_kept.value(name);
 }
 
-void ObjectStoreImpl::setKeptText(const QString &name, const QString &value)
+void ObjectStoreImpl::setKeptUtf8(const QString &name, const QByteArray &value)
 {
-    if (keptText(name) != value)
+    if (keptUtf8(name) != value)
         m_keptPending.insert(name, value);
 }
 
@@ -4676,12 +4678,22 @@ QString ObjectStore::setAsideAtOpen() const
 
 QString ObjectStore::keptText(const QString &name) const
 {
-    return d->keptText(name);
+    return QString::fromUtf8(d->keptUtf8(name));
 }
 
 void ObjectStore::setKeptText(const QString &name, const QString &value)
 {
-    d->setKeptText(name, value);
+    d->setKeptUtf8(name, value.toUtf8());
+}
+
+QByteArray ObjectStore::keptUtf8(const QString &name) const
+{
+    return d->keptUtf8(name);
+}
+
+void ObjectStore::setKeptUtf8(const QString &name, const QByteArray &value)
+{
+    d->setKeptUtf8(name, value);
 }
 
 QStringList ObjectStore::keptTextNames(const QString &prefix) const

@@ -267,6 +267,11 @@ public:
     // nothing else pending writes the texts set since the last.
     QString keptText(const QString &name) const;
     void setKeptText(const QString &name, const QString &value);
+    // The same in UTF-8, as the file holds it: a text of megabytes (the
+    // plan of a calendar change of thousands of files) is neither
+    // converted nor copied on its way.
+    QByteArray keptUtf8(const QString &name) const;
+    void setKeptUtf8(const QString &name, const QByteArray &value);
     // The names of the texts kept now (set, saved or not) that begin with
     // `prefix`, in no order: the texts of one kind, one per record.
     QStringList keptTextNames(const QString &prefix) const;

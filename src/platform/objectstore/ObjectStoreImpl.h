@@ -93,8 +93,8 @@ public:
     void removeImportObserver(int token);
 
     // --- texts kept with the records
-    QString keptText(const QString &name) const;
-    void setKeptText(const QString &name, const QString &value);
+    QByteArray keptUtf8(const QString &name) const;
+    void setKeptUtf8(const QString &name, const QByteArray &value);
     QStringList keptTextNames(const QString &prefix) const;
     ObjectStore::NamedKeysJob keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn,
                                               size_t expected) const;
@@ -303,8 +303,9 @@ public:
     QString m_setAsideText; // setAsideAtOpen()
     // Texts kept with the records: as last saved, and set since (an empty
     // text: removed), written by the next save.
-    QHash<QString, QString> m_kept;
-    QHash<QString, QString> m_keptPending;
+    // (In UTF-8, as the file holds them.)
+    QHash<QString, QByteArray> m_kept;
+    QHash<QString, QByteArray> m_keptPending;
     std::unique_ptr<Statements> m_statements;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     bool m_syncFailureTold = false; // the standing failure returned by a Now save
