@@ -4,6 +4,7 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarFileUndo.h"
+#include "calendar_sync/CalendarRemovals.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/CalendarWriteRecord.h"
 #include "calendar_sync/EventTaskDates.h"
@@ -874,15 +875,24 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
     CalendarFileUndo::finishWriting();
     const std::shared_ptr<EventStore> store = eventStore();
     QString error;
+    // A delete of many tasks: their events' files are removed by one
+    // commit, once they are all staged.
+    CalendarRemovals *together = isDeleteTasks ? CalendarRemovals::current() : nullptr;
     // A remove that fails is told; its file, planned, waits to be written
     // (and the inbound sync leaves its tasks alone meanwhile).
     CalendarWriteRecord::forgetLastWaiting();
     auto removed = [&](const Event &event, RepeatSpan removedSpan, bool ok) {
+        if (ok && together) {
+            together->staged(event, removedSpan);
+            return true;
+        }
         if (ok) {
             CalendarWritePending::noteSuccess();
             return true;
         }
-        store->discardPending();
+        // The others staged with it stay so.
+        if (!together)
+            store->discardPending();
         // Its file will never be written as it is: nothing waits for it.
         if (store->refusedForGood()) {
             CalendarWritePending::tellRemovalRefused(error, task);
@@ -911,14 +921,15 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
     }
     if (!EventTaskDates::hasRepeat(task)) {
         const QDateTime date = EventTaskDates::dateOfTask(task);
+        const bool commitNow = !together;
         if (heldAsSeries(link)) {
             // An occurrence of a series kept without a rule goes alone.
             if (const auto occurrence = occurrenceOfTask(link, date))
                 removed(*occurrence, RepeatSpan::ThisEvent,
-                        store->remove(*occurrence, RepeatSpan::ThisEvent, true, &error));
+                        store->remove(*occurrence, RepeatSpan::ThisEvent, commitNow, &error));
         } else if (const auto event = singleEventOf(link, date)) {
             removed(*event, RepeatSpan::FutureEvents,
-                    store->remove(*event, RepeatSpan::FutureEvents, true, &error));
+                    store->remove(*event, RepeatSpan::FutureEvents, commitNow, &error));
         }
         if (isDeleteTasks)
             records->deleteRecord(task);
@@ -927,6 +938,12 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         return;
     }
 
+    // An occurrence's removal commits by itself (its series is looked at
+    // after it): what was staged before it goes first.
+    if (together) {
+        together->commit();
+        together = nullptr;
+    }
     const QList<Event> series = eventsWithExternalIdentifier(link);
     const QDateTime S = task->startDate();
     const QDateTime D =

@@ -632,7 +632,9 @@ bool CalendarFileUndo::finishWaiting()
                     return CalendarWritePending::waitsFor(task, entry.id);
                 }))
                 continue;
-            if (CalendarWriteRecord::writeWaiting(entry) == CalendarWriteRecord::Outcome::Waiting) {
+            if (const auto outcome = CalendarWriteRecord::writeWaiting(entry);
+                outcome == CalendarWriteRecord::Outcome::Waiting ||
+                outcome == CalendarWriteRecord::Outcome::Writing) {
                 allDone = false;
                 break;
             }
@@ -685,4 +687,10 @@ bool CalendarFileUndo::isWriting()
 void CalendarFileUndo::finishWriting()
 {
     WritingInSteps::shared().finishNow();
+}
+
+void CalendarFileUndo::writeApart(const QString &id, std::vector<EventFileWrite> files)
+{
+    WritingInSteps::shared().finishNow();
+    WritingInSteps::shared().start(id, std::move(files), {});
 }

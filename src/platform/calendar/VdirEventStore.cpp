@@ -168,6 +168,21 @@ bool readIfThere(VdirFileSystem &files, const QString &path, std::optional<QByte
     return true;
 }
 
+// Whether the file holds the events of this UID and nothing else but time
+// zones: removing the UID would remove the file.
+bool holdsOnly(const IcalEventFile &file, const QString &uid)
+{
+    if (file.uidCount() != 1 || file.uidAt(0) != uid || file.hasLeftOutEvents() || file.hasKeptBlocks())
+        return false;
+    // Counted without the tree's iterator, which its readers may be using.
+    icalcomponent *root = file.root();
+    if (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
+        return false;
+    return icalcomponent_count_components(root, ICAL_ANY_COMPONENT) ==
+           icalcomponent_count_components(root, ICAL_VEVENT_COMPONENT) +
+               icalcomponent_count_components(root, ICAL_VTIMEZONE_COMPONENT);
+}
+
 } // namespace
 
 VdirEventStore::VdirEventStore(const QString &root, VdirFileSystem *files,
@@ -1205,8 +1220,16 @@ bool VdirEventStore::takeStaged(CalendarFolder *f, bool listingHolds)
     return true;
 }
 
+void VdirEventStore::updateStaleReadErrors()
+{
+    for (CalendarFolder &f : m_calendars)
+        if (f.readErrorsStale)
+            updateReadErrors(&f);
+}
+
 void VdirEventStore::updateReadErrors(CalendarFolder *f)
 {
+    f->readErrorsStale = false;
     SystemCalendar &c = f->calendar;
     c.readErrors = f->listingFailed;
     c.heldUidsKnown = !f->listingFailed;
@@ -1803,11 +1826,13 @@ std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QStri
     }
     if (entry.unreadable || !entry.parsed || *st != entry.stat) {
         // Never write from a stale or failed parse: read the file again.
+        const bool badly = readsBadly(entry);
         if (!parseInto(path, &entry)) {
             updateReadErrors(f);
             *error = QStringLiteral("Cannot read %1; it was left as it is.").arg(path);
             return nullptr;
         }
+        f->readErrorsStale = f->readErrorsStale || badly || readsBadly(entry);
         m_indexDirty = true;
     }
     if (entry.parsed->hasParseErrors()) {
@@ -2015,6 +2040,18 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
         return false;
     }
     const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
+    if (!event.recurrenceId && holdsOnly(*current, event.uid)) {
+        // The file goes whole: nothing of it is edited (a copy of its tree
+        // written out again for each of thousands held a delete of many).
+        PendingFile change;
+        change.calendar = stored;
+        change.fileName = event.fileName;
+        change.targetName = event.fileName;
+        change.existed = existed;
+        change.baseStat = baseStat;
+        stage(change);
+        return finish(commitNow, error);
+    }
     icalcomponent *root = icalcomponent_new_clone(current->root());
     IcalEventEditor editor(root);
     bool deleteFile = false;
@@ -2085,7 +2122,7 @@ bool VdirEventStore::moveEvent(Event &event, const QString &calendarIdentifier, 
     return finish(commitNow, error);
 }
 
-bool VdirEventStore::commit(QString *error)
+bool VdirEventStore::commitFiles(QString *error, bool apart)
 {
     finishFilesSteps();
     ++m_generation;
@@ -2163,8 +2200,7 @@ bool VdirEventStore::commit(QString *error)
         }
     }
     auto failed = [&] {
-        for (CalendarFolder &f : m_calendars)
-            updateReadErrors(&f);
+        updateStaleReadErrors();
         if (m_indexDirty)
             rebuildUidIndex();
         if (error)
@@ -2181,6 +2217,20 @@ bool VdirEventStore::commit(QString *error)
     EventWriteRecord *record = writeRecord();
     QString recordId;
     QString message;
+    // Written apart by the record, a step at a time (takeWrittenFiles takes
+    // each file in): nothing is written here.
+    if (const auto apartAs = apart && record ? record->writeApart(plan, told, &message)
+                                             : EventWriteRecord::Apart::No;
+        apartAs != EventWriteRecord::Apart::No) {
+        if (EventFileChanges *listening = EventFileChanges::current())
+            for (const EventFileChange &c : told)
+                listening->add(c);
+        if (apartAs == EventWriteRecord::Apart::Failed) {
+            errors << message;
+            return failed();
+        }
+        return true;
+    }
     if (record && !record->begin(plan, told, &recordId, &message)) {
         errors << message;
         if (EventFileChanges *listening = EventFileChanges::current())
@@ -2220,8 +2270,7 @@ bool VdirEventStore::commit(QString *error)
             listening->add(c);
     if (!whole)
         return failed();
-    for (CalendarFolder &f : m_calendars)
-        updateReadErrors(&f);
+    updateStaleReadErrors();
     if (m_indexDirty)
         rebuildUidIndex();
     return true;
@@ -2230,8 +2279,13 @@ bool VdirEventStore::commit(QString *error)
 void VdirEventStore::forgetFile(const QString &calendar, const QString &fileName)
 {
     unindexFile(calendar, fileName);
-    if (CalendarFolder *f = folder(calendar))
-        f->files.erase(fileName);
+    if (CalendarFolder *f = folder(calendar)) {
+        const auto it = f->files.find(fileName);
+        if (it == f->files.end())
+            return;
+        f->readErrorsStale = f->readErrorsStale || readsBadly(it->second);
+        f->files.erase(it);
+    }
 }
 
 void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileName,
@@ -2245,6 +2299,7 @@ void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileN
         return;
     unindexFile(calendar, fileName);
     FileEntry &entry = f->files[fileName];
+    const bool badly = readsBadly(entry);
     entry.stat = written;
     entry.parsed = std::move(content);
     entry.unreadable = false;
@@ -2252,6 +2307,7 @@ void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileN
     entry.windows.clear();
     entry.version = ++m_fileVersions;
     entry.seen = m_scanGeneration;
+    f->readErrorsStale = f->readErrorsStale || badly || readsBadly(entry);
     for (const QString &uid : entry.parsed->uids())
         m_uidIndex[uid].append({calendar, fileName});
 }
@@ -2356,8 +2412,7 @@ bool VdirEventStore::writeFiles(const std::vector<EventFileWrite> &files, QStrin
     bool ok = true;
     for (size_t i = 0; i < puts.size() && ok; ++i)
         ok = makePut(files[i], puts[i], &message);
-    for (CalendarFolder &f : m_calendars)
-        updateReadErrors(&f);
+    updateStaleReadErrors();
     if (m_indexDirty)
         rebuildUidIndex();
     return ok;
@@ -2370,6 +2425,9 @@ void VdirEventStore::writeFilesApart(const std::shared_ptr<FilesWriting> &writin
     using Written = FilesWriting::Written;
     QString error;
     bool ok = true;
+    // Each folder synced once, before the write is told over (its record
+    // let go of); a crash before that finds the record.
+    std::optional<VdirFileSystem::DeferredSyncs> syncs(std::in_place);
     for (size_t i = 0; i < writing->files.size() && ok; ++i) {
         const EventFileWrite &w = writing->files[i];
         const QString &path = writing->paths[i];
@@ -2406,6 +2464,7 @@ void VdirEventStore::writeFilesApart(const std::shared_ptr<FilesWriting> &writin
         if (writing->awaited)
             writing->tell();
     }
+    syncs.reset();
     {
         QMutexLocker lock(&writing->mutex);
         writing->ended = true;
@@ -2504,8 +2563,7 @@ bool VdirEventStore::takeWrittenFiles(QDeadlineTimer deadline)
             adoptOwnWrite(w.calendar, w.fileName, done.stat, done.parsed);
         writing.taking.pop_front();
     }
-    for (CalendarFolder &f : m_calendars)
-        updateReadErrors(&f);
+    updateStaleReadErrors();
     if (m_indexDirty)
         rebuildUidIndex();
     if (ended && writing.taking.empty()) {

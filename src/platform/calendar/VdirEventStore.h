@@ -78,7 +78,8 @@ public:
     bool save(Event &event, RepeatSpan span, bool commit, QString *error) override;
     void takeWrittenAlarms(Event &occurrence) override;
     bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) override;
-    bool commit(QString *error) override;
+    bool commit(QString *error) override { return commitFiles(error, false); }
+    bool commitApart(QString *error) override { return commitFiles(error, true); }
     void discardPending() override { m_pending.clear(); }
     bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
     bool readFileText(const QString &calendarIdentifier, const QString &fileName,
@@ -154,6 +155,9 @@ protected:
         std::optional<VdirFileSystem::FileStat> identity;
         // It holds links: changes may come through other paths, unnoticed.
         bool listEveryTime = false;
+        // A file of it that was unreadable (or partly read), or is now, was
+        // written, removed or read again since its read errors were made.
+        bool readErrorsStale = false;
     };
 
     // One planned file, looked at before it is written: where it goes,
@@ -201,6 +205,7 @@ protected:
     bool writableFolder(const QString &identifier, QString *error);
     QString freeFileName(const QString &calendar, const QString &preferred);
     bool finish(bool commitNow, QString *error);
+    bool commitFiles(QString *error, bool apart);
     CalendarFolder *folder(const QString &identifier);
     const CalendarFolder *folder(const QString &identifier) const;
     // A file's bytes and their libical tree, read on any thread.
@@ -305,6 +310,14 @@ protected:
     void readCalendarFolders(bool files);
     // The calendar's read errors and held UIDs from its files.
     static void updateReadErrors(CalendarFolder *folder);
+    // Those of the folders whose read errors are stale alone: walking every
+    // file of every folder at each commit (or each step of a write of
+    // thousands) made a delete of many files quadratic.
+    void updateStaleReadErrors();
+    static bool readsBadly(const FileEntry &entry)
+    {
+        return entry.unreadable || (entry.parsed && entry.parsed->hasLeftOutEvents());
+    }
     void rebuildUidIndex();
     void ensureScanned();
     Event withContext(Event event, const CalendarFolder &folder, const QString &fileName) const;
