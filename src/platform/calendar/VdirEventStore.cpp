@@ -1790,13 +1790,23 @@ bool VdirEventStore::writableFolder(const QString &identifier, QString *error)
     return true;
 }
 
+QString VdirEventStore::pendingKey(const QString &calendar, const QString &fileName)
+{
+    return calendar + QLatin1Char('/') + fileName;
+}
+
+void VdirEventStore::indexPending()
+{
+    m_pendingAt.clear();
+    // The first of a file's changes is the one found, as before.
+    for (qsizetype i = m_pending.size(); i-- > 0;)
+        m_pendingAt.insert(pendingKey(m_pending[i].calendar, m_pending[i].targetName), i);
+}
+
 VdirEventStore::PendingFile *VdirEventStore::pendingFor(const QString &calendar, const QString &fileName)
 {
-    for (PendingFile &p : m_pending) {
-        if (p.calendar == calendar && p.targetName == fileName)
-            return &p;
-    }
-    return nullptr;
+    const auto it = m_pendingAt.constFind(pendingKey(calendar, fileName));
+    return it == m_pendingAt.constEnd() ? nullptr : &m_pending[*it];
 }
 
 std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QString &calendar,
@@ -1847,8 +1857,9 @@ std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QStri
 void VdirEventStore::stage(const PendingFile &change)
 {
     const QString where = change.fromCalendar.isEmpty() ? change.calendar : change.fromCalendar;
-    for (PendingFile &p : m_pending) {
-        if (p.calendar == where && p.targetName == change.fileName) {
+    if (PendingFile *earlier = pendingFor(where, change.fileName)) {
+        PendingFile &p = *earlier;
+        {
             // A further change of a file already waiting: keep where it
             // started from.
             const QString from = p.fromCalendar;
@@ -1860,9 +1871,12 @@ void VdirEventStore::stage(const PendingFile &change)
             p.contentChanged = changed;
             if (p.fromCalendar == p.calendar && p.targetName == p.fileName)
                 p.fromCalendar.clear();
+            indexPending();
             return;
         }
     }
+    if (const QString key = pendingKey(change.calendar, change.targetName); !m_pendingAt.contains(key))
+        m_pendingAt.insert(key, m_pending.size());
     m_pending << change;
 }
 
@@ -2018,6 +2032,28 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
         event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
     if (!writableFolder(stored, &message))
         return false;
+    auto removeWhole = [&](const VdirFileSystem::FileStat &baseStat, bool existed) {
+        // The file goes whole: nothing of it is edited (a copy of its tree
+        // written out again for each of thousands held a delete of many).
+        PendingFile change;
+        change.calendar = stored;
+        change.fileName = event.fileName;
+        change.targetName = event.fileName;
+        change.existed = existed;
+        change.baseStat = baseStat;
+        stage(change);
+        return finish(commitNow, error);
+    };
+    // Staged for a later commit, from the file as last read: the commit
+    // finds it changed on disk (its stat) and writes nothing, as for any
+    // file changed since it was read.
+    if (!commitNow && !event.recurrenceId && !pendingFor(stored, event.fileName)) {
+        const CalendarFolder *f = folder(stored);
+        const auto it = f->files.find(event.fileName);
+        if (it != f->files.end() && !it->second.unreadable && it->second.parsed &&
+            !it->second.parsed->hasParseErrors() && holdsOnly(*it->second.parsed, event.uid))
+            return removeWhole(it->second.stat, true);
+    }
     VdirFileSystem::FileStat baseStat;
     const auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
     if (!current) {
@@ -2040,18 +2076,8 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
         return false;
     }
     const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
-    if (!event.recurrenceId && holdsOnly(*current, event.uid)) {
-        // The file goes whole: nothing of it is edited (a copy of its tree
-        // written out again for each of thousands held a delete of many).
-        PendingFile change;
-        change.calendar = stored;
-        change.fileName = event.fileName;
-        change.targetName = event.fileName;
-        change.existed = existed;
-        change.baseStat = baseStat;
-        stage(change);
-        return finish(commitNow, error);
-    }
+    if (!event.recurrenceId && holdsOnly(*current, event.uid))
+        return removeWhole(baseStat, existed);
     icalcomponent *root = icalcomponent_new_clone(current->root());
     IcalEventEditor editor(root);
     bool deleteFile = false;
@@ -2129,6 +2155,7 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     QStringList errors;
     const QList<PendingFile> pending = std::move(m_pending);
     m_pending.clear();
+    m_pendingAt.clear();
     // The whole commit is planned before any file is touched: each file's
     // text before and after, a move as the file written where it goes and
     // then removed where it was (a crash between leaves it twice, never
@@ -2148,16 +2175,18 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
         std::optional<QByteArray> before;
         QStringList uids;
         if (p.existed) {
+            // Read with its stat (a stat of its own first doubled the calls
+            // for a delete of thousands); looked at alone when it fails.
+            VdirFileSystem::FileStat readStat;
+            QString readError;
+            before = m_files->read(oldPath, MaxFileSize, &readStat, &readError);
             bool missing = false;
-            const auto st = m_files->stat(oldPath, &missing);
-            if (!st || *st != p.baseStat) {
+            if (const auto st = before ? std::optional(readStat) : m_files->stat(oldPath, &missing);
+                !st || *st != p.baseStat) {
                 errors << QStringLiteral("%1 changed on disk since it was read; it was left as it is.")
                               .arg(oldPath);
                 continue;
             }
-            VdirFileSystem::FileStat readStat;
-            QString readError;
-            before = m_files->read(oldPath, MaxFileSize, &readStat, &readError);
             if (!before || readStat != p.baseStat) {
                 errors << (before
                                ? QStringLiteral("%1 changed on disk since it was read; it was left as it is.")

@@ -80,7 +80,11 @@ public:
     bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) override;
     bool commit(QString *error) override { return commitFiles(error, false); }
     bool commitApart(QString *error) override { return commitFiles(error, true); }
-    void discardPending() override { m_pending.clear(); }
+    void discardPending() override
+    {
+        m_pending.clear();
+        m_pendingAt.clear();
+    }
     bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
     bool readFileText(const QString &calendarIdentifier, const QString &fileName,
                       std::optional<QByteArray> *text, QString *error) override;
@@ -374,6 +378,11 @@ protected:
     int m_parseCount = 0;
     qsizetype m_lastEventCount = 0;
     QList<PendingFile> m_pending;
+    // Where a file's change waits in m_pending, by pendingKey (a delete of
+    // thousands looked through them all for each).
+    QHash<QString, qsizetype> m_pendingAt;
+    static QString pendingKey(const QString &calendar, const QString &fileName);
+    void indexPending();
 
     std::unique_ptr<VdirFolderWatch> m_watch;
     VdirFolderWatch::Changes m_changes; // the notices this refresh acts on
