@@ -198,6 +198,16 @@ bool calendarInUse()
 
 // The events of a UID inside chosen calendars, whatever their date, that a
 // single task's save or removal addresses: one, or the one on the day.
+// found: the UID's events as storedEventsWithExternalIdentifier gives them.
+std::optional<Event> singleEventIn(const QList<Event> &found, const QDateTime &day)
+{
+    if (found.size() == 1)
+        return found.first();
+    if (found.size() > 1 && day.isValid())
+        return CalendarEvent::eventByStartDateOfTask(day, found);
+    return std::nullopt;
+}
+
 std::optional<Event> singleEventOf(const QString &link, const QDateTime &day)
 {
     if (link.isEmpty())
@@ -922,12 +932,14 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
     if (!EventTaskDates::hasRepeat(task)) {
         const QDateTime date = EventTaskDates::dateOfTask(task);
         const bool commitNow = !together;
-        if (heldAsSeries(link)) {
+        // Looked up once (a delete of thousands asked twice for each).
+        const QList<Event> stored = storedEventsWithExternalIdentifier(link);
+        if (std::any_of(stored.begin(), stored.end(), isSeries)) {
             // An occurrence of a series kept without a rule goes alone.
             if (const auto occurrence = occurrenceOfTask(link, date))
                 removed(*occurrence, RepeatSpan::ThisEvent,
                         store->remove(*occurrence, RepeatSpan::ThisEvent, commitNow, &error));
-        } else if (const auto event = singleEventOf(link, date)) {
+        } else if (const auto event = singleEventIn(stored, date)) {
             removed(*event, RepeatSpan::FutureEvents,
                     store->remove(*event, RepeatSpan::FutureEvents, commitNow, &error));
         }

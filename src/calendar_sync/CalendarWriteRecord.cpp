@@ -110,11 +110,18 @@ EventWriteRecord::Apart CalendarWriteRecord::writeApart(const std::vector<EventF
         return Apart::No;
     lastWaiting().clear();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The files by name and UIDs: the plan holds their texts (once, not
+    // twice over thousands of files in the delete's own save).
+    std::vector<EventFileChange> named = files;
+    for (EventFileChange &c : named) {
+        c.before.reset();
+        c.after.reset();
+    }
     // Committed with the change, its log synced on the store's thread: the
     // first file is removed once it is on the disk.
     QString why;
-    if (!PutBackJournal::put(entryOf(id, plan, files, false), PutBackJournal::Commit::Soon, &why)) {
-        PutBackJournal::put(entryOf(id, plan, files, true));
+    if (!PutBackJournal::put(entryOf(id, plan, named, false), PutBackJournal::Commit::Soon, &why)) {
+        PutBackJournal::put(entryOf(id, plan, named, true));
         lastWaiting() = id;
         *error = unrecordedError(why);
         CalendarWritePending::noteToldElsewhere();

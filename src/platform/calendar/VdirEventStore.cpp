@@ -1013,6 +1013,35 @@ VdirEventStore::readAllWith(VdirFileSystem *files, const std::vector<QString> &p
     return reads;
 }
 
+std::vector<VdirEventStore::BytesRead> VdirEventStore::readBytesWith(VdirFileSystem *files,
+                                                                    const std::vector<QString> &paths)
+{
+    std::vector<BytesRead> reads(paths.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++)
+            if (!paths[i].isEmpty())
+                reads[i].bytes = files->read(paths[i], MaxFileSize, &reads[i].stat, &reads[i].error);
+    };
+    const size_t threads =
+        std::min<size_t>({size_t(std::max(1, QThread::idealThreadCount())), 4, paths.size() / 256});
+    if (threads <= 1) {
+        work();
+        return reads;
+    }
+    static QThreadPool pool; // its own: nothing else holds its threads up
+    pool.setMaxThreadCount(3);
+    QSemaphore done;
+    for (size_t t = 1; t < threads; ++t)
+        pool.start([&] {
+            work();
+            done.release();
+        });
+    work();
+    done.acquire(int(threads - 1));
+    return reads;
+}
+
 void VdirEventStore::parseAll(std::vector<std::pair<QString, FileEntry *>> &files)
 {
     std::vector<QString> paths;
@@ -2163,7 +2192,18 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     std::vector<EventFileWrite> plan;
     std::vector<EventFileChange> told;                        // by plan entry
     std::vector<std::shared_ptr<const IcalEventFile>> parses; // by plan entry
-    for (const PendingFile &p : pending) {
+    // The files as they are now, read on a few threads when there are many
+    // (a delete of thousands waited for each in turn).
+    std::vector<QString> paths(size_t(pending.size()));
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const PendingFile &p = pending[i];
+        if (const CalendarFolder *f = folder(p.fromCalendar.isEmpty() ? p.calendar : p.fromCalendar);
+            f && p.existed)
+            paths[size_t(i)] = f->path + QLatin1Char('/') + p.fileName;
+    }
+    const std::vector<BytesRead> reads = readBytesWith(m_files, paths);
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const PendingFile &p = pending[i];
         const QString from = p.fromCalendar.isEmpty() ? p.calendar : p.fromCalendar;
         const CalendarFolder *fromFolder = folder(from);
         const CalendarFolder *toFolder = folder(p.calendar);
@@ -2177,9 +2217,9 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
         if (p.existed) {
             // Read with its stat (a stat of its own first doubled the calls
             // for a delete of thousands); looked at alone when it fails.
-            VdirFileSystem::FileStat readStat;
-            QString readError;
-            before = m_files->read(oldPath, MaxFileSize, &readStat, &readError);
+            const VdirFileSystem::FileStat readStat = reads[size_t(i)].stat;
+            const QString readError = reads[size_t(i)].error;
+            before = reads[size_t(i)].bytes;
             bool missing = false;
             if (const auto st = before ? std::optional(readStat) : m_files->stat(oldPath, &missing);
                 !st || *st != p.baseStat) {

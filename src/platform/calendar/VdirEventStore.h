@@ -290,6 +290,14 @@ protected:
         // Waits for the reads until the deadline; whether they are in.
         bool waitUntil(QDeadlineTimer deadline);
     };
+    // Files' bytes alone, read on a few threads when there are many (an
+    // empty path: none read).
+    struct BytesRead {
+        std::optional<QByteArray> bytes;
+        VdirFileSystem::FileStat stat;
+        QString error;
+    };
+    static std::vector<BytesRead> readBytesWith(VdirFileSystem *files, const std::vector<QString> &paths);
     // parseInto for many files, read by readAll.
     void parseAll(std::vector<std::pair<QString, FileEntry *>> &files);
     // The sources the settings name, each once and inside the root.
