@@ -3,7 +3,10 @@
 #include "calendar_sync/CalendarFileUndo.h"
 #include "platform/calendar/Event.h"
 #include "platform/calendar/RepeatSpan.h"
+#include "platform/calendar/SystemCalendar.h"
 
+#include <QList>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +33,13 @@ public:
     // The removal of an event, staged in the calendar's store: committed
     // with the others.
     void staged(const Event &event, RepeatSpan span) { m_staged.emplace_back(event, span); }
+    // The chosen calendars, read once while it lives.
+    const QList<SystemCalendar> &accessCalendars(QList<SystemCalendar> (*read)())
+    {
+        if (!m_accessCalendars)
+            m_accessCalendars = read();
+        return *m_accessCalendars;
+    }
     // Commits what was staged so far (a removal that commits by itself,
     // of an occurrence, goes after it).
     void commit();
@@ -39,4 +49,5 @@ private:
     // The commit's files join the undo step of the delete.
     CalendarFileUndo::Keeping m_kept;
     std::vector<std::pair<Event, RepeatSpan>> m_staged;
+    std::optional<QList<SystemCalendar>> m_accessCalendars;
 };

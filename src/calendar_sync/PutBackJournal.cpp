@@ -109,7 +109,20 @@ QByteArray restOf(const PutBackJournal::Entry &e)
 QByteArray toJson(const PutBackJournal::Entry &entry)
 {
     const QByteArray rest = restOf(entry);
-    QByteArray out = "{";
+    // Its size reserved first: the texts of thousands of files grew it a
+    // copy at a time.
+    qsizetype size = rest.size() + 64;
+    const auto textSize = [](const std::optional<QByteArray> &t) { return t ? (t->size() + 2) / 3 * 4 + 2 : 4; };
+    for (const EventFileChange &c : entry.changes) {
+        size += textSize(c.before) + textSize(c.after) + 64 + 2 * (c.calendar.size() + c.fileName.size());
+        for (const QString &uid : c.uids)
+            size += 2 * uid.size() + 4;
+    }
+    for (const EventFileWrite &w : entry.planned)
+        size += textSize(w.expect) + textSize(w.text) + 64 + 2 * (w.calendar.size() + w.fileName.size());
+    QByteArray out;
+    out.reserve(size);
+    out += "{";
     appendFiles(out, entry);
     out += QByteArrayView(rest).sliced(1); // its own "{" left out
     return out;

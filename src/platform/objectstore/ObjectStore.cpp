@@ -2916,6 +2916,7 @@ void ObjectStoreImpl::retireGraph()
             index = TextIndex();
     for (auto &od : m_onDemand)
         od = OnDemand();
+    m_valuesRead.clear();
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();
