@@ -267,8 +267,9 @@ int main(int argc, char **argv)
     }
     bench::seenLine("from Delete to the frame after the next key", toFrame, GoalMs);
     bench::seenLine("longest event until the last file is removed", longest, GoalMs);
-    std::printf("  %-48s median %8.0f ms        worst %8.0f ms  (load %.1f)\n", "until the last file is removed",
-                bench::median(totals), *std::max_element(totals.begin(), totals.end()), bench::loadAverage());
+    std::printf("  %-48s median %8.0f ms        worst %8.0f ms  (load %.1f)\n",
+                "until the last file is removed", bench::median(totals),
+                *std::max_element(totals.begin(), totals.end()), bench::loadAverage());
     std::fflush(stdout);
     std::_Exit(0); // as the launch probe ends: no quit road
 }

@@ -333,9 +333,9 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
         // first try was, once the store's log is on the disk.
         const bool apart = entry.tasks.isEmpty() && writes.size() > CalendarFileUndo::AtOnce;
         if (!PutBackJournal::put(entry,
-                                 apart               ? PutBackJournal::Commit::Soon
+                                 apart                ? PutBackJournal::Commit::Soon
                                  : writes.size() >= 2 ? PutBackJournal::Commit::Now
-                                                     : PutBackJournal::Commit::WithChange,
+                                                      : PutBackJournal::Commit::WithChange,
                                  &why)) {
             error = unrecordedError(why);
             CalendarWritePending::noteToldElsewhere();

@@ -112,7 +112,9 @@ QByteArray toJson(const PutBackJournal::Entry &entry)
     // Its size reserved first: the texts of thousands of files grew it a
     // copy at a time.
     qsizetype size = rest.size() + 64;
-    const auto textSize = [](const std::optional<QByteArray> &t) { return t ? (t->size() + 2) / 3 * 4 + 2 : 4; };
+    const auto textSize = [](const std::optional<QByteArray> &t) {
+        return t ? (t->size() + 2) / 3 * 4 + 2 : 4;
+    };
     for (const EventFileChange &c : entry.changes) {
         size += textSize(c.before) + textSize(c.after) + 64 + 2 * (c.calendar.size() + c.fileName.size());
         for (const QString &uid : c.uids)

@@ -31,8 +31,8 @@ public:
     // commit). Failed: it could not be recorded; nothing is written and the
     // plan waits in the record, as after begin() answered false.
     enum class Apart { No, Taken, Failed };
-    virtual Apart writeApart(const std::vector<EventFileWrite> &plan, const std::vector<EventFileChange> &files,
-                             QString *error)
+    virtual Apart writeApart(const std::vector<EventFileWrite> &plan,
+                             const std::vector<EventFileChange> &files, QString *error)
     {
         (void)plan, (void)files, (void)error;
         return Apart::No;

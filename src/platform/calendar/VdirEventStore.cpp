@@ -1014,7 +1014,7 @@ VdirEventStore::readAllWith(VdirFileSystem *files, const std::vector<QString> &p
 }
 
 std::vector<VdirEventStore::BytesRead> VdirEventStore::readBytesWith(VdirFileSystem *files,
-                                                                    const std::vector<QString> &paths)
+                                                                     const std::vector<QString> &paths)
 {
     std::vector<BytesRead> reads(paths.size());
     std::atomic<size_t> next{0};
@@ -2288,8 +2288,8 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     QString message;
     // Written apart by the record, a step at a time (takeWrittenFiles takes
     // each file in): nothing is written here.
-    if (const auto apartAs = apart && record ? record->writeApart(plan, told, &message)
-                                             : EventWriteRecord::Apart::No;
+    if (const auto apartAs =
+            apart && record ? record->writeApart(plan, told, &message) : EventWriteRecord::Apart::No;
         apartAs != EventWriteRecord::Apart::No) {
         if (EventFileChanges *listening = EventFileChanges::current())
             for (const EventFileChange &c : told)
