@@ -3077,17 +3077,17 @@ std::vector<Record *> ObjectStoreImpl::find(int entity, int attr, const QString 
         const_cast<ObjectStoreImpl *>(this)->recordBareRows(entity);
     if (look == ObjectStore::Look::FileToo && m_onDemand[size_t(entity)].pending &&
         ent.attributes[size_t(attr)].indexed) {
-        auto &read = const_cast<ObjectStoreImpl *>(this)->m_valuesRead[{entity, attr}];
-        // The file's index names the rows; those without a record yet are read.
+        // The file's index names the rows; those without a record yet are
+        // read (unless readRowsOf read them all).
+        const auto read = m_valuesRead.find({entity, attr});
         const QByteArray utf8 = value.toUtf8();
-        if (!read.contains(value) &&
+        if (read == m_valuesRead.end() || !read->second.contains(value))
             const_cast<ObjectStoreImpl *>(this)->readRows(
                 entity, SqlName::quoted(ent.attributes[size_t(attr)].name) + " = ?1", [&](sqlite3_stmt *st) {
                     // A null text matches the empty text, as the hash below does.
                     return sqlite3_bind_text(st, 1, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
                                              SQLITE_TRANSIENT);
-                }))
-            read.insert(value);
+                });
     }
     if (ent.attributes[size_t(attr)].indexed) {
         const auto &h = textIndex(entity, attr).map;
@@ -4266,6 +4266,10 @@ bool ObjectStoreImpl::addRowWithoutRecord(int entity, std::initializer_list<QStr
     BareRows &bare = m_bare[size_t(entity)];
     bare.keys.push_back(m_nextPk++);
     bare.texts.insert(bare.texts.end(), texts.begin(), texts.end());
+    // A row that will be in the file without a record: no value's rows are
+    // all read any more.
+    for (auto it = m_valuesRead.begin(); it != m_valuesRead.end();)
+        it = it->first.first == entity ? m_valuesRead.erase(it) : std::next(it);
     bumpChangeCount();
     return true;
 }
