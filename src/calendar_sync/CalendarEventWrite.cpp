@@ -699,9 +699,13 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     QString error;
     const std::shared_ptr<EventStore> store = eventStore();
     CalendarWriteRecord::forgetLastWaiting();
+    const CalendarWritePending::Writing writing(task);
     // Nothing staged by a write that failed is left for a later commit.
     auto failed = [&](const QString &link = QString()) {
         store->discardPending();
+        // Its calendar went while it was edited: kept outside it, told once.
+        if (CalendarWritePending::keepOutsideGoneCalendar(task, link))
+            return;
         // A file no later try writes as it is: told once, never retried.
         if (store->refusedForGood())
             CalendarWritePending::refuse(task, span, formerDate, wasRepeatRule, error);

@@ -204,6 +204,14 @@ private:
     const EventStore *m_store = nullptr;
 };
 
+// A put-back over leaves the store at once, not with some later save: left
+// there, a crash would have the next launch write it again over what
+// another program wrote since, and tell that as a conflict of the step's.
+void commitOver()
+{
+    [[maybe_unused]] const StoreError saved = DBWorker::saveContextSoon();
+}
+
 // Once the store has saved the replay (it saves right after its
 // followers): a put-back written is over, one that waits is the store's.
 // A crash before that rolls the files back at the next launch.
@@ -218,6 +226,7 @@ void seeThroughAfterSave(const QString &id)
                 WritingInSteps::shared().noteSaved();
             } else if (!entry.waiting) {
                 PutBackJournal::remove(id);
+                commitOver();
             } else if (!entry.saved) {
                 entry.saved = true;
                 PutBackJournal::put(entry);
@@ -244,10 +253,12 @@ Attempt settle(PutBackJournal::Entry entry, const QStringList &restored, const Q
         tell(QMLocalized("Another program had removed “%1” from the calendar; %2 wrote it back as it was.")
                  .arg(restored.join(QStringLiteral("”, “")), doneWord(entry.toBefore)),
              QString());
-    if (entry.saved)
+    if (entry.saved) {
         PutBackJournal::remove(entry.id);
-    else
+        commitOver();
+    } else {
         seeThroughAfterSave(entry.id);
+    }
     return Attempt::Done;
 }
 

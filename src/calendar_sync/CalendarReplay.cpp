@@ -142,6 +142,9 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
         // and Redo have nothing to write either (and tell nothing again).
         if (!task->isDeleted() && CalendarWritePending::refusedIn(replay, task))
             continue;
+        // Nor does the Undo of a step whose write never happened.
+        if (!task->isDeleted() && CalendarWritePending::unwrittenIn(replay, task))
+            continue;
         const QDateTime day = formerDayOf(replay, task);
         if (task->isDeleted()) {
             removeEventOfDeleted(task, task->calendarID().isEmpty() ? linkWas : task->calendarID(), day);

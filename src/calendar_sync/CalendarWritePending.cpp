@@ -14,11 +14,19 @@
 #include "store/EntityTask.h"
 
 #include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QVariantMap>
 
 namespace
 {
+const EntityTask *&writingTask()
+{
+    static const EntityTask *task = nullptr;
+    return task;
+}
+
 bool &failing()
 {
     static bool f = false;
@@ -31,24 +39,146 @@ bool &retrying()
     return r;
 }
 
-QString key()
+// The marks are texts kept with the store's records, one a task (named by
+// its identifier): set with the change they belong to, they are committed
+// in that change's own save, so a change the store acknowledged always has
+// its mark and a failed save keeps both pending. Read once per load of the
+// store and answered from memory after that.
+const QString kMarkPrefix = QString::fromLatin1(CalendarWritePending::KeptTextPrefix);
+// Set once the marks an earlier version kept in the user defaults were
+// taken in: a copy left there (the defaults could not be written) is never
+// taken again over what the store has since.
+const QString kTakenIn = QStringLiteral("calendarWritesPendingTakenIn");
+const QString kFormerDate = QStringLiteral("formerDate");
+const QString kThen = QStringLiteral("then");
+
+QString defaultsKey()
 {
     return QString::fromLatin1(CalendarWritePending::DefaultsKey);
 }
 
-QVariantMap marks()
+QString textOfMark(QVariantMap mark)
 {
-    return UserDefaults::standard().dictionaryForKey(key());
+    const auto dated = [](QVariantMap &m) {
+        const QDateTime d = m.value(kFormerDate).toDateTime();
+        m.insert(kFormerDate, d.isValid() ? d.toString(Qt::ISODateWithMs) : QString());
+    };
+    dated(mark);
+    if (QVariantMap then = mark.value(kThen).toMap(); !then.isEmpty()) {
+        dated(then);
+        mark.insert(kThen, then);
+    }
+    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(mark)).toJson(QJsonDocument::Compact));
 }
 
-void store(const QVariantMap &m)
+QVariantMap markOfText(const QString &text)
+{
+    const auto typed = [](QVariantMap m) {
+        m.insert(QStringLiteral("span"), m.value(QStringLiteral("span")).toInt());
+        m.insert(kFormerDate, QDateTime::fromString(m.value(kFormerDate).toString(), Qt::ISODateWithMs));
+        m.insert(QStringLiteral("wasRepeat"), m.value(QStringLiteral("wasRepeat")).toBool());
+        return m;
+    };
+    const QJsonObject read = QJsonDocument::fromJson(text.toUtf8()).object();
+    if (read.isEmpty())
+        return QVariantMap();
+    QVariantMap mark = typed(read.toVariantMap());
+    if (const QVariantMap then = mark.value(kThen).toMap(); !then.isEmpty())
+        mark.insert(kThen, typed(then));
+    return mark;
+}
+
+struct MarkRows {
+    const ObjectStore *store = nullptr;
+    quint64 loadId = 0;
+    QVariantMap byTask;
+};
+
+MarkRows &markRows()
+{
+    static MarkRows rows;
+    return rows;
+}
+
+void setMark(const QString &task, const QVariant &mark);
+
+// The marks an earlier version left in the user defaults for this store's
+// tasks: kept by the store first, only then let go of there (the marks of
+// another store's tasks stay for it).
+void takeInDefaults(ObjectStore &records)
 {
     UserDefaults &defaults = UserDefaults::standard();
-    if (m.isEmpty())
-        defaults.remove(key());
+    if (!defaults.contains(defaultsKey()))
+        return;
+    QVariantMap left = defaults.dictionaryForKey(defaultsKey());
+    const bool takenBefore = !records.keptText(kTakenIn).isEmpty();
+    bool taken = false;
+    for (auto it = left.begin(); it != left.end();) {
+        if (!records.parseIdentifier(it.key())) {
+            ++it;
+            continue;
+        }
+        if (!takenBefore && !markRows().byTask.contains(it.key()) && !it.value().toMap().isEmpty())
+            setMark(it.key(), it.value().toMap());
+        it = left.erase(it);
+        taken = true;
+    }
+    if (!taken)
+        return;
+    records.setKeptText(kTakenIn, QStringLiteral("1"));
+    if (!records.save().ok()) {
+        Log::line(
+            QStringLiteral("calendar: the marks of unwritten edits could not be taken into the store yet"));
+        return;
+    }
+    if (left.isEmpty())
+        defaults.remove(defaultsKey());
     else
-        defaults.setValue(key(), m);
+        defaults.setValue(defaultsKey(), left);
     defaults.synchronize();
+    Log::line(QStringLiteral("calendar: the marks of unwritten edits were taken into the store"));
+}
+
+// The open store's marks, read at its first look after a load.
+const QVariantMap &marks()
+{
+    MarkRows &rows = markRows();
+    ObjectStore *records = DBWorker::store();
+    if (!records) {
+        static const QVariantMap none;
+        return none;
+    }
+    if (rows.store == records && rows.loadId == records->loadId())
+        return rows.byTask;
+    rows.store = records;
+    rows.loadId = records->loadId();
+    rows.byTask.clear();
+    for (const QString &name : records->keptTextNames(kMarkPrefix))
+        if (const QVariantMap mark = markOfText(records->keptText(name)); !mark.isEmpty())
+            rows.byTask.insert(name.sliced(kMarkPrefix.size()), mark);
+    takeInDefaults(*records);
+    return rows.byTask;
+}
+
+// Sets the task's mark (none: an invalid or empty one) in the store, to be
+// committed by its next save, the change's own.
+void setMark(const QString &task, const QVariant &mark)
+{
+    ObjectStore *records = DBWorker::store();
+    if (!records)
+        return;
+    marks();
+    QVariantMap &byTask = markRows().byTask;
+    const QVariantMap m = mark.toMap();
+    if (m.isEmpty()) {
+        if (byTask.remove(task))
+            records->setKeptText(kMarkPrefix + task, QString());
+        return;
+    }
+    if (const auto was = byTask.constFind(task); was != byTask.cend() && *was == m)
+        return;
+    byTask.insert(task, m);
+    records->setKeptText(kMarkPrefix + task, textOfMark(m));
 }
 
 // A mark set or taken by a change by hand, kept in its undo step: Undo
@@ -87,23 +217,45 @@ bool calendarGone(const EntityTask *t)
     });
 }
 
+// The same asked after the task's write failed: its calendar's folder may
+// be gone while the calendars are still as last listed. A calendar that
+// cannot be read now (or written) is there all the same.
+bool calendarGoneNow(const EntityTask *t)
+{
+    const QList<SystemCalendar> all = CalendarEvent::getAllCalendars();
+    if (std::any_of(all.begin(), all.end(), [](const SystemCalendar &c) { return c.readErrors; }))
+        return false;
+    const auto named = std::find_if(all.begin(), all.end(), [t](const SystemCalendar &c) {
+        return CalendarEvent::identifierOfCalendar(c) == t->typeCalendarID() ||
+               c.title == t->typeCalendarID();
+    });
+    if (named == all.end())
+        return calendarGone(t);
+    if (!CalendarEvent::eventStore()->calendarRemovedSince(named->identifier))
+        return false;
+    // Another program's rename of the folder keeps the event elsewhere.
+    const QList<Event> found =
+        t->calendarID().isEmpty()
+            ? QList<Event>()
+            : CalendarEvent::eventStore()->eventsWithExternalIdentifier(t->calendarID());
+    return std::all_of(found.begin(), found.end(), [&](const Event &e) {
+        return (e.storedCalendarIdentifier.isEmpty() ? e.calendarIdentifier : e.storedCalendarIdentifier) ==
+               named->identifier;
+    });
+}
+
 // Marks left by earlier runs for tasks with no calendar: nothing was ever
 // to be written for them.
 void dropMarksWithoutCalendar(ObjectStore &records)
 {
-    QVariantMap m = marks();
-    bool dropped = false;
-    for (auto it = m.begin(); it != m.end();) {
-        const auto *t = records.recordForIdentifier<EntityTask>(it.key());
-        if (t && !t->isDeleted() && CalendarWritePending::hasNoCalendar(t)) {
-            it = m.erase(it);
-            dropped = true;
-        } else {
-            ++it;
-        }
-    }
-    if (dropped)
-        store(m);
+    QStringList dropped;
+    const QVariantMap &m = marks();
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it)
+        if (const auto *t = records.recordForIdentifier<EntityTask>(it.key());
+            t && !t->isDeleted() && CalendarWritePending::hasNoCalendar(t))
+            dropped << it.key();
+    for (const QString &task : std::as_const(dropped))
+        setMark(task, QVariant());
 }
 // Tasks whose calendar another program removed since their edit: what was
 // typed stays, as a task out of the calendar, and the user is told; nothing
@@ -128,8 +280,9 @@ void keepMarksOfGoneCalendars(ObjectStore &records)
         CalendarWritePending::clear(t);
         Log::line(QStringLiteral("calendar: the calendar of %@ is gone; the task is kept out of it"),
                   t->title());
-        if (CalendarWritePending::writeFailed)
-            CalendarWritePending::writeFailed(
+        // Told with no promise: nothing is written to a calendar that is no more.
+        if (CalendarWritePending::writeRefused)
+            CalendarWritePending::writeRefused(
                 QMLocalized(
                     "The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
                     .arg(calendar, t->title()),
@@ -145,10 +298,9 @@ void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTi
         return;
     Log::line(QStringLiteral("calendar: the event of %@ could not be written, kept to write again: %@"),
               task->title(), error);
-    QVariantMap m = marks();
     const QString id = task->identifier();
     // A first failure keeps its former date: it still names the event.
-    const QVariantMap before = m.value(id).toMap();
+    const QVariantMap before = marks().value(id).toMap();
     QVariantMap mark{
         {QStringLiteral("span"), repeatSpanNumber(span)},
         {QStringLiteral("formerDate"),
@@ -157,9 +309,8 @@ void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTi
     // Files planned and waiting: written as planned, never again from the task.
     if (const QString plan = CalendarWriteRecord::waitFor(task, link); !plan.isEmpty())
         mark.insert(QStringLiteral("plan"), plan);
-    keepInStep(id, m.value(id), mark);
-    m.insert(id, mark);
-    store(m);
+    keepInStep(id, marks().value(id), mark);
+    setMark(id, mark);
     tellFailure(error, task);
 }
 
@@ -211,10 +362,9 @@ void CalendarWritePending::refuse(EntityTask *task, RepeatSpan span, const QDate
         return;
     Log::line(QStringLiteral("calendar: the event of %@ cannot be written; the task keeps the edit: %@"),
               task->title(), error);
-    QVariantMap m = marks();
     const QString id = task->identifier();
     // The former date still names the event the sync finds the task by.
-    const QVariantMap before = m.value(id).toMap();
+    const QVariantMap before = marks().value(id).toMap();
     // Tried again only once another program wrote the file.
     const QVariantMap mark{
         {QStringLiteral("span"), repeatSpanNumber(span)},
@@ -223,9 +373,8 @@ void CalendarWritePending::refuse(EntityTask *task, RepeatSpan span, const QDate
         {QStringLiteral("wasRepeat"), wasRepeatRule || before.value(QStringLiteral("wasRepeat")).toBool()},
         {Refused, true},
         {RefusedText, eventFileDigest(task)}};
-    keepInStep(id, m.value(id), mark);
-    m.insert(id, mark);
-    store(m);
+    keepInStep(id, marks().value(id), mark);
+    setMark(id, mark);
     // Tried again after another program wrote the file: the user knows.
     if (retrying() && isRefused(before))
         return;
@@ -236,6 +385,31 @@ void CalendarWritePending::refuse(EntityTask *task, RepeatSpan span, const QDate
                          QMLocalized("The task keeps your change; the calendar's event is left as it is."));
 }
 
+bool CalendarWritePending::keepOutsideGoneCalendar(EntityTask *task, const QString &link)
+{
+    if (!task || hasNoCalendar(task) || !calendarGoneNow(task))
+        return false;
+    // A plan its commit left waiting could only be written there.
+    if (const QString plan = CalendarWriteRecord::waitFor(task, link); !plan.isEmpty())
+        PutBackJournal::remove(plan);
+    const QString calendar = calendarNameOf(task);
+    {
+        const StoreUndoLog::Pause notThisStep(DBWorker::store());
+        task->setCalendarID(QString());
+        task->setTypeCalendarID(QString());
+        task->setCalendarTitle(QString());
+    }
+    clear(task);
+    Log::line(QStringLiteral("calendar: the calendar of %@ is gone; the task is kept out of it"),
+              task->title());
+    if (writeRefused)
+        writeRefused(
+            QMLocalized("The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
+                .arg(calendar, task->title()),
+            QString());
+    return true;
+}
+
 bool CalendarWritePending::refusedIn(const StoreUndoLog::Replay &replay, const EntityTask *task)
 {
     bool refused = false;
@@ -244,6 +418,25 @@ bool CalendarWritePending::refusedIn(const StoreUndoLog::Replay &replay, const E
             step && step->task == task->identifier())
             refused = isRefused(step->after);
     return refused;
+}
+
+bool CalendarWritePending::unwrittenIn(const StoreUndoLog::Replay &replay, const EntityTask *task)
+{
+    if (!replay.undone)
+        return false;
+    // Undo meets the step's marks last first: the mark before the step is
+    // the one it meets last, the one the step left the first it meets.
+    std::optional<QVariant> left;
+    QVariant before;
+    for (const auto &o : replay.outside)
+        if (const auto *step = dynamic_cast<const MarkStep *>(o.get());
+            step && step->task == task->identifier()) {
+            if (!left)
+                left = step->after;
+            before = step->before;
+        }
+    // A mark waiting for planned files: Undo puts those back itself.
+    return left && !before.isValid() && left->isValid() && !left->toMap().contains(QStringLiteral("plan"));
 }
 
 void CalendarWritePending::tellRemovalRefused(const QString &error, const EntityTask *task)
@@ -260,6 +453,11 @@ void CalendarWritePending::tellFailure(const QString &error, const std::vector<E
 {
     if (failing())
         return;
+    // A split's first file is the series' earlier part: its tasks keep the
+    // old title, not the one the user typed.
+    // One whose calendar is gone is kept outside it, told so by its writer.
+    if (const EntityTask *t = writingTask(); t && !t->isDeleted())
+        return calendarGoneNow(t) ? void() : tellFailure(error, t);
     for (const EventFileChange &file : files)
         for (const QString &uid : file.uids)
             for (EntityTask *t : DBWorker::getAllTasksWithCalendarID(uid))
@@ -273,9 +471,8 @@ void CalendarWritePending::waitBehindPutBack(EntityTask *task, RepeatSpan span, 
 {
     if (!task || hasNoCalendar(task))
         return;
-    QVariantMap m = marks();
     const QString id = task->identifier();
-    const QVariantMap before = m.value(id).toMap();
+    const QVariantMap before = marks().value(id).toMap();
     const QVariantMap args{
         {QStringLiteral("span"), repeatSpanNumber(span)},
         {QStringLiteral("formerDate"),
@@ -287,9 +484,8 @@ void CalendarWritePending::waitBehindPutBack(EntityTask *task, RepeatSpan span, 
         mark = before;
         mark.insert(QStringLiteral("then"), args);
     }
-    keepInStep(id, m.value(id), mark);
-    m.insert(id, mark);
-    store(m);
+    keepInStep(id, marks().value(id), mark);
+    setMark(id, mark);
     Log::line(QStringLiteral("calendar: the edit of %@ is written once Undo's files are"), task->title());
 }
 
@@ -327,13 +523,11 @@ bool CalendarWritePending::waitsFor(const QString &identifier, const QString &pl
 
 void CalendarWritePending::forgetPlan(EntityTask *task)
 {
-    QVariantMap m = marks();
     const QString id = task->identifier();
-    QVariantMap mark = m.value(id).toMap();
+    QVariantMap mark = marks().value(id).toMap();
     if (!mark.remove(QStringLiteral("plan")))
         return;
-    m.insert(id, mark);
-    store(m);
+    setMark(id, mark);
 }
 
 namespace
@@ -381,9 +575,7 @@ bool CalendarWritePending::followWaitingPlan(EntityTask *task, RepeatSpan span, 
             mark.insert(QStringLiteral("then"), QVariantMap{{QStringLiteral("span"), repeatSpanNumber(span)},
                                                             {QStringLiteral("formerDate"), formerDate},
                                                             {QStringLiteral("wasRepeat"), wasRepeatRule}});
-            QVariantMap m = marks();
-            m.insert(id, mark);
-            store(m);
+            setMark(id, mark);
             Log::line(QStringLiteral("calendar: the edit of %@ waits behind the one before it"),
                       task->title());
             return true;
@@ -391,9 +583,7 @@ bool CalendarWritePending::followWaitingPlan(EntityTask *task, RepeatSpan span, 
     }
     // Written (or gone): this edit goes on from what it left.
     takeSeriesEnd(task);
-    QVariantMap m = marks();
-    if (m.remove(id))
-        store(m);
+    setMark(id, QVariant());
     return false;
 }
 
@@ -401,46 +591,29 @@ void CalendarWritePending::planWritten(EntityTask *task)
 {
     if (!task)
         return;
-    QVariantMap m = marks();
-    const QVariantMap then = m.value(task->identifier()).toMap().value(QStringLiteral("then")).toMap();
-    if (then.isEmpty()) {
-        m.remove(task->identifier());
-    } else {
-        m.insert(task->identifier(), then);
+    const QVariantMap then = marks().value(task->identifier()).toMap().value(QStringLiteral("then")).toMap();
+    setMark(task->identifier(), then);
+    if (!then.isEmpty())
         takeSeriesEnd(task);
-    }
-    store(m);
 }
 
 void CalendarWritePending::clear(EntityTask *task)
 {
     if (!task)
         return;
-    QVariantMap m = marks();
-    const QVariant before = m.value(task->identifier());
-    if (m.remove(task->identifier())) {
+    const QVariant before = marks().value(task->identifier());
+    if (before.isValid()) {
         keepInStep(task->identifier(), before, QVariant());
-        store(m);
+        setMark(task->identifier(), QVariant());
     }
 }
 
 void CalendarWritePending::followReplay(const StoreUndoLog::Replay &replay)
 {
-    QVariantMap m = marks();
-    bool changed = false;
-    for (const auto &o : replay.outside) {
-        const auto *step = dynamic_cast<const MarkStep *>(o.get());
-        if (!step)
-            continue;
-        const QVariant now = replay.undone ? step->before : step->after;
-        if (now.isValid())
-            m.insert(step->task, now);
-        else
-            m.remove(step->task);
-        changed = true;
-    }
-    if (changed)
-        store(m);
+    // Set in the store with the replay's own changes, saved with them.
+    for (const auto &o : replay.outside)
+        if (const auto *step = dynamic_cast<const MarkStep *>(o.get()))
+            setMark(step->task, replay.undone ? step->before : step->after);
 }
 
 bool CalendarWritePending::isPending(const EntityTask *task)
@@ -471,7 +644,7 @@ QSet<const EntityTask *> CalendarWritePending::pendingTasks()
     ObjectStore *s = DBWorker::store();
     if (!s)
         return out;
-    const QVariantMap m = marks();
+    const QVariantMap &m = marks();
     for (auto it = m.constBegin(); it != m.constEnd(); ++it)
         if (auto *t = s->recordForIdentifier<EntityTask>(it.key()); t && !t->isDeleted())
             out.insert(t);
@@ -562,14 +735,17 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
         retrying() = false;
         if (isPending(t) && !isRefused(marks().value(it.key()))) {
             // Again as first asked (a failed write may have marked it anew).
-            QVariantMap now = marks();
-            if (now.value(it.key()) != asked) {
-                now.insert(it.key(), asked);
-                store(now);
-            }
+            setMark(it.key(), asked);
         }
     }
     return true;
+}
+
+CalendarWritePending::Writing::Writing(const EntityTask *task) : former(std::exchange(writingTask(), task)) {}
+
+CalendarWritePending::Writing::~Writing()
+{
+    writingTask() = former;
 }
 
 void CalendarWritePending::noteSuccess()
@@ -618,8 +794,8 @@ void CalendarWritePending::keepPendingOfGoneCalendar(const QString &identifier, 
         return;
     Log::line(QStringLiteral("calendar: %@ is gone; its tasks waiting to be written are kept out of it"),
               title);
-    if (writeFailed)
-        writeFailed(
+    if (writeRefused)
+        writeRefused(
             QMLocalized("The calendar “%1” no longer exists: “%2” is kept as a task outside the calendar.")
                 .arg(title, kept.join(QStringLiteral("”, “"))),
             QString());

@@ -16,8 +16,10 @@ class EntityTask;
 // Task edits whose calendar write failed (a full disk, a folder that cannot
 // be written): the task keeps the edit and a mark that its event is out of
 // date, so the inbound sync leaves it alone, until a write succeeds. The
-// marks live in the user defaults by the task's identifier (stable across
-// launches), so a quit keeps them.
+// marks are rows of the store (texts kept with its records, by the task's
+// identifier), set and cleared with the change they belong to and saved in
+// its transaction: an edit the store kept always keeps its mark, through a
+// quit or a crash, and a store that cannot be written keeps both pending.
 class CalendarWritePending
 {
 public:
@@ -37,6 +39,10 @@ public:
     // The step the replay undoes or redoes left the task's edit refused for
     // good: it wrote nothing of the task.
     static bool refusedIn(const StoreUndoLog::Replay &replay, const EntityTask *task);
+    // The step Undo takes back marked the task's edit as not written, with
+    // no mark before it: none of it reached the file, whose event already
+    // holds what Undo brings back; nothing is to be written.
+    static bool unwrittenIn(const StoreUndoLog::Replay &replay, const EntityTask *task);
     // A removal refused for good: told once; the event stays in its file.
     static void tellRemovalRefused(const QString &error, const EntityTask *task);
     // An edit made while Undo's files are being written apart from the
@@ -86,11 +92,26 @@ public:
     // kept as tasks outside the calendar, never deleted with its other
     // tasks, told once; the plans of its files go with it.
     static void keepPendingOfGoneCalendar(const QString &identifier, const QString &title);
+    // The task's write failed because another program removed its calendar
+    // while it was edited (a panel in Edit, a New Task window): nothing will
+    // ever be written there, so the task is kept outside it at once, told
+    // once, with no promise of a later write. False when its calendar is
+    // there (the failure is another).
+    static bool keepOutsideGoneCalendar(EntityTask *task, const QString &link);
     // Tells the failure unless this run of failures was told already: the
     // task's event and calendar by name when the write was the task's.
     static void tellFailure(const QString &error, const EntityTask *task = nullptr);
-    // The same for a change of these files: named by a task of their events.
+    // The same for a change of these files: named by the task whose write
+    // it is (what the user edited), else by a task of their events.
     static void tellFailure(const QString &error, const std::vector<EventFileChange> &files);
+    // While it lives, the task's event is being written.
+    struct Writing {
+        explicit Writing(const EntityTask *task);
+        ~Writing();
+        Writing(const Writing &) = delete;
+        Writing &operator=(const Writing &) = delete;
+        const EntityTask *former;
+    };
     // A write succeeded: the next failure starts a new run and is told.
     static void noteSuccess();
     // The failure was told already (the store's own, as every failed save).
@@ -107,5 +128,9 @@ public:
     static inline UpwardSlot<void(const QString &title, const QString &detail)> writeRefused{
         "CalendarWritePending::writeRefused"};
 
+    // Where an earlier version kept the marks: taken into the store when it
+    // is first read, then removed.
     static constexpr const char *DefaultsKey = "calendarWritesPending";
+    // The names of the marks' texts in the store begin so.
+    static constexpr const char *KeptTextPrefix = "calendarWritePending:";
 };

@@ -43,6 +43,15 @@ PutBackJournal::Entry entryOf(const QString &id, const std::vector<EventFileWrit
     return entry;
 }
 
+// The plan of a change written to its end leaves the store with the write,
+// not with some later save: left there, a crash would have the next launch
+// apply it again over what another program wrote since, and tell that as
+// a change of the other program's.
+void commitWritten()
+{
+    [[maybe_unused]] const StoreError saved = DBWorker::saveContextSoon();
+}
+
 QString unrecordedError(const QString &why)
 {
     return QMLocalized("the change could not be saved: %1").arg(why);
@@ -92,8 +101,10 @@ void CalendarWriteRecord::end(const QString &id, const std::vector<EventFileWrit
                               const std::vector<EventFileChange> &files, bool whole, const QString &error)
 {
     if (whole) {
-        if (plan.size() >= 2)
+        if (plan.size() >= 2) {
             PutBackJournal::remove(id);
+            commitWritten();
+        }
         return;
     }
     PutBackJournal::put(entryOf(id, plan, files, true));
@@ -266,10 +277,40 @@ CalendarWriteRecord::Outcome planRemoval(const PutBackJournal::Entry &entry)
         CalendarWritePending::noteSuccess();
     return removed ? CalendarWriteRecord::Outcome::Written : CalendarWriteRecord::Outcome::Waiting;
 }
+
+// A move into another calendar (the file made there, the same file removed
+// here): what another program wrote meanwhile into the file left behind
+// goes along into the new one, which is then removed as it is now.
+void carryIntoMovedFiles(std::vector<EventFileWrite> &planned, EventStore &events)
+{
+    for (EventFileWrite &made : planned) {
+        if (made.expect || !made.text)
+            continue;
+        for (EventFileWrite &left : planned) {
+            if (!left.expect || left.text || left.calendar == made.calendar || left.fileName != made.fileName)
+                continue;
+            std::optional<QByteArray> now;
+            QString error;
+            if (!events.readFileText(left.calendar, left.fileName, &now, &error) || !now ||
+                *now == *left.expect)
+                continue;
+            const EventFileMerge::Result carried = EventFileMerge::merge(left.expect, made.text, now);
+            // (Unchanged: the move changes nothing of the file's text.)
+            const bool same = carried.outcome == EventFileMerge::Outcome::Unchanged;
+            if (!same && (carried.outcome != EventFileMerge::Outcome::Merged || !carried.text))
+                continue;
+            Log::line(QStringLiteral("calendar: %@ changed since its move was planned; merged"),
+                      left.fileName);
+            made.text = same ? now : carried.text;
+            left.expect = now;
+        }
+    }
+}
 } // namespace
 
 CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::Entry entry)
 {
+    carryIntoMovedFiles(entry.planned, *CalendarEvent::eventStore());
     if (entry.planned.empty() && !entry.removal.isEmpty())
         return planRemoval(entry);
     const auto events = CalendarEvent::eventStore();
@@ -372,6 +413,7 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
             t->setCalendarID(entry.link);
         CalendarWritePending::planWritten(t);
     }
+    commitWritten();
     return notWritten.isEmpty() ? Outcome::Written : Outcome::Changed;
 }
 

@@ -267,22 +267,30 @@ TEST_F(PendingWriteTest, ATaskWithNoCalendarIsNeverPending)
         if (c.repeats)
             EXPECT_EQ(task->repeat(), QStringLiteral("RRULE:FREQ=WEEKLY"));
 
-        // A mark an earlier run left for it.
-        UserDefaults::standard().setValue(
-            QString::fromLatin1(CalendarWritePending::DefaultsKey),
-            QVariantMap{{task->identifier(), QVariantMap{{QStringLiteral("span"), 1},
-                                                         {QStringLiteral("formerDate"), QDateTime()},
-                                                         {QStringLiteral("wasRepeat"), false}}}});
-        ASSERT_TRUE(CalendarWritePending::isPending(task));
+        // A mark left for it: by an edit made while it had a calendar, or
+        // by an earlier version in the user defaults (taken into the store
+        // at the next launch).
         const QString id = task->identifier();
         if (c.relaunch) {
+            UserDefaults::standard().setValue(
+                QString::fromLatin1(CalendarWritePending::DefaultsKey),
+                QVariantMap{{id, QVariantMap{{QStringLiteral("span"), 1},
+                                             {QStringLiteral("formerDate"), QDateTime()},
+                                             {QStringLiteral("wasRepeat"), false}}}});
             ASSERT_TRUE(DBWorker::saveContext().ok());
             StoreStacks::closeAll();
             CalendarEvent::reset();
             ASSERT_NE(store(), nullptr);
             task = store()->recordForIdentifier<EntityTask>(id);
             ASSERT_NE(task, nullptr);
+        } else {
+            task->setTypeCalendarID(QStringLiteral("work"));
+            CalendarWritePending::mark(task, RepeatSpan::FutureEvents, QDateTime(), false,
+                                       QStringLiteral("No space left on device"));
+            task->setTypeCalendarID(QString());
+            told.clear();
         }
+        ASSERT_TRUE(CalendarWritePending::isPending(task));
         sync();
         EXPECT_FALSE(CalendarWritePending::isPending(task));
         EXPECT_FALSE(

@@ -1,3 +1,4 @@
+#include "FaultyDisk.h"
 #include "VdirSyncFixture.h"
 
 #include "calendar_sync/CalendarFileUndo.h"
@@ -20,6 +21,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QUuid>
 #include <csignal>
@@ -53,92 +55,6 @@ const QByteArray seriesFile =
     "BEGIN:VEVENT\r\nUID:gym\r\nRECURRENCE-ID:20270106T100000Z\r\nSUMMARY:Gym late\r\n"
     "DTSTART:20270106T120000Z\r\nDTEND:20270106T130000Z\r\nEND:VEVENT\r\n"
     "END:VCALENDAR\r\n";
-
-// The calendar folder on a disk that fills up or fails at a chosen file
-// write (a rename over or an unlink), in a process that may die there, or
-// that holds the writer there until the test lets it go on.
-class FaultyDisk : public VdirFileSystem
-{
-public:
-    QString unlistable;   // a folder that cannot be listed now, with all below it
-    int writes = 0;       // the file writes so far
-    int killAt = 0;       // the process dies at this write
-    int failFrom = 0;     // this write fails, and with a full disk every one after
-    bool ioError = false; // one write fails (an I/O error), not a full disk
-    // The write held: reached tells the test the writer is there; it waits
-    // until the test releases go (or gives up after a minute, told by
-    // heldTooLong: a test that waits on the window's thread for a held
-    // writer must fail, not hang).
-    struct Hold {
-        int at = 0;
-        QSemaphore reached;
-        QSemaphore go;
-        bool heldTooLong = false;
-    };
-    std::shared_ptr<Hold> hold = std::make_shared<Hold>();
-
-    std::optional<QStringList> list(const QString &directory, QString *error) override
-    {
-        if (below(directory, error))
-            return std::nullopt;
-        return VdirFileSystem::list(directory, error);
-    }
-    std::optional<QList<Entry>> listWithStats(const QString &directory, QString *error) override
-    {
-        if (below(directory, error))
-            return std::nullopt;
-        return VdirFileSystem::listWithStats(directory, error);
-    }
-    std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat,
-                                   QString *error) override
-    {
-        if (below(path, error))
-            return std::nullopt;
-        return VdirFileSystem::read(path, maxBytes, stat, error);
-    }
-    bool isWritableDirectory(const QString &directory) override
-    {
-        QString ignored;
-        return !readOnly && !below(directory, &ignored) && VdirFileSystem::isWritableDirectory(directory);
-    }
-    bool readOnly = false; // every folder read-only (an immutable folder)
-    bool writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat,
-                         QString *error) override
-    {
-        if (below(path, error) || fault(error))
-            return false;
-        return VdirFileSystem::writeAtomically(path, bytes, newStat, error);
-    }
-    bool removeFile(const QString &path, QString *error) override
-    {
-        if (below(path, error) || fault(error))
-            return false;
-        return VdirFileSystem::removeFile(path, error);
-    }
-
-private:
-    bool below(const QString &path, QString *error) const
-    {
-        if (unlistable.isEmpty() || !(path == unlistable || path.startsWith(unlistable + QLatin1Char('/'))))
-            return false;
-        *error = path + QStringLiteral(": Too many open files");
-        return true;
-    }
-    bool fault(QString *error)
-    {
-        ++writes;
-        if (killAt > 0 && writes == killAt)
-            std::raise(SIGKILL);
-        if (hold->at > 0 && writes == hold->at) {
-            hold->reached.release();
-            hold->heldTooLong = !hold->go.tryAcquire(1, 60000);
-        }
-        if (failFrom <= 0 || writes < failFrom || (ioError && writes > failFrom))
-            return false;
-        *error = ioError ? QStringLiteral("Input/output error") : QStringLiteral("No space left on device");
-        return true;
-    }
-};
 
 enum class Change {
     SplitByPanel, // a rename from 16 December on, "Save All Future Tasks"
@@ -253,11 +169,15 @@ protected:
         CalendarWritePending::writeFailed = [this](const QString &title, const QString &) {
             failures << title;
         };
+        CalendarWritePending::writeRefused = [this](const QString &title, const QString &) {
+            refused << title;
+        };
         StoreUndoLog::addFollower("calendar", &follows, &CalendarReplay::follow);
     }
     void TearDown() override
     {
         CalendarWritePending::writeFailed = nullptr;
+        CalendarWritePending::writeRefused = nullptr;
         VdirSyncFixture::TearDown();
     }
     void useRoot(const QString &path)
@@ -276,6 +196,7 @@ protected:
         CalendarWritePending::noteSuccess();
         disk = FaultyDisk();
         failures.clear();
+        refused.clear();
         QDir().mkpath(root + QStringLiteral("/work"));
         write(QStringLiteral("work/displayname"), "Work");
         write(QStringLiteral("work/gym.ics"), seriesFile);
@@ -414,6 +335,7 @@ protected:
     FaultyDisk disk;
     QObject follows;
     QStringList failures;
+    QStringList refused; // told with no promise of a later write
 };
 
 } // namespace
@@ -836,8 +758,9 @@ namespace whole_writes_test
 {
 // Another program removes the task's whole calendar while the task is
 // being edited (a panel in Edit, a New Task window with that calendar
-// chosen): the save is told, the next activation deletes nothing of what
-// was typed and keeps it as a task out of the calendar, told so.
+// chosen): the save keeps what was typed as a task outside the calendar,
+// told once by the calendar's title, with no promise of a later write; the
+// next activations delete nothing and tell nothing more.
 TEST_F(WholeWritesTest, ACalendarRemovedWhileEditedIsToldAndWhatWasTypedStays)
 {
     const struct {
@@ -887,19 +810,19 @@ TEST_F(WholeWritesTest, ACalendarRemovedWhileEditedIsToldAndWhatWasTypedStays)
         task->setLastModificationDate(Clock::now());
         CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, task->startDate(), false);
         saveStep();
-        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+        EXPECT_EQ(lines(refused),
+                  lines({QStringLiteral("The calendar “Work” no longer exists: “Typed” is kept as "
+                                        "a task outside the calendar.")}));
+        EXPECT_TRUE(task->typeCalendarID().isEmpty());
         for (int activation = 0; activation < 2; ++activation) {
             sync();
             saveStep();
             ASSERT_FALSE(task->isDeleted());
             EXPECT_EQ(task->title(), QStringLiteral("Typed"));
         }
-        // Told once more, where it is kept: out of the calendar, no longer
-        // waiting for a calendar that is no more.
-        ASSERT_EQ(failures.size(), 2) << lines(failures);
-        EXPECT_EQ(failures[1],
-                  QStringLiteral("The calendar “Work” no longer exists: “Typed” is kept as a task "
-                                 "outside the calendar."));
+        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+        EXPECT_EQ(refused.size(), 1) << lines(refused);
         EXPECT_FALSE(CalendarWritePending::isPending(task));
         EXPECT_TRUE(task->typeCalendarID().isEmpty());
         EXPECT_FALSE(waits());
@@ -1505,6 +1428,129 @@ TEST_F(WholeWritesTest, TheEarlierVersionsRecordIsTakenIntoTheStore)
 
 namespace whole_writes_test
 {
+constexpr char kWrittenPlanChild[] = "QM_TEST_WHOLE_WRITES_WRITTEN_PLAN";
+
+// Run by the test below only, as a process of its own: the split's second
+// file fails, the retry writes the plan to its end, and the process dies
+// at once (the activation that retried it not over, nothing else saved).
+TEST_F(WholeWritesTest, WrittenPlanKilledChild)
+{
+    const QStringList args = qEnvironmentVariable(kWrittenPlanChild).split(QLatin1Char('|'));
+    if (args.size() != 2)
+        GTEST_SKIP() << "run as another process by the test below";
+    StoreStacks::closeAll();
+    qputenv("XDG_DATA_HOME", args[1].toLocal8Bit());
+    useRoot(args[0]);
+    CalendarEvent::reset();
+    launch();
+    make(Change::SplitByPanel, 2, false, false);
+    ASSERT_TRUE(waits());
+    disk.failFrom = 0;
+    CalendarWritePending::retry();
+    ASSERT_EQ(lines(occurrences()), lines(after(Change::SplitByPanel)));
+    ::raise(SIGKILL);
+    ASSERT_TRUE(false) << "the process was to die after the retry";
+}
+
+// Run by the test below only: the split, its Undo refused by a full disk
+// and saved, its files put back by the retry, and the process dies at once
+// (the activation that retried it not over, nothing else saved).
+TEST_F(WholeWritesTest, PutBackOverKilledChild)
+{
+    const QStringList args = qEnvironmentVariable(kWrittenPlanChild).split(QLatin1Char('|'));
+    if (args.size() != 3)
+        GTEST_SKIP() << "run as another process by the test below";
+    StoreStacks::closeAll();
+    qputenv("XDG_DATA_HOME", args[1].toLocal8Bit());
+    useRoot(args[0]);
+    CalendarEvent::reset();
+    launch();
+    make(Change::Undo, 1, false, false);
+    saveStep();
+    ASSERT_TRUE(waits());
+    disk.failFrom = 0;
+    CalendarWritePending::retry();
+    ASSERT_FALSE(waits());
+    ASSERT_EQ(lines(occurrences()), lines(unchanged()));
+    ::raise(SIGKILL);
+    ASSERT_TRUE(false) << "the process was to die after the put-back";
+}
+
+// The same of a put-back: after a kill once it is over, and another
+// program's change of the series' end, the next launch neither puts the
+// files back again nor tells of a conflict ("Undo could not change the
+// calendar: another program changed the repeat …").
+TEST_F(WholeWritesTest, APutBackOverIsNotAppliedAgainAfterAKill)
+{
+    CalendarFileUndo::told = [this](const QString &message, const QString &) { failures << message; };
+    const auto untold = qScopeGuard([] { CalendarFileUndo::told = nullptr; });
+    startOver();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kWrittenPlanChild),
+               QStringList{root, qEnvironmentVariable("XDG_DATA_HOME"), QStringLiteral("put-back")}.join(
+                   QLatin1Char('|')));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=WholeWritesTest.PutBackOverKilledChild")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    QFile f(root + QStringLiteral("/work/gym.ics"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray theirs = f.readAll();
+    f.close();
+    ASSERT_TRUE(theirs.contains("COUNT=10"));
+    theirs.replace("COUNT=10", "COUNT=5");
+    write(QStringLiteral("work/gym.ics"), theirs);
+    const QStringList shortened = occurrences();
+
+    launch();
+    EXPECT_FALSE(waits());
+    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+    QFile now(root + QStringLiteral("/work/gym.ics"));
+    ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+    EXPECT_EQ(now.readAll(), theirs) << "the other program's file as it wrote it";
+    sync();
+    EXPECT_EQ(lines(taskRows()), lines(inWindow(shortened))) << "the store agrees";
+}
+
+// A plan written to its end leaves the store with its write: after a kill
+// right then, and another program's removal of the future part (deleted on
+// a phone), the next launch neither writes the plan again nor tells of it.
+TEST_F(WholeWritesTest, AWrittenPlanIsNotAppliedAgainAfterAKill)
+{
+    CalendarFileUndo::told = [this](const QString &message, const QString &) { failures << message; };
+    const auto untold = qScopeGuard([] { CalendarFileUndo::told = nullptr; });
+    startOver();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kWrittenPlanChild),
+               QStringList{root, qEnvironmentVariable("XDG_DATA_HOME")}.join(QLatin1Char('|')));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=WholeWritesTest.WrittenPlanKilledChild")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    QStringList theirs = QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")});
+    theirs.removeAll(QStringLiteral("gym.ics"));
+    ASSERT_EQ(theirs.size(), 1) << lines(theirs);
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/") + theirs.front()));
+    const QStringList cut = occurrences();
+
+    launch();
+    EXPECT_FALSE(waits());
+    EXPECT_EQ(lines(occurrences()), lines(cut)) << "the removed file stays removed";
+    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+    EXPECT_TRUE(CalendarWritePending::pendingTasks().isEmpty());
+    sync();
+    EXPECT_EQ(lines(taskRows()), lines(inWindow(cut))) << "the store agrees";
+}
+} // namespace whole_writes_test
+
+namespace whole_writes_test
+{
 // Undo of "Delete This Task Only" in a series with thousands of EXDATE
 // lines, after another program added one: the file is read and merged
 // apart from the window (nothing is written in Undo's own event), the
@@ -1759,9 +1805,10 @@ TEST_F(PlanLifeTest, ACalendarRemovedWhileAChangeWaitsKeepsTheTaskOutsideIt)
         ASSERT_TRUE(QDir(root + QStringLiteral("/work")).removeRecursively());
         activate();
         saveStep();
-        ASSERT_EQ(failures.size(), 2) << lines(failures);
-        EXPECT_EQ(failures.last(), QStringLiteral("The calendar “Work” no longer exists: “Swim” is kept as a "
-                                                  "task outside the calendar."));
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        EXPECT_EQ(lines(refused),
+                  lines({QStringLiteral("The calendar “Work” no longer exists: “Swim” is kept as a "
+                                        "task outside the calendar.")}));
         const std::vector<EntityTask *> kept = tasksTitled(QStringLiteral("Swim"));
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_TRUE(kept.front()->typeCalendarID().isEmpty());
@@ -1773,7 +1820,8 @@ TEST_F(PlanLifeTest, ACalendarRemovedWhileAChangeWaitsKeepsTheTaskOutsideIt)
         ASSERT_NE(store(), nullptr);
         activate();
         EXPECT_EQ(tasksTitled(QStringLiteral("Swim")).size(), 1u);
-        EXPECT_EQ(failures.size(), 2) << lines(failures);
+        EXPECT_EQ(failures.size(), 1) << lines(failures);
+        EXPECT_EQ(refused.size(), 1) << lines(refused);
     }
 }
 

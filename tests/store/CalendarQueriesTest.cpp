@@ -9,6 +9,7 @@
 #include "store/StoreHooks.h"
 
 #include <QSet>
+#include <QTest>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -616,6 +617,9 @@ TEST_F(CalendarQueriesTest, AnOverdueBlockMadeAheadFollowsWhatChangedMeanwhile)
         task("work", EmailCall, {}, at(5, 2, 12))->setTypeCalendarID("Work");
         task("today", EmailCall, {}, at(5, 6, 12));
         ASSERT_TRUE(store()->save().ok());
+        // The save ranks the titles afresh on another thread: a busy
+        // machine may not have finished them yet.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !DBWorker::listTitleRanksPending(); }, 10000));
         ASSERT_NE(DBWorker::taskTitleRanks(), nullptr);
         DBWorker::prepareOverdueBlock();
         c.change(late);

@@ -121,6 +121,13 @@ public:
     // will never write as it is (parts it cannot read): no later try
     // writes it, unlike a full disk or a folder that cannot be written.
     bool refusedForGood() const { return m_refusedForGood; }
+    // Whether the calendar's own place is gone now (another program removed
+    // its folder since it was last listed); asked after a write that failed.
+    virtual bool calendarRemovedSince(const QString &identifier) const
+    {
+        (void)identifier;
+        return false;
+    }
     // Gives a stored occurrence's alarms their VALARM text as its file holds
     // it, so that a new event made from it writes them the same.
     virtual void takeWrittenAlarms(Event &occurrence) { (void)occurrence; }

@@ -2407,6 +2407,13 @@ EventStore::FileReader VdirEventStore::fileReader()
     };
 }
 
+bool VdirEventStore::calendarRemovedSince(const QString &identifier) const
+{
+    const CalendarFolder *f = folder(identifier);
+    bool missing = false;
+    return f && !m_files->stat(f->path, &missing) && missing;
+}
+
 bool VdirEventStore::readFileNow(const QString &calendarIdentifier, const QString &fileName,
                                  std::optional<QByteArray> *text, QString *error)
 {

@@ -85,6 +85,7 @@ public:
         m_pending.clear();
         m_pendingAt.clear();
     }
+    bool calendarRemovedSince(const QString &identifier) const override;
     bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
     bool readFileText(const QString &calendarIdentifier, const QString &fileName,
                       std::optional<QByteArray> *text, QString *error) override;

@@ -4037,6 +4037,18 @@ void ObjectStoreImpl::setKeptText(const QString &name, const QString &value)
         m_keptPending.insert(name, value);
 }
 
+QStringList ObjectStoreImpl::keptTextNames(const QString &prefix) const
+{
+    QStringList out;
+    for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it)
+        if (it.key().startsWith(prefix) && !m_keptPending.contains(it.key()))
+            out << it.key();
+    for (auto it = m_keptPending.cbegin(); it != m_keptPending.cend(); ++it)
+        if (it.key().startsWith(prefix) && !it.value().isEmpty())
+            out << it.key();
+    return out;
+}
+
 ObjectStore::NamedKeysJob ObjectStoreImpl::keysNamedInFile(int entity, int attr,
                                                            const std::vector<int> &repeatedIn,
                                                            size_t expected) const
@@ -4722,6 +4734,11 @@ QString ObjectStore::keptText(const QString &name) const
 void ObjectStore::setKeptText(const QString &name, const QString &value)
 {
     d->setKeptText(name, value);
+}
+
+QStringList ObjectStore::keptTextNames(const QString &prefix) const
+{
+    return d->keptTextNames(prefix);
 }
 
 ObjectStore::NamedKeysJob

@@ -272,6 +272,9 @@ public:
     // nothing else pending writes the texts set since the last.
     QString keptText(const QString &name) const;
     void setKeptText(const QString &name, const QString &value);
+    // The names of the texts kept now (set, saved or not) that begin with
+    // `prefix`, in no order: the texts of one kind, one per record.
+    QStringList keptTextNames(const QString &prefix) const;
 
     // For a thread of its own: the records of this store that a text
     // attribute names by identifier over the kind's rows in the file, as

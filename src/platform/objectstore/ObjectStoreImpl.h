@@ -98,6 +98,7 @@ public:
     // --- texts kept with the records
     QString keptText(const QString &name) const;
     void setKeptText(const QString &name, const QString &value);
+    QStringList keptTextNames(const QString &prefix) const;
     ObjectStore::NamedKeysJob keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn,
                                               size_t expected) const;
     // After a successful write: the pending texts are the saved ones.
