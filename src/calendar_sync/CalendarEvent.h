@@ -275,6 +275,8 @@ public:
     static constexpr const char *OwnCalendarTitle = "Quillmate Pro";
 
 private:
+    // getAllAccessCalendars() read afresh.
+    static QList<SystemCalendar> readAccessCalendars();
     static void readStep();
     static void readDone();
     static void readNext();

@@ -4,6 +4,7 @@
 #include "calendar_sync/CalendarEvent.h"
 
 #include "calendar_sync/CalendarBridge.h"
+#include "calendar_sync/CalendarRemovals.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -137,6 +138,14 @@ std::optional<CalendarSource> sourceOf(const std::vector<CalendarSource> &source
 } // namespace
 
 QList<SystemCalendar> CalendarEvent::getAllAccessCalendars()
+{
+    // Asked for each task of a delete of thousands: the same all along.
+    if (CalendarRemovals *together = CalendarRemovals::current())
+        return together->accessCalendars(&readAccessCalendars);
+    return readAccessCalendars();
+}
+
+QList<SystemCalendar> CalendarEvent::readAccessCalendars()
 {
     UserDefaults &defaults = UserDefaults::standard();
     QString saved;

@@ -4,6 +4,7 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarFileUndo.h"
+#include "calendar_sync/CalendarRemovals.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/CalendarWriteRecord.h"
 #include "calendar_sync/EventTaskDates.h"
@@ -197,6 +198,16 @@ bool calendarInUse()
 
 // The events of a UID inside chosen calendars, whatever their date, that a
 // single task's save or removal addresses: one, or the one on the day.
+// found: the UID's events as storedEventsWithExternalIdentifier gives them.
+std::optional<Event> singleEventIn(const QList<Event> &found, const QDateTime &day)
+{
+    if (found.size() == 1)
+        return found.first();
+    if (found.size() > 1 && day.isValid())
+        return CalendarEvent::eventByStartDateOfTask(day, found);
+    return std::nullopt;
+}
+
 std::optional<Event> singleEventOf(const QString &link, const QDateTime &day)
 {
     if (link.isEmpty())
@@ -878,15 +889,24 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
     CalendarFileUndo::finishWriting();
     const std::shared_ptr<EventStore> store = eventStore();
     QString error;
+    // A delete of many tasks: their events' files are removed by one
+    // commit, once they are all staged.
+    CalendarRemovals *together = isDeleteTasks ? CalendarRemovals::current() : nullptr;
     // A remove that fails is told; its file, planned, waits to be written
     // (and the inbound sync leaves its tasks alone meanwhile).
     CalendarWriteRecord::forgetLastWaiting();
     auto removed = [&](const Event &event, RepeatSpan removedSpan, bool ok) {
+        if (ok && together) {
+            together->staged(event, removedSpan);
+            return true;
+        }
         if (ok) {
             CalendarWritePending::noteSuccess();
             return true;
         }
-        store->discardPending();
+        // The others staged with it stay so.
+        if (!together)
+            store->discardPending();
         // Its file will never be written as it is: nothing waits for it.
         if (store->refusedForGood()) {
             CalendarWritePending::tellRemovalRefused(error, task);
@@ -915,14 +935,17 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
     }
     if (!EventTaskDates::hasRepeat(task)) {
         const QDateTime date = EventTaskDates::dateOfTask(task);
-        if (heldAsSeries(link)) {
+        const bool commitNow = !together;
+        // Looked up once (a delete of thousands asked twice for each).
+        const QList<Event> stored = storedEventsWithExternalIdentifier(link);
+        if (std::any_of(stored.begin(), stored.end(), isSeries)) {
             // An occurrence of a series kept without a rule goes alone.
             if (const auto occurrence = occurrenceOfTask(link, date))
                 removed(*occurrence, RepeatSpan::ThisEvent,
-                        store->remove(*occurrence, RepeatSpan::ThisEvent, true, &error));
-        } else if (const auto event = singleEventOf(link, date)) {
+                        store->remove(*occurrence, RepeatSpan::ThisEvent, commitNow, &error));
+        } else if (const auto event = singleEventIn(stored, date)) {
             removed(*event, RepeatSpan::FutureEvents,
-                    store->remove(*event, RepeatSpan::FutureEvents, true, &error));
+                    store->remove(*event, RepeatSpan::FutureEvents, commitNow, &error));
         }
         if (isDeleteTasks)
             records->deleteRecord(task);
@@ -931,6 +954,12 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         return;
     }
 
+    // An occurrence's removal commits by itself (its series is looked at
+    // after it): what was staged before it goes first.
+    if (together) {
+        together->commit();
+        together = nullptr;
+    }
     const QList<Event> series = eventsWithExternalIdentifier(link);
     const QDateTime S = task->startDate();
     const QDateTime D =

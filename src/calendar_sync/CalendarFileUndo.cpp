@@ -182,6 +182,7 @@ private:
     std::shared_ptr<Planning> m_planning;
     std::vector<EventFileWrite> m_files; // not yet begun
     QStringList m_restored;
+    QString m_retried; // a change's files written again after a stop
     bool m_saved = false;
     const EventStore *m_store = nullptr;
 };
@@ -372,6 +373,19 @@ void WritingInSteps::step(QDeadlineTimer deadline)
     QTimer::singleShot(0, QCoreApplication::instance(), [] { CalendarWritePending::retry(); });
     PutBackJournal::Entry ended = *entry;
     ended.saved = ended.saved || m_saved;
+    // A change's own files stopped part way (a file another program
+    // changed since, a failed write) are planned again at once over the
+    // files as they are, merged where another program wrote, and the rest
+    // written; only a second stop is told, and waits.
+    const bool retried = std::exchange(m_retried, QString()) == id;
+    if (ended.write && !error.isEmpty() && !retried) {
+        m_retried = id;
+        ended.waiting = true;
+        PutBackJournal::put(ended);
+        Log::line(QStringLiteral("calendar: a change's files stopped part way (%@); planned again"), error);
+        CalendarWriteRecord::writeWaiting(ended);
+        return;
+    }
     if (settle(std::move(ended), m_restored, error) == Attempt::Done && !PutBackJournal::entries().empty())
         QTimer::singleShot(0, QCoreApplication::instance(), [] { CalendarFileUndo::finishWaiting(); });
 }
@@ -625,7 +639,9 @@ bool CalendarFileUndo::finishWaiting()
                     return CalendarWritePending::waitsFor(task, entry.id);
                 }))
                 continue;
-            if (CalendarWriteRecord::writeWaiting(entry) == CalendarWriteRecord::Outcome::Waiting) {
+            if (const auto outcome = CalendarWriteRecord::writeWaiting(entry);
+                outcome == CalendarWriteRecord::Outcome::Waiting ||
+                outcome == CalendarWriteRecord::Outcome::Writing) {
                 allDone = false;
                 break;
             }
@@ -678,4 +694,10 @@ bool CalendarFileUndo::isWriting()
 void CalendarFileUndo::finishWriting()
 {
     WritingInSteps::shared().finishNow();
+}
+
+void CalendarFileUndo::writeApart(const QString &id, std::vector<EventFileWrite> files)
+{
+    WritingInSteps::shared().finishNow();
+    WritingInSteps::shared().start(id, std::move(files), {});
 }

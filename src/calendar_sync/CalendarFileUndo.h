@@ -62,6 +62,11 @@ public:
     // the calendar, waits for the rest first; the quit too.
     static bool isWriting();
     static void finishWriting();
+    // A change's own files (a delete of many tasks), their plan recorded
+    // already (PutBackJournal, write): written as a put-back of many is,
+    // apart from the window, from the loop's next round on. One that fails
+    // leaves the plan waiting, told once; one finished is let go of.
+    static void writeApart(const QString &id, std::vector<EventFileWrite> files);
     // A put-back of this many files at most is written at once; unless
     // their texts hold more than PlanApartBytes in all (a series' long
     // lists, whose merge alone took a second), it is planned at once too.

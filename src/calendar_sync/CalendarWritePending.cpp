@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/EventFileChanges.h"
+#include "platform/calendar/EventStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "recurrence/RecurrenceRuleConversion.h"
 #include "store/DBWorker.h"

@@ -113,9 +113,43 @@ void CalendarWriteRecord::end(const QString &id, const std::vector<EventFileWrit
     CalendarWritePending::tellFailure(error, files);
 }
 
+EventWriteRecord::Apart CalendarWriteRecord::writeApart(const std::vector<EventFileWrite> &plan,
+                                                        const std::vector<EventFileChange> &files,
+                                                        QString *error)
+{
+    if (plan.size() <= CalendarFileUndo::AtOnce)
+        return Apart::No;
+    lastWaiting().clear();
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The files by name and UIDs: the plan holds their texts (once, not
+    // twice over thousands of files in the delete's own save).
+    std::vector<EventFileChange> named = files;
+    for (EventFileChange &c : named) {
+        c.before.reset();
+        c.after.reset();
+    }
+    // Committed with the change, its log synced on the store's thread: the
+    // first file is removed once it is on the disk.
+    QString why;
+    if (!PutBackJournal::put(entryOf(id, plan, named, false), PutBackJournal::Commit::Soon, &why)) {
+        PutBackJournal::put(entryOf(id, plan, named, true));
+        lastWaiting() = id;
+        *error = unrecordedError(why);
+        CalendarWritePending::noteToldElsewhere();
+        return Apart::Failed;
+    }
+    CalendarFileUndo::writeApart(id, plan);
+    return Apart::Taken;
+}
+
 void CalendarWriteRecord::forgetLastWaiting()
 {
     lastWaiting().clear();
+}
+
+bool CalendarWriteRecord::lastLeftWaiting()
+{
+    return !lastWaiting().isEmpty();
 }
 
 QString CalendarWriteRecord::waitFor(EntityTask *task, const QString &link)
@@ -336,11 +370,22 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
         entry.run = PutBackJournal::thisRun();
         entry.waiting = false;
         QString why;
-        if (!PutBackJournal::put(
-                entry, writes.size() >= 2 ? PutBackJournal::Commit::Now : PutBackJournal::Commit::WithChange,
-                &why)) {
+        // Thousands (a delete of many tasks): apart from the window, as its
+        // first try was, once the store's log is on the disk.
+        const bool apart = entry.tasks.isEmpty() && writes.size() > CalendarFileUndo::AtOnce;
+        if (!PutBackJournal::put(entry,
+                                 apart                ? PutBackJournal::Commit::Soon
+                                 : writes.size() >= 2 ? PutBackJournal::Commit::Now
+                                                      : PutBackJournal::Commit::WithChange,
+                                 &why)) {
             error = unrecordedError(why);
             CalendarWritePending::noteToldElsewhere();
+        } else if (apart) {
+            // What could not be merged is told now.
+            for (const QString &reason : std::as_const(notWritten))
+                tellNotWritten(reason);
+            CalendarFileUndo::writeApart(entry.id, writes);
+            return Outcome::Writing;
         } else if (!writes.empty() && !events->writeFiles(writes, &error) && error.isEmpty())
             error = QStringLiteral("The calendar's files could not be written.");
     }

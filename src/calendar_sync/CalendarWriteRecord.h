@@ -27,6 +27,11 @@ public:
                QString *id, QString *error) override;
     void end(const QString &id, const std::vector<EventFileWrite> &plan,
              const std::vector<EventFileChange> &files, bool whole, const QString &error) override;
+    // A commit of more files than CalendarFileUndo::AtOnce is recorded in
+    // the store's next save, begun now (its log synced apart), and written
+    // in steps apart from the window (CalendarFileUndo::writeApart).
+    Apart writeApart(const std::vector<EventFileWrite> &plan, const std::vector<EventFileChange> &files,
+                     QString *error) override;
 
     // The last commit, when it was left waiting: the task's edit waits for
     // it, and the task is linked to `link` (when given) once it is
@@ -43,8 +48,12 @@ public:
     static void followReplay(const StoreUndoLog::Replay &replay);
     // A change begins: no earlier commit is taken for its own.
     static void forgetLastWaiting();
+    // Whether the last commit was left waiting (its plan kept, told).
+    static bool lastLeftWaiting();
 
-    enum class Outcome { Written, Waiting, Changed };
+    // Writing: many files (and no task waits for them), written from the
+    // loop's next round on, apart from the window.
+    enum class Outcome { Written, Waiting, Changed, Writing };
     // Writes a plan that waits (or that a crash cut short) file by file
     // over the files as they are: as planned where a file holds what the
     // plan expected, merged field by field where another program wrote it

@@ -1,6 +1,7 @@
 #include "model/TaskManager.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarRemovals.h"
 #include "model/Functional.h"
 #include "model/QMDate.h"
 #include "model/QMTask.h"
@@ -250,6 +251,8 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
         }
     }
     auto deleteTheRest = [&] {
+        // Their events' files go as one plan, written apart from the window.
+        const CalendarRemovals together(DBWorker::store());
         for (EntityProject *project : projects)
             if (ObjectStore *store = project->store())
                 store->deleteRecord(project);

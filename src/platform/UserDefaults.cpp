@@ -72,7 +72,17 @@ bool UserDefaults::contains(const QString &key) const
 
 QVariant UserDefaults::value(const QString &key) const
 {
-    return decode(m_settings->value(key));
+    const QVariant stored = m_settings->value(key);
+    if (stored.typeId() != QMetaType::QByteArray)
+        return stored;
+    // Decoded once per stored form: a delete of thousands of calendar tasks
+    // asked for the chosen calendars thousands of times.
+    const QByteArray bytes = stored.toByteArray();
+    if (const auto known = m_decoded.constFind(key); known != m_decoded.constEnd() && known->first == bytes)
+        return known->second;
+    QVariant value = decode(stored);
+    m_decoded.insert(key, {bytes, value});
+    return value;
 }
 
 void UserDefaults::setValue(const QString &key, const QVariant &value)

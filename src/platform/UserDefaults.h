@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <utility>
 
 // The user's preferences under plain string keys, kept with QSettings in the
 // XDG config folder. Dictionaries and lists (the filters) are stored as
@@ -35,4 +37,6 @@ public:
 private:
     UserDefaults();
     std::unique_ptr<QSettings> m_settings;
+    // The values as last decoded, with the stored form they were decoded from.
+    mutable QHash<QString, std::pair<QByteArray, QVariant>> m_decoded;
 };

@@ -6,6 +6,8 @@
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/InboundSyncRun.h"
 #include "calendar_sync/PutBackJournal.h"
+#include "model/TaskManager.h"
+#include "platform/Alert.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/StoreUndoLog.h"
@@ -1083,6 +1085,207 @@ TEST_F(ManyPutBacksTest, AFailedWritePartWayIsToldAndWaits)
     EXPECT_EQ(failures.size(), 1) << lines(failures);
     sync();
     expectCalls(Many);
+}
+
+namespace
+{
+constexpr char kManyDeleteChild[] = "QM_TEST_WHOLE_WRITES_MANY_DELETE";
+
+// The task list's Delete of every call task, as the user answers it: one
+// event, their files one plan committed with the delete, removed apart
+// from the window.
+class ManyDeletesTest : public ManyPutBacksTest
+{
+protected:
+    void TearDown() override
+    {
+        Alert::setAnswerer(nullptr);
+        ManyPutBacksTest::TearDown();
+    }
+    void deleteTogether()
+    {
+        Alert::setAnswerer([](const AlertRequest &request) {
+            return request.buttons.value(0) == QStringLiteral("Delete") ? int(Alert::FirstButton)
+                                                                        : Alert::escapeAnswer(request);
+        });
+        const std::vector<EntityTask *> tasks = calls();
+        ASSERT_EQ(int(tasks.size()), Many);
+        bool done = false;
+        TaskManager::deleteTasks(std::vector<Record *>(tasks.begin(), tasks.end()), [&done] { done = true; });
+        ASSERT_TRUE(done);
+    }
+    QByteArray read(const QString &relative)
+    {
+        QFile f(root + QLatin1Char('/') + relative);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();
+        return f.readAll();
+    }
+    QMap<QString, QByteArray> callTexts()
+    {
+        QMap<QString, QByteArray> out;
+        QDir folder(root + QStringLiteral("/work"));
+        for (const QString &name : folder.entryList({QStringLiteral("call-*.ics")})) {
+            QFile f(folder.filePath(name));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            out.insert(name, f.readAll());
+        }
+        return out;
+    }
+};
+} // namespace
+
+// The delete's own event removes no file: its plan is in the store with the
+// delete, and the files go apart from the window (here held at the middle
+// one), while an activation brings back none of the tasks whose files are
+// still there; at its end the folder and the store agree.
+TEST_F(ManyDeletesTest, ADeleteOfManyIsWrittenApartAndEndsWhole)
+{
+    startOverWithMany();
+    launch();
+    holdAt(Many / 2);
+    deleteTogether();
+    EXPECT_EQ(calls().size(), 0u);
+    EXPECT_EQ(callFiles(), Many) << "nothing removed in the delete's own event";
+    EXPECT_TRUE(waits());
+    EXPECT_TRUE(CalendarFileUndo::isWriting());
+    ASSERT_TRUE(waitUntilHeld());
+    EXPECT_EQ(callFiles(), Many - (Many / 2 - 1));
+    sync();
+    EXPECT_EQ(calls().size(), 0u) << "an activation meanwhile brings back nothing";
+    letGo();
+    writeToTheEnd();
+    EXPECT_FALSE(CalendarFileUndo::isWriting());
+    EXPECT_FALSE(waits());
+    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+    sync();
+    expectCalls(0);
+}
+
+// Undo while the files are still being removed takes the delete's place:
+// every file as it was before, byte for byte, and every task back.
+TEST_F(ManyDeletesTest, UndoWhileItIsWrittenPutsEveryFileBackAsItWas)
+{
+    startOverWithMany();
+    launch();
+    const QMap<QString, QByteArray> before = callTexts();
+    ASSERT_EQ(before.size(), Many);
+    holdAt(Many / 2);
+    deleteTogether();
+    ASSERT_TRUE(waitUntilHeld());
+    letGo();
+    ASSERT_TRUE(log()->undo());
+    saveStep();
+    writeToTheEnd();
+    EXPECT_FALSE(waits());
+    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+    EXPECT_EQ(callTexts(), before);
+    sync();
+    expectCalls(Many);
+}
+
+// Run by the crash table below only, as a process of its own.
+TEST_F(ManyDeletesTest, KilledChild)
+{
+    const QStringList args = qEnvironmentVariable(kManyDeleteChild).split(QLatin1Char('|'));
+    if (args.size() != 3)
+        GTEST_SKIP() << "run as another process by the crash table";
+    StoreStacks::closeAll();
+    qputenv("XDG_DATA_HOME", args[2].toLocal8Bit());
+    useRoot(args[0]);
+    CalendarEvent::reset();
+    launch();
+    disk.killAt = disk.writes + args[1].toInt();
+    deleteTogether();
+    // 0: killed right after the delete's event.
+    if (args[1].toInt() == 0)
+        std::raise(SIGKILL);
+    writeToTheEnd();
+    ASSERT_TRUE(false) << "the process was to die at its write";
+}
+
+// Killed right after the delete's event, at the first file, part way or at
+// the last: the store kept the delete with its plan, so after the next
+// launch every file is removed and the store agrees.
+TEST_F(ManyDeletesTest, KilledPartWayItIsWholeAfterTheNextLaunch)
+{
+    for (const int n : {0, 1, Many / 2, Many}) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        startOverWithMany();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kManyDeleteChild),
+                   QStringList{root, QString::number(n), qEnvironmentVariable("XDG_DATA_HOME")}.join(
+                       QLatin1Char('|')));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ManyDeletesTest.KilledChild")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+        ASSERT_GT(callFiles(), 0);
+
+        launch();
+        writeToTheEnd();
+        EXPECT_FALSE(waits());
+        sync();
+        expectCalls(0);
+    }
+}
+
+// A removal that fails part way (a full disk) is told once; the rest wait,
+// their tasks never brought back by an activation, and are removed once
+// there is room.
+TEST_F(ManyDeletesTest, AFailedRemovalPartWayIsToldOnceAndWaits)
+{
+    startOverWithMany();
+    launch();
+    disk.failFrom = disk.writes + Many / 2;
+    deleteTogether();
+    writeToTheEnd();
+    EXPECT_EQ(failures.size(), 1) << lines(failures);
+    EXPECT_TRUE(waits());
+    EXPECT_EQ(callFiles(), Many - (Many / 2 - 1));
+    sync();
+    saveStep();
+    writeToTheEnd();
+    EXPECT_EQ(calls().size(), 0u) << "nothing brought back while the disk is full";
+    EXPECT_EQ(failures.size(), 1) << lines(failures);
+    EXPECT_TRUE(waits());
+
+    disk.failFrom = 0;
+    sync();
+    writeToTheEnd();
+    EXPECT_FALSE(waits());
+    EXPECT_EQ(failures.size(), 1) << lines(failures);
+    sync();
+    expectCalls(0);
+}
+
+// Files another program changed while the others were removed, past the
+// one the writer is at: a line it only added goes with its event, as the
+// merge of a removal has it; a field it changed keeps its file as that
+// program wrote it, and the user hears of that alone. Every other file goes.
+TEST_F(ManyDeletesTest, FilesAnotherProgramChangedMeanwhileAreMerged)
+{
+    startOverWithMany();
+    launch();
+    QStringList told;
+    CalendarFileUndo::told = [&told](const QString &message, const QString &) { told << message; };
+    holdAt(Many / 2);
+    deleteTogether();
+    ASSERT_TRUE(waitUntilHeld());
+    const QString added = QStringLiteral("work/call-%1.ics").arg(Many - 2);
+    const QString changed = QStringLiteral("work/call-%1.ics").arg(Many - 1);
+    write(added, read(added).replace("SUMMARY:", "COMMENT:phone edit\r\nSUMMARY:"));
+    const QByteArray moved = read(changed).replace("SUMMARY:Call", "SUMMARY:Moved call");
+    write(changed, moved);
+    letGo();
+    writeToTheEnd();
+    CalendarFileUndo::told = nullptr;
+    EXPECT_FALSE(waits());
+    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+    EXPECT_EQ(told.size(), 1) << lines(told);
+    EXPECT_EQ(callFiles(), 1);
+    EXPECT_EQ(read(changed), moved);
 }
 } // namespace whole_writes_test
 

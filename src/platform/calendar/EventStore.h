@@ -132,6 +132,12 @@ public:
     // it, so that a new event made from it writes them the same.
     virtual void takeWrittenAlarms(Event &occurrence) { (void)occurrence; }
     virtual bool commit(QString *error) = 0;
+    // commit() of many files at once (a delete of many tasks): planned and
+    // recorded as commit() plans them, then written apart from the caller
+    // when the write record takes the plan (EventWriteRecord::writeApart):
+    // queries see the files as they were until each is written. A store
+    // that writes nothing apart commits at once.
+    virtual bool commitApart(QString *error) { return commit(error); }
     // Drops the writes waiting for a commit (a change that could not be
     // planned whole writes nothing).
     virtual void discardPending() {}

@@ -24,4 +24,17 @@ public:
     // rest (error), which then wait to be written from the plan.
     virtual void end(const QString &id, const std::vector<EventFileWrite> &plan,
                      const std::vector<EventFileChange> &files, bool whole, const QString &error) = 0;
+
+    // A commit asked to be written apart (EventStore::commitApart): the
+    // record may take its plan, record it and write its files itself, in
+    // steps apart from the caller (No: the store writes it now, as any
+    // commit). Failed: it could not be recorded; nothing is written and the
+    // plan waits in the record, as after begin() answered false.
+    enum class Apart { No, Taken, Failed };
+    virtual Apart writeApart(const std::vector<EventFileWrite> &plan,
+                             const std::vector<EventFileChange> &files, QString *error)
+    {
+        (void)plan, (void)files, (void)error;
+        return Apart::No;
+    }
 };

@@ -168,6 +168,21 @@ bool readIfThere(VdirFileSystem &files, const QString &path, std::optional<QByte
     return true;
 }
 
+// Whether the file holds the events of this UID and nothing else but time
+// zones: removing the UID would remove the file.
+bool holdsOnly(const IcalEventFile &file, const QString &uid)
+{
+    if (file.uidCount() != 1 || file.uidAt(0) != uid || file.hasLeftOutEvents() || file.hasKeptBlocks())
+        return false;
+    // Counted without the tree's iterator, which its readers may be using.
+    icalcomponent *root = file.root();
+    if (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
+        return false;
+    return icalcomponent_count_components(root, ICAL_ANY_COMPONENT) ==
+           icalcomponent_count_components(root, ICAL_VEVENT_COMPONENT) +
+               icalcomponent_count_components(root, ICAL_VTIMEZONE_COMPONENT);
+}
+
 } // namespace
 
 VdirEventStore::VdirEventStore(const QString &root, VdirFileSystem *files,
@@ -998,6 +1013,35 @@ VdirEventStore::readAllWith(VdirFileSystem *files, const std::vector<QString> &p
     return reads;
 }
 
+std::vector<VdirEventStore::BytesRead> VdirEventStore::readBytesWith(VdirFileSystem *files,
+                                                                     const std::vector<QString> &paths)
+{
+    std::vector<BytesRead> reads(paths.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++)
+            if (!paths[i].isEmpty())
+                reads[i].bytes = files->read(paths[i], MaxFileSize, &reads[i].stat, &reads[i].error);
+    };
+    const size_t threads =
+        std::min<size_t>({size_t(std::max(1, QThread::idealThreadCount())), 4, paths.size() / 256});
+    if (threads <= 1) {
+        work();
+        return reads;
+    }
+    static QThreadPool pool; // its own: nothing else holds its threads up
+    pool.setMaxThreadCount(3);
+    QSemaphore done;
+    for (size_t t = 1; t < threads; ++t)
+        pool.start([&] {
+            work();
+            done.release();
+        });
+    work();
+    done.acquire(int(threads - 1));
+    return reads;
+}
+
 void VdirEventStore::parseAll(std::vector<std::pair<QString, FileEntry *>> &files)
 {
     std::vector<QString> paths;
@@ -1205,8 +1249,16 @@ bool VdirEventStore::takeStaged(CalendarFolder *f, bool listingHolds)
     return true;
 }
 
+void VdirEventStore::updateStaleReadErrors()
+{
+    for (CalendarFolder &f : m_calendars)
+        if (f.readErrorsStale)
+            updateReadErrors(&f);
+}
+
 void VdirEventStore::updateReadErrors(CalendarFolder *f)
 {
+    f->readErrorsStale = false;
     SystemCalendar &c = f->calendar;
     c.readErrors = f->listingFailed;
     c.heldUidsKnown = !f->listingFailed;
@@ -1767,13 +1819,23 @@ bool VdirEventStore::writableFolder(const QString &identifier, QString *error)
     return true;
 }
 
+QString VdirEventStore::pendingKey(const QString &calendar, const QString &fileName)
+{
+    return calendar + QLatin1Char('/') + fileName;
+}
+
+void VdirEventStore::indexPending()
+{
+    m_pendingAt.clear();
+    // The first of a file's changes is the one found, as before.
+    for (qsizetype i = m_pending.size(); i-- > 0;)
+        m_pendingAt.insert(pendingKey(m_pending[i].calendar, m_pending[i].targetName), i);
+}
+
 VdirEventStore::PendingFile *VdirEventStore::pendingFor(const QString &calendar, const QString &fileName)
 {
-    for (PendingFile &p : m_pending) {
-        if (p.calendar == calendar && p.targetName == fileName)
-            return &p;
-    }
-    return nullptr;
+    const auto it = m_pendingAt.constFind(pendingKey(calendar, fileName));
+    return it == m_pendingAt.constEnd() ? nullptr : &m_pending[*it];
 }
 
 std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QString &calendar,
@@ -1803,11 +1865,13 @@ std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QStri
     }
     if (entry.unreadable || !entry.parsed || *st != entry.stat) {
         // Never write from a stale or failed parse: read the file again.
+        const bool badly = readsBadly(entry);
         if (!parseInto(path, &entry)) {
             updateReadErrors(f);
             *error = QStringLiteral("Cannot read %1; it was left as it is.").arg(path);
             return nullptr;
         }
+        f->readErrorsStale = f->readErrorsStale || badly || readsBadly(entry);
         m_indexDirty = true;
     }
     if (entry.parsed->hasParseErrors()) {
@@ -1822,8 +1886,9 @@ std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QStri
 void VdirEventStore::stage(const PendingFile &change)
 {
     const QString where = change.fromCalendar.isEmpty() ? change.calendar : change.fromCalendar;
-    for (PendingFile &p : m_pending) {
-        if (p.calendar == where && p.targetName == change.fileName) {
+    if (PendingFile *earlier = pendingFor(where, change.fileName)) {
+        PendingFile &p = *earlier;
+        {
             // A further change of a file already waiting: keep where it
             // started from.
             const QString from = p.fromCalendar;
@@ -1835,9 +1900,12 @@ void VdirEventStore::stage(const PendingFile &change)
             p.contentChanged = changed;
             if (p.fromCalendar == p.calendar && p.targetName == p.fileName)
                 p.fromCalendar.clear();
+            indexPending();
             return;
         }
     }
+    if (const QString key = pendingKey(change.calendar, change.targetName); !m_pendingAt.contains(key))
+        m_pendingAt.insert(key, m_pending.size());
     m_pending << change;
 }
 
@@ -1993,6 +2061,28 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
         event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
     if (!writableFolder(stored, &message))
         return false;
+    auto removeWhole = [&](const VdirFileSystem::FileStat &baseStat, bool existed) {
+        // The file goes whole: nothing of it is edited (a copy of its tree
+        // written out again for each of thousands held a delete of many).
+        PendingFile change;
+        change.calendar = stored;
+        change.fileName = event.fileName;
+        change.targetName = event.fileName;
+        change.existed = existed;
+        change.baseStat = baseStat;
+        stage(change);
+        return finish(commitNow, error);
+    };
+    // Staged for a later commit, from the file as last read: the commit
+    // finds it changed on disk (its stat) and writes nothing, as for any
+    // file changed since it was read.
+    if (!commitNow && !event.recurrenceId && !pendingFor(stored, event.fileName)) {
+        const CalendarFolder *f = folder(stored);
+        const auto it = f->files.find(event.fileName);
+        if (it != f->files.end() && !it->second.unreadable && it->second.parsed &&
+            !it->second.parsed->hasParseErrors() && holdsOnly(*it->second.parsed, event.uid))
+            return removeWhole(it->second.stat, true);
+    }
     VdirFileSystem::FileStat baseStat;
     const auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
     if (!current) {
@@ -2015,6 +2105,8 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
         return false;
     }
     const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
+    if (!event.recurrenceId && holdsOnly(*current, event.uid))
+        return removeWhole(baseStat, existed);
     icalcomponent *root = icalcomponent_new_clone(current->root());
     IcalEventEditor editor(root);
     bool deleteFile = false;
@@ -2085,13 +2177,14 @@ bool VdirEventStore::moveEvent(Event &event, const QString &calendarIdentifier, 
     return finish(commitNow, error);
 }
 
-bool VdirEventStore::commit(QString *error)
+bool VdirEventStore::commitFiles(QString *error, bool apart)
 {
     finishFilesSteps();
     ++m_generation;
     QStringList errors;
     const QList<PendingFile> pending = std::move(m_pending);
     m_pending.clear();
+    m_pendingAt.clear();
     // The whole commit is planned before any file is touched: each file's
     // text before and after, a move as the file written where it goes and
     // then removed where it was (a crash between leaves it twice, never
@@ -2099,7 +2192,18 @@ bool VdirEventStore::commit(QString *error)
     std::vector<EventFileWrite> plan;
     std::vector<EventFileChange> told;                        // by plan entry
     std::vector<std::shared_ptr<const IcalEventFile>> parses; // by plan entry
-    for (const PendingFile &p : pending) {
+    // The files as they are now, read on a few threads when there are many
+    // (a delete of thousands waited for each in turn).
+    std::vector<QString> paths(size_t(pending.size()));
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const PendingFile &p = pending[i];
+        if (const CalendarFolder *f = folder(p.fromCalendar.isEmpty() ? p.calendar : p.fromCalendar);
+            f && p.existed)
+            paths[size_t(i)] = f->path + QLatin1Char('/') + p.fileName;
+    }
+    const std::vector<BytesRead> reads = readBytesWith(m_files, paths);
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const PendingFile &p = pending[i];
         const QString from = p.fromCalendar.isEmpty() ? p.calendar : p.fromCalendar;
         const CalendarFolder *fromFolder = folder(from);
         const CalendarFolder *toFolder = folder(p.calendar);
@@ -2111,16 +2215,18 @@ bool VdirEventStore::commit(QString *error)
         std::optional<QByteArray> before;
         QStringList uids;
         if (p.existed) {
+            // Read with its stat (a stat of its own first doubled the calls
+            // for a delete of thousands); looked at alone when it fails.
+            const VdirFileSystem::FileStat readStat = reads[size_t(i)].stat;
+            const QString readError = reads[size_t(i)].error;
+            before = reads[size_t(i)].bytes;
             bool missing = false;
-            const auto st = m_files->stat(oldPath, &missing);
-            if (!st || *st != p.baseStat) {
+            if (const auto st = before ? std::optional(readStat) : m_files->stat(oldPath, &missing);
+                !st || *st != p.baseStat) {
                 errors << QStringLiteral("%1 changed on disk since it was read; it was left as it is.")
                               .arg(oldPath);
                 continue;
             }
-            VdirFileSystem::FileStat readStat;
-            QString readError;
-            before = m_files->read(oldPath, MaxFileSize, &readStat, &readError);
             if (!before || readStat != p.baseStat) {
                 errors << (before
                                ? QStringLiteral("%1 changed on disk since it was read; it was left as it is.")
@@ -2163,8 +2269,7 @@ bool VdirEventStore::commit(QString *error)
         }
     }
     auto failed = [&] {
-        for (CalendarFolder &f : m_calendars)
-            updateReadErrors(&f);
+        updateStaleReadErrors();
         if (m_indexDirty)
             rebuildUidIndex();
         if (error)
@@ -2181,6 +2286,20 @@ bool VdirEventStore::commit(QString *error)
     EventWriteRecord *record = writeRecord();
     QString recordId;
     QString message;
+    // Written apart by the record, a step at a time (takeWrittenFiles takes
+    // each file in): nothing is written here.
+    if (const auto apartAs =
+            apart && record ? record->writeApart(plan, told, &message) : EventWriteRecord::Apart::No;
+        apartAs != EventWriteRecord::Apart::No) {
+        if (EventFileChanges *listening = EventFileChanges::current())
+            for (const EventFileChange &c : told)
+                listening->add(c);
+        if (apartAs == EventWriteRecord::Apart::Failed) {
+            errors << message;
+            return failed();
+        }
+        return true;
+    }
     if (record && !record->begin(plan, told, &recordId, &message)) {
         errors << message;
         if (EventFileChanges *listening = EventFileChanges::current())
@@ -2220,8 +2339,7 @@ bool VdirEventStore::commit(QString *error)
             listening->add(c);
     if (!whole)
         return failed();
-    for (CalendarFolder &f : m_calendars)
-        updateReadErrors(&f);
+    updateStaleReadErrors();
     if (m_indexDirty)
         rebuildUidIndex();
     return true;
@@ -2230,8 +2348,13 @@ bool VdirEventStore::commit(QString *error)
 void VdirEventStore::forgetFile(const QString &calendar, const QString &fileName)
 {
     unindexFile(calendar, fileName);
-    if (CalendarFolder *f = folder(calendar))
-        f->files.erase(fileName);
+    if (CalendarFolder *f = folder(calendar)) {
+        const auto it = f->files.find(fileName);
+        if (it == f->files.end())
+            return;
+        f->readErrorsStale = f->readErrorsStale || readsBadly(it->second);
+        f->files.erase(it);
+    }
 }
 
 void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileName,
@@ -2245,6 +2368,7 @@ void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileN
         return;
     unindexFile(calendar, fileName);
     FileEntry &entry = f->files[fileName];
+    const bool badly = readsBadly(entry);
     entry.stat = written;
     entry.parsed = std::move(content);
     entry.unreadable = false;
@@ -2252,6 +2376,7 @@ void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileN
     entry.windows.clear();
     entry.version = ++m_fileVersions;
     entry.seen = m_scanGeneration;
+    f->readErrorsStale = f->readErrorsStale || badly || readsBadly(entry);
     for (const QString &uid : entry.parsed->uids())
         m_uidIndex[uid].append({calendar, fileName});
 }
@@ -2363,8 +2488,7 @@ bool VdirEventStore::writeFiles(const std::vector<EventFileWrite> &files, QStrin
     bool ok = true;
     for (size_t i = 0; i < puts.size() && ok; ++i)
         ok = makePut(files[i], puts[i], &message);
-    for (CalendarFolder &f : m_calendars)
-        updateReadErrors(&f);
+    updateStaleReadErrors();
     if (m_indexDirty)
         rebuildUidIndex();
     return ok;
@@ -2377,6 +2501,9 @@ void VdirEventStore::writeFilesApart(const std::shared_ptr<FilesWriting> &writin
     using Written = FilesWriting::Written;
     QString error;
     bool ok = true;
+    // Each folder synced once, before the write is told over (its record
+    // let go of); a crash before that finds the record.
+    std::optional<VdirFileSystem::DeferredSyncs> syncs(std::in_place);
     for (size_t i = 0; i < writing->files.size() && ok; ++i) {
         const EventFileWrite &w = writing->files[i];
         const QString &path = writing->paths[i];
@@ -2413,6 +2540,7 @@ void VdirEventStore::writeFilesApart(const std::shared_ptr<FilesWriting> &writin
         if (writing->awaited)
             writing->tell();
     }
+    syncs.reset();
     {
         QMutexLocker lock(&writing->mutex);
         writing->ended = true;
@@ -2511,8 +2639,7 @@ bool VdirEventStore::takeWrittenFiles(QDeadlineTimer deadline)
             adoptOwnWrite(w.calendar, w.fileName, done.stat, done.parsed);
         writing.taking.pop_front();
     }
-    for (CalendarFolder &f : m_calendars)
-        updateReadErrors(&f);
+    updateStaleReadErrors();
     if (m_indexDirty)
         rebuildUidIndex();
     if (ended && writing.taking.empty()) {

@@ -78,8 +78,13 @@ public:
     bool save(Event &event, RepeatSpan span, bool commit, QString *error) override;
     void takeWrittenAlarms(Event &occurrence) override;
     bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) override;
-    bool commit(QString *error) override;
-    void discardPending() override { m_pending.clear(); }
+    bool commit(QString *error) override { return commitFiles(error, false); }
+    bool commitApart(QString *error) override { return commitFiles(error, true); }
+    void discardPending() override
+    {
+        m_pending.clear();
+        m_pendingAt.clear();
+    }
     bool calendarRemovedSince(const QString &identifier) const override;
     bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
     bool readFileText(const QString &calendarIdentifier, const QString &fileName,
@@ -155,6 +160,9 @@ protected:
         std::optional<VdirFileSystem::FileStat> identity;
         // It holds links: changes may come through other paths, unnoticed.
         bool listEveryTime = false;
+        // A file of it that was unreadable (or partly read), or is now, was
+        // written, removed or read again since its read errors were made.
+        bool readErrorsStale = false;
     };
 
     // One planned file, looked at before it is written: where it goes,
@@ -202,6 +210,7 @@ protected:
     bool writableFolder(const QString &identifier, QString *error);
     QString freeFileName(const QString &calendar, const QString &preferred);
     bool finish(bool commitNow, QString *error);
+    bool commitFiles(QString *error, bool apart);
     CalendarFolder *folder(const QString &identifier);
     const CalendarFolder *folder(const QString &identifier) const;
     // A file's bytes and their libical tree, read on any thread.
@@ -282,6 +291,14 @@ protected:
         // Waits for the reads until the deadline; whether they are in.
         bool waitUntil(QDeadlineTimer deadline);
     };
+    // Files' bytes alone, read on a few threads when there are many (an
+    // empty path: none read).
+    struct BytesRead {
+        std::optional<QByteArray> bytes;
+        VdirFileSystem::FileStat stat;
+        QString error;
+    };
+    static std::vector<BytesRead> readBytesWith(VdirFileSystem *files, const std::vector<QString> &paths);
     // parseInto for many files, read by readAll.
     void parseAll(std::vector<std::pair<QString, FileEntry *>> &files);
     // The sources the settings name, each once and inside the root.
@@ -306,6 +323,14 @@ protected:
     void readCalendarFolders(bool files);
     // The calendar's read errors and held UIDs from its files.
     static void updateReadErrors(CalendarFolder *folder);
+    // Those of the folders whose read errors are stale alone: walking every
+    // file of every folder at each commit (or each step of a write of
+    // thousands) made a delete of many files quadratic.
+    void updateStaleReadErrors();
+    static bool readsBadly(const FileEntry &entry)
+    {
+        return entry.unreadable || (entry.parsed && entry.parsed->hasLeftOutEvents());
+    }
     void rebuildUidIndex();
     void ensureScanned();
     Event withContext(Event event, const CalendarFolder &folder, const QString &fileName) const;
@@ -362,6 +387,11 @@ protected:
     int m_parseCount = 0;
     qsizetype m_lastEventCount = 0;
     QList<PendingFile> m_pending;
+    // Where a file's change waits in m_pending, by pendingKey (a delete of
+    // thousands looked through them all for each).
+    QHash<QString, qsizetype> m_pendingAt;
+    static QString pendingKey(const QString &calendar, const QString &fileName);
+    void indexPending();
 
     std::unique_ptr<VdirFolderWatch> m_watch;
     VdirFolderWatch::Changes m_changes; // the notices this refresh acts on

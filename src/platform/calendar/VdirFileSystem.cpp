@@ -62,7 +62,7 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-bool syncDirectory(const QString &directory)
+bool syncFolderNow(const QString &directory)
 {
     const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -70,6 +70,13 @@ bool syncDirectory(const QString &directory)
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+thread_local VdirFileSystem::DeferredSyncs *g_deferred = nullptr;
+
+bool syncDirectory(const QString &directory)
+{
+    return VdirFileSystem::DeferredSyncs::defer(directory) || syncFolderNow(directory);
 }
 
 // Writes bytes to a new dot-named file beside path and answers its name.
@@ -302,5 +309,26 @@ bool VdirFileSystem::removeDirectory(const QString &path, QString *error)
         *error = errnoText(path, errno);
         return false;
     }
+    return true;
+}
+
+VdirFileSystem::DeferredSyncs::DeferredSyncs() : m_outer(g_deferred)
+{
+    g_deferred = this;
+}
+
+VdirFileSystem::DeferredSyncs::~DeferredSyncs()
+{
+    g_deferred = m_outer;
+    for (const QString &folder : std::as_const(m_folders))
+        syncDirectory(folder);
+}
+
+bool VdirFileSystem::DeferredSyncs::defer(const QString &folder)
+{
+    if (!g_deferred)
+        return false;
+    if (!g_deferred->m_folders.contains(folder))
+        g_deferred->m_folders << folder;
     return true;
 }

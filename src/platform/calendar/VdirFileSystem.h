@@ -58,4 +58,23 @@ public:
     virtual bool removeDirectory(const QString &path, QString *error);
 
     static VdirFileSystem &standard();
+
+    // While one lives, the folder syncs of this thread's writes, moves and
+    // removals wait, and each folder is synced once when it ends: a write
+    // of thousands of files in one folder waited on the disk for each.
+    class DeferredSyncs
+    {
+    public:
+        DeferredSyncs();
+        ~DeferredSyncs();
+        DeferredSyncs(const DeferredSyncs &) = delete;
+        DeferredSyncs &operator=(const DeferredSyncs &) = delete;
+        // Notes the folder's sync in the one living on this thread; false
+        // when none lives (sync it now).
+        static bool defer(const QString &folder);
+
+    private:
+        DeferredSyncs *m_outer;
+        QStringList m_folders;
+    };
 };

@@ -2916,6 +2916,7 @@ void ObjectStoreImpl::retireGraph()
             index = TextIndex();
     for (auto &od : m_onDemand)
         od = OnDemand();
+    m_valuesRead.clear();
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();
@@ -3076,14 +3077,17 @@ std::vector<Record *> ObjectStoreImpl::find(int entity, int attr, const QString 
         const_cast<ObjectStoreImpl *>(this)->recordBareRows(entity);
     if (look == ObjectStore::Look::FileToo && m_onDemand[size_t(entity)].pending &&
         ent.attributes[size_t(attr)].indexed) {
-        // The file's index names the rows; those without a record yet are read.
+        // The file's index names the rows; those without a record yet are
+        // read (unless readRowsOf read them all).
+        const auto read = m_valuesRead.find({entity, attr});
         const QByteArray utf8 = value.toUtf8();
-        const_cast<ObjectStoreImpl *>(this)->readRows(
-            entity, SqlName::quoted(ent.attributes[size_t(attr)].name) + " = ?1", [&](sqlite3_stmt *st) {
-                // A null text matches the empty text, as the hash below does.
-                return sqlite3_bind_text(st, 1, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
-                                         SQLITE_TRANSIENT);
-            });
+        if (read == m_valuesRead.end() || !read->second.contains(value))
+            const_cast<ObjectStoreImpl *>(this)->readRows(
+                entity, SqlName::quoted(ent.attributes[size_t(attr)].name) + " = ?1", [&](sqlite3_stmt *st) {
+                    // A null text matches the empty text, as the hash below does.
+                    return sqlite3_bind_text(st, 1, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
+                                             SQLITE_TRANSIENT);
+                });
     }
     if (ent.attributes[size_t(attr)].indexed) {
         const auto &h = textIndex(entity, attr).map;
@@ -3097,6 +3101,45 @@ std::vector<Record *> ObjectStoreImpl::find(int entity, int attr, const QString 
     }
     std::sort(out.begin(), out.end(), [](Record *a, Record *b) { return a->m_pk < b->m_pk; });
     return out;
+}
+
+void ObjectStoreImpl::readRowsOf(int entity, int attr, const QStringList &values)
+{
+    const auto &ent = m_schema->entity(entity);
+    if (!m_onDemand[size_t(entity)].pending || !ent.attributes[size_t(attr)].indexed)
+        return;
+    recordBareRows(entity);
+    QSet<QString> &read = m_valuesRead[{entity, attr}];
+    QStringList wanted;
+    for (const QString &v : values)
+        if (!v.isEmpty() && !read.contains(v) && !wanted.contains(v))
+            wanted << v;
+    // One statement for every chunk: those short of it bind nothing more.
+    constexpr int Chunk = 200;
+    QByteArray where = SqlName::quoted(ent.attributes[size_t(attr)].name) + " IN (";
+    for (int i = 1; i <= Chunk; ++i)
+        where += (i > 1 ? ",?" : "?") + QByteArray::number(i);
+    where += ')';
+    for (qsizetype from = 0; from < wanted.size(); from += Chunk) {
+        std::vector<QByteArray> utf8;
+        for (qsizetype i = from; i < std::min(wanted.size(), from + Chunk); ++i)
+            utf8.push_back(wanted[i].toUtf8());
+        const bool ok = readRows(entity, where, [&utf8](sqlite3_stmt *st) {
+            for (int i = 0; i < Chunk; ++i) {
+                const int rc = size_t(i) < utf8.size()
+                                   ? sqlite3_bind_text(st, i + 1, utf8[size_t(i)].constData(),
+                                                       int(utf8[size_t(i)].size()), SQLITE_TRANSIENT)
+                                   : sqlite3_bind_null(st, i + 1);
+                if (rc != SQLITE_OK)
+                    return rc;
+            }
+            return SQLITE_OK;
+        });
+        if (!ok)
+            return; // find() asks for each again
+        for (qsizetype i = from; i < std::min(wanted.size(), from + Chunk); ++i)
+            read.insert(wanted[i]);
+    }
 }
 
 bool ObjectStoreImpl::TextIndex::holds(const Record *r) const
@@ -4237,6 +4280,10 @@ bool ObjectStoreImpl::addRowWithoutRecord(int entity, std::initializer_list<QStr
     BareRows &bare = m_bare[size_t(entity)];
     bare.keys.push_back(m_nextPk++);
     bare.texts.insert(bare.texts.end(), texts.begin(), texts.end());
+    // A row that will be in the file without a record: no value's rows are
+    // all read any more.
+    for (auto it = m_valuesRead.begin(); it != m_valuesRead.end();)
+        it = it->first.first == entity ? m_valuesRead.erase(it) : std::next(it);
     bumpChangeCount();
     return true;
 }
@@ -4599,6 +4646,11 @@ const AttributeColumns &ObjectStore::columns(int entity) const
 std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &value, Look look) const
 {
     return d->find(entity, attr, value, look);
+}
+
+void ObjectStore::readRowsOf(int entity, int attr, const QStringList &values) const
+{
+    d->readRowsOf(entity, attr, values);
 }
 
 Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const

@@ -143,6 +143,11 @@ public:
     // read yet are not looked for (none can name a record never saved).
     enum class Look { FileToo, HeldOnly };
     std::vector<Record *> find(int entity, int attr, const QString &value, Look look = Look::FileToo) const;
+    // Reads the rows of an indexed text attribute holding any of these values
+    // that have no record yet, in a few queries for all: a find() of one of
+    // them asks the file no more (a save deleting thousands of records
+    // asked once for each of their search rows).
+    void readRowsOf(int entity, int attr, const QStringList &values) const;
     // An indexed text attribute's look-up is made at its first find(), all
     // records at once (tens of milliseconds at a hundred thousand tasks).
     // This makes it a part at a time instead, until the deadline; true once

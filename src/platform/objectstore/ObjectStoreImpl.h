@@ -10,8 +10,10 @@
 #include "platform/objectstore/RecordArena.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVarLengthArray>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -62,6 +64,7 @@ public:
     const AttributeColumns &columns(int entity) const;
     std::vector<Record *> find(int entity, int attr, const QString &value,
                                ObjectStore::Look look = ObjectStore::Look::FileToo) const;
+    void readRowsOf(int entity, int attr, const QStringList &values);
     Record *recordWithPrimaryKey(int entity, qint64 pk) const;
     bool isLoaded(int entity) const;
 
@@ -353,6 +356,9 @@ public:
         std::vector<Record *> made; // those records (deleted ones too)
     };
     std::vector<OnDemand> m_onDemand;
+    // Per entity and indexed attribute: the values whose rows were all read
+    // (each has its records now, as rows added later do).
+    std::map<std::pair<int, int>, QSet<QString>> m_valuesRead;
     // Per entity: rows added without records, written by the next save.
     struct BareRows {
         int holds = 0;
