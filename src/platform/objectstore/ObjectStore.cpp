@@ -3110,10 +3110,15 @@ void ObjectStoreImpl::readRowsOf(int entity, int attr, const QStringList &values
         return;
     recordBareRows(entity);
     QSet<QString> &read = m_valuesRead[{entity, attr}];
+    // A set beside the list: thousands of values (a large delete) made the
+    // list's own search quadratic.
     QStringList wanted;
+    QSet<QString> seen;
     for (const QString &v : values)
-        if (!v.isEmpty() && !read.contains(v) && !wanted.contains(v))
+        if (!v.isEmpty() && !read.contains(v) && !seen.contains(v)) {
+            seen.insert(v);
             wanted << v;
+        }
     // One statement for every chunk: those short of it bind nothing more.
     constexpr int Chunk = 200;
     QByteArray where = SqlName::quoted(ent.attributes[size_t(attr)].name) + " IN (";
