@@ -12,6 +12,7 @@
 //   bench_delete [files]
 
 #include "BenchSupport.h"
+#include "CallsCalendar.h"
 #include "SeenFigures.h"
 #include "TimedApplication.h"
 
@@ -43,36 +44,12 @@
 
 namespace
 {
+using calls::benchNow;
+using calls::calendarTasks;
+using calls::eventFile;
+using calls::eventFiles;
 constexpr double GoalMs = 50;
 constexpr int Runs = 5;
-const QDateTime benchNow(QDate(2026, 3, 11), QTime(10, 0), Qt::UTC);
-
-QByteArray stamp(const QDateTime &t)
-{
-    return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
-}
-
-QByteArray eventFile(int i)
-{
-    const QDateTime start = benchNow.addDays(1 + i % 50).addSecs((i / 50) % 20 * 1800);
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VEVENT\r\nUID:call-" +
-           QByteArray::number(i) + "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Call " + QByteArray::number(i) +
-           "\r\nDTSTART:" + stamp(start) + "\r\nDTEND:" + stamp(start.addSecs(1800)) +
-           "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-}
-
-int calendarTasks(ObjectStore *store)
-{
-    int n = 0;
-    for (EntityTask *t : store->all<EntityTask>())
-        n += !t->isDeleted() && !t->calendarID().isEmpty();
-    return n;
-}
-
-int eventFiles(const QString &folder)
-{
-    return int(QDir(folder).entryList({QStringLiteral("*.ics")}).size());
-}
 
 // Runs the loop while `busy` holds (30 s at most), then until it has had no
 // work for a quarter of a second.

@@ -18,6 +18,7 @@
 // QM_BENCH_TRACE set: each event over 16 ms goes to stderr (TimedApplication).
 
 #include "BenchSupport.h"
+#include "CallsCalendar.h"
 #include "SeenFigures.h"
 #include "TimedApplication.h"
 
@@ -60,23 +61,12 @@ bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::Keyboa
 
 namespace
 {
+using calls::benchNow;
+using calls::calendarTasks;
+using calls::eventFile;
+using calls::eventFiles;
 constexpr double GoalMs = 50;
 constexpr int Runs = 5;
-const QDateTime benchNow(QDate(2026, 3, 11), QTime(10, 0), Qt::UTC);
-
-QByteArray stamp(const QDateTime &t)
-{
-    return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
-}
-
-QByteArray eventFile(int i)
-{
-    const QDateTime start = benchNow.addDays(1 + i % 50).addSecs((i / 50) % 20 * 1800);
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VEVENT\r\nUID:call-" +
-           QByteArray::number(i) + "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Call " + QByteArray::number(i) +
-           "\r\nDTSTART:" + stamp(start) + "\r\nDTEND:" + stamp(start.addSecs(1800)) +
-           "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-}
 
 void useFolders(const QString &root)
 {
@@ -95,19 +85,6 @@ void useCalendars(const QString &root)
 QString workFolder(const QString &root)
 {
     return root + QStringLiteral("/calendars/work");
-}
-
-int calendarTasks(ObjectStore *store)
-{
-    int n = 0;
-    for (EntityTask *t : store->all<EntityTask>())
-        n += !t->isDeleted() && !t->calendarID().isEmpty();
-    return n;
-}
-
-int eventFiles(const QString &folder)
-{
-    return int(QDir(folder).entryList({QStringLiteral("*.ics")}).size());
 }
 
 // Runs the loop until it has had no work for half a second (and at least
