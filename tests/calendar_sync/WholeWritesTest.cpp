@@ -261,6 +261,23 @@ protected:
     }
     bool waits() { return !PutBackJournal::entries().empty(); }
 
+    // In a process a kill table began: the change it names, made in the
+    // parent's folders until the process dies at the chosen write. False
+    // when run as a test of its own.
+    bool makeChangeAsTheParentAsks()
+    {
+        const QStringList args = qEnvironmentVariable(kCrashChild).split(QLatin1Char('|'));
+        if (args.size() != 4)
+            return false;
+        StoreStacks::closeAll();
+        qputenv("XDG_DATA_HOME", args[3].toLocal8Bit());
+        useRoot(args[0]);
+        CalendarEvent::reset();
+        launch();
+        make(Change(args[1].toInt()), args[2].toInt(), true, false);
+        return true;
+    }
+
     // The change, its last stage with the fault set at its n-th write
     // (counted from there; the stages before it are made and saved).
     void make(Change c, int n, bool kill, bool ioError)
@@ -363,15 +380,8 @@ TEST_F(WholeWritesTest, EachChangeWritesItsFiles)
 // in the parent's folders and the process dies at the chosen write.
 TEST_F(WholeWritesTest, ChangeKilledChild)
 {
-    const QStringList args = qEnvironmentVariable(kCrashChild).split(QLatin1Char('|'));
-    if (args.size() != 4)
+    if (!makeChangeAsTheParentAsks())
         GTEST_SKIP() << "run as another process by the crash table";
-    StoreStacks::closeAll();
-    qputenv("XDG_DATA_HOME", args[3].toLocal8Bit());
-    useRoot(args[0]);
-    CalendarEvent::reset();
-    launch();
-    make(Change(args[1].toInt()), args[2].toInt(), true, false);
     ASSERT_TRUE(false) << "the process was to die at its write";
 }
 
@@ -1977,15 +1987,8 @@ TEST_F(PlanLifeTest, AnUndoneEditThatWasNeverWrittenIsNeverWritten)
 // Run by the kill table only, as a process of its own.
 TEST_F(PlanLifeTest, KilledChild)
 {
-    const QStringList args = qEnvironmentVariable(kCrashChild).split(QLatin1Char('|'));
-    if (args.size() != 4)
+    if (!makeChangeAsTheParentAsks())
         GTEST_SKIP() << "run as another process by the kill table";
-    StoreStacks::closeAll();
-    qputenv("XDG_DATA_HOME", args[3].toLocal8Bit());
-    useRoot(args[0]);
-    CalendarEvent::reset();
-    launch();
-    make(Change(args[1].toInt()), args[2].toInt(), true, false);
     ASSERT_TRUE(false) << "the process was to die at its write";
 }
 
