@@ -10,7 +10,9 @@
 // worst and median event of the loop from then until the last file is
 // written (the files are put back while the window answers), and the time
 // until they all are. Redo (Ctrl+Shift+Z, the menu's) takes them away again between
-// runs, timed the same way. N = 5 runs in one launch of the app (a fresh
+// runs, timed the same way; once more in each run with Ctrl+Z right after
+// its frame, while its files are still being removed (a delete taken back
+// at once), timed to that Undo's frame. N = 5 runs in one launch of the app (a fresh
 // process on the seeded store and calendar); median and worst of each
 // figure, the load beside them.
 //   bench_putback [files]
@@ -146,7 +148,9 @@ public:
     }
     ~KeyTiming() override { m_app.delivered = nullptr; }
 
-    Figures time(const QKeySequence &keys)
+    // toTheEnd false: back once the key's frame came, the files still
+    // being written.
+    Figures time(const QKeySequence &keys, bool toTheEnd = true)
     {
         m_figures = {};
         m_after.clear();
@@ -165,7 +169,7 @@ public:
             qFatal("the key replayed no step (%s)", qPrintable(keys.toString()));
         if (!m_framed)
             qFatal("no frame came after the key");
-        while (CalendarFileUndo::isWriting() && limit.elapsed() < 300000)
+        while (toTheEnd && CalendarFileUndo::isWriting() && limit.elapsed() < 300000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         m_figures.totalMs = double(bench::TimedApplication::monotonicNs() - m_keyNs) / 1e6;
         m_figures.eventsAfter = m_after.size();
@@ -301,7 +305,7 @@ int run(const QString &root, int files)
                 files, deleteMs);
     std::fflush(stdout);
 
-    std::vector<Figures> undos, redos;
+    std::vector<Figures> undos, redos, soon;
     {
         KeyTiming timing(app, main);
         for (int r = 0; r < Runs; ++r) {
@@ -314,6 +318,18 @@ int run(const QString &root, int files)
                         "while written (worst %.1f ms), %.0f ms until the last file\n",
                         r + 1, u.toFrameMs, u.holdMs, u.holdCpuMs, u.eventsAfter, u.worstAfterMs, u.totalMs);
             std::fflush(stdout);
+            quiet(app);
+            // Redo, and Undo again at once, as a user takes back a delete
+            // right after it: its files are still being removed.
+            timing.time(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), false);
+            const bool removing = CalendarFileUndo::isWriting();
+            soon.push_back(timing.time(QKeySequence(QKeySequence::Undo)));
+            if (eventFiles(work) != files || calendarTasks(store) != files + fileless)
+                qFatal("the put-back right after Redo is not whole: %d files, %d tasks", eventFiles(work),
+                       calendarTasks(store));
+            std::printf("  run %d: Undo right after Redo%s to its frame %.1f ms (its event %.1f ms)\n", r + 1,
+                        removing ? "" : " (its files were all removed already)", soon.back().toFrameMs,
+                        soon.back().holdMs);
             quiet(app);
             redos.push_back(timing.time(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
             if (eventFiles(work) != 0)
@@ -330,6 +346,8 @@ int run(const QString &root, int files)
     printRow("Undo: worst event while the files are written", undos, &Figures::worstAfterMs, true);
     printRow("Undo: median event while the files are written", undos, &Figures::medianAfterMs, true);
     printRow("Undo: until the last file is written", undos, &Figures::totalMs, false);
+    printRow("Undo while Redo's removals run: to its frame", soon, &Figures::toFrameMs, true);
+    printRow("Undo while Redo's removals run: its event", soon, &Figures::holdMs, true);
     printRow("Redo: from the key to its next frame", redos, &Figures::toFrameMs, true);
     printRow("Redo: its own event", redos, &Figures::holdMs, true);
     printRow("Redo: worst event while the files are removed", redos, &Figures::worstAfterMs, true);

@@ -148,6 +148,11 @@ public:
         while (!m_id.isEmpty())
             step(QDeadlineTimer(QDeadlineTimer::Forever));
     }
+    // The files being written stopped where they are (the file under way
+    // finished): those not written, as planned; nothing when they cannot be
+    // stopped so. One still being planned has written nothing: stopped
+    // when `planned` allows (a put-back, planned again by who stops it).
+    std::optional<std::vector<EventFileWrite>> stopWriting(bool planned);
 
 private:
     WritingInSteps() : m_pacer([this] { step(QDeadlineTimer(InboundSyncRun::sliceMs(), Qt::PreciseTimer)); })
@@ -180,7 +185,8 @@ private:
     StepPacer m_pacer;
     QString m_id;
     std::shared_ptr<Planning> m_planning;
-    std::vector<EventFileWrite> m_files; // not yet begun
+    std::vector<EventFileWrite> m_files;   // not yet begun
+    std::vector<EventFileWrite> m_writing; // begun, in the writer's hands
     QStringList m_restored;
     QString m_retried; // a change's files written again after a stop
     bool m_saved = false;
@@ -347,8 +353,8 @@ void WritingInSteps::step(QDeadlineTimer deadline)
             m_pacer.nextIn(1);
             return;
         }
-        const std::vector<EventFileWrite> files = std::exchange(m_files, {});
-        if (events->beginWriteFiles(files, &error, [] { shared().progressed(); }))
+        m_writing = std::exchange(m_files, {});
+        if (events->beginWriteFiles(m_writing, &error, [] { shared().progressed(); }))
             outcome = events->writeFilesStep(deadline, &error);
     } else if (events.get() == m_store) {
         outcome = events->writeFilesStep(deadline, &error);
@@ -360,6 +366,7 @@ void WritingInSteps::step(QDeadlineTimer deadline)
         return;
     m_pacer.stop();
     m_files.clear();
+    m_writing.clear();
     m_planning.reset();
     const QString id = std::exchange(m_id, QString());
     const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
@@ -388,6 +395,34 @@ void WritingInSteps::step(QDeadlineTimer deadline)
     }
     if (settle(std::move(ended), m_restored, error) == Attempt::Done && !PutBackJournal::entries().empty())
         QTimer::singleShot(0, QCoreApplication::instance(), [] { CalendarFileUndo::finishWaiting(); });
+}
+
+std::optional<std::vector<EventFileWrite>> WritingInSteps::stopWriting(bool planned)
+{
+    if (m_id.isEmpty() || (m_planning && !planned))
+        return std::nullopt;
+    std::vector<EventFileWrite> rest;
+    if (m_planning) {
+        m_planning.reset(); // its thread's answer is let go of
+    } else if (!m_files.empty()) {
+        rest = std::exchange(m_files, {}); // none begun yet
+    } else {
+        const auto events = CalendarEvent::eventStore();
+        if (events.get() != m_store)
+            return std::nullopt;
+        const std::optional<size_t> seen = events->stopWriteFiles();
+        if (!seen)
+            return std::nullopt;
+        rest.assign(m_writing.begin() + qsizetype(std::min(*seen, m_writing.size())), m_writing.end());
+    }
+    m_pacer.stop();
+    m_writing.clear();
+    if (m_retried == m_id)
+        m_retried.clear();
+    m_id.clear();
+    // Edits made meanwhile waited behind it: written next.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { CalendarWritePending::retry(); });
+    return rest;
 }
 
 // Plans the put-back over the files as they are now and writes it, the
@@ -565,9 +600,44 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
         return uids;
     }
 
+    // Each file's change by its place (thousands of files: no search of
+    // them all per file).
+    QHash<std::pair<QString, QString>, size_t> byPlace;
+    byPlace.reserve(qsizetype(files.size()));
+    for (size_t i = 0; i < files.size(); ++i)
+        byPlace.insert({files[i].calendar, files[i].fileName}, i);
+    const auto sharedWith = [&files, &byPlace](const auto &w) {
+        const auto at = byPlace.constFind({w.calendar, w.fileName});
+        return at == byPlace.constEnd() ? files.end() : files.begin() + qsizetype(*at);
+    };
     // One being written in steps is finished first: the two never
-    // interleave in a file.
+    // interleave in a file. But one of these very files, still being
+    // written (a delete of thousands taken back at once, its Redo taken
+    // back), is stopped where it is: the rest of its files are as the step
+    // found them, and this put-back is planned over the files as they are.
+    std::optional<std::pair<QString, std::vector<EventFileWrite>>> stopped;
+    bool stoppedPutBack = false;
+    if (const QString writing = WritingInSteps::shared().id(); !writing.isEmpty()) {
+        const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
+        const auto entry =
+            std::find_if(all.begin(), all.end(), [&writing](const auto &e) { return e.id == writing; });
+        const auto covered = [&](const auto &list) {
+            return std::all_of(list.begin(), list.end(),
+                               [&](const auto &w) { return sharedWith(w) != files.end(); });
+        };
+        // A change's own files: taken back by Undo alone (what it did not
+        // write is left out of the put-back below).
+        const bool change = entry != all.end() && entry->write && replay.undone && covered(entry->planned);
+        stoppedPutBack = entry != all.end() && !entry->write && covered(entry->changes);
+        if (change || stoppedPutBack)
+            if (auto rest = WritingInSteps::shared().stopWriting(stoppedPutBack))
+                stopped.emplace(writing, std::move(*rest));
+        stoppedPutBack = stoppedPutBack && stopped;
+    }
     WritingInSteps::shared().finishNow();
+    // A put-back stopped part way is this one's to finish.
+    if (stoppedPutBack)
+        PutBackJournal::remove(stopped->first);
 
     // A change of these files that still waits to be written belongs to
     // the steps put back: the put-back takes its place. A file it did not
@@ -577,18 +647,27 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
     for (const PutBackJournal::Entry &waiting : PutBackJournal::entries()) {
         if (!waiting.write)
             continue;
+        // The one stopped: what it did not write needs no reading.
+        QSet<std::pair<QString, QString>> unwritten;
+        if (stopped && stopped->first == waiting.id)
+            for (const EventFileWrite &w : stopped->second)
+                unwritten.insert({w.calendar, w.fileName});
         bool shared = false;
         for (const EventFileWrite &w : waiting.planned) {
-            const auto c = std::find_if(files.begin(), files.end(), [&w](const EventFileChange &f) {
-                return f.calendar == w.calendar && f.fileName == w.fileName;
-            });
+            const auto c = sharedWith(w);
             if (c == files.end())
                 continue;
             shared = true;
+            if (!replay.undone || w.expect == w.text)
+                continue;
+            if (stopped && stopped->first == waiting.id) {
+                if (unwritten.contains({w.calendar, w.fileName}))
+                    c->after = w.expect;
+                continue;
+            }
             std::optional<QByteArray> now;
             QString error;
-            if (replay.undone && w.expect != w.text &&
-                events->readFileText(w.calendar, w.fileName, &now, &error) && now == w.expect)
+            if (events->readFileText(w.calendar, w.fileName, &now, &error) && now == w.expect)
                 c->after = now;
         }
         if (shared)

@@ -23,12 +23,14 @@
 #include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QThread>
 #include <QUuid>
 #include <csignal>
 #include <grp.h>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "support/TestEnvironment.h"
@@ -1191,6 +1193,67 @@ TEST_F(ManyDeletesTest, UndoWhileItIsWrittenPutsEveryFileBackAsItWas)
     EXPECT_EQ(callTexts(), before);
     sync();
     expectCalls(Many);
+}
+
+// Undo right after the delete, or right after its Redo, while the files
+// are still being removed: the writer stops at the file it is at (here
+// held there until the Undo waits for it) and removes no other; the
+// put-back writes back only the files removed, byte for byte, and the
+// store and the folder agree, after a relaunch too.
+TEST_F(ManyDeletesTest, UndoWhileTheFilesAreRemovedStopsTheirWriterWhereItIs)
+{
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "Undo of the Redo" : "Undo of the delete");
+        startOverWithMany();
+        launch();
+        const QMap<QString, QByteArray> before = callTexts();
+        ASSERT_EQ(before.size(), Many);
+        if (redo) {
+            deleteTogether();
+            writeToTheEnd();
+            ASSERT_TRUE(log()->undo());
+            saveStep();
+            writeToTheEnd();
+            ASSERT_EQ(callTexts(), before);
+        }
+        const int base = disk.writes;
+        holdAt(Many / 2);
+        if (redo) {
+            ASSERT_TRUE(log()->redo());
+            saveStep();
+        } else {
+            deleteTogether();
+        }
+        ASSERT_TRUE(waitUntilHeld());
+        ASSERT_EQ(callFiles(), Many - (Many / 2 - 1));
+        // Let go of once the Undo is under way (it waits for that one file).
+        std::thread letGoSoon([this] {
+            QThread::msleep(100);
+            disk.hold->go.release();
+        });
+        const bool undone = log()->undo();
+        letGoSoon.join();
+        ASSERT_TRUE(undone);
+        EXPECT_FALSE(disk.hold->heldTooLong);
+        EXPECT_EQ(disk.writes - base, Many / 2) << "no file removed after the Undo";
+        saveStep();
+        writeToTheEnd();
+        EXPECT_EQ(disk.writes - base, Many) << "only the files removed are written back";
+        EXPECT_FALSE(waits());
+        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+        EXPECT_TRUE(refused.isEmpty()) << lines(refused);
+        EXPECT_EQ(callTexts(), before);
+        sync();
+        expectCalls(Many);
+
+        StoreStacks::closeAll();
+        CalendarEvent::reset();
+        launch();
+        writeToTheEnd();
+        EXPECT_FALSE(waits());
+        EXPECT_EQ(callTexts(), before);
+        expectCalls(Many);
+    }
 }
 
 // Run by the crash table below only, as a process of its own.

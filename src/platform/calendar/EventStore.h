@@ -249,6 +249,12 @@ public:
             *error = result ? m_filesError : QStringLiteral("No write of the calendar's files is under way.");
         return FilesStep::Failed;
     }
+    // Stops a write begun by beginWriteFiles before its next file (the one
+    // under way is finished), takes in what was written and ends it: how
+    // many of its files, from the first, were seen to; those after them
+    // were not touched. Nothing when no write can be stopped (none under
+    // way, or one written whole at once).
+    virtual std::optional<size_t> stopWriteFiles() { return std::nullopt; }
 
     // Calendar changes are written at once.
     virtual std::optional<SystemCalendar> createCalendar(const QString &sourceIdentifier,

@@ -214,9 +214,13 @@ struct VdirEventStore::FilesWriting {
     bool ok = true;
     QString error;
     bool awaited = false;
-    // The store's own: handed over, not yet taken in; all taken in.
+    // The store's own: handed over, not yet taken in; all taken in; how
+    // many files, from the first, were taken in.
     std::deque<Written> taking;
     bool over = false;
+    size_t seenTo = 0;
+    // Asked to stop before its next file (stopWriteFiles).
+    std::atomic<bool> stop = false;
 
     // Tells the store's thread, once, that there is more to follow.
     void tell()
@@ -2504,7 +2508,7 @@ void VdirEventStore::writeFilesApart(const std::shared_ptr<FilesWriting> &writin
     // Each folder synced once, before the write is told over (its record
     // let go of); a crash before that finds the record.
     std::optional<VdirFileSystem::DeferredSyncs> syncs(std::in_place);
-    for (size_t i = 0; i < writing->files.size() && ok; ++i) {
+    for (size_t i = 0; i < writing->files.size() && ok && !writing->stop.load(); ++i) {
         const EventFileWrite &w = writing->files[i];
         const QString &path = writing->paths[i];
         Written out;
@@ -2608,6 +2612,16 @@ EventStore::FilesStep VdirEventStore::writeFilesStep(QDeadlineTimer deadline, QS
     return ended->ok ? FilesStep::Done : FilesStep::Failed;
 }
 
+std::optional<size_t> VdirEventStore::stopWriteFiles()
+{
+    if (!m_filesWriting)
+        return std::nullopt;
+    m_filesWriting->stop.store(true);
+    // The file under way is finished: the wait is one file's at most.
+    takeWrittenFiles(QDeadlineTimer(QDeadlineTimer::Forever));
+    return std::exchange(m_filesWriting, nullptr)->seenTo;
+}
+
 bool VdirEventStore::isWritingFiles() const
 {
     return m_filesWriting && !m_filesWriting->over;
@@ -2637,6 +2651,7 @@ bool VdirEventStore::takeWrittenFiles(QDeadlineTimer deadline)
             forgetFile(w.calendar, w.fileName);
         else if (done.changed)
             adoptOwnWrite(w.calendar, w.fileName, done.stat, done.parsed);
+        writing.seenTo = done.index + 1;
         writing.taking.pop_front();
     }
     updateStaleReadErrors();

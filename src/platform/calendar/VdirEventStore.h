@@ -104,6 +104,7 @@ public:
     bool beginWriteFiles(const std::vector<EventFileWrite> &files, QString *error,
                          std::function<void()> progressed) override;
     FilesStep writeFilesStep(QDeadlineTimer deadline, QString *error) override;
+    std::optional<size_t> stopWriteFiles() override;
     // A write begun by beginWriteFiles is not over (files to write, or what
     // was written still to be taken in).
     bool isWritingFiles() const;
