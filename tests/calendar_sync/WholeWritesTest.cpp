@@ -1132,6 +1132,40 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();
         return f.readAll();
     }
+    // The delete (redo: its Redo, the delete made and undone first), its
+    // writer held at the middle file, then Undo once it is held there, the
+    // writer let go of while Undo waits for that file: disk.writes before
+    // the delete (or Redo); -1 when it went otherwise.
+    int undoWhileRemoved(bool redo)
+    {
+        if (redo) {
+            deleteTogether();
+            writeToTheEnd();
+            if (!log()->undo())
+                return -1;
+            saveStep();
+            writeToTheEnd();
+        }
+        const int base = disk.writes;
+        holdAt(Many / 2);
+        if (redo) {
+            if (!log()->redo())
+                return -1;
+            saveStep();
+        } else {
+            deleteTogether();
+        }
+        if (!waitUntilHeld() || callFiles() != Many - (Many / 2 - 1))
+            return -1;
+        std::thread letGoSoon([this] {
+            QThread::msleep(100);
+            disk.hold->go.release();
+        });
+        const bool undone = log()->undo();
+        letGoSoon.join();
+        EXPECT_FALSE(disk.hold->heldTooLong);
+        return undone ? base : -1;
+    }
     QMap<QString, QByteArray> callTexts()
     {
         QMap<QString, QByteArray> out;
@@ -1208,33 +1242,8 @@ TEST_F(ManyDeletesTest, UndoWhileTheFilesAreRemovedStopsTheirWriterWhereItIs)
         launch();
         const QMap<QString, QByteArray> before = callTexts();
         ASSERT_EQ(before.size(), Many);
-        if (redo) {
-            deleteTogether();
-            writeToTheEnd();
-            ASSERT_TRUE(log()->undo());
-            saveStep();
-            writeToTheEnd();
-            ASSERT_EQ(callTexts(), before);
-        }
-        const int base = disk.writes;
-        holdAt(Many / 2);
-        if (redo) {
-            ASSERT_TRUE(log()->redo());
-            saveStep();
-        } else {
-            deleteTogether();
-        }
-        ASSERT_TRUE(waitUntilHeld());
-        ASSERT_EQ(callFiles(), Many - (Many / 2 - 1));
-        // Let go of once the Undo is under way (it waits for that one file).
-        std::thread letGoSoon([this] {
-            QThread::msleep(100);
-            disk.hold->go.release();
-        });
-        const bool undone = log()->undo();
-        letGoSoon.join();
-        ASSERT_TRUE(undone);
-        EXPECT_FALSE(disk.hold->heldTooLong);
+        const int base = undoWhileRemoved(redo);
+        ASSERT_GE(base, 0);
         EXPECT_EQ(disk.writes - base, Many / 2) << "no file removed after the Undo";
         saveStep();
         writeToTheEnd();
@@ -1267,6 +1276,17 @@ TEST_F(ManyDeletesTest, KilledChild)
     useRoot(args[0]);
     CalendarEvent::reset();
     launch();
+    // undo:N: Undo while the files are removed, then killed at the N-th
+    // file it writes back (0: right after its save).
+    if (args[1].startsWith(QLatin1String("undo:"))) {
+        ASSERT_GE(undoWhileRemoved(false), 0);
+        saveStep();
+        if (args[1].mid(5).toInt() == 0)
+            std::raise(SIGKILL);
+        disk.killAt = disk.writes + args[1].mid(5).toInt();
+        writeToTheEnd();
+        ASSERT_TRUE(false) << "the process was to die at its write";
+    }
     disk.killAt = disk.writes + args[1].toInt();
     deleteTogether();
     // 0: killed right after the delete's event.
@@ -1274,6 +1294,38 @@ TEST_F(ManyDeletesTest, KilledChild)
         std::raise(SIGKILL);
     writeToTheEnd();
     ASSERT_TRUE(false) << "the process was to die at its write";
+}
+
+// Undo while the files are removed (the writer stopped at the middle
+// file), killed right after its save or part way through the files it
+// writes back: after the next launch every file is as before the delete,
+// byte for byte, and every task is back once.
+TEST_F(ManyDeletesTest, AnUndoThatStoppedTheRemovalsKilledIsWholeAfterTheNextLaunch)
+{
+    for (const int n : {0, 1, Many / 4}) {
+        SCOPED_TRACE("killed at write " + std::to_string(n) + " of the put-back");
+        startOverWithMany();
+        const QMap<QString, QByteArray> before = callTexts();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(
+            QString::fromLatin1(kManyDeleteChild),
+            QStringList{root, QStringLiteral("undo:%1").arg(n), qEnvironmentVariable("XDG_DATA_HOME")}.join(
+                QLatin1Char('|')));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ManyDeletesTest.KilledChild")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+        ASSERT_LT(callFiles(), Many);
+
+        launch();
+        writeToTheEnd();
+        EXPECT_FALSE(waits());
+        EXPECT_EQ(callTexts(), before);
+        sync();
+        expectCalls(Many);
+    }
 }
 
 // Killed right after the delete's event, at the first file, part way or at
