@@ -885,8 +885,10 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         return;
     }
 
-    // As a write: after the files Undo is putting back.
-    CalendarFileUndo::finishWriting();
+    // As a write: after the files Undo is putting back. A delete's files
+    // still being removed are stopped instead (the rest removed after
+    // this): a second delete right after a large one never waits for it.
+    CalendarFileUndo::makeWayForWrite();
     const std::shared_ptr<EventStore> store = eventStore();
     QString error;
     // A delete of many tasks: their events' files are removed by one

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
+#include <deque>
 
 namespace calendar_file_undo
 {
@@ -134,7 +135,7 @@ public:
     // from the first step after that, once the store has saved the replay.
     void plan(const PutBackJournal::Entry &entry, EventStore::FileReader read);
     // One planned already (by a store that reads on its own thread only).
-    void start(const QString &id, std::vector<EventFileWrite> files, const QStringList &restored);
+    void start(const QString &id, std::vector<EventFileWrite> files, const QStringList &restored = {});
     // The writer has more to take in.
     void progressed()
     {
@@ -145,8 +146,45 @@ public:
     // the writer.
     void finishNow()
     {
+        while (!m_id.isEmpty() || resumeNext())
+            step(QDeadlineTimer(QDeadlineTimer::Forever));
+    }
+    // The one being written only: those stopped for later stay so.
+    void finishCurrent()
+    {
         while (!m_id.isEmpty())
             step(QDeadlineTimer(QDeadlineTimer::Forever));
+    }
+    // A change's own files stopped to make way for another write: written
+    // after it (makeWayForWrite).
+    void stopForLater()
+    {
+        const QString id = m_id;
+        if (const auto rest = stopWriting(false); rest && !rest->empty())
+            m_later.push_back({id, *rest});
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { shared().resumeNext(); });
+    }
+    bool hasLater() const { return !m_later.empty(); }
+    // Being written, or stopped to be written later.
+    bool isWritingOf(const QString &id) const
+    {
+        return id == m_id ||
+               std::any_of(m_later.begin(), m_later.end(), [&id](const auto &l) { return l.first == id; });
+    }
+    // The next one stopped for later, once nothing is written: begun again
+    // unless its plan is gone meanwhile (an Undo took its place).
+    bool resumeNext()
+    {
+        while (m_id.isEmpty() && !m_later.empty()) {
+            auto [id, files] = std::move(m_later.front());
+            m_later.pop_front();
+            const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
+            if (std::any_of(all.begin(), all.end(), [&id](const auto &e) { return e.id == id && e.write; })) {
+                start(id, std::move(files));
+                return true;
+            }
+        }
+        return false;
     }
     // The files being written stopped where they are (the file under way
     // finished): those not written, as planned; nothing when they cannot be
@@ -187,6 +225,7 @@ private:
     std::shared_ptr<Planning> m_planning;
     std::vector<EventFileWrite> m_files;   // not yet begun
     std::vector<EventFileWrite> m_writing; // begun, in the writer's hands
+    std::deque<std::pair<QString, std::vector<EventFileWrite>>> m_later;
     QStringList m_restored;
     QString m_retried; // a change's files written again after a stop
     bool m_saved = false;
@@ -316,6 +355,8 @@ bool WritingInSteps::takePlan(QDeadlineTimer deadline, EventStore &events, QStri
     if (!planning->plan.conflict.isEmpty()) {
         m_pacer.stop();
         const QString id = std::exchange(m_id, QString());
+        if (!m_later.empty())
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { shared().resumeNext(); });
         refuse(id, planning->toBefore, planning->plan.conflict);
         // Those that waited behind it follow it.
         QTimer::singleShot(0, QCoreApplication::instance(), [] { CalendarFileUndo::finishWaiting(); });
@@ -369,6 +410,8 @@ void WritingInSteps::step(QDeadlineTimer deadline)
     m_writing.clear();
     m_planning.reset();
     const QString id = std::exchange(m_id, QString());
+    if (!m_later.empty())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { shared().resumeNext(); });
     const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
     const auto entry = std::find_if(all.begin(), all.end(), [&id](const auto &e) { return e.id == id; });
     if (entry == all.end())
@@ -634,7 +677,7 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
                 stopped.emplace(writing, std::move(*rest));
         stoppedPutBack = stoppedPutBack && stopped;
     }
-    WritingInSteps::shared().finishNow();
+    WritingInSteps::shared().finishCurrent();
     // A put-back stopped part way is this one's to finish.
     if (stoppedPutBack)
         PutBackJournal::remove(stopped->first);
@@ -756,7 +799,7 @@ QSet<QString> CalendarFileUndo::waitingUids()
         // One written by this run only waits for the store's save (unless
         // its files are still being written).
         if (!entry.waiting && entry.run == PutBackJournal::thisRun() &&
-            entry.id != WritingInSteps::shared().id())
+            !WritingInSteps::shared().isWritingOf(entry.id))
             continue;
         for (const EventFileChange &c : entry.changes)
             for (const QString &uid : c.uids)
@@ -767,7 +810,7 @@ QSet<QString> CalendarFileUndo::waitingUids()
 
 bool CalendarFileUndo::isWriting()
 {
-    return !WritingInSteps::shared().id().isEmpty();
+    return !WritingInSteps::shared().id().isEmpty() || WritingInSteps::shared().hasLater();
 }
 
 void CalendarFileUndo::finishWriting()
@@ -775,8 +818,21 @@ void CalendarFileUndo::finishWriting()
     WritingInSteps::shared().finishNow();
 }
 
+void CalendarFileUndo::makeWayForWrite()
+{
+    WritingInSteps &writing = WritingInSteps::shared();
+    const QString id = writing.id();
+    if (id.isEmpty())
+        return;
+    const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
+    if (std::any_of(all.begin(), all.end(), [&id](const auto &e) { return e.id == id && e.write; }))
+        writing.stopForLater();
+    writing.finishCurrent();
+}
+
 void CalendarFileUndo::writeApart(const QString &id, std::vector<EventFileWrite> files)
 {
-    WritingInSteps::shared().finishNow();
+    // Those stopped for later stay behind it.
+    WritingInSteps::shared().finishCurrent();
     WritingInSteps::shared().start(id, std::move(files), {});
 }

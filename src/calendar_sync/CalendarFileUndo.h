@@ -62,6 +62,11 @@ public:
     // the calendar, waits for the rest first; the quit too.
     static bool isWriting();
     static void finishWriting();
+    // Before a write of the calendar (a delete): a change's own files being
+    // written stop where they are (the one under way finished), the rest
+    // written after it as planned, each file checked as it is; a put-back
+    // is finished first.
+    static void makeWayForWrite();
     // A change's own files (a delete of many tasks), their plan recorded
     // already (PutBackJournal, write): written as a put-back of many is,
     // apart from the window, from the loop's next round on. One that fails

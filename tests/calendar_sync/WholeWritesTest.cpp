@@ -1265,6 +1265,84 @@ TEST_F(ManyDeletesTest, UndoWhileTheFilesAreRemovedStopsTheirWriterWhereItIs)
     }
 }
 
+// A second delete while the first one's files are still being removed
+// does not wait for them: the writer stops at the file it is at (held
+// there until the delete waits for it), the second delete's file goes,
+// and the rest of the first are removed after it. An activation meanwhile
+// brings none of their tasks back; all is whole after a relaunch too.
+TEST_F(ManyDeletesTest, ASecondDeleteWhileTheFilesAreRemovedDoesNotWaitForThem)
+{
+    // undo: both deletes taken back right after the second, the first's
+    // rest still stopped: every file as before, byte for byte.
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "both undone at once" : "left to the end");
+        startOverWithMany();
+        writeEvent(QStringLiteral("lunch"), QStringLiteral("Lunch"), "20261217T120000Z", "20261217T130000Z");
+        launch();
+        const QMap<QString, QByteArray> before = callTexts();
+        const QByteArray lunchText = read(QStringLiteral("work/lunch.ics"));
+        const auto lunches = [this] {
+            std::vector<Record *> out;
+            for (EntityTask *t : store()->all<EntityTask>())
+                if (!t->isDeleted() && t->title() == QStringLiteral("Lunch"))
+                    out.push_back(t);
+            return out;
+        };
+        ASSERT_EQ(lunches().size(), 1u);
+        const int base = disk.writes;
+        holdAt(Many / 2);
+        deleteTogether();
+        ASSERT_TRUE(waitUntilHeld());
+        std::thread letGoSoon([this] {
+            QThread::msleep(100);
+            disk.hold->go.release();
+        });
+        bool done = false;
+        TaskManager::deleteTasks(lunches(), [&done] { done = true; });
+        letGoSoon.join();
+        ASSERT_TRUE(done);
+        EXPECT_FALSE(disk.hold->heldTooLong);
+        EXPECT_EQ(disk.writes - base, Many / 2 + 1) << "only the file under way and the lunch's removed";
+        EXPECT_FALSE(QFile::exists(root + QStringLiteral("/work/lunch.ics")));
+        EXPECT_EQ(callFiles(), Many - Many / 2);
+        EXPECT_TRUE(CalendarFileUndo::isWriting());
+        EXPECT_TRUE(waits());
+        if (undo) {
+            ASSERT_TRUE(log()->undo());
+            saveStep();
+            ASSERT_TRUE(log()->undo());
+            saveStep();
+            writeToTheEnd();
+            EXPECT_FALSE(waits());
+            EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+            EXPECT_TRUE(refused.isEmpty()) << lines(refused);
+            EXPECT_EQ(callTexts(), before);
+            EXPECT_EQ(read(QStringLiteral("work/lunch.ics")), lunchText);
+            sync();
+            expectCalls(Many);
+            EXPECT_EQ(lunches().size(), 1u);
+            continue;
+        }
+        sync();
+        EXPECT_EQ(calls().size(), 0u) << "an activation meanwhile brings back nothing";
+        EXPECT_TRUE(lunches().empty());
+        writeToTheEnd();
+        EXPECT_FALSE(waits());
+        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+        sync();
+        expectCalls(0);
+        EXPECT_TRUE(lunches().empty());
+
+        StoreStacks::closeAll();
+        CalendarEvent::reset();
+        launch();
+        writeToTheEnd();
+        EXPECT_FALSE(waits());
+        expectCalls(0);
+        EXPECT_TRUE(lunches().empty());
+    }
+}
+
 // Run by the crash table below only, as a process of its own.
 TEST_F(ManyDeletesTest, KilledChild)
 {
@@ -1286,6 +1364,24 @@ TEST_F(ManyDeletesTest, KilledChild)
         disk.killAt = disk.writes + args[1].mid(5).toInt();
         writeToTheEnd();
         ASSERT_TRUE(false) << "the process was to die at its write";
+    }
+    // second: a second delete (the lunch) while the files are removed,
+    // killed right after its event.
+    if (args[1] == QLatin1String("second")) {
+        holdAt(Many / 2);
+        deleteTogether();
+        ASSERT_TRUE(waitUntilHeld());
+        std::thread letGoSoon([this] {
+            QThread::msleep(100);
+            disk.hold->go.release();
+        });
+        std::vector<Record *> lunch;
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->title() == QStringLiteral("Lunch"))
+                lunch.push_back(t);
+        TaskManager::deleteTasks(lunch, nullptr);
+        letGoSoon.join();
+        std::raise(SIGKILL);
     }
     disk.killAt = disk.writes + args[1].toInt();
     deleteTogether();
@@ -1326,6 +1422,35 @@ TEST_F(ManyDeletesTest, AnUndoThatStoppedTheRemovalsKilledIsWholeAfterTheNextLau
         sync();
         expectCalls(Many);
     }
+}
+
+// A second delete while the first one's files are removed, killed right
+// after its event (the first one's rest stopped for later): after the next
+// launch every file of both is removed and the store agrees.
+TEST_F(ManyDeletesTest, ASecondDeleteKilledRightAfterItIsWholeAfterTheNextLaunch)
+{
+    startOverWithMany();
+    writeEvent(QStringLiteral("lunch"), QStringLiteral("Lunch"), "20261217T120000Z", "20261217T130000Z");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kManyDeleteChild),
+               QStringList{root, QStringLiteral("second"), qEnvironmentVariable("XDG_DATA_HOME")}.join(
+                   QLatin1Char('|')));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ManyDeletesTest.KilledChild")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    ASSERT_GT(callFiles(), 0);
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("/work/lunch.ics")));
+
+    launch();
+    writeToTheEnd();
+    EXPECT_FALSE(waits());
+    sync();
+    expectCalls(0);
+    for (EntityTask *t : store()->all<EntityTask>())
+        EXPECT_TRUE(t->isDeleted() || t->title() != QStringLiteral("Lunch"));
 }
 
 // Killed right after the delete's event, at the first file, part way or at
