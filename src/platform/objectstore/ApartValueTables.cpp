@@ -125,15 +125,11 @@ bool ApartValueTables::write(const StatementCache &statements, const Record *r, 
     return true;
 }
 
-bool ApartValueTables::erase(const StatementCache &statements, const Record *r)
+QList<QByteArray> ApartValueTables::tables(const EntityDescription &ent)
 {
-    const auto &ent = r->entity();
-    for (const auto &d : ent.attributes) {
-        if (!d.apart)
-            continue;
-        sqlite3_stmt *st = statements("DELETE FROM " + table(ent, d) + " WHERE pk = ?1");
-        if (!st || sqlite3_bind_int64(st, 1, r->primaryKey()) != SQLITE_OK || !run(st))
-            return false;
-    }
-    return true;
+    QList<QByteArray> out;
+    for (const auto &d : ent.attributes)
+        if (d.apart)
+            out << table(ent, d);
+    return out;
 }

@@ -48,8 +48,8 @@ public:
     // mask): a present value is put in its table, an absent one taken out
     // (for a record `inserted` since the last save there is none to take).
     static bool write(const StatementCache &statements, const Record *r, quint64 changed, bool inserted);
-    // Takes every value of a deleted record out.
-    static bool erase(const StatementCache &statements, const Record *r);
+    // The kind's tables, as SQL names.
+    static QList<QByteArray> tables(const EntityDescription &ent);
 
 private:
     // The values kept apart are numbers.

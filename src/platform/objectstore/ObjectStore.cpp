@@ -3475,6 +3475,9 @@ private:
 // New rows written this many to a statement (fewer when their values would
 // pass SQLite's limit): each statement's run costs about as much as a row.
 constexpr int kRowsPerInsert = 64;
+// Deleted rows' keys this many to a statement (fewer when SQLite takes
+// fewer values).
+constexpr int kKeysPerDelete = 512;
 } // namespace
 
 bool ObjectStoreImpl::writeChanges(QString *error)
@@ -3778,26 +3781,61 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         if (!writeJoins(r, true))
             return failed();
     }
-    for (Record *r : m_deleted) {
-        const auto &ent = r->entity();
-        sqlite3_stmt *st = m_statements->get("DELETE FROM " + SqlName::quoted(ent.name) + " WHERE pk = ?1");
-        if (!st || sqlite3_bind_int64(st, 1, r->m_pk) != SQLITE_OK || !run(st))
+    // Deleted rows kind by kind, in key order, many keys to a statement: the
+    // kind's rows, its values kept apart and its join rows. A statement per
+    // row and table (its SQL text made each time) took a large delete longer
+    // than its pages.
+    std::vector<std::vector<qint64>> deletedKeys(size_t(s.entityCount()));
+    for (Record *r : m_deleted)
+        deletedKeys[size_t(r->entityIndex())].push_back(r->m_pk);
+    const int keysPerDelete = std::clamp(mostValues, 1, kKeysPerDelete);
+    const auto deleteKeys = [&](const QByteArray &table, const char *column,
+                                const std::vector<qint64> &keys) {
+        const QByteArray head = "DELETE FROM " + table + " WHERE " + column + " IN (";
+        for (size_t first = 0; first < keys.size();) {
+            // The rest in shorter statements of a few set lengths: each
+            // statement is kept for the next save.
+            int n = keysPerDelete;
+            while (n > 1 && keys.size() - first < size_t(n))
+                n = std::max(1, n / 8);
+            QByteArray sql;
+            sql.reserve(head.size() + 2 * n + 1);
+            sql += head;
+            for (int i = 0; i < n; ++i)
+                sql += i ? ",?" : "?";
+            sql += ')';
+            sqlite3_stmt *st = m_statements->get(sql);
+            if (!st)
+                return false;
+            for (int i = 0; i < n; ++i, ++first)
+                if (sqlite3_bind_int64(st, i + 1, keys[first]) != SQLITE_OK) {
+                    sqlite3_clear_bindings(st);
+                    return false;
+                }
+            if (!run(st))
+                return false;
+        }
+        return true;
+    };
+    for (int e = 0; e < s.entityCount(); ++e) {
+        std::vector<qint64> &keys = deletedKeys[size_t(e)];
+        if (keys.empty())
+            continue;
+        std::sort(keys.begin(), keys.end());
+        const auto &ent = s.entity(e);
+        if (!deleteKeys(SqlName::quoted(ent.name), "pk", keys))
             return failed();
-        if (ApartValueTables::anyIn(ent) && !ApartValueTables::erase(statements, r))
-            return failed();
-        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
-            const auto &d = ent.relationships[size_t(rel)];
+        for (const QByteArray &table : ApartValueTables::tables(ent))
+            if (!deleteKeys(table, "pk", keys))
+                return failed();
+        for (const auto &d : ent.relationships) {
             if (!isManyToMany(s, d))
                 continue;
-            QByteArray sql;
-            if (isManyToManyOwner(s, ent, d))
-                sql = "DELETE FROM " + joinTable(ent, d) + " WHERE a = ?1";
-            else
-                sql = "DELETE FROM " +
-                      joinTable(s.entity(d.target), s.entity(d.target).relationships[size_t(d.inverse)]) +
-                      " WHERE b = ?1";
-            sqlite3_stmt *j = m_statements->get(sql);
-            if (!j || sqlite3_bind_int64(j, 1, r->m_pk) != SQLITE_OK || !run(j))
+            const bool owner = isManyToManyOwner(s, ent, d);
+            const QByteArray table =
+                owner ? joinTable(ent, d)
+                      : joinTable(s.entity(d.target), s.entity(d.target).relationships[size_t(d.inverse)]);
+            if (!deleteKeys(table, owner ? "a" : "b", keys))
                 return failed();
         }
     }
@@ -3982,6 +4020,12 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
         // (Where the level cannot be set, the save waits for the disk as any.)
         soon = durability == ObjectStore::Durability::Soon && m_checkpointer &&
                exec("PRAGMA synchronous=NORMAL");
+        // The pages a statement of many rows changes are kept aside until it
+        // has run (to undo it alone): in memory, not in a file of their own
+        // that a large save wrote a page at a time (half of putting back
+        // thousands of rows). A save's statement is a few hundred rows at
+        // most; the transaction takes the setting as it begins.
+        exec("PRAGMA temp_store=MEMORY");
         written = writeChanges(&why);
     } catch (const std::bad_alloc &) {
         // Nothing of it stays written; the changes stay pending.
@@ -3993,6 +4037,9 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
     // Never left so: a later save would not wait for the disk (tried again
     // before the next save, which fails while it cannot be set).
     m_syncLevelLow = soon && !exec("PRAGMA synchronous=FULL");
+    // Other writes (a new file's schema, an older file's upgrade) may change
+    // a whole table in one statement: theirs go to a file past a size.
+    exec("PRAGMA temp_store=DEFAULT");
     // Let go of before anything below may let go of the checkpointer.
     if (turn.owns_lock())
         turn.unlock();
