@@ -124,12 +124,3 @@ bool ApartValueTables::write(const StatementCache &statements, const Record *r, 
     }
     return true;
 }
-
-QList<QByteArray> ApartValueTables::tables(const EntityDescription &ent)
-{
-    QList<QByteArray> out;
-    for (const auto &d : ent.attributes)
-        if (d.apart)
-            out << table(ent, d);
-    return out;
-}

@@ -48,13 +48,12 @@ public:
     // mask): a present value is put in its table, an absent one taken out
     // (for a record `inserted` since the last save there is none to take).
     static bool write(const StatementCache &statements, const Record *r, quint64 changed, bool inserted);
-    // The kind's tables, as SQL names.
-    static QList<QByteArray> tables(const EntityDescription &ent);
+    // The table of an attribute kept apart, as an SQL name.
+    static QByteArray table(const EntityDescription &ent, const AttributeDescription &attr);
 
 private:
     // The values kept apart are numbers.
     static const char *sqlType(AttributeType t);
     // Steps a write and readies it for the next.
     static bool run(sqlite3_stmt *st);
-    static QByteArray table(const EntityDescription &ent, const AttributeDescription &attr);
 };

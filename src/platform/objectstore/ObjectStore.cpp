@@ -3478,6 +3478,9 @@ constexpr int kRowsPerInsert = 64;
 // Deleted rows' keys this many to a statement (fewer when SQLite takes
 // fewer values).
 constexpr int kKeysPerDelete = 512;
+// Rows of two values (a value kept apart, a join row) this many to a
+// statement.
+constexpr int kPairsPerInsert = 256;
 } // namespace
 
 bool ObjectStoreImpl::writeChanges(QString *error)
@@ -3519,21 +3522,19 @@ bool ObjectStoreImpl::writeChanges(QString *error)
                 cols << linkColumn(r);
         return cols;
     };
-    const auto writeJoins = [&](Record *r, bool clearFirst) {
+    // The join rows of an updated record's changed relationships: all of
+    // them written again.
+    const auto writeJoins = [&](Record *r) {
         const auto &ent = r->entity();
         for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
             const auto &d = ent.relationships[size_t(rel)];
-            if (!isManyToManyOwner(s, ent, d))
-                continue;
-            const int prop = int(ent.attributes.size()) + rel;
-            if (clearFirst && !(r->m_changed & (quint64(1) << prop)))
+            if (!isManyToManyOwner(s, ent, d) ||
+                !(r->m_changed & (quint64(1) << r->propertyOfRelationship(rel))))
                 continue;
             const QByteArray t = joinTable(ent, d);
-            if (clearFirst) {
-                sqlite3_stmt *del = m_statements->get("DELETE FROM " + t + " WHERE a = ?1");
-                if (!del || sqlite3_bind_int64(del, 1, r->m_pk) != SQLITE_OK || !run(del))
-                    return false;
-            }
+            sqlite3_stmt *del = m_statements->get("DELETE FROM " + t + " WHERE a = ?1");
+            if (!del || sqlite3_bind_int64(del, 1, r->m_pk) != SQLITE_OK || !run(del))
+                return false;
             sqlite3_stmt *ins = m_statements->get("INSERT OR IGNORE INTO " + t + " (a, b) VALUES (?1, ?2)");
             if (!ins)
                 return false;
@@ -3637,11 +3638,83 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         }
         return param;
     };
+    // Rows of two values, many to a statement "<head> (?, ?), (?, ?) …":
+    // full statements, then shorter ones of a few set lengths (each kept
+    // for the next save).
+    const int pairsPerInsert = std::clamp(mostValues / 2, 1, kPairsPerInsert);
+    const auto insertPairs = [&](const QByteArray &head, size_t count,
+                                 const std::function<bool(sqlite3_stmt *, size_t, int)> &bind) {
+        for (size_t first = 0; first < count;) {
+            int n = pairsPerInsert;
+            while (n > 1 && count - first < size_t(n))
+                n = std::max(1, n / 8);
+            QByteArray sql;
+            sql.reserve(head.size() + 8 * n);
+            sql += head;
+            for (int i = 0; i < n; ++i)
+                sql += i ? ",(?,?)" : "(?,?)";
+            sqlite3_stmt *st = m_statements->get(sql);
+            if (!st)
+                return false;
+            for (int i = 0; i < n; ++i, ++first)
+                if (!bind(st, first, 2 * i + 1)) {
+                    sqlite3_clear_bindings(st);
+                    return false;
+                }
+            if (!run(st))
+                return false;
+        }
+        return true;
+    };
+    // The values kept apart and the join rows of new records of one kind,
+    // many to a statement as their rows: a statement (and its SQL text) per
+    // record and table took a large Undo of a delete as long as the rows.
+    const auto writeNewApartAndJoins = [&](Record *const *from, Record *const *to) {
+        const auto &ent = (*from)->entity();
+        std::vector<std::pair<qint64, const Record *>> values;
+        for (int a = 0; a < int(ent.attributes.size()) && a < 64; ++a) {
+            const auto &d = ent.attributes[size_t(a)];
+            if (!d.apart)
+                continue;
+            values.clear();
+            for (Record *const *r = from; r != to; ++r)
+                if (!(*r)->isNull(a))
+                    values.emplace_back((*r)->m_pk, *r);
+            const bool decimal = d.type == AttributeType::Decimal;
+            if (!insertPairs(
+                    "INSERT OR REPLACE INTO " + ApartValueTables::table(ent, d) + " (pk, value) VALUES ",
+                    values.size(), [&](sqlite3_stmt *st, size_t i, int param) {
+                        const Record *r = values[i].second;
+                        return sqlite3_bind_int64(st, param, values[i].first) == SQLITE_OK &&
+                               (decimal ? sqlite3_bind_double(st, param + 1, r->decimal(a))
+                                        : sqlite3_bind_int64(st, param + 1, r->integer(a))) == SQLITE_OK;
+                    }))
+                return false;
+        }
+        std::vector<std::pair<qint64, qint64>> links;
+        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
+            const auto &d = ent.relationships[size_t(rel)];
+            if (!isManyToManyOwner(s, ent, d))
+                continue;
+            links.clear();
+            for (Record *const *r = from; r != to; ++r)
+                for (Record *other : (*r)->toMany(rel))
+                    links.emplace_back((*r)->m_pk, other->m_pk);
+            if (!insertPairs("INSERT OR IGNORE INTO " + joinTable(ent, d) + " (a, b) VALUES ", links.size(),
+                             [&](sqlite3_stmt *st, size_t i, int param) {
+                                 return sqlite3_bind_int64(st, param, links[i].first) == SQLITE_OK &&
+                                        sqlite3_bind_int64(st, param + 1, links[i].second) == SQLITE_OK;
+                             }))
+                return false;
+        }
+        return true;
+    };
     std::vector<Record *> inserted = m_inserted;
     std::stable_sort(inserted.begin(), inserted.end(),
                      [](const Record *a, const Record *b) { return a->entityIndex() < b->entityIndex(); });
     for (size_t first = 0; first < inserted.size();) {
         const EntityDescription &ent = inserted[first]->entity();
+        const size_t kindFirst = first;
         size_t end = first + 1;
         while (end < inserted.size() && &inserted[end]->entity() == &ent)
             ++end;
@@ -3662,15 +3735,10 @@ bool ObjectStoreImpl::writeChanges(QString *error)
             texts.clear();
             if (!ran)
                 return failed();
-            for (int row = 0; row < rows; ++row, ++first) {
-                Record *r = inserted[first];
-                if (const quint64 apart = ApartValueTables::mask(r->entity());
-                    apart && !ApartValueTables::write(statements, r, apart, true))
-                    return failed();
-                if (!writeJoins(r, false))
-                    return failed();
-            }
+            first += size_t(rows);
         }
+        if (!writeNewApartAndJoins(inserted.data() + kindFirst, inserted.data() + end))
+            return failed();
     }
     // Rows without records: their attributes are texts, in order, written
     // many to a statement too.
@@ -3778,7 +3846,7 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         if (const quint64 apart = r->m_changed & ApartValueTables::mask(r->entity());
             apart && !ApartValueTables::write(statements, r, apart, false))
             return failed();
-        if (!writeJoins(r, true))
+        if (!writeJoins(r))
             return failed();
     }
     // Deleted rows kind by kind, in key order, many keys to a statement: the
@@ -3825,8 +3893,8 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         const auto &ent = s.entity(e);
         if (!deleteKeys(SqlName::quoted(ent.name), "pk", keys))
             return failed();
-        for (const QByteArray &table : ApartValueTables::tables(ent))
-            if (!deleteKeys(table, "pk", keys))
+        for (const auto &d : ent.attributes)
+            if (d.apart && !deleteKeys(ApartValueTables::table(ent, d), "pk", keys))
                 return failed();
         for (const auto &d : ent.relationships) {
             if (!isManyToMany(s, d))
