@@ -1502,6 +1502,7 @@ StoreError ObjectStoreImpl::openConnection(const QString &target)
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
     exec("PRAGMA cache_size=-16384");
+    keepStatementPagesInMemory();
     m_statements = std::make_unique<Statements>();
     m_statements->db = m_db;
     return {};
@@ -1783,9 +1784,22 @@ StoreError ObjectStoreImpl::openFile()
     // once and needs no more than the default.
     exec("PRAGMA cache_size=-16384");
     ensureLookupIndexes();
+    keepStatementPagesInMemory();
     if (!dataSteps)
         return err;
     return runDataSteps(fileVersion);
+}
+
+void ObjectStoreImpl::keepStatementPagesInMemory()
+{
+    // The pages a statement of many rows changes are kept aside until it has
+    // run (to undo it alone): in memory, not in a file of their own that a
+    // save of thousands of new rows wrote a page at a time (half of an Undo
+    // of a large delete). A save's statements are a few hundred rows each;
+    // an older file's upgrade, which may change a whole table in one
+    // statement, and the indexes made over a whole table at open run before
+    // this is set.
+    exec("PRAGMA temp_store=MEMORY");
 }
 
 QStringList ObjectStoreImpl::tablesCheckedLater() const
@@ -4088,12 +4102,6 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
         // (Where the level cannot be set, the save waits for the disk as any.)
         soon = durability == ObjectStore::Durability::Soon && m_checkpointer &&
                exec("PRAGMA synchronous=NORMAL");
-        // The pages a statement of many rows changes are kept aside until it
-        // has run (to undo it alone): in memory, not in a file of their own
-        // that a large save wrote a page at a time (half of putting back
-        // thousands of rows). A save's statement is a few hundred rows at
-        // most; the transaction takes the setting as it begins.
-        exec("PRAGMA temp_store=MEMORY");
         written = writeChanges(&why);
     } catch (const std::bad_alloc &) {
         // Nothing of it stays written; the changes stay pending.
@@ -4105,9 +4113,6 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
     // Never left so: a later save would not wait for the disk (tried again
     // before the next save, which fails while it cannot be set).
     m_syncLevelLow = soon && !exec("PRAGMA synchronous=FULL");
-    // Other writes (a new file's schema, an older file's upgrade) may change
-    // a whole table in one statement: theirs go to a file past a size.
-    exec("PRAGMA temp_store=DEFAULT");
     // Let go of before anything below may let go of the checkpointer.
     if (turn.owns_lock())
         turn.unlock();
