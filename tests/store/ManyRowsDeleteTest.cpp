@@ -48,18 +48,39 @@ struct Kinds {
 };
 
 // Item i's values: some absent, so the tables kept apart hold fewer rows.
-std::optional<qint64> orderOf(int i)
+// An edited item's values are others: those present made absent and the
+// others present, its tags another pair.
+std::optional<qint64> orderOf(int i, bool edited = false)
 {
-    return i % 7 ? std::optional<qint64>(i * 10) : std::nullopt;
+    return (i % 7 != 0) != edited ? std::optional<qint64>(i * 10 + (edited ? 3 : 0)) : std::nullopt;
 }
-std::optional<double> weightOf(int i)
+std::optional<double> weightOf(int i, bool edited = false)
 {
-    return i % 5 ? std::optional<double>(i + 0.25) : std::nullopt;
+    return (i % 5 != 0) != edited ? std::optional<double>(i + (edited ? 0.75 : 0.25)) : std::nullopt;
 }
 // Item i's tags, of three.
-std::set<int> tagsOf(int i)
+std::set<int> tagsOf(int i, bool edited = false)
 {
-    return i % 4 == 3 ? std::set<int>{} : std::set<int>{i % 3, (i + 1) % 3};
+    const int j = edited ? i + 1 : i;
+    return j % 4 == 3 ? std::set<int>{} : std::set<int>{j % 3, (j + 1) % 3};
+}
+// The items edited after they were made.
+bool isEdited(int i)
+{
+    return i % 3 == 0;
+}
+
+void setValues(const Kinds &k, Record *r, const std::vector<Record *> &tags, int i, bool edited)
+{
+    const auto o = orderOf(i, edited);
+    o ? r->setInteger(Order, *o) : r->setNull(Order);
+    const auto w = weightOf(i, edited);
+    w ? r->setDecimal(Weight, *w) : r->setNull(Weight);
+    std::vector<Record *> linked;
+    for (int t : tagsOf(i, edited))
+        if (tags[size_t(t)])
+            linked.push_back(tags[size_t(t)]);
+    r->setToMany(k.itemTags, linked);
 }
 
 QByteArray bytesOf(const QString &path)
@@ -115,13 +136,16 @@ void makeItems(const Kinds &k, ObjectStore &s, const std::vector<Record *> &tags
     for (int i = first; i < first + n; ++i) {
         Record *r = s.insert(k.item);
         r->setText(Name, QString::number(i));
-        if (const auto o = orderOf(i))
-            r->setInteger(Order, *o);
-        if (const auto w = weightOf(i))
-            r->setDecimal(Weight, *w);
-        for (int t : tagsOf(i))
-            r->addToMany(k.itemTags, tags[size_t(t)]);
+        setValues(k, r, tags, i, false);
     }
+}
+
+// Edits the items whose numbers isEdited() names.
+void editItems(const Kinds &k, ObjectStore &s, const std::vector<Record *> &tags)
+{
+    for (Record *r : s.records(k.item))
+        if (const int i = r->text(Name).toInt(); isEdited(i))
+            setValues(k, r, tags, i, true);
 }
 
 std::vector<Record *> tagsByTitle(const Kinds &k, ObjectStore &s)
@@ -135,7 +159,8 @@ std::vector<Record *> tagsByTitle(const Kinds &k, ObjectStore &s)
 // The file holds the items whose numbers are `expected` and tags 0..2 but
 // `goneTag`, with their values and links as made, and no row of anything
 // else in the tables kept apart and the join table.
-void expectHolds(const Kinds &k, Session &session, const std::set<int> &expected, int goneTag)
+void expectHolds(const Kinds &k, Session &session, const std::set<int> &expected, int goneTag,
+                 const std::set<int> &edited = {})
 {
     session.reopen();
     ASSERT_TRUE(session.opened());
@@ -149,17 +174,18 @@ void expectHolds(const Kinds &k, Session &session, const std::set<int> &expected
         SCOPED_TRACE(i);
         ASSERT_TRUE(items.count(i));
         const Record *r = items[i];
-        ASSERT_EQ(r->isNull(Order), !orderOf(i));
-        if (orderOf(i)) {
-            EXPECT_EQ(r->integer(Order), *orderOf(i));
+        const bool e = edited.count(i) > 0;
+        ASSERT_EQ(r->isNull(Order), !orderOf(i, e));
+        if (orderOf(i, e)) {
+            EXPECT_EQ(r->integer(Order), *orderOf(i, e));
             ++orders;
         }
-        ASSERT_EQ(r->isNull(Weight), !weightOf(i));
-        if (weightOf(i)) {
-            EXPECT_EQ(r->decimal(Weight), *weightOf(i));
+        ASSERT_EQ(r->isNull(Weight), !weightOf(i, e));
+        if (weightOf(i, e)) {
+            EXPECT_EQ(r->decimal(Weight), *weightOf(i, e));
             ++weights;
         }
-        std::set<int> want = tagsOf(i), got;
+        std::set<int> want = tagsOf(i, e), got;
         want.erase(goneTag);
         for (const Record *t : r->toMany(k.itemTags))
             got.insert(t->text(0).toInt());
@@ -220,25 +246,39 @@ TEST(ManyRowsDelete, TheFileHoldsExactlyTheRecordsLeftWhateverTheirStatement)
             s.deleteRecord(tagsByTitle(k, s)[2]);
             ASSERT_TRUE(s.save().ok());
             expectHolds(k, session, left, 2);
+
+            // A third of those left edited: values put in and taken out,
+            // tags changed.
+            std::set<int> edited;
+            for (const int i : left)
+                if (isEdited(i))
+                    edited.insert(i);
+            editItems(k, session.store(), tagsByTitle(k, session.store()));
+            ASSERT_TRUE(session.store().save().ok());
+            expectHolds(k, session, left, 2, edited);
         }
     }
 }
 
 // Where a save is refused: a trigger on one table of the save, at one row
 // in the middle of its statements (%1: the key of item 554, %2: of tag 2,
-// %3: of item 701).
+// %3: of item 701, %4: of item 702, %5: of item 615).
 struct Refusal {
     const char *name;
     const char *trigger;
 };
 
 // The save: items 0..599 of 900 deleted (item 554 in the second statement
-// of each table), tag 2 deleted, items 900..1199 made.
+// of each table), tag 2 deleted, a third of the others edited, items
+// 900..1199 made.
 const Refusal kRefusals[] = {
     {"a deleted item's row", "BEFORE DELETE ON \"Item\" WHEN OLD.pk = %1"},
     {"a deleted item's value kept apart", "BEFORE DELETE ON \"Item_weight_values\" WHEN OLD.pk = %1"},
     {"a deleted item's join row", "BEFORE DELETE ON \"Item_tags\" WHEN OLD.a = %1"},
     {"a deleted tag's join row", "BEFORE DELETE ON \"Item_tags\" WHEN OLD.b = %2 AND OLD.a = %3"},
+    {"an edited item's value taken out", "BEFORE DELETE ON \"Item_order_values\" WHEN OLD.pk = %4"},
+    {"an edited item's value put in", "BEFORE INSERT ON \"Item_weight_values\" WHEN NEW.pk = %5"},
+    {"an edited item's join rows", "BEFORE DELETE ON \"Item_tags\" WHEN OLD.a = %4"},
     {"a new item's value kept apart", "BEFORE INSERT ON \"Item_order_values\" WHEN NEW.value = 11500"},
     {"a new item's join row",
      "BEFORE INSERT ON \"Item_tags\" WHEN NEW.a = (SELECT pk FROM \"Item\" WHERE \"name\" = '1150')"},
@@ -274,7 +314,9 @@ TEST(ManyRowsDelete, ASaveRefusedInTheMiddleOfAStatementLeavesTheFileAndKeepsIts
             QString::fromLatin1(refusal.trigger)
                 .replace(QStringLiteral("%1"), QString::number(items[554]->primaryKey()))
                 .replace(QStringLiteral("%2"), QString::number(tags[2]->primaryKey()))
-                .replace(QStringLiteral("%3"), QString::number(items[701]->primaryKey())) +
+                .replace(QStringLiteral("%3"), QString::number(items[701]->primaryKey()))
+                .replace(QStringLiteral("%4"), QString::number(items[702]->primaryKey()))
+                .replace(QStringLiteral("%5"), QString::number(items[615]->primaryKey())) +
             QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END");
         ASSERT_EQ(sqlite3_exec(session.db(), trigger.toUtf8().constData(), nullptr, nullptr, nullptr),
                   SQLITE_OK);
@@ -290,7 +332,9 @@ TEST(ManyRowsDelete, ASaveRefusedInTheMiddleOfAStatementLeavesTheFileAndKeepsIts
                 deleted.push_back(r);
             }
         s.deleteRecord(tags[2]);
-        makeItems(k, s, tags, 900, 300);
+        const std::vector<Record *> tagsLeft = tagsByTitle(k, s);
+        editItems(k, s, tagsLeft);
+        makeItems(k, s, tagsLeft, 900, 300);
         int didSaves = 0;
         s.observeDidSave([&](const DidSaveInfo &) { ++didSaves; });
 
@@ -309,10 +353,13 @@ TEST(ManyRowsDelete, ASaveRefusedInTheMiddleOfAStatementLeavesTheFileAndKeepsIts
         ASSERT_TRUE(s.save().ok());
         EXPECT_EQ(didSaves, 1);
         EXPECT_FALSE(s.hasChanges());
-        std::set<int> left;
-        for (int i = 600; i < 1200; ++i)
+        std::set<int> left, edited;
+        for (int i = 600; i < 1200; ++i) {
             left.insert(i);
-        expectHolds(k, session, left, 2);
+            if (i < 900 && isEdited(i))
+                edited.insert(i);
+        }
+        expectHolds(k, session, left, 2, edited);
     }
 }
 } // namespace many_rows_delete

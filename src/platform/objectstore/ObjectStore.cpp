@@ -3536,30 +3536,6 @@ bool ObjectStoreImpl::writeChanges(QString *error)
                 cols << linkColumn(r);
         return cols;
     };
-    // The join rows of an updated record's changed relationships: all of
-    // them written again.
-    const auto writeJoins = [&](Record *r) {
-        const auto &ent = r->entity();
-        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
-            const auto &d = ent.relationships[size_t(rel)];
-            if (!isManyToManyOwner(s, ent, d) ||
-                !(r->m_changed & (quint64(1) << r->propertyOfRelationship(rel))))
-                continue;
-            const QByteArray t = joinTable(ent, d);
-            sqlite3_stmt *del = m_statements->get("DELETE FROM " + t + " WHERE a = ?1");
-            if (!del || sqlite3_bind_int64(del, 1, r->m_pk) != SQLITE_OK || !run(del))
-                return false;
-            sqlite3_stmt *ins = m_statements->get("INSERT OR IGNORE INTO " + t + " (a, b) VALUES (?1, ?2)");
-            if (!ins)
-                return false;
-            for (Record *other : r->toMany(rel)) {
-                if (sqlite3_bind_int64(ins, 1, r->m_pk) != SQLITE_OK ||
-                    sqlite3_bind_int64(ins, 2, other->m_pk) != SQLITE_OK || !run(ins))
-                    return false;
-            }
-        }
-        return true;
-    };
 
     // Each kind's INSERT statement, made once per save: a save of thousands
     // of rows of one kind builds no SQL text per row.
@@ -3580,9 +3556,6 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         return st;
     };
 
-    const ApartValueTables::StatementCache statements = [this](const QByteArray &sql) {
-        return m_statements->get(sql);
-    };
     // A row whose binding failed leaves no text of it bound.
     const auto unbound = [&](sqlite3_stmt *st) {
         sqlite3_clear_bindings(st);
@@ -3680,29 +3653,74 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         }
         return true;
     };
-    // The values kept apart and the join rows of new records of one kind,
-    // many to a statement as their rows: a statement (and its SQL text) per
-    // record and table took a large Undo of a delete as long as the rows.
-    const auto writeNewApartAndJoins = [&](Record *const *from, Record *const *to) {
+    // Keys many to a statement: "DELETE FROM <table> WHERE <column> IN (?, …)".
+    const int keysPerDelete = std::clamp(mostValues, 1, kKeysPerDelete);
+    const auto deleteKeys = [&](const QByteArray &table, const char *column,
+                                const std::vector<qint64> &keys) {
+        const QByteArray head = "DELETE FROM " + table + " WHERE " + column + " IN (";
+        for (size_t first = 0; first < keys.size();) {
+            // The rest in shorter statements of a few set lengths: each
+            // statement is kept for the next save.
+            int n = keysPerDelete;
+            while (n > 1 && keys.size() - first < size_t(n))
+                n = std::max(1, n / 8);
+            QByteArray sql;
+            sql.reserve(head.size() + 2 * n + 1);
+            sql += head;
+            for (int i = 0; i < n; ++i)
+                sql += i ? ",?" : "?";
+            sql += ')';
+            sqlite3_stmt *st = m_statements->get(sql);
+            if (!st)
+                return false;
+            for (int i = 0; i < n; ++i, ++first)
+                if (sqlite3_bind_int64(st, i + 1, keys[first]) != SQLITE_OK) {
+                    sqlite3_clear_bindings(st);
+                    return false;
+                }
+            if (!run(st))
+                return false;
+        }
+        return true;
+    };
+    // The values kept apart and the join rows of records of one kind, new
+    // or updated, many to a statement as their rows: a statement (and its
+    // SQL text) per record and table took a large Undo of a delete as long
+    // as the rows. An updated record's changed values only: an absent one
+    // taken out, a changed relationship's rows all written again.
+    const auto writeApartAndJoins = [&](Record *const *from, Record *const *to, bool inserted) {
         const auto &ent = (*from)->entity();
+        const auto changed = [inserted](const Record *r, int property) {
+            return inserted || (r->m_changed & (quint64(1) << property));
+        };
         std::vector<std::pair<qint64, const Record *>> values;
+        std::vector<qint64> keys;
         for (int a = 0; a < int(ent.attributes.size()) && a < 64; ++a) {
             const auto &d = ent.attributes[size_t(a)];
             if (!d.apart)
                 continue;
             values.clear();
-            for (Record *const *r = from; r != to; ++r)
+            keys.clear();
+            for (Record *const *r = from; r != to; ++r) {
+                if (!changed(*r, a))
+                    continue;
                 if (!(*r)->isNull(a))
                     values.emplace_back((*r)->m_pk, *r);
+                else if (!inserted)
+                    keys.push_back((*r)->m_pk);
+            }
+            const QByteArray table = ApartValueTables::table(ent, d);
+            if (!deleteKeys(table, "pk", keys))
+                return false;
             const bool decimal = d.type == AttributeType::Decimal;
-            if (!insertPairs(
-                    "INSERT OR REPLACE INTO " + ApartValueTables::table(ent, d) + " (pk, value) VALUES ",
-                    values.size(), [&](sqlite3_stmt *st, size_t i, int param) {
-                        const Record *r = values[i].second;
-                        return sqlite3_bind_int64(st, param, values[i].first) == SQLITE_OK &&
-                               (decimal ? sqlite3_bind_double(st, param + 1, r->decimal(a))
-                                        : sqlite3_bind_int64(st, param + 1, r->integer(a))) == SQLITE_OK;
-                    }))
+            if (!insertPairs("INSERT OR REPLACE INTO " + table + " (pk, value) VALUES ", values.size(),
+                             [&](sqlite3_stmt *st, size_t i, int param) {
+                                 const Record *r = values[i].second;
+                                 return sqlite3_bind_int64(st, param, values[i].first) == SQLITE_OK &&
+                                        (decimal
+                                             ? sqlite3_bind_double(st, param + 1, r->decimal(a))
+                                             : sqlite3_bind_int64(st, param + 1, r->integer(a))) == SQLITE_OK;
+                             }))
                 return false;
         }
         std::vector<std::pair<qint64, qint64>> links;
@@ -3711,10 +3729,18 @@ bool ObjectStoreImpl::writeChanges(QString *error)
             if (!isManyToManyOwner(s, ent, d))
                 continue;
             links.clear();
-            for (Record *const *r = from; r != to; ++r)
+            keys.clear();
+            for (Record *const *r = from; r != to; ++r) {
+                if (!changed(*r, (*r)->propertyOfRelationship(rel)))
+                    continue;
+                keys.push_back((*r)->m_pk);
                 for (Record *other : (*r)->toMany(rel))
                     links.emplace_back((*r)->m_pk, other->m_pk);
-            if (!insertPairs("INSERT OR IGNORE INTO " + joinTable(ent, d) + " (a, b) VALUES ", links.size(),
+            }
+            const QByteArray table = joinTable(ent, d);
+            if (!inserted && !deleteKeys(table, "a", keys))
+                return false;
+            if (!insertPairs("INSERT OR IGNORE INTO " + table + " (a, b) VALUES ", links.size(),
                              [&](sqlite3_stmt *st, size_t i, int param) {
                                  return sqlite3_bind_int64(st, param, links[i].first) == SQLITE_OK &&
                                         sqlite3_bind_int64(st, param + 1, links[i].second) == SQLITE_OK;
@@ -3751,7 +3777,7 @@ bool ObjectStoreImpl::writeChanges(QString *error)
                 return failed();
             first += size_t(rows);
         }
-        if (!writeNewApartAndJoins(inserted.data() + kindFirst, inserted.data() + end))
+        if (!writeApartAndJoins(inserted.data() + kindFirst, inserted.data() + end, true))
             return failed();
     }
     // Rows without records: their attributes are texts, in order, written
@@ -3850,18 +3876,20 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         }
         return col;
     };
-    for (Record *r : updated) {
-        if (const quint64 mask = columnMask(r)) {
-            sqlite3_stmt *st = updateOf(r->entity(), mask);
-            const int next = st ? bindChanged(st, r, mask) : -1;
-            if (next < 0 || sqlite3_bind_int64(st, next, r->m_pk) != SQLITE_OK || !run(st))
-                return failed();
+    for (size_t first = 0; first < updated.size();) {
+        size_t end = first;
+        for (; end < updated.size() && &updated[end]->entity() == &updated[first]->entity(); ++end) {
+            Record *r = updated[end];
+            if (const quint64 mask = columnMask(r)) {
+                sqlite3_stmt *st = updateOf(r->entity(), mask);
+                const int next = st ? bindChanged(st, r, mask) : -1;
+                if (next < 0 || sqlite3_bind_int64(st, next, r->m_pk) != SQLITE_OK || !run(st))
+                    return failed();
+            }
         }
-        if (const quint64 apart = r->m_changed & ApartValueTables::mask(r->entity());
-            apart && !ApartValueTables::write(statements, r, apart, false))
+        if (!writeApartAndJoins(updated.data() + first, updated.data() + end, false))
             return failed();
-        if (!writeJoins(r))
-            return failed();
+        first = end;
     }
     // Deleted rows kind by kind, in key order, many keys to a statement: the
     // kind's rows, its values kept apart and its join rows. A statement per
@@ -3870,35 +3898,6 @@ bool ObjectStoreImpl::writeChanges(QString *error)
     std::vector<std::vector<qint64>> deletedKeys(size_t(s.entityCount()));
     for (Record *r : m_deleted)
         deletedKeys[size_t(r->entityIndex())].push_back(r->m_pk);
-    const int keysPerDelete = std::clamp(mostValues, 1, kKeysPerDelete);
-    const auto deleteKeys = [&](const QByteArray &table, const char *column,
-                                const std::vector<qint64> &keys) {
-        const QByteArray head = "DELETE FROM " + table + " WHERE " + column + " IN (";
-        for (size_t first = 0; first < keys.size();) {
-            // The rest in shorter statements of a few set lengths: each
-            // statement is kept for the next save.
-            int n = keysPerDelete;
-            while (n > 1 && keys.size() - first < size_t(n))
-                n = std::max(1, n / 8);
-            QByteArray sql;
-            sql.reserve(head.size() + 2 * n + 1);
-            sql += head;
-            for (int i = 0; i < n; ++i)
-                sql += i ? ",?" : "?";
-            sql += ')';
-            sqlite3_stmt *st = m_statements->get(sql);
-            if (!st)
-                return false;
-            for (int i = 0; i < n; ++i, ++first)
-                if (sqlite3_bind_int64(st, i + 1, keys[first]) != SQLITE_OK) {
-                    sqlite3_clear_bindings(st);
-                    return false;
-                }
-            if (!run(st))
-                return false;
-        }
-        return true;
-    };
     for (int e = 0; e < s.entityCount(); ++e) {
         std::vector<qint64> &keys = deletedKeys[size_t(e)];
         if (keys.empty())
