@@ -38,6 +38,9 @@ void postSaved(const DidSaveInfo &info, int entityIndex, const char *name)
     QVariantList inserted, updated, deleted;
     const auto collect = [entityIndex](const std::vector<RecordChange> &changes, QVariantList &out,
                                        bool renumberingToo) {
+        // Room for all at once: grown a record at a time, the lists cost a
+        // save of thousands of records a few milliseconds.
+        out.reserve(qsizetype(changes.size()));
         for (const auto &c : changes)
             if ((entityIndex < 0 || c.record->entityIndex() == entityIndex) &&
                 (renumberingToo || !renumberedOnly(c)))

@@ -12,13 +12,6 @@ const char *ApartValueTables::sqlType(AttributeType t)
     return t == AttributeType::Decimal ? "REAL" : "INTEGER";
 }
 
-bool ApartValueTables::run(sqlite3_stmt *st)
-{
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    return rc == SQLITE_DONE;
-}
-
 QByteArray ApartValueTables::table(const EntityDescription &ent, const AttributeDescription &attr)
 {
     return SqlName::quoted(ent.name + QLatin1Char('_') + attr.name + QStringLiteral("_values"));
@@ -96,44 +89,4 @@ std::optional<qint64> ApartValueTables::read(sqlite3 *db, const EntityDescriptio
             return std::nullopt;
     }
     return top;
-}
-
-bool ApartValueTables::write(const StatementCache &statements, const Record *r, quint64 changed,
-                             bool inserted)
-{
-    const auto &ent = r->entity();
-    for (int a = 0; a < int(ent.attributes.size()) && a < 64; ++a) {
-        const auto &d = ent.attributes[size_t(a)];
-        if (!d.apart || !(changed & (quint64(1) << a)))
-            continue;
-        const QByteArray t = table(ent, d);
-        if (r->isNull(a)) {
-            if (inserted)
-                continue;
-            sqlite3_stmt *st = statements("DELETE FROM " + t + " WHERE pk = ?1");
-            if (!st || sqlite3_bind_int64(st, 1, r->primaryKey()) != SQLITE_OK || !run(st))
-                return false;
-            continue;
-        }
-        sqlite3_stmt *st = statements("INSERT OR REPLACE INTO " + t + " (pk, value) VALUES (?1, ?2)");
-        const int bound = !st                                ? SQLITE_ERROR
-                          : d.type == AttributeType::Decimal ? sqlite3_bind_double(st, 2, r->decimal(a))
-                                                             : sqlite3_bind_int64(st, 2, r->integer(a));
-        if (bound != SQLITE_OK || sqlite3_bind_int64(st, 1, r->primaryKey()) != SQLITE_OK || !run(st))
-            return false;
-    }
-    return true;
-}
-
-bool ApartValueTables::erase(const StatementCache &statements, const Record *r)
-{
-    const auto &ent = r->entity();
-    for (const auto &d : ent.attributes) {
-        if (!d.apart)
-            continue;
-        sqlite3_stmt *st = statements("DELETE FROM " + table(ent, d) + " WHERE pk = ?1");
-        if (!st || sqlite3_bind_int64(st, 1, r->primaryKey()) != SQLITE_OK || !run(st))
-            return false;
-    }
-    return true;
 }

@@ -6,27 +6,23 @@
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <vector>
 
 struct AttributeColumns;
 struct sqlite3;
-struct sqlite3_stmt;
 class Record;
 
 // The narrow tables of the attributes kept apart from their kind's rows
 // (Schema::keepApart): one table per attribute, "<Kind>_<attribute>_values"
 // (pk INTEGER PRIMARY KEY, value), holding a row per record whose value is
 // present. The object store creates them with its tables, fills them from an
-// older file's rows once, reads them into the same columns as the rows' values
-// and writes a save's changes of them in the save's transaction.
+// older file's rows once and reads them into the same columns as the rows'
+// values; a save writes its changes of them (named by table()) in its own
+// transaction.
 class ApartValueTables
 {
 public:
-    // Prepared statements, kept by the caller while its file is open.
-    using StatementCache = std::function<sqlite3_stmt *(const QByteArray &sql)>;
-
     static bool anyIn(const EntityDescription &ent);
     // The properties (bits of Record change masks) kept apart.
     static quint64 mask(const EntityDescription &ent);
@@ -44,17 +40,10 @@ public:
                                       const std::vector<Record *> &records, AttributeColumns &columns,
                                       QString *error);
 
-    // Writes r's values of the apart properties in `changed` (a Record change
-    // mask): a present value is put in its table, an absent one taken out
-    // (for a record `inserted` since the last save there is none to take).
-    static bool write(const StatementCache &statements, const Record *r, quint64 changed, bool inserted);
-    // Takes every value of a deleted record out.
-    static bool erase(const StatementCache &statements, const Record *r);
+    // The table of an attribute kept apart, as an SQL name.
+    static QByteArray table(const EntityDescription &ent, const AttributeDescription &attr);
 
 private:
     // The values kept apart are numbers.
     static const char *sqlType(AttributeType t);
-    // Steps a write and readies it for the next.
-    static bool run(sqlite3_stmt *st);
-    static QByteArray table(const EntityDescription &ent, const AttributeDescription &attr);
 };

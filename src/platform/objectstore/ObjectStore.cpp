@@ -1502,6 +1502,7 @@ StoreError ObjectStoreImpl::openConnection(const QString &target)
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
     exec("PRAGMA cache_size=-16384");
+    keepStatementPagesInMemory();
     m_statements = std::make_unique<Statements>();
     m_statements->db = m_db;
     return {};
@@ -1783,9 +1784,22 @@ StoreError ObjectStoreImpl::openFile()
     // once and needs no more than the default.
     exec("PRAGMA cache_size=-16384");
     ensureLookupIndexes();
+    keepStatementPagesInMemory();
     if (!dataSteps)
         return err;
     return runDataSteps(fileVersion);
+}
+
+void ObjectStoreImpl::keepStatementPagesInMemory()
+{
+    // The pages a statement of many rows changes are kept aside until it has
+    // run (to undo it alone): in memory, not in a file of their own that a
+    // save of thousands of new rows wrote a page at a time (half of an Undo
+    // of a large delete). A save's statements are a few hundred rows each;
+    // an older file's upgrade, which may change a whole table in one
+    // statement, and the indexes made over a whole table at open run before
+    // this is set.
+    exec("PRAGMA temp_store=MEMORY");
 }
 
 QStringList ObjectStoreImpl::tablesCheckedLater() const
@@ -3475,6 +3489,12 @@ private:
 // New rows written this many to a statement (fewer when their values would
 // pass SQLite's limit): each statement's run costs about as much as a row.
 constexpr int kRowsPerInsert = 64;
+// Deleted rows' keys this many to a statement (fewer when SQLite takes
+// fewer values).
+constexpr int kKeysPerDelete = 512;
+// Rows of two values (a value kept apart, a join row) this many to a
+// statement.
+constexpr int kPairsPerInsert = 256;
 } // namespace
 
 bool ObjectStoreImpl::writeChanges(QString *error)
@@ -3516,32 +3536,6 @@ bool ObjectStoreImpl::writeChanges(QString *error)
                 cols << linkColumn(r);
         return cols;
     };
-    const auto writeJoins = [&](Record *r, bool clearFirst) {
-        const auto &ent = r->entity();
-        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
-            const auto &d = ent.relationships[size_t(rel)];
-            if (!isManyToManyOwner(s, ent, d))
-                continue;
-            const int prop = int(ent.attributes.size()) + rel;
-            if (clearFirst && !(r->m_changed & (quint64(1) << prop)))
-                continue;
-            const QByteArray t = joinTable(ent, d);
-            if (clearFirst) {
-                sqlite3_stmt *del = m_statements->get("DELETE FROM " + t + " WHERE a = ?1");
-                if (!del || sqlite3_bind_int64(del, 1, r->m_pk) != SQLITE_OK || !run(del))
-                    return false;
-            }
-            sqlite3_stmt *ins = m_statements->get("INSERT OR IGNORE INTO " + t + " (a, b) VALUES (?1, ?2)");
-            if (!ins)
-                return false;
-            for (Record *other : r->toMany(rel)) {
-                if (sqlite3_bind_int64(ins, 1, r->m_pk) != SQLITE_OK ||
-                    sqlite3_bind_int64(ins, 2, other->m_pk) != SQLITE_OK || !run(ins))
-                    return false;
-            }
-        }
-        return true;
-    };
 
     // Each kind's INSERT statement, made once per save: a save of thousands
     // of rows of one kind builds no SQL text per row.
@@ -3562,9 +3556,6 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         return st;
     };
 
-    const ApartValueTables::StatementCache statements = [this](const QByteArray &sql) {
-        return m_statements->get(sql);
-    };
     // A row whose binding failed leaves no text of it bound.
     const auto unbound = [&](sqlite3_stmt *st) {
         sqlite3_clear_bindings(st);
@@ -3634,11 +3625,136 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         }
         return param;
     };
+    // Rows of two values, many to a statement "<head> (?, ?), (?, ?) …":
+    // full statements, then shorter ones of a few set lengths (each kept
+    // for the next save).
+    const int pairsPerInsert = std::clamp(mostValues / 2, 1, kPairsPerInsert);
+    const auto insertPairs = [&](const QByteArray &head, size_t count,
+                                 const std::function<bool(sqlite3_stmt *, size_t, int)> &bind) {
+        for (size_t first = 0; first < count;) {
+            int n = pairsPerInsert;
+            while (n > 1 && count - first < size_t(n))
+                n = std::max(1, n / 8);
+            QByteArray sql;
+            sql.reserve(head.size() + 8 * n);
+            sql += head;
+            for (int i = 0; i < n; ++i)
+                sql += i ? ",(?,?)" : "(?,?)";
+            sqlite3_stmt *st = m_statements->get(sql);
+            if (!st)
+                return false;
+            for (int i = 0; i < n; ++i, ++first)
+                if (!bind(st, first, 2 * i + 1)) {
+                    sqlite3_clear_bindings(st);
+                    return false;
+                }
+            if (!run(st))
+                return false;
+        }
+        return true;
+    };
+    // Keys many to a statement: "DELETE FROM <table> WHERE <column> IN (?, …)".
+    const int keysPerDelete = std::clamp(mostValues, 1, kKeysPerDelete);
+    const auto deleteKeys = [&](const QByteArray &table, const char *column,
+                                const std::vector<qint64> &keys) {
+        const QByteArray head = "DELETE FROM " + table + " WHERE " + column + " IN (";
+        for (size_t first = 0; first < keys.size();) {
+            // The rest in shorter statements of a few set lengths: each
+            // statement is kept for the next save.
+            int n = keysPerDelete;
+            while (n > 1 && keys.size() - first < size_t(n))
+                n = std::max(1, n / 8);
+            QByteArray sql;
+            sql.reserve(head.size() + 2 * n + 1);
+            sql += head;
+            for (int i = 0; i < n; ++i)
+                sql += i ? ",?" : "?";
+            sql += ')';
+            sqlite3_stmt *st = m_statements->get(sql);
+            if (!st)
+                return false;
+            for (int i = 0; i < n; ++i, ++first)
+                if (sqlite3_bind_int64(st, i + 1, keys[first]) != SQLITE_OK) {
+                    sqlite3_clear_bindings(st);
+                    return false;
+                }
+            if (!run(st))
+                return false;
+        }
+        return true;
+    };
+    // The values kept apart and the join rows of records of one kind, new
+    // or updated, many to a statement as their rows: a statement (and its
+    // SQL text) per record and table took a large Undo of a delete as long
+    // as the rows. An updated record's changed values only: an absent one
+    // taken out, a changed relationship's rows all written again.
+    const auto writeApartAndJoins = [&](Record *const *from, Record *const *to, bool inserted) {
+        const auto &ent = (*from)->entity();
+        const auto changed = [inserted](const Record *r, int property) {
+            return inserted || (r->m_changed & (quint64(1) << property));
+        };
+        std::vector<std::pair<qint64, const Record *>> values;
+        std::vector<qint64> keys;
+        for (int a = 0; a < int(ent.attributes.size()) && a < 64; ++a) {
+            const auto &d = ent.attributes[size_t(a)];
+            if (!d.apart)
+                continue;
+            values.clear();
+            keys.clear();
+            for (Record *const *r = from; r != to; ++r) {
+                if (!changed(*r, a))
+                    continue;
+                if (!(*r)->isNull(a))
+                    values.emplace_back((*r)->m_pk, *r);
+                else if (!inserted)
+                    keys.push_back((*r)->m_pk);
+            }
+            const QByteArray table = ApartValueTables::table(ent, d);
+            if (!deleteKeys(table, "pk", keys))
+                return false;
+            const bool decimal = d.type == AttributeType::Decimal;
+            if (!insertPairs("INSERT OR REPLACE INTO " + table + " (pk, value) VALUES ", values.size(),
+                             [&](sqlite3_stmt *st, size_t i, int param) {
+                                 const Record *r = values[i].second;
+                                 return sqlite3_bind_int64(st, param, values[i].first) == SQLITE_OK &&
+                                        (decimal
+                                             ? sqlite3_bind_double(st, param + 1, r->decimal(a))
+                                             : sqlite3_bind_int64(st, param + 1, r->integer(a))) == SQLITE_OK;
+                             }))
+                return false;
+        }
+        std::vector<std::pair<qint64, qint64>> links;
+        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
+            const auto &d = ent.relationships[size_t(rel)];
+            if (!isManyToManyOwner(s, ent, d))
+                continue;
+            links.clear();
+            keys.clear();
+            for (Record *const *r = from; r != to; ++r) {
+                if (!changed(*r, (*r)->propertyOfRelationship(rel)))
+                    continue;
+                keys.push_back((*r)->m_pk);
+                for (Record *other : (*r)->toMany(rel))
+                    links.emplace_back((*r)->m_pk, other->m_pk);
+            }
+            const QByteArray table = joinTable(ent, d);
+            if (!inserted && !deleteKeys(table, "a", keys))
+                return false;
+            if (!insertPairs("INSERT OR IGNORE INTO " + table + " (a, b) VALUES ", links.size(),
+                             [&](sqlite3_stmt *st, size_t i, int param) {
+                                 return sqlite3_bind_int64(st, param, links[i].first) == SQLITE_OK &&
+                                        sqlite3_bind_int64(st, param + 1, links[i].second) == SQLITE_OK;
+                             }))
+                return false;
+        }
+        return true;
+    };
     std::vector<Record *> inserted = m_inserted;
     std::stable_sort(inserted.begin(), inserted.end(),
                      [](const Record *a, const Record *b) { return a->entityIndex() < b->entityIndex(); });
     for (size_t first = 0; first < inserted.size();) {
         const EntityDescription &ent = inserted[first]->entity();
+        const size_t kindFirst = first;
         size_t end = first + 1;
         while (end < inserted.size() && &inserted[end]->entity() == &ent)
             ++end;
@@ -3659,15 +3775,10 @@ bool ObjectStoreImpl::writeChanges(QString *error)
             texts.clear();
             if (!ran)
                 return failed();
-            for (int row = 0; row < rows; ++row, ++first) {
-                Record *r = inserted[first];
-                if (const quint64 apart = ApartValueTables::mask(r->entity());
-                    apart && !ApartValueTables::write(statements, r, apart, true))
-                    return failed();
-                if (!writeJoins(r, false))
-                    return failed();
-            }
+            first += size_t(rows);
         }
+        if (!writeApartAndJoins(inserted.data() + kindFirst, inserted.data() + end, true))
+            return failed();
     }
     // Rows without records: their attributes are texts, in order, written
     // many to a statement too.
@@ -3765,39 +3876,47 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         }
         return col;
     };
-    for (Record *r : updated) {
-        if (const quint64 mask = columnMask(r)) {
-            sqlite3_stmt *st = updateOf(r->entity(), mask);
-            const int next = st ? bindChanged(st, r, mask) : -1;
-            if (next < 0 || sqlite3_bind_int64(st, next, r->m_pk) != SQLITE_OK || !run(st))
-                return failed();
+    for (size_t first = 0; first < updated.size();) {
+        size_t end = first;
+        for (; end < updated.size() && &updated[end]->entity() == &updated[first]->entity(); ++end) {
+            Record *r = updated[end];
+            if (const quint64 mask = columnMask(r)) {
+                sqlite3_stmt *st = updateOf(r->entity(), mask);
+                const int next = st ? bindChanged(st, r, mask) : -1;
+                if (next < 0 || sqlite3_bind_int64(st, next, r->m_pk) != SQLITE_OK || !run(st))
+                    return failed();
+            }
         }
-        if (const quint64 apart = r->m_changed & ApartValueTables::mask(r->entity());
-            apart && !ApartValueTables::write(statements, r, apart, false))
+        if (!writeApartAndJoins(updated.data() + first, updated.data() + end, false))
             return failed();
-        if (!writeJoins(r, true))
-            return failed();
+        first = end;
     }
-    for (Record *r : m_deleted) {
-        const auto &ent = r->entity();
-        sqlite3_stmt *st = m_statements->get("DELETE FROM " + SqlName::quoted(ent.name) + " WHERE pk = ?1");
-        if (!st || sqlite3_bind_int64(st, 1, r->m_pk) != SQLITE_OK || !run(st))
+    // Deleted rows kind by kind, in key order, many keys to a statement: the
+    // kind's rows, its values kept apart and its join rows. A statement per
+    // row and table (its SQL text made each time) took a large delete longer
+    // than its pages.
+    std::vector<std::vector<qint64>> deletedKeys(size_t(s.entityCount()));
+    for (Record *r : m_deleted)
+        deletedKeys[size_t(r->entityIndex())].push_back(r->m_pk);
+    for (int e = 0; e < s.entityCount(); ++e) {
+        std::vector<qint64> &keys = deletedKeys[size_t(e)];
+        if (keys.empty())
+            continue;
+        std::sort(keys.begin(), keys.end());
+        const auto &ent = s.entity(e);
+        if (!deleteKeys(SqlName::quoted(ent.name), "pk", keys))
             return failed();
-        if (ApartValueTables::anyIn(ent) && !ApartValueTables::erase(statements, r))
-            return failed();
-        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
-            const auto &d = ent.relationships[size_t(rel)];
+        for (const auto &d : ent.attributes)
+            if (d.apart && !deleteKeys(ApartValueTables::table(ent, d), "pk", keys))
+                return failed();
+        for (const auto &d : ent.relationships) {
             if (!isManyToMany(s, d))
                 continue;
-            QByteArray sql;
-            if (isManyToManyOwner(s, ent, d))
-                sql = "DELETE FROM " + joinTable(ent, d) + " WHERE a = ?1";
-            else
-                sql = "DELETE FROM " +
-                      joinTable(s.entity(d.target), s.entity(d.target).relationships[size_t(d.inverse)]) +
-                      " WHERE b = ?1";
-            sqlite3_stmt *j = m_statements->get(sql);
-            if (!j || sqlite3_bind_int64(j, 1, r->m_pk) != SQLITE_OK || !run(j))
+            const bool owner = isManyToManyOwner(s, ent, d);
+            const QByteArray table =
+                owner ? joinTable(ent, d)
+                      : joinTable(s.entity(d.target), s.entity(d.target).relationships[size_t(d.inverse)]);
+            if (!deleteKeys(table, owner ? "a" : "b", keys))
                 return failed();
         }
     }

@@ -219,6 +219,7 @@ public:
     // other kinds (it may run on a thread of its own).
     StoreError loadKind(sqlite3 *db, int entity, KindLoads &loads);
     StoreError runDataSteps(int fileVersion);
+    void keepStatementPagesInMemory();
     // The largest key of a kind read on demand, when its keys are the
     // table's row ids (so unique and present) and all positive; nullopt
     // when the kind must be read (and checked) at open.
