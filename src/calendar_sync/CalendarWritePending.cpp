@@ -648,10 +648,15 @@ QSet<const EntityTask *> CalendarWritePending::pendingTasks()
     for (auto it = m.constBegin(); it != m.constEnd(); ++it)
         if (auto *t = s->recordForIdentifier<EntityTask>(it.key()); t && !t->isDeleted())
             out.insert(t);
+    // The tasks of thousands of files (a large delete's, being removed) are
+    // looked up each by its link, the calendars' visibility once for all.
+    std::vector<EntityTask *> linked;
     for (const QString &uid : CalendarFileUndo::waitingUids())
-        for (EntityTask *t : DBWorker::getAllTasksWithCalendarID(uid))
-            if (!t->isDeleted())
-                out.insert(t);
+        for (Record *r : s->find(EntityTask::EntityIndex, EntityTask::Attr::calendarID, uid))
+            linked.push_back(static_cast<EntityTask *>(r));
+    for (EntityTask *t : DBWorker::hideNotAccessTasksFromArray(linked))
+        if (!t->isDeleted())
+            out.insert(t);
     return out;
 }
 
