@@ -2229,13 +2229,18 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     std::vector<EventFileWrite> plan;
     std::vector<EventFileChange> told;                        // by plan entry
     std::vector<std::shared_ptr<const IcalEventFile>> parses; // by plan entry
+    // (Each grown entry by entry faulted its pages in twice over.)
+    plan.reserve(size_t(pending.size()) + 1);
+    told.reserve(size_t(pending.size()) + 1);
+    parses.reserve(size_t(pending.size()) + 1);
     // The files as they are now, read on a few threads when there are many
     // (a delete of thousands waited for each in turn). A file removed whole
     // while it is as it was read (or written by us) is planned from the
     // bytes kept of it when the plan is written apart: that writer reads
     // each file as it removes it, and plans again, merged, over one another
     // program changed meanwhile. (Read here, thousands held the window.)
-    std::vector<QString> paths(size_t(pending.size()));
+    std::vector<QString> paths;
+    std::vector<size_t> readAt(size_t(pending.size()), 0); // in paths, plus one; 0: not read
     std::vector<std::optional<QByteArray>> kept(size_t(pending.size()));
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const PendingFile &p = pending[i];
@@ -2250,7 +2255,8 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
                 continue;
             }
         }
-        paths[size_t(i)] = f->path + QLatin1Char('/') + p.fileName;
+        paths.push_back(f->path + QLatin1Char('/') + p.fileName);
+        readAt[size_t(i)] = paths.size();
     }
     const std::vector<BytesRead> reads = readBytesWith(m_files, paths);
     for (qsizetype i = 0; i < pending.size(); ++i) {
@@ -2268,9 +2274,10 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
         if (p.existed && !before) {
             // Read with its stat (a stat of its own first doubled the calls
             // for a delete of thousands); looked at alone when it fails.
-            const VdirFileSystem::FileStat readStat = reads[size_t(i)].stat;
-            const QString readError = reads[size_t(i)].error;
-            before = reads[size_t(i)].bytes;
+            const BytesRead &read = reads[readAt[size_t(i)] - 1];
+            const VdirFileSystem::FileStat readStat = read.stat;
+            const QString readError = read.error;
+            before = read.bytes;
             bool missing = false;
             if (const auto st = before ? std::optional(readStat) : m_files->stat(oldPath, &missing);
                 !st || *st != p.baseStat) {
