@@ -22,6 +22,7 @@
 #include "calendar_sync/InboundSyncRun.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
+#include "platform/HeapPolicy.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "shell/app/AppDelegate.h"
@@ -122,6 +123,7 @@ int main(int argc, char **argv)
     const int count = bench::sizes(argc, argv, {3000}).front();
     QTemporaryDir dir;
     bench::useFreshFolders(dir);
+    HeapPolicy::applyForApp(); // as the app's main() does
     bench::TimedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));

@@ -3,6 +3,7 @@
 #include "calendar_sync/CalendarWriteRecord.h"
 
 #include "calendar_sync/CalendarReadErrors.h"
+#include "calendar_sync/CalendarRemovals.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "platform/NotificationCenter.h"
 
@@ -125,6 +126,14 @@ void CalendarEvent::removeEventCalendarFromTask(EntityTask *task, RepeatSpan spa
 // ---------------------------------------------------------------- access
 
 bool CalendarEvent::hasAccesToCalendar()
+{
+    // Asked for each task of a delete of thousands: the same all along.
+    if (CalendarRemovals *together = CalendarRemovals::current())
+        return together->calendarAccess(&readCalendarAccess);
+    return readCalendarAccess();
+}
+
+bool CalendarEvent::readCalendarAccess()
 {
     if (UserDefaults::standard().stringForKey(QStringLiteral("isAccessToCalendar")) == QLatin1String("NO"))
         return false;

@@ -277,6 +277,8 @@ public:
 private:
     // getAllAccessCalendars() read afresh.
     static QList<SystemCalendar> readAccessCalendars();
+    // hasAccesToCalendar() as the settings and the system tell it now.
+    static bool readCalendarAccess();
     static void readStep();
     static void readDone();
     static void readNext();

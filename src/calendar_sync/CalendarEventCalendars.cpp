@@ -218,7 +218,9 @@ CalendarEvent::getAllModifiedCalendarsFromCalendars(const QList<SystemCalendar> 
 
 std::optional<SystemCalendar> CalendarEvent::calendarOfTitle(const QString &title)
 {
-    for (const SystemCalendar &c : getAllAccessCalendars())
+    // (A copy of the list a delete keeps: never detached.)
+    const QList<SystemCalendar> calendars = getAllAccessCalendars();
+    for (const SystemCalendar &c : calendars)
         if (c.title == title)
             return c;
     return std::nullopt;

@@ -183,17 +183,36 @@ std::vector<EntityTask *> liveSeries(const QString &link)
     return out;
 }
 
-QStringList chosenIdentifiers()
+QStringList readChosenIdentifiers()
 {
     QStringList out;
-    for (const SystemCalendar &c : CalendarEvent::getAllAccessCalendars())
+    // (A copy of the list a delete keeps: never detached.)
+    const QList<SystemCalendar> calendars = CalendarEvent::getAllAccessCalendars();
+    for (const SystemCalendar &c : calendars)
         out << c.identifier;
     return out;
+}
+
+QStringList chosenIdentifiers()
+{
+    // Asked for each task of a delete of thousands: the same all along.
+    if (CalendarRemovals *together = CalendarRemovals::current())
+        return together->accessIdentifiers(&readChosenIdentifiers);
+    return readChosenIdentifiers();
 }
 
 bool calendarInUse()
 {
     return CalendarEvent::hasAccesToCalendar() && !CalendarEvent::getAllAccessCalendars().isEmpty();
+}
+
+// The one event of a UID inside chosen calendars when it is no series,
+// named alone (storedEventsWithExternalIdentifier would give it whole).
+std::optional<Event> loneEventOf(const QString &link)
+{
+    if (link.isEmpty() || DBWorker::isSample() || !CalendarEvent::hasAccesToCalendar())
+        return std::nullopt;
+    return CalendarEvent::eventStore()->loneEventNamed(link, chosenIdentifiers());
 }
 
 // The events of a UID inside chosen calendars, whatever their date, that a
@@ -856,7 +875,6 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
     if (!task || task->isDeleted())
         return;
     ObjectStore *records = task->store();
-    const Offsets offsets = offsetsOf(task);
     const QString link = task->calendarID();
 
     const bool calendar = !DBWorker::isSample() && calendarInUse();
@@ -936,16 +954,22 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         removed(unknown, occurrence ? span : RepeatSpan::FutureEvents, false);
     }
     if (!EventTaskDates::hasRepeat(task)) {
-        const QDateTime date = EventTaskDates::dateOfTask(task);
         const bool commitNow = !together;
-        // Looked up once (a delete of thousands asked twice for each).
-        const QList<Event> stored = storedEventsWithExternalIdentifier(link);
-        if (std::any_of(stored.begin(), stored.end(), isSeries)) {
+        // Looked up once (a delete of thousands asked twice for each); an
+        // event alone by its name only (every event of each UID made held
+        // a delete of thousands).
+        if (const auto lone = loneEventOf(link)) {
+            removed(*lone, RepeatSpan::FutureEvents,
+                    store->remove(*lone, RepeatSpan::FutureEvents, commitNow, &error));
+        } else if (const QList<Event> stored = storedEventsWithExternalIdentifier(link);
+                   std::any_of(stored.begin(), stored.end(), isSeries)) {
             // An occurrence of a series kept without a rule goes alone.
-            if (const auto occurrence = occurrenceOfTask(link, date))
+            if (const auto occurrence = occurrenceOfTask(link, EventTaskDates::dateOfTask(task)))
                 removed(*occurrence, RepeatSpan::ThisEvent,
                         store->remove(*occurrence, RepeatSpan::ThisEvent, commitNow, &error));
-        } else if (const auto event = singleEventIn(stored, date)) {
+        } else if (const auto event = stored.isEmpty()
+                                          ? std::nullopt
+                                          : singleEventIn(stored, EventTaskDates::dateOfTask(task))) {
             removed(*event, RepeatSpan::FutureEvents,
                     store->remove(*event, RepeatSpan::FutureEvents, commitNow, &error));
         }
@@ -962,6 +986,7 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         together->commit();
         together = nullptr;
     }
+    const Offsets offsets = offsetsOf(task);
     const QList<Event> series = eventsWithExternalIdentifier(link);
     const QDateTime S = task->startDate();
     const QDateTime D =

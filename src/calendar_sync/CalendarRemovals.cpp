@@ -31,9 +31,28 @@ CalendarRemovals *CalendarRemovals::current()
     return living();
 }
 
+void CalendarRemovals::staged(const Event &event, RepeatSpan span)
+{
+    m_staged.push_back(
+        {event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier,
+         event.fileName, event.uid, event.start, event.recurrenceId, span});
+}
+
+Event CalendarRemovals::Staged::event() const
+{
+    Event e;
+    e.calendarIdentifier = calendar;
+    e.storedCalendarIdentifier = calendar;
+    e.fileName = fileName;
+    e.uid = uid;
+    e.start = start;
+    e.recurrenceId = recurrenceId;
+    return e;
+}
+
 void CalendarRemovals::commit()
 {
-    const std::vector<std::pair<Event, RepeatSpan>> staged = std::exchange(m_staged, {});
+    const std::vector<Staged> staged = std::exchange(m_staged, {});
     if (staged.empty())
         return;
     const std::shared_ptr<EventStore> store = CalendarEvent::eventStore();
@@ -51,7 +70,9 @@ void CalendarRemovals::commit()
     store->discardPending();
     Log::line(QStringLiteral("calendar: the removals could not be planned together (%@); one at a time"),
               error);
-    for (const auto &[event, span] : staged) {
+    for (const Staged &s : staged) {
+        const Event event = s.event();
+        const RepeatSpan span = s.span;
         QString failed;
         CalendarWriteRecord::forgetLastWaiting();
         if (store->remove(event, span, true, &failed)) {

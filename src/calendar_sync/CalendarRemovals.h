@@ -32,13 +32,27 @@ public:
     static CalendarRemovals *current();
     // The removal of an event, staged in the calendar's store: committed
     // with the others.
-    void staged(const Event &event, RepeatSpan span) { m_staged.emplace_back(event, span); }
+    void staged(const Event &event, RepeatSpan span);
     // The chosen calendars, read once while it lives.
     const QList<SystemCalendar> &accessCalendars(QList<SystemCalendar> (*read)())
     {
         if (!m_accessCalendars)
             m_accessCalendars = read();
         return *m_accessCalendars;
+    }
+    // Their identifiers, likewise.
+    const QStringList &accessIdentifiers(QStringList (*read)())
+    {
+        if (!m_accessIdentifiers)
+            m_accessIdentifiers = read();
+        return *m_accessIdentifiers;
+    }
+    // Whether the calendar may be used, likewise.
+    bool calendarAccess(bool (*read)())
+    {
+        if (!m_access)
+            m_access = read();
+        return *m_access;
     }
     // Commits what was staged so far (a removal that commits by itself,
     // of an occurrence, goes after it).
@@ -48,6 +62,19 @@ private:
     CalendarRemovals *m_outer;
     // The commit's files join the undo step of the delete.
     CalendarFileUndo::Keeping m_kept;
-    std::vector<std::pair<Event, RepeatSpan>> m_staged;
+    // A removal staged, its event named only: what removing it alone, or
+    // waiting to, asks of it (a delete of thousands copied each whole).
+    struct Staged {
+        QString calendar;
+        QString fileName;
+        QString uid;
+        QDateTime start;
+        std::optional<EventRecurrenceId> recurrenceId;
+        RepeatSpan span = RepeatSpan::ThisEvent;
+        Event event() const;
+    };
+    std::vector<Staged> m_staged;
     std::optional<QList<SystemCalendar>> m_accessCalendars;
+    std::optional<QStringList> m_accessIdentifiers;
+    std::optional<bool> m_access;
 };

@@ -30,17 +30,28 @@ QString &lastWaiting()
     return id;
 }
 
-PutBackJournal::Entry entryOf(const QString &id, const std::vector<EventFileWrite> &plan,
-                              const std::vector<EventFileChange> &files, bool waiting)
+PutBackJournal::Entry entryOf(const QString &id, std::vector<EventFileWrite> plan,
+                              std::vector<EventFileChange> files, bool waiting)
 {
     PutBackJournal::Entry entry;
     entry.id = id;
     entry.run = PutBackJournal::thisRun();
     entry.write = true;
-    entry.changes = files;
-    entry.planned = plan;
+    entry.changes = std::move(files);
+    entry.planned = std::move(plan);
     entry.waiting = waiting;
     return entry;
+}
+
+// The files by name and UIDs alone: the plan holds their texts (once, not
+// twice over thousands of files in the delete's own save).
+std::vector<EventFileChange> namedOnly(const std::vector<EventFileChange> &files)
+{
+    std::vector<EventFileChange> named;
+    named.reserve(files.size());
+    for (const EventFileChange &c : files)
+        named.push_back({c.calendar, c.fileName, std::nullopt, std::nullopt, c.uids});
+    return named;
 }
 
 // The plan of a change written to its end leaves the store with the write,
@@ -121,18 +132,12 @@ EventWriteRecord::Apart CalendarWriteRecord::writeApart(const std::vector<EventF
         return Apart::No;
     lastWaiting().clear();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    // The files by name and UIDs: the plan holds their texts (once, not
-    // twice over thousands of files in the delete's own save).
-    std::vector<EventFileChange> named = files;
-    for (EventFileChange &c : named) {
-        c.before.reset();
-        c.after.reset();
-    }
     // Committed with the change, its log synced on the store's thread: the
     // first file is removed once it is on the disk.
     QString why;
-    if (!PutBackJournal::put(entryOf(id, plan, named, false), PutBackJournal::Commit::Soon, &why)) {
-        PutBackJournal::put(entryOf(id, plan, named, true));
+    if (!PutBackJournal::put(entryOf(id, plan, namedOnly(files), false), PutBackJournal::Commit::Soon,
+                             &why)) {
+        PutBackJournal::put(entryOf(id, plan, namedOnly(files), true));
         lastWaiting() = id;
         *error = unrecordedError(why);
         CalendarWritePending::noteToldElsewhere();

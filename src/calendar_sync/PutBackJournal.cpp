@@ -366,16 +366,18 @@ std::vector<PutBackJournal::Entry> PutBackJournal::entries()
     return held(DBWorker::store());
 }
 
-bool PutBackJournal::put(const Entry &entry, Commit commit, QString *error)
+bool PutBackJournal::put(Entry put, Commit commit, QString *error)
 {
     ObjectStore *store = DBWorker::store();
     std::vector<Entry> &all = held(store);
-    auto same = std::find_if(all.begin(), all.end(), [&entry](const Entry &e) { return e.id == entry.id; });
+    auto same = std::find_if(all.begin(), all.end(), [&put](const Entry &e) { return e.id == put.id; });
     const bool added = same == all.end();
+    // Moved in (a plan of thousands of files copied over and over).
     if (added)
-        all.push_back(entry);
+        all.push_back(std::move(put));
     else
-        *same = entry;
+        *same = std::move(put);
+    const Entry &entry = added ? all.back() : *same;
     // No store open: nothing to commit with; taken in by the next one.
     if (!store)
         return true;

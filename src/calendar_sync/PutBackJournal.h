@@ -59,7 +59,7 @@ public:
     // Soon: saved at once, its log synced on the store's thread: nothing
     // may be written before ObjectStore::logSynced() says it is.
     enum class Commit { WithChange, Now, Soon };
-    static bool put(const Entry &entry, Commit commit = Commit::WithChange, QString *error = nullptr);
+    static bool put(Entry entry, Commit commit = Commit::WithChange, QString *error = nullptr);
     static void remove(const QString &id);
     // Whether the last entry to commit now could not be (the store could
     // not be saved since).

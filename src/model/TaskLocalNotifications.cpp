@@ -81,7 +81,10 @@ void stepOn(quint64 run)
 
 void TaskLocalNotifications::remove(EntityTask *task)
 {
-    task->removeNotifications();
+    // None scheduled (with calendar access the events' alarms remind): no
+    // look-up for each of thousands of tasks deleted.
+    if (UserNotificationCenter::defaultUserNotificationCenter().scheduledCount() > 0)
+        task->removeNotifications();
 }
 
 void TaskLocalNotifications::schedule(EntityTask *task)

@@ -9,10 +9,12 @@ NotificationCenter &NotificationCenter::defaultCenter()
 int NotificationCenter::observe(const QString &name, QObject *owner, Handler fn)
 {
     const int token = m_nextToken++;
+    m_namesStale = true;
     m_entries.push_back(Entry{token, name, QPointer<QObject>(owner), std::move(fn), owner != nullptr});
     if (owner) {
-        QObject::connect(owner, &QObject::destroyed, owner, [this, owner] { removeObserver(owner); },
-                         Qt::DirectConnection);
+        QObject::connect(
+            owner, &QObject::destroyed, owner, [this, owner] { removeObserver(owner); },
+            Qt::DirectConnection);
     }
     return token;
 }
@@ -46,11 +48,27 @@ void NotificationCenter::compact()
     // Entries are only erased when no delivery is walking the list.
     if (m_dispatchDepth > 0)
         return;
-    std::erase_if(m_entries, [](const Entry &e) { return e.removed; });
+    if (std::erase_if(m_entries, [](const Entry &e) { return e.removed; }))
+        m_namesStale = true;
+}
+
+bool NotificationCenter::observed(const QString &name)
+{
+    if (m_namesStale) {
+        m_names.clear();
+        for (const Entry &e : m_entries)
+            if (!e.removed)
+                m_names.insert(e.name);
+        m_namesStale = false;
+    }
+    // (An empty name observes every post.)
+    return m_names.contains(name) || m_names.contains(QString());
 }
 
 void NotificationCenter::post(const QString &name, const QVariant &object, const QVariantMap &userInfo)
 {
+    if (!observed(name))
+        return;
     const Notification note{name, object, userInfo};
     // Observers added while delivering do not receive this post.
     const size_t count = m_entries.size();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -24,7 +25,8 @@ struct Notification {
 // The process-wide centre of named notifications. Delivery is synchronous, in
 // the order of posting and, for one post, in the order of registration. An
 // observer belongs to an owner QObject and is dropped when the owner goes.
-class NotificationCenter {
+class NotificationCenter
+{
 public:
     using Handler = std::function<void(const Notification &)>;
 
@@ -52,8 +54,14 @@ private:
         bool removed = false;
     };
     void compact();
+    // Whether some observer may take a post of this name: a post nobody
+    // observes (one for each of thousands of tasks deleted) costs nothing.
+    bool observed(const QString &name);
 
     std::vector<Entry> m_entries;
+    // The names observed, made again after a change of the observers.
+    QSet<QString> m_names;
+    bool m_namesStale = true;
     int m_nextToken = 1;
     int m_dispatchDepth = 0;
 };

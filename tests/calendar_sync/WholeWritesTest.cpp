@@ -1510,32 +1510,45 @@ TEST_F(ManyDeletesTest, AFailedRemovalPartWayIsToldOnceAndWaits)
     expectCalls(0);
 }
 
-// Files another program changed while the others were removed, past the
-// one the writer is at: a line it only added goes with its event, as the
-// merge of a removal has it; a field it changed keeps its file as that
-// program wrote it, and the user hears of that alone. Every other file goes.
+// Files another program changed after they were read, before the delete
+// (its plan expects them as they were read) or while the others are
+// removed (past the one the writer is at): a line it only added goes with
+// its event, as the merge of a removal has it; a field it changed keeps its
+// file as that program wrote it, and the user hears of that alone, never
+// is it removed in silence. Every other file goes.
 TEST_F(ManyDeletesTest, FilesAnotherProgramChangedMeanwhileAreMerged)
 {
-    startOverWithMany();
-    launch();
-    QStringList told;
-    CalendarFileUndo::told = [&told](const QString &message, const QString &) { told << message; };
-    holdAt(Many / 2);
-    deleteTogether();
-    ASSERT_TRUE(waitUntilHeld());
-    const QString added = QStringLiteral("work/call-%1.ics").arg(Many - 2);
-    const QString changed = QStringLiteral("work/call-%1.ics").arg(Many - 1);
-    write(added, read(added).replace("SUMMARY:", "COMMENT:phone edit\r\nSUMMARY:"));
-    const QByteArray moved = read(changed).replace("SUMMARY:Call", "SUMMARY:Moved call");
-    write(changed, moved);
-    letGo();
-    writeToTheEnd();
-    CalendarFileUndo::told = nullptr;
-    EXPECT_FALSE(waits());
-    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
-    EXPECT_EQ(told.size(), 1) << lines(told);
-    EXPECT_EQ(callFiles(), 1);
-    EXPECT_EQ(read(changed), moved);
+    for (const bool beforeTheDelete : {true, false}) {
+        SCOPED_TRACE(beforeTheDelete ? "changed before the delete" : "changed while the files are removed");
+        startOverWithMany();
+        launch();
+        QStringList told;
+        CalendarFileUndo::told = [&told](const QString &message, const QString &) { told << message; };
+        const QString added = QStringLiteral("work/call-%1.ics").arg(Many - 2);
+        const QString changed = QStringLiteral("work/call-%1.ics").arg(Many - 1);
+        const QByteArray moved = read(changed).replace("SUMMARY:Call", "SUMMARY:Moved call");
+        const auto change = [&] {
+            write(added, read(added).replace("SUMMARY:", "COMMENT:phone edit\r\nSUMMARY:"));
+            write(changed, moved);
+        };
+        if (beforeTheDelete) {
+            change();
+            deleteTogether();
+        } else {
+            holdAt(Many / 2);
+            deleteTogether();
+            ASSERT_TRUE(waitUntilHeld());
+            change();
+            letGo();
+        }
+        writeToTheEnd();
+        CalendarFileUndo::told = nullptr;
+        EXPECT_FALSE(waits());
+        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+        EXPECT_EQ(told.size(), 1) << lines(told);
+        EXPECT_EQ(callFiles(), 1);
+        EXPECT_EQ(read(changed), moved);
+    }
 }
 } // namespace whole_writes_test
 

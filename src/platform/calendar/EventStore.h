@@ -97,6 +97,23 @@ public:
     // own dates (a series once, by its first instance; overrides apart).
     // One UID in two files or calendars gives both; they are never merged.
     virtual QList<Event> eventsWithExternalIdentifier(const QString &uid) = 0;
+    // The stored event of this UID in these calendars when it is the only
+    // one and no series (no rule, no overrides), named alone: its calendar,
+    // file and UID, no fields or dates (what its removal needs). Nothing
+    // otherwise: eventsWithExternalIdentifier tells. A store that indexes
+    // its UIDs answers without making the events.
+    virtual std::optional<Event> loneEventNamed(const QString &uid, const QStringList &calendarIdentifiers)
+    {
+        std::optional<Event> lone;
+        for (const Event &e : eventsWithExternalIdentifier(uid)) {
+            if (!calendarIdentifiers.contains(e.calendarIdentifier))
+                continue;
+            if (lone || e.repeats || e.hasRecurrenceRules() || e.isDetached || e.recurrenceId)
+                return std::nullopt;
+            lone = e;
+        }
+        return lone;
+    }
     // Every stored event of one calendar at its own dates, whatever the date
     // (a series once; its overrides apart, naming the same file).
     virtual QList<Event> storedEvents(const QString &calendarIdentifier) = 0;

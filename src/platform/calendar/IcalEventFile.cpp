@@ -947,6 +947,10 @@ bool IcalEventFile::load(QString *error)
         if (icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY))
             series.repeats = true;
     }
+    // Counted once (a delete of thousands asked for each file).
+    m_eventsAndZonesOnly = icalcomponent_count_components(m_root, ICAL_ANY_COMPONENT) ==
+                           icalcomponent_count_components(m_root, ICAL_VEVENT_COMPONENT) +
+                               icalcomponent_count_components(m_root, ICAL_VTIMEZONE_COMPONENT);
     return true;
 }
 
@@ -1142,6 +1146,20 @@ QList<Event> IcalEventFile::storedEvents() const
         }
     }
     return out;
+}
+
+qsizetype IcalEventFile::storedCountOf(const QString &uid, bool *lone) const
+{
+    qsizetype count = 0;
+    *lone = false;
+    for (const Series &series : m_series) {
+        if (series.uid != uid)
+            continue;
+        count += (series.master ? 1 : 0) + series.overrides.size();
+        *lone = series.master && series.overrides.isEmpty() && !series.repeats && !series.rule;
+    }
+    *lone = *lone && count == 1;
+    return count;
 }
 
 QString IcalEventFile::leftOutText() const

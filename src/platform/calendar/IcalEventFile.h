@@ -81,6 +81,9 @@ public:
     };
     // Each stored component at its own dates (a master once, by its DTSTART).
     QList<Event> storedEvents() const;
+    // How many of those are of this UID; lone: one, of no series (no rule
+    // or RDATE, no overrides).
+    qsizetype storedCountOf(const QString &uid, bool *lone) const;
     QStringList uids() const;
     // The same one at a time (a file may hold tens of thousands).
     qsizetype uidCount() const { return m_series.size(); }
@@ -101,7 +104,12 @@ public:
     // would lose what the other program wrote.
     bool hasParseErrors() const { return m_parseErrors; }
     bool hasKeptBlocks() const { return !m_keptBlocks.isEmpty(); }
+    // The calendar holds events and time zones alone (no to-do, journal
+    // or other component libical knows).
+    bool holdsEventsAndZonesOnly() const { return m_eventsAndZonesOnly; }
     icalcomponent *root() const { return m_root; }
+    // The text the tree was read from (see m_text); empty for a tree built.
+    const QByteArray &readText() const { return m_text; }
     const IcalZones &zones() const { return m_zones; }
 
     // Steps of one series' expansion are capped; the cap is logged.
@@ -172,6 +180,7 @@ private:
     IcalZones m_zones;
     QList<Series> m_series;
     bool m_parseErrors = false;
+    bool m_eventsAndZonesOnly = false;
     // Components directly in the VCALENDAR that libical drops (unknown
     // names), kept as their text and written back before END:VCALENDAR.
     QList<QByteArray> m_keptBlocks;

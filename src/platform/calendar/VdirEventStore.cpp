@@ -172,15 +172,20 @@ bool readIfThere(VdirFileSystem &files, const QString &path, std::optional<QByte
 // zones: removing the UID would remove the file.
 bool holdsOnly(const IcalEventFile &file, const QString &uid)
 {
-    if (file.uidCount() != 1 || file.uidAt(0) != uid || file.hasLeftOutEvents() || file.hasKeptBlocks())
-        return false;
-    // Counted without the tree's iterator, which its readers may be using.
-    icalcomponent *root = file.root();
-    if (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
-        return false;
-    return icalcomponent_count_components(root, ICAL_ANY_COMPONENT) ==
-           icalcomponent_count_components(root, ICAL_VEVENT_COMPONENT) +
-               icalcomponent_count_components(root, ICAL_VTIMEZONE_COMPONENT);
+    return file.uidCount() == 1 && file.uidAt(0) == uid && !file.hasLeftOutEvents() &&
+           !file.hasKeptBlocks() && file.holdsEventsAndZonesOnly();
+}
+
+// The bytes kept beside a file's parse: free where the parse's own text
+// shares them (CR LF line ends, as most writers leave them), else those of
+// a file of a few events only; a calendar of thousands in one file is read
+// again to plan its removal.
+std::optional<QByteArray> keptBytes(const QByteArray &bytes, const IcalEventFile &parsed)
+{
+    constexpr qsizetype KeptUpTo = 64 * 1024;
+    if (bytes.size() <= KeptUpTo || parsed.readText().isSharedWith(bytes))
+        return bytes;
+    return std::nullopt;
 }
 
 } // namespace
@@ -928,6 +933,7 @@ VdirEventStore::FileParse VdirEventStore::parseRead(FileRead r)
     }
     if (!p.parsed)
         p.heldUids = heldUidsOf(*r.bytes);
+    p.bytes = std::move(*r.bytes);
     return p;
 }
 
@@ -955,8 +961,10 @@ bool VdirEventStore::adoptParse(const QString &path, FileParse p, FileEntry *ent
         told->emplace_back(QStringLiteral("calendar: cannot read %@: %@"), QVariantList{path, p.error});
         entry->unreadable = true;
         entry->heldUids = std::move(p.heldUids);
+        entry->bytes.reset();
         return false;
     }
+    entry->bytes = keptBytes(p.bytes, *p.parsed);
     if (p.parsed->hasLeftOutEvents())
         told->emplace_back(QStringLiteral("calendar: %@: events left out, they cannot be used: %@"),
                            QVariantList{path, p.parsed->leftOutText()});
@@ -1558,7 +1566,7 @@ const VdirEventStore::WindowOccurrences &VdirEventStore::windowOf(const Calendar
 }
 
 const VdirEventStore::WindowOccurrences &VdirEventStore::keepWindow(FileEntry &entry, WindowOccurrences w,
-                                                                   const std::vector<qint64> *startsMs)
+                                                                    const std::vector<qint64> *startsMs)
 {
     // By instants taken once: comparing tens of thousands of QDateTimes
     // over and over held the window for tens of milliseconds. Stable, as
@@ -1761,6 +1769,37 @@ QList<Event> VdirEventStore::eventsWithExternalIdentifier(const QString &uid)
     return out;
 }
 
+std::optional<Event> VdirEventStore::loneEventNamed(const QString &uid,
+                                                    const QStringList &calendarIdentifiers)
+{
+    ensureScanned();
+    std::optional<Event> lone;
+    const auto held = m_uidIndex.constFind(uid);
+    if (held == m_uidIndex.constEnd())
+        return lone;
+    // As eventsWithExternalIdentifier finds them, counted in their files.
+    for (const auto &[calendar, fileName] : *held) {
+        const CalendarFolder *f = folder(calendar);
+        if (!f || !calendarIdentifiers.contains(f->calendar.identifier))
+            continue;
+        const auto entry = f->files.find(fileName);
+        if (entry == f->files.end() || !entry->second.parsed)
+            continue;
+        bool single = false;
+        const qsizetype count = entry->second.parsed->storedCountOf(uid, &single);
+        if (count == 0)
+            continue;
+        if (lone || !single)
+            return std::nullopt;
+        lone.emplace();
+        lone->uid = uid;
+        lone->calendarIdentifier = f->calendar.identifier;
+        lone->storedCalendarIdentifier = f->calendar.identifier;
+        lone->fileName = fileName;
+    }
+    return lone;
+}
+
 QList<Event> VdirEventStore::storedEvents(const QString &calendarIdentifier)
 {
     ensureScanned();
@@ -1821,11 +1860,6 @@ bool VdirEventStore::writableFolder(const QString &identifier, QString *error)
         return false;
     }
     return true;
-}
-
-QString VdirEventStore::pendingKey(const QString &calendar, const QString &fileName)
-{
-    return calendar + QLatin1Char('/') + fileName;
 }
 
 void VdirEventStore::indexPending()
@@ -1890,8 +1924,9 @@ std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QStri
 void VdirEventStore::stage(const PendingFile &change)
 {
     const QString where = change.fromCalendar.isEmpty() ? change.calendar : change.fromCalendar;
-    if (PendingFile *earlier = pendingFor(where, change.fileName)) {
-        PendingFile &p = *earlier;
+    const PendingKey key = pendingKey(where, change.fileName);
+    if (const auto earlier = m_pendingAt.constFind(key); earlier != m_pendingAt.constEnd()) {
+        PendingFile &p = m_pending[*earlier];
         {
             // A further change of a file already waiting: keep where it
             // started from.
@@ -1908,8 +1943,10 @@ void VdirEventStore::stage(const PendingFile &change)
             return;
         }
     }
-    if (const QString key = pendingKey(change.calendar, change.targetName); !m_pendingAt.contains(key))
-        m_pendingAt.insert(key, m_pending.size());
+    // (Its own key is not there: looked for above.)
+    if (const PendingKey target = pendingKey(change.calendar, change.targetName);
+        target == key || !m_pendingAt.contains(target))
+        m_pendingAt.insert(target, m_pending.size());
     m_pending << change;
 }
 
@@ -2196,14 +2233,34 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     std::vector<EventFileWrite> plan;
     std::vector<EventFileChange> told;                        // by plan entry
     std::vector<std::shared_ptr<const IcalEventFile>> parses; // by plan entry
+    // (Each grown entry by entry faulted its pages in twice over.)
+    plan.reserve(size_t(pending.size()) + 1);
+    told.reserve(size_t(pending.size()) + 1);
+    parses.reserve(size_t(pending.size()) + 1);
     // The files as they are now, read on a few threads when there are many
-    // (a delete of thousands waited for each in turn).
-    std::vector<QString> paths(size_t(pending.size()));
+    // (a delete of thousands waited for each in turn). A file removed whole
+    // while it is as it was read (or written by us) is planned from the
+    // bytes kept of it when the plan is written apart: that writer reads
+    // each file as it removes it, and plans again, merged, over one another
+    // program changed meanwhile. (Read here, thousands held the window.)
+    std::vector<QString> paths;
+    std::vector<size_t> readAt(size_t(pending.size()), 0); // in paths, plus one; 0: not read
+    std::vector<std::optional<QByteArray>> kept(size_t(pending.size()));
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const PendingFile &p = pending[i];
-        if (const CalendarFolder *f = folder(p.fromCalendar.isEmpty() ? p.calendar : p.fromCalendar);
-            f && p.existed)
-            paths[size_t(i)] = f->path + QLatin1Char('/') + p.fileName;
+        const CalendarFolder *f = folder(p.fromCalendar.isEmpty() ? p.calendar : p.fromCalendar);
+        if (!f || !p.existed)
+            continue;
+        if (apart && !p.content && p.fromCalendar.isEmpty()) {
+            const auto it = f->files.find(p.fileName);
+            if (it != f->files.end() && it->second.bytes && !it->second.unreadable &&
+                it->second.stat == p.baseStat) {
+                kept[size_t(i)] = it->second.bytes;
+                continue;
+            }
+        }
+        paths.push_back(f->path + QLatin1Char('/') + p.fileName);
+        readAt[size_t(i)] = paths.size();
     }
     const std::vector<BytesRead> reads = readBytesWith(m_files, paths);
     for (qsizetype i = 0; i < pending.size(); ++i) {
@@ -2216,14 +2273,15 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
             continue;
         }
         const QString oldPath = fromFolder->path + QLatin1Char('/') + p.fileName;
-        std::optional<QByteArray> before;
+        std::optional<QByteArray> before = kept[size_t(i)];
         QStringList uids;
-        if (p.existed) {
+        if (p.existed && !before) {
             // Read with its stat (a stat of its own first doubled the calls
             // for a delete of thousands); looked at alone when it fails.
-            const VdirFileSystem::FileStat readStat = reads[size_t(i)].stat;
-            const QString readError = reads[size_t(i)].error;
-            before = reads[size_t(i)].bytes;
+            const BytesRead &read = reads[readAt[size_t(i)] - 1];
+            const VdirFileSystem::FileStat readStat = read.stat;
+            const QString readError = read.error;
+            before = read.bytes;
             bool missing = false;
             if (const auto st = before ? std::optional(readStat) : m_files->stat(oldPath, &missing);
                 !st || *st != p.baseStat) {
@@ -2238,6 +2296,8 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
                                : readError);
                 continue;
             }
+        }
+        if (p.existed) {
             const auto it = fromFolder->files.find(p.fileName);
             if (it != fromFolder->files.end() && it->second.parsed)
                 uids = it->second.parsed->uids();
@@ -2304,6 +2364,27 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
         }
         return true;
     }
+    // Written here after all (too few files to go apart): those planned
+    // from their kept bytes are looked at now, as the others were.
+    if (std::any_of(kept.begin(), kept.end(), [](const auto &k) { return k.has_value(); })) {
+        std::vector<QString> keptPaths(kept.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i])
+                keptPaths[i] = folder(pending[qsizetype(i)].calendar)->path + QLatin1Char('/') +
+                               pending[qsizetype(i)].fileName;
+        const std::vector<BytesRead> now = readBytesWith(m_files, keptPaths);
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (!kept[i] || (now[i].bytes == kept[i] && now[i].stat == pending[qsizetype(i)].baseStat))
+                continue;
+            bool missing = false;
+            errors << (now[i].bytes || !m_files->stat(keptPaths[i], &missing)
+                           ? QStringLiteral("%1 changed on disk since it was read; it was left as it is.")
+                                 .arg(keptPaths[i])
+                           : now[i].error);
+        }
+        if (!errors.isEmpty())
+            return failed();
+    }
     if (record && !record->begin(plan, told, &recordId, &message)) {
         errors << message;
         if (EventFileChanges *listening = EventFileChanges::current())
@@ -2330,7 +2411,7 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
         VdirFileSystem::FileStat written;
         whole = m_files->writeAtomically(path, *w.text, &written, &message);
         if (whole)
-            adoptOwnWrite(w.calendar, w.fileName, written, parses[i]);
+            adoptOwnWrite(w.calendar, w.fileName, written, parses[i], w.text);
     }
     if (!whole)
         errors << message;
@@ -2363,7 +2444,8 @@ void VdirEventStore::forgetFile(const QString &calendar, const QString &fileName
 
 void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileName,
                                    const VdirFileSystem::FileStat &written,
-                                   std::shared_ptr<const IcalEventFile> content)
+                                   std::shared_ptr<const IcalEventFile> content,
+                                   const std::optional<QByteArray> &text)
 {
     // Our own write: the cache takes its stat and tree, nothing is re-read;
     // the UID index learns the file's UIDs alone.
@@ -2375,6 +2457,7 @@ void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileN
     const bool badly = readsBadly(entry);
     entry.stat = written;
     entry.parsed = std::move(content);
+    entry.bytes = text ? keptBytes(*text, *entry.parsed) : std::nullopt;
     entry.unreadable = false;
     entry.heldUids.reset();
     entry.windows.clear();
@@ -2470,7 +2553,7 @@ bool VdirEventStore::makePut(const EventFileWrite &w, const Put &put, QString *m
     VdirFileSystem::FileStat written;
     if (!m_files->writeAtomically(put.path, *w.text, &written, message))
         return false;
-    adoptOwnWrite(w.calendar, w.fileName, written, put.parsed);
+    adoptOwnWrite(w.calendar, w.fileName, written, put.parsed, w.text);
     return true;
 }
 
@@ -2650,7 +2733,7 @@ bool VdirEventStore::takeWrittenFiles(QDeadlineTimer deadline)
         if (done.changed && !w.text)
             forgetFile(w.calendar, w.fileName);
         else if (done.changed)
-            adoptOwnWrite(w.calendar, w.fileName, done.stat, done.parsed);
+            adoptOwnWrite(w.calendar, w.fileName, done.stat, done.parsed, w.text);
         writing.seenTo = done.index + 1;
         writing.taking.pop_front();
     }

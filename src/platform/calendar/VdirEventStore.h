@@ -71,6 +71,7 @@ public:
                                                    const QDateTime &end,
                                                    const QStringList &calendarIdentifiers) override;
     QList<Event> eventsWithExternalIdentifier(const QString &uid) override;
+    std::optional<Event> loneEventNamed(const QString &uid, const QStringList &calendarIdentifiers) override;
     QList<Event> storedEvents(const QString &calendarIdentifier) override;
 
     Event newEvent(const QString &calendarIdentifier) override;
@@ -149,6 +150,10 @@ protected:
         // Changes with what its windows hold (a new parse or write); never
         // given twice in one store.
         quint64 version = 0;
+        // The file's bytes at stat, read with its parse or written by us:
+        // the plan of its removal expects them without reading thousands
+        // of files again. None where not kept (keptBytes).
+        std::optional<QByteArray> bytes;
     };
     struct CalendarFolder {
         SystemCalendar calendar;
@@ -258,6 +263,7 @@ protected:
         QString error;
         std::shared_ptr<const IcalEventFile> parsed; // null: not read or not parsed
         std::optional<QStringList> heldUids;         // read, not parsed: heldUidsOf
+        QByteArray bytes;                            // as read
     };
     // The events out of the tree, on this thread (libical's time zones are
     // not safe to share).
@@ -381,7 +387,8 @@ protected:
     void forgetFile(const QString &calendar, const QString &fileName);
     // A file we wrote: the cache takes its stat and tree as they are.
     void adoptOwnWrite(const QString &calendar, const QString &fileName,
-                       const VdirFileSystem::FileStat &written, std::shared_ptr<const IcalEventFile> content);
+                       const VdirFileSystem::FileStat &written, std::shared_ptr<const IcalEventFile> content,
+                       const std::optional<QByteArray> &text);
     bool m_scanned = false;
     bool m_indexDirty = true;
     quint64 m_scanGeneration = 0;
@@ -390,8 +397,22 @@ protected:
     QList<PendingFile> m_pending;
     // Where a file's change waits in m_pending, by pendingKey (a delete of
     // thousands looked through them all for each).
-    QHash<QString, qsizetype> m_pendingAt;
-    static QString pendingKey(const QString &calendar, const QString &fileName);
+    // (Their names joined into one text made thousands of copies; hashed
+    // by the file's name alone, which mostly tells them apart.)
+    struct PendingKey {
+        QString calendar;
+        QString fileName;
+        bool operator==(const PendingKey &) const = default;
+        friend size_t qHash(const PendingKey &key, size_t seed = 0) noexcept
+        {
+            return qHash(key.fileName, seed);
+        }
+    };
+    QHash<PendingKey, qsizetype> m_pendingAt;
+    static PendingKey pendingKey(const QString &calendar, const QString &fileName)
+    {
+        return {calendar, fileName};
+    }
     void indexPending();
 
     std::unique_ptr<VdirFolderWatch> m_watch;
@@ -482,7 +503,7 @@ protected:
         bool indexable = true;
         std::optional<QHash<QString, QList<std::pair<QString, QString>>>> index;
         qsizetype indexFolder = 0;
-        QString indexNext; // the file to go on from; empty: the first
+        QString indexNext;          // the file to go on from; empty: the first
         qsizetype indexNextUid = 0; // and the UID of that file (a file may hold thousands)
         bool done = false;
     };

@@ -1,6 +1,7 @@
 #include "CalendarTree.h"
 
 #include "platform/Clock.h"
+#include "platform/calendar/EventWriteRecord.h"
 #include "platform/calendar/IcalEventEditor.h"
 #include "platform/calendar/IcalEventFile.h"
 #include "platform/calendar/VdirEventStore.h"
@@ -915,6 +916,124 @@ TEST_F(VdirWrite, TheFilesOfChangesArePutBackExactlyOrNotAtAll)
     EXPECT_EQ(tree.read(QStringLiteral("cal/weekly.ics")), theirs);
     EXPECT_FALSE(QFile::exists(tree.path(QStringLiteral("cal/single.ics"))));
     EXPECT_TRUE(QFile::exists(tree.path(QStringLiteral("other/dates.ics"))));
+}
+
+namespace
+{
+// The record of a commit that takes every plan asked to go apart, as the
+// app's takes one of thousands of files, and writes none of it: its plan
+// is what is looked at. Or it takes none (takes false).
+class VdirWriteTakingRecord : public EventWriteRecord
+{
+public:
+    bool takes = true;
+    std::vector<EventFileWrite> taken;
+
+    bool begin(const std::vector<EventFileWrite> &, const std::vector<EventFileChange> &, QString *,
+               QString *) override
+    {
+        return true;
+    }
+    void end(const QString &, const std::vector<EventFileWrite> &, const std::vector<EventFileChange> &, bool,
+             const QString &) override
+    {
+    }
+    Apart writeApart(const std::vector<EventFileWrite> &plan, const std::vector<EventFileChange> &,
+                     QString *) override
+    {
+        if (!takes)
+            return Apart::No;
+        taken = plan;
+        return Apart::Taken;
+    }
+};
+} // namespace
+
+// A file removed whole by a commit written apart is planned from its bytes
+// as they were read (or as we wrote them), not read again: byte for byte
+// whatever its line ends, and whether the store kept them (a small file)
+// or not (a long one, read at the commit). The writer apart compares them
+// with the file as it is when it removes it.
+TEST_F(VdirWrite, ARemovalWrittenApartExpectsTheFileAsItWasRead)
+{
+    const QByteArray crlf = CalendarTree::eventFile(
+        QStringLiteral("gone"), QStringLiteral(":20260312T090000Z"), {QStringLiteral("SUMMARY:Gone")});
+    const QByteArray lf = QByteArray(crlf).replace("\r\n", "\n");
+    const QByteArray longLf =
+        CalendarTree::eventFile(
+            QStringLiteral("gone"), QStringLiteral(":20260312T090000Z"),
+            {QStringLiteral("SUMMARY:Gone"), QStringLiteral("DESCRIPTION:") + QString(70000, u'x')})
+            .replace("\r\n", "\n");
+    struct Row {
+        const char *name;
+        QByteArray text;
+        bool rewrittenByUs;
+    };
+    const std::vector<Row> rows = {
+        {"CR LF line ends", crlf, false},
+        {"LF line ends", lf, false},
+        {"LF line ends, too long to keep", longLf, false},
+        {"written by us", lf, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        CalendarTree tree;
+        tree.addCalendar(Cal, QStringLiteral("Calendar"));
+        tree.write(QStringLiteral("cal/gone.ics"), row.text);
+        VdirEventStore store(tree.root());
+        const auto record = std::make_shared<VdirWriteTakingRecord>();
+        store.setWriteRecord(record);
+        QString error;
+        if (row.rewrittenByUs) {
+            Event e = occurrence(store, QStringLiteral("gone"), "2026-03-12T10:00");
+            e.title = QStringLiteral("Ours");
+            ASSERT_TRUE(store.save(e, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+        }
+        const QByteArray onDisk = tree.read(QStringLiteral("cal/gone.ics"));
+        ASSERT_EQ(onDisk.contains("Ours"), row.rewrittenByUs);
+        ASSERT_TRUE(store.remove(occurrence(store, QStringLiteral("gone"), "2026-03-12T10:00"),
+                                 RepeatSpan::FutureEvents, false, &error))
+            << error.toStdString();
+        ASSERT_TRUE(store.commitApart(&error)) << error.toStdString();
+        ASSERT_EQ(record->taken.size(), 1u);
+        EXPECT_EQ(record->taken.front().fileName, QStringLiteral("gone.ics"));
+        EXPECT_EQ(record->taken.front().expect, std::optional(onDisk));
+        EXPECT_FALSE(record->taken.front().text.has_value());
+        EXPECT_EQ(tree.read(QStringLiteral("cal/gone.ics")), onDisk)
+            << "the record writes it, not the commit";
+    }
+}
+
+// The same removal written by the commit itself (the record takes it not:
+// too few files to go apart) looks at the file as it is now: one another
+// program changed since it was read is left as that program wrote it.
+TEST_F(VdirWrite, ARemovalWrittenAtOnceLeavesAFileChangedSinceItWasRead)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed since it was read" : "as it was read");
+        CalendarTree tree;
+        writeFixtures(tree);
+        VdirEventStore store(tree.root());
+        const auto record = std::make_shared<VdirWriteTakingRecord>();
+        record->takes = false;
+        store.setWriteRecord(record);
+        const Event single = occurrence(store, QStringLiteral("single"), "2026-03-12T10:00");
+        QTest::qWait(10);
+        const QByteArray theirs =
+            CalendarTree::eventFile(QStringLiteral("single"), QStringLiteral(":20260312T090000Z"),
+                                    {QStringLiteral("SUMMARY:Theirs")});
+        if (changed)
+            tree.write(QStringLiteral("cal/single.ics"), theirs);
+        QString error;
+        ASSERT_TRUE(store.remove(single, RepeatSpan::FutureEvents, false, &error)) << error.toStdString();
+        EXPECT_EQ(store.commitApart(&error), !changed) << error.toStdString();
+        EXPECT_EQ(QFile::exists(tree.path(QStringLiteral("cal/single.ics"))), changed);
+        if (changed) {
+            EXPECT_EQ(tree.read(QStringLiteral("cal/single.ics")), theirs);
+            EXPECT_TRUE(error.contains(QLatin1String("changed on disk since it was read")))
+                << error.toStdString();
+        }
+    }
 }
 
 // Temporary files of our own writes cut short (a kill between writing and
