@@ -30,6 +30,7 @@
 #include "calendar_sync/InboundSyncRun.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
+#include "platform/HeapPolicy.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
@@ -231,6 +232,7 @@ void printRow(const char *what, const std::vector<Figures> &runs, double Figures
 // The launch, the delete, then the runs: prints the figures.
 int run(const QString &root, int files)
 {
+    HeapPolicy::applyForApp(); // as the app's main() does
     int argc = 1;
     char name[] = "bench_putback";
     char *argv[] = {name, nullptr};
