@@ -131,6 +131,17 @@ private:
 };
 
 // Makes items first .. first + n - 1 (their number in `name`).
+// Three tags, titled "0" to "2".
+std::vector<Record *> makeTags(const Kinds &k, ObjectStore &s)
+{
+    std::vector<Record *> tags;
+    for (int t = 0; t < 3; ++t) {
+        tags.push_back(s.insert(k.tag));
+        tags.back()->setText(0, QString::number(t));
+    }
+    return tags;
+}
+
 void makeItems(const Kinds &k, ObjectStore &s, const std::vector<Record *> &tags, int first, int n)
 {
     for (int i = first; i < first + n; ++i) {
@@ -220,11 +231,7 @@ TEST(ManyRowsDelete, TheFileHoldsExactlyTheRecordsLeftWhateverTheirStatement)
             ASSERT_TRUE(session.opened());
             {
                 ObjectStore &s = session.store();
-                std::vector<Record *> tags;
-                for (int t = 0; t < 3; ++t) {
-                    tags.push_back(s.insert(k.tag));
-                    tags.back()->setText(0, QString::number(t));
-                }
+                const std::vector<Record *> tags = makeTags(k, s);
                 makeItems(k, s, tags, 0, 2 * n);
                 ASSERT_TRUE(s.save().ok());
             }
@@ -294,11 +301,7 @@ TEST(ManyRowsDelete, ASaveRefusedInTheMiddleOfAStatementLeavesTheFileAndKeepsIts
         ASSERT_TRUE(session.opened());
         {
             ObjectStore &s = session.store();
-            std::vector<Record *> tags;
-            for (int t = 0; t < 3; ++t) {
-                tags.push_back(s.insert(k.tag));
-                tags.back()->setText(0, QString::number(t));
-            }
+            const std::vector<Record *> tags = makeTags(k, s);
             makeItems(k, s, tags, 0, 900);
             ASSERT_TRUE(s.save().ok());
         }

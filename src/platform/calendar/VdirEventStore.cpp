@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -992,6 +993,27 @@ std::vector<VdirEventStore::FileRead> VdirEventStore::readAll(const std::vector<
     return readAllWith(m_files, paths);
 }
 
+namespace
+{
+// Runs work on the caller's thread and threads - 1 more of a pool of our
+// own: its threads (and their heaps) stay between runs, and no other work
+// can hold them up. Returns once every run of work has.
+void onFewThreads(size_t threads, const std::function<void()> &work)
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(3);
+    QSemaphore done;
+    for (size_t t = 1; t < threads; ++t)
+        pool.start([&] {
+            work();
+            done.release();
+        });
+    work();
+    if (threads > 1)
+        done.acquire(int(threads - 1));
+}
+} // namespace
+
 std::vector<VdirEventStore::FileRead>
 VdirEventStore::readAllWith(VdirFileSystem *files, const std::vector<QString> &paths, bool eventsToo)
 {
@@ -1001,27 +1023,12 @@ VdirEventStore::readAllWith(VdirFileSystem *files, const std::vector<QString> &p
     const size_t threads =
         std::min<size_t>({size_t(std::max(1, QThread::idealThreadCount())), 4, paths.size() / 32});
     std::atomic<size_t> next{0};
-    auto work = [&] {
+    if (threads > 1)
+        IcalZones::prepareBuiltins();
+    onFewThreads(threads, [&] {
         for (size_t i = next++; i < paths.size(); i = next++)
             reads[i] = readFileWith(files, paths[i], eventsToo);
-    };
-    if (threads > 1) {
-        IcalZones::prepareBuiltins();
-        // Our own pool: its threads (and their heaps) stay between scans,
-        // and no other work can hold them up.
-        static QThreadPool pool;
-        pool.setMaxThreadCount(3);
-        QSemaphore done;
-        for (size_t t = 1; t < threads; ++t)
-            pool.start([&] {
-                work();
-                done.release();
-            });
-        work();
-        done.acquire(int(threads - 1));
-    } else {
-        work();
-    }
+    });
     return reads;
 }
 
@@ -1030,27 +1037,13 @@ std::vector<VdirEventStore::BytesRead> VdirEventStore::readBytesWith(VdirFileSys
 {
     std::vector<BytesRead> reads(paths.size());
     std::atomic<size_t> next{0};
-    auto work = [&] {
+    const size_t threads =
+        std::min<size_t>({size_t(std::max(1, QThread::idealThreadCount())), 4, paths.size() / 256});
+    onFewThreads(threads, [&] {
         for (size_t i = next++; i < paths.size(); i = next++)
             if (!paths[i].isEmpty())
                 reads[i].bytes = files->read(paths[i], MaxFileSize, &reads[i].stat, &reads[i].error);
-    };
-    const size_t threads =
-        std::min<size_t>({size_t(std::max(1, QThread::idealThreadCount())), 4, paths.size() / 256});
-    if (threads <= 1) {
-        work();
-        return reads;
-    }
-    static QThreadPool pool; // its own: nothing else holds its threads up
-    pool.setMaxThreadCount(3);
-    QSemaphore done;
-    for (size_t t = 1; t < threads; ++t)
-        pool.start([&] {
-            work();
-            done.release();
-        });
-    work();
-    done.acquire(int(threads - 1));
+    });
     return reads;
 }
 
