@@ -7,6 +7,7 @@
 #include "model/QMTask.h"
 #include "model/TaskLocalNotifications.h"
 #include "platform/Alert.h"
+#include "platform/HeapPolicy.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -250,7 +251,13 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
             projects.push_back(static_cast<EntityProject *>(r));
         }
     }
+    // Once asked: thousands of tasks make large transient lists and a large
+    // plan of their files, taken from the heaps, not mapped and faulted in
+    // anew.
+    std::optional<HeapPolicy::Roomy> roomy;
     auto deleteTheRest = [&] {
+        if (!roomy)
+            roomy.emplace();
         // Their events' files go as one plan, written apart from the window.
         const CalendarRemovals together(DBWorker::store());
         for (EntityProject *project : projects)
@@ -296,6 +303,7 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
         if (removeOthers) {
             deleteTheRest();
             DBWorker::saveContextAndGoOn();
+            roomy.reset();
         }
         Functional::messageAlertWithTitle(CalendarEvent::repeatTaskRefusalMessage(),
                                           QMLocalized("Repeating tasks were not deleted."));
@@ -320,6 +328,7 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
     const bool future = answer == Alert::SecondButton;
     Log::trace(future ? QStringLiteral("Start delete All Future Tasks")
                      : QStringLiteral("Start delete This Task Only"));
+    roomy.emplace();
     for (EntityTask *task : repeating) {
         CalendarEvent::removeEventCalendarFromTask(task, future ? RepeatSpan::FutureEvents : RepeatSpan::ThisEvent, true);
         post("ReloadTasks", task);

@@ -14,11 +14,12 @@ public:
     // blocks, not given back and faulted in again.
     static void applyForApp();
 
-    // While one lives (the contacts import), large blocks come from the
-    // heaps and freed memory stays there for reuse, as glibc's raised bar
-    // would have it: mapping and faulting in each large block anew cost a
-    // large import a sixth of its time. The app's policy comes back when the
-    // last one ends.
+    // While one lives (the contacts import, a delete, Undo or Redo of
+    // thousands of records), large blocks come from the heaps and freed
+    // memory stays there for reuse, as glibc's raised bar would have it:
+    // mapping and faulting in each large block anew cost a large import a
+    // sixth of its time, and a large delete a sixth of its event. The app's
+    // policy comes back when the last one ends.
     class Roomy
     {
     public:

@@ -1,5 +1,7 @@
 #include "shell/app/StoreUndo.h"
 
+#include "platform/HeapPolicy.h"
+
 #include "calendar_sync/SeriesSaveSteps.h"
 #include "platform/NotificationCenter.h"
 #include "platform/objectstore/ObjectStore.h"
@@ -34,6 +36,9 @@ bool StoreUndo::canRedo()
 
 bool StoreUndo::undo()
 {
+    // A step of thousands of records makes large transient blocks (their
+    // rows, the plan of their files): see HeapPolicy::Roomy.
+    const HeapPolicy::Roomy roomy;
     // A series' save still rebuilding its tasks is one step with them.
     SeriesSaveSteps::finishNow();
     StoreUndoLog *log = activeLog();
@@ -45,6 +50,7 @@ bool StoreUndo::undo()
 
 bool StoreUndo::redo()
 {
+    const HeapPolicy::Roomy roomy;
     SeriesSaveSteps::finishNow();
     StoreUndoLog *log = activeLog();
     if (!log || !log->redo())
