@@ -28,6 +28,10 @@ public:
         bool heldTooLong = false;
     };
     std::shared_ptr<Hold> hold = std::make_shared<Hold>();
+    // The same for the writer's sync of its folders after its files (at:
+    // the n-th such sync from the start).
+    int syncs = 0;
+    std::shared_ptr<Hold> syncHold = std::make_shared<Hold>();
 
     std::optional<QStringList> list(const QString &directory, QString *error) override
     {
@@ -72,6 +76,15 @@ public:
         if (below(from, error) || below(to, error) || fault(error))
             return false;
         return VdirFileSystem::moveFile(from, to, newStat, error);
+    }
+
+    void syncFolders(const QStringList &folders) override
+    {
+        if (syncHold->at > 0 && ++syncs == syncHold->at) {
+            syncHold->reached.release();
+            syncHold->heldTooLong = !syncHold->go.tryAcquire(1, 60000);
+        }
+        VdirFileSystem::syncFolders(folders);
     }
 
 private:

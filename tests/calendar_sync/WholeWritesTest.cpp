@@ -1282,6 +1282,32 @@ TEST_F(ManyDeletesTest, UndoWhileTheFilesAreRemovedStopsTheirWriterWhereItIs)
     }
 }
 
+// The removals stopped by Undo are not waited for to the disk: the writer
+// syncs its folder after the file it was at (held there until let go of),
+// and the put-back, written after that sync, ends whole.
+TEST_F(ManyDeletesTest, UndoWhileTheFilesAreRemovedDoesNotWaitForTheirFolderSync)
+{
+    startOverWithMany();
+    launch();
+    const QMap<QString, QByteArray> before = callTexts();
+    holdAt(Many / 2);
+    disk.syncHold->at = disk.syncs + 1;
+    deleteTogether();
+    ASSERT_TRUE(waitUntilHeld());
+    ASSERT_TRUE(whileLetGo([this] { return log()->undo(); }));
+    saveStep();
+    EXPECT_FALSE(disk.syncHold->heldTooLong) << "the Undo waited for the folder's sync";
+    EXPECT_TRUE(disk.syncHold->reached.tryAcquire(1, 60000));
+    EXPECT_TRUE(CalendarFileUndo::isWriting()) << "the put-back is written after the sync";
+    disk.syncHold->go.release();
+    writeToTheEnd();
+    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+    EXPECT_TRUE(refused.isEmpty()) << lines(refused);
+    EXPECT_EQ(callTexts(), before);
+    sync();
+    expectCalls(Many);
+}
+
 // A second delete while the first one's files are still being removed
 // does not wait for them: the writer stops at the file it is at (held
 // there until the delete waits for it), the second delete's file goes,

@@ -212,6 +212,9 @@ struct VdirEventStore::FilesWriting {
     std::vector<QString> paths;
     std::function<void()> progressed;
     QSemaphore done; // released once the writer is done
+    // Released once the writer has left its files (before the folders'
+    // sync): what stopWriteFiles waits for.
+    QSemaphore left;
     QMutex mutex;
     // Under the lock: what the writer wrote, not yet handed over; whether
     // it is done, and how; whether a step waits to be told of more.
@@ -241,9 +244,11 @@ VdirEventStore::~VdirEventStore()
 {
     if (m_lastChunk)
         m_lastChunk->waitUntil(QDeadlineTimer(QDeadlineTimer::Forever));
-    if (m_filesWriting) {
-        m_filesWriting->done.acquire();
-        m_filesWriting->done.release();
+    for (const auto &writing : {m_filesWriting, m_stoppedWriting}) {
+        if (writing) {
+            writing->done.acquire();
+            writing->done.release();
+        }
     }
 }
 
@@ -2620,6 +2625,10 @@ void VdirEventStore::writeFilesApart(const std::shared_ptr<FilesWriting> &writin
         if (writing->awaited)
             writing->tell();
     }
+    // Who stopped it needs the files, not the disk: whatever is written
+    // next in these folders comes after the sync on this one thread.
+    writing->left.release();
+    files->syncFolders(syncs->take());
     syncs.reset();
     {
         QMutexLocker lock(&writing->mutex);
@@ -2692,10 +2701,20 @@ std::optional<size_t> VdirEventStore::stopWriteFiles()
 {
     if (!m_filesWriting)
         return std::nullopt;
-    m_filesWriting->stop.store(true);
-    // The file under way is finished: the wait is one file's at most.
-    takeWrittenFiles(QDeadlineTimer(QDeadlineTimer::Forever));
-    return std::exchange(m_filesWriting, nullptr)->seenTo;
+    FilesWriting &writing = *m_filesWriting;
+    writing.stop.store(true);
+    // The file under way is finished: the wait is one file's at most, not
+    // the folders' sync after it.
+    writing.left.acquire();
+    writing.left.release();
+    {
+        QMutexLocker lock(&writing.mutex);
+        writing.progressed = nullptr; // its steps are over
+    }
+    takeWrittenFiles(QDeadlineTimer(std::chrono::hours(1)));
+    // Waited for at the end (the disk it syncs may be gone then).
+    m_stoppedWriting = std::exchange(m_filesWriting, nullptr);
+    return m_stoppedWriting->seenTo;
 }
 
 bool VdirEventStore::isWritingFiles() const

@@ -187,6 +187,8 @@ protected:
     // writes its files (writeFilesApart).
     struct FilesWriting;
     std::shared_ptr<FilesWriting> m_filesWriting;
+    // The last one stopped, whose writer may still sync its folders.
+    std::shared_ptr<FilesWriting> m_stoppedWriting;
     static void writeFilesApart(const std::shared_ptr<FilesWriting> &writing, VdirFileSystem *files);
     // Takes in what the writer wrote until the deadline has passed (one
     // file at least); true once it is over and all is taken in.

@@ -312,6 +312,12 @@ bool VdirFileSystem::removeDirectory(const QString &path, QString *error)
     return true;
 }
 
+void VdirFileSystem::syncFolders(const QStringList &folders)
+{
+    for (const QString &folder : folders)
+        syncFolderNow(folder);
+}
+
 VdirFileSystem::DeferredSyncs::DeferredSyncs() : m_outer(g_deferred)
 {
     g_deferred = this;
@@ -322,6 +328,11 @@ VdirFileSystem::DeferredSyncs::~DeferredSyncs()
     g_deferred = m_outer;
     for (const QString &folder : std::as_const(m_folders))
         syncDirectory(folder);
+}
+
+QStringList VdirFileSystem::DeferredSyncs::take()
+{
+    return std::exchange(m_folders, {});
 }
 
 bool VdirFileSystem::DeferredSyncs::defer(const QString &folder)

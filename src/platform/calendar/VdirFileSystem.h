@@ -56,6 +56,8 @@ public:
     virtual bool moveFile(const QString &from, const QString &to, FileStat *newStat, QString *error);
     virtual bool makeDirectory(const QString &path, QString *error);
     virtual bool removeDirectory(const QString &path, QString *error);
+    // Each folder's entries made durable (fsync of the folder).
+    virtual void syncFolders(const QStringList &folders);
 
     static VdirFileSystem &standard();
 
@@ -72,6 +74,8 @@ public:
         // Notes the folder's sync in the one living on this thread; false
         // when none lives (sync it now).
         static bool defer(const QString &folder);
+        // The folders noted so far, synced by the caller instead of here.
+        QStringList take();
 
     private:
         DeferredSyncs *m_outer;
