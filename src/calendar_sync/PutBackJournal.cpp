@@ -97,9 +97,11 @@ qsizetype utf8Length(const uchar *p, const uchar *end)
 
 // The bytes of eight that a JSON string cannot hold as they are (controls,
 // the quote, the backslash) or that begin or go on with a UTF-8 sequence:
-// the high bit of each such byte's place (and maybe of later ones).
+// the high bit of each such byte's place (and maybe of later ones: a borrow
+// runs towards them, so the first one marked is right).
 inline quint64 specialIn(quint64 x)
 {
+    static_assert(std::endian::native == std::endian::little, "the first byte read is the lowest");
     constexpr quint64 ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     const auto zeroIn = [](quint64 v) { return (v - ones) & ~v & highs; };
     return ((x - ones * 0x20) & ~x & highs) | (x & highs) | zeroIn(x ^ (ones * '"')) |
