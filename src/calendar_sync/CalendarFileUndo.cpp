@@ -133,7 +133,8 @@ public:
     // Its files read and merged on a thread of their own (where one is
     // missing, looked for under another name on this one), then written
     // from the first step after that, once the store has saved the replay.
-    void plan(const PutBackJournal::Entry &entry, EventStore::FileReader read);
+    // (The entry's changes are moved in: its record keeps its own.)
+    void plan(PutBackJournal::Entry &&entry, EventStore::FileReader read);
     // One planned already (by a store that reads on its own thread only).
     void start(const QString &id, std::vector<EventFileWrite> files, const QStringList &restored = {});
     // The writer has more to take in.
@@ -290,11 +291,11 @@ Attempt settle(PutBackJournal::Entry entry, const QStringList &restored, const Q
     return Attempt::Done;
 }
 
-void WritingInSteps::plan(const PutBackJournal::Entry &entry, EventStore::FileReader read)
+void WritingInSteps::plan(PutBackJournal::Entry &&entry, EventStore::FileReader read)
 {
     m_id = entry.id;
     m_planning = std::make_shared<Planning>();
-    m_planning->changes = entry.changes;
+    m_planning->changes = std::move(entry.changes);
     m_planning->toBefore = entry.toBefore;
     m_planning->read = std::move(read);
     m_files.clear();
@@ -498,9 +499,11 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
             }
             if (saved)
                 PutBackJournal::put(entry);
-            WritingInSteps::shared().plan(entry, std::move(read));
-            if (!entry.saved)
-                seeThroughAfterSave(entry.id);
+            const bool seeThrough = !entry.saved;
+            const QString id = entry.id;
+            WritingInSteps::shared().plan(std::move(entry), std::move(read));
+            if (seeThrough)
+                seeThroughAfterSave(id);
             return Attempt::Writing;
         }
     }
@@ -601,11 +604,11 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
 {
     // The steps as they were made: each file's text before the first and
     // after the last.
-    std::vector<EventFileChange> inOrder;
+    std::vector<const FilesStep *> inOrder;
     std::vector<std::shared_ptr<const StoreUndoLog::Outside>> steps;
     auto take = [&inOrder, &steps](const std::shared_ptr<const StoreUndoLog::Outside> &o) {
         if (const auto *step = dynamic_cast<const FilesStep *>(o.get())) {
-            inOrder.insert(inOrder.end(), step->files.begin(), step->files.end());
+            inOrder.push_back(step);
             steps.push_back(o);
         }
     };
@@ -613,10 +616,20 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
         std::for_each(replay.outside.rbegin(), replay.outside.rend(), take);
     else
         std::for_each(replay.outside.begin(), replay.outside.end(), take);
-    std::vector<EventFileChange> files = EventFileChanges::merged(inOrder);
+    // One step (a delete of thousands) is merged as it is, not copied first.
+    std::vector<EventFileChange> files;
+    if (inOrder.size() == 1) {
+        files = EventFileChanges::merged(inOrder.front()->files);
+    } else {
+        std::vector<EventFileChange> all;
+        for (const FilesStep *step : inOrder)
+            all.insert(all.end(), step->files.begin(), step->files.end());
+        files = EventFileChanges::merged(all);
+    }
     if (files.empty())
         return {};
     QSet<QString> uids;
+    uids.reserve(qsizetype(files.size()));
     for (const EventFileChange &c : files)
         for (const QString &uid : c.uids)
             uids.insert(uid);
@@ -644,12 +657,14 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
     }
 
     // Each file's change by its place (thousands of files: no search of
-    // them all per file).
+    // them all per file), made when a write under way or waiting asks.
     QHash<std::pair<QString, QString>, size_t> byPlace;
-    byPlace.reserve(qsizetype(files.size()));
-    for (size_t i = 0; i < files.size(); ++i)
-        byPlace.insert({files[i].calendar, files[i].fileName}, i);
     const auto sharedWith = [&files, &byPlace](const auto &w) {
+        if (byPlace.isEmpty()) {
+            byPlace.reserve(qsizetype(files.size()));
+            for (size_t i = 0; i < files.size(); ++i)
+                byPlace.insert({files[i].calendar, files[i].fileName}, i);
+        }
         const auto at = byPlace.constFind({w.calendar, w.fileName});
         return at == byPlace.constEnd() ? files.end() : files.begin() + qsizetype(*at);
     };

@@ -43,17 +43,6 @@ PutBackJournal::Entry entryOf(const QString &id, std::vector<EventFileWrite> pla
     return entry;
 }
 
-// The files by name and UIDs alone: the plan holds their texts (once, not
-// twice over thousands of files in the delete's own save).
-std::vector<EventFileChange> namedOnly(const std::vector<EventFileChange> &files)
-{
-    std::vector<EventFileChange> named;
-    named.reserve(files.size());
-    for (const EventFileChange &c : files)
-        named.push_back({c.calendar, c.fileName, std::nullopt, std::nullopt, c.uids});
-    return named;
-}
-
 // The plan of a change written to its end leaves the store with the write,
 // not with some later save: left there, a crash would have the next launch
 // apply it again over what another program wrote since, and tell that as
@@ -135,9 +124,8 @@ EventWriteRecord::Apart CalendarWriteRecord::writeApart(const std::vector<EventF
     // Committed with the change, its log synced on the store's thread: the
     // first file is removed once it is on the disk.
     QString why;
-    if (!PutBackJournal::put(entryOf(id, plan, namedOnly(files), false), PutBackJournal::Commit::Soon,
-                             &why)) {
-        PutBackJournal::put(entryOf(id, plan, namedOnly(files), true));
+    if (!PutBackJournal::put(entryOf(id, plan, files, false), PutBackJournal::Commit::Soon, &why)) {
+        PutBackJournal::put(entryOf(id, plan, files, true));
         lastWaiting() = id;
         *error = unrecordedError(why);
         CalendarWritePending::noteToldElsewhere();

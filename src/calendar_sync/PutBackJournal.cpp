@@ -6,20 +6,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
+#include <bit>
+#include <cstring>
 
 namespace put_back_journal
 {
-
-std::optional<QByteArray> textOf(const QJsonValue &v)
-{
-    if (!v.isString())
-        return std::nullopt;
-    return QByteArray::fromBase64(v.toString().toLatin1());
-}
 
 // The record is written as JSON by hand: a put-back of thousands of files
 // and tasks is recorded in Undo's own event, and a JSON document of them
@@ -47,6 +43,11 @@ void appendString(QByteArray &out, const QString &s)
     }
     const QByteArray utf8 = s.toUtf8();
     qsizetype plain = 0; // from here on nothing is escaped yet
+    // A byte order mark first is kept by its escape (see appendUtf8Text).
+    if (utf8.startsWith("\xef\xbb\xbf")) {
+        out += "\\ufeff";
+        plain = 3;
+    }
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
         if (c != '"' && c != '\\' && uchar(c) >= 0x20)
@@ -65,16 +66,151 @@ void appendString(QByteArray &out, const QString &s)
     out += '"';
 }
 
-// A file's text in base64, encoded into the record as it grows.
-void appendText(QByteArray &out, const std::optional<QByteArray> &text)
+// The length of the UTF-8 sequence at p as a JSON reader takes it (no
+// overlong forms, no surrogates, nothing past U+10FFFF); 0 when it is not
+// one.
+qsizetype utf8Length(const uchar *p, const uchar *end)
 {
-    if (!text) {
-        out += "null";
-        return;
+    const uchar c = *p;
+    qsizetype n = 0;
+    uchar low = 0x80, high = 0xbf; // the second byte's range
+    if (c >= 0xc2 && c <= 0xdf) {
+        n = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        n = 3;
+        low = c == 0xe0 ? 0xa0 : 0x80;
+        high = c == 0xed ? 0x9f : 0xbf;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4;
+        low = c == 0xf0 ? 0x90 : 0x80;
+        high = c == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
     }
+    if (end - p < n || p[1] < low || p[1] > high)
+        return 0;
+    for (qsizetype i = 2; i < n; ++i)
+        if (p[i] < 0x80 || p[i] > 0xbf)
+            return 0;
+    return n;
+}
+
+// The bytes of eight that a JSON string cannot hold as they are (controls,
+// the quote, the backslash) or that begin or go on with a UTF-8 sequence:
+// the high bit of each such byte's place (and maybe of later ones: a borrow
+// runs towards them, so the first one marked is right).
+inline quint64 specialIn(quint64 x)
+{
+    static_assert(std::endian::native == std::endian::little, "the first byte read is the lowest");
+    constexpr quint64 ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const auto zeroIn = [](quint64 v) { return (v - ones) & ~v & highs; };
+    return ((x - ones * 0x20) & ~x & highs) | (x & highs) | zeroIn(x ^ (ones * '"')) |
+           zeroIn(x ^ (ones * '\\'));
+}
+
+inline bool isSpecial(uchar c)
+{
+    return c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
+}
+
+// More room at the end of out, written up to `to` (both kept in place).
+void grow(QByteArray &out, char *&to, char *&limit)
+{
+    const qsizetype written = to - out.data();
+    out.resize(out.size() + out.size() / 2 + 64);
+    to = out.data() + written;
+    limit = out.data() + out.size();
+}
+
+// A file's text as a JSON string, when it is UTF-8 (an event file is): a
+// fifth shorter than base64, and written about as fast. False, nothing
+// written, when it is not.
+bool appendUtf8Text(QByteArray &out, QByteArrayView text)
+{
+    const auto *p = reinterpret_cast<const uchar *>(text.data());
+    const uchar *const end = p + text.size();
+    const qsizetype at = out.size();
+    // Room for the text, its quotes, an escape of each line end and eight
+    // bytes over (a whole word is copied); more made when it runs out.
+    out.resize(at + text.size() + text.size() / 8 + 32);
+    char *to = out.data() + at;
+    char *limit = out.data() + out.size();
+    *to++ = '"';
+    // A byte order mark first in a string is dropped by the JSON reader;
+    // escaped, it is kept.
+    if (text.startsWith("\xef\xbb\xbf")) {
+        std::memcpy(to, "\\ufeff", 6);
+        to += 6;
+        p += 3;
+    }
+    while (p < end) {
+        if (end - p >= 8) {
+            quint64 x;
+            std::memcpy(&x, p, 8);
+            std::memcpy(to, &x, 8);
+            const quint64 special = specialIn(x);
+            const int plain = special ? std::countr_zero(special) / 8 : 8;
+            to += plain;
+            p += plain;
+            if (plain == 8) {
+                if (limit - to < 16)
+                    grow(out, to, limit);
+                continue;
+            }
+        } else if (!isSpecial(*p)) {
+            *to++ = char(*p++);
+            continue;
+        }
+        if (limit - to < 16)
+            grow(out, to, limit);
+        const uchar c = *p;
+        if (c >= 0x80) {
+            const qsizetype n = utf8Length(p, end);
+            if (!n) {
+                out.truncate(at);
+                return false;
+            }
+            std::memcpy(to, p, size_t(n));
+            to += n;
+            p += n;
+            continue;
+        }
+        ++p;
+        *to++ = '\\';
+        switch (c) {
+        case '"':
+        case '\\':
+            *to++ = char(c);
+            break;
+        case '\r':
+            *to++ = 'r';
+            break;
+        case '\n':
+            *to++ = 'n';
+            break;
+        case '\t':
+            *to++ = 't';
+            break;
+        default:
+            static constexpr char hex[] = "0123456789abcdef";
+            *to++ = 'u';
+            *to++ = '0';
+            *to++ = '0';
+            *to++ = hex[c >> 4];
+            *to++ = hex[c & 15];
+        }
+    }
+    *to++ = '"';
+    out.truncate(to - out.constData());
+    return true;
+}
+
+// Bytes in base64, encoded into the record as it grows.
+void appendBase64(QByteArray &out, QByteArrayView bytes)
+{
     static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const auto *in = reinterpret_cast<const uchar *>(text->constData());
-    const qsizetype n = text->size();
+    const auto *in = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
     const qsizetype at = out.size();
     out.resize(at + 2 + (n + 2) / 3 * 4);
     char *to = out.data() + at;
@@ -97,9 +233,133 @@ void appendText(QByteArray &out, const std::optional<QByteArray> &text)
     *to = '"';
 }
 
-void appendFiles(QByteArray &out, const PutBackJournal::Entry &e)
+bool sameText(const std::optional<QByteArray> &a, const std::optional<QByteArray> &b)
 {
-    out += "\"changes\":[";
+    if (!a || !b)
+        return !a && !b;
+    return (a->constData() == b->constData() && a->size() == b->size()) || *a == *b;
+}
+
+// Where the files' texts go in the record: each in "texts" once, named by
+// its place there. A planned write names the texts of its file's change
+// (a put-back plans each file from its change, a change's own files are
+// planned as they are told), and one that is its file's change whole is
+// written as that change's place alone. Texts of different files are not
+// compared (each would be read through): an equal one is written again,
+// unless it is the very same array.
+class RecordTexts
+{
+public:
+    struct Places {
+        qsizetype first = -1;  // before / expect; -1: no file
+        qsizetype second = -1; // after / text
+    };
+
+    explicit RecordTexts(const PutBackJournal::Entry &e) : m_entry(e)
+    {
+        m_changes.reserve(e.changes.size());
+        for (const EventFileChange &c : e.changes) {
+            const qsizetype before = add(c.before);
+            m_changes.push_back({before, sameText(c.after, c.before) ? before : add(c.after)});
+        }
+        m_planned.reserve(e.planned.size());
+        m_asChange.reserve(e.planned.size());
+        for (size_t i = 0; i < e.planned.size(); ++i) {
+            const EventFileWrite &w = e.planned[i];
+            const qsizetype k = changeOf(w, i);
+            if (k < 0) {
+                m_asChange.push_back(-1);
+                m_planned.push_back({add(w.expect), add(w.text)});
+                continue;
+            }
+            const EventFileChange &c = e.changes[size_t(k)];
+            const bool whole = sameText(w.expect, c.before) && sameText(w.text, c.after);
+            m_asChange.push_back(whole ? k : -1);
+            m_planned.push_back(whole ? Places{} : Places{placeAmong(w.expect, k), placeAmong(w.text, k)});
+        }
+    }
+    qsizetype bytes() const { return m_bytes; }
+    const Places &ofChange(size_t i) const { return m_changes[i]; }
+    const Places &ofPlanned(size_t i) const { return m_planned[i]; }
+    // The place of the change a planned write is whole; -1: none.
+    qsizetype asChange(size_t i) const { return m_asChange[i]; }
+
+    // A text is a JSON string where it is UTF-8, else {"base64": its bytes}.
+    void appendTexts(QByteArray &out) const
+    {
+        out += "\"texts\":[";
+        for (size_t i = 0; i < m_texts.size(); ++i) {
+            if (i)
+                out += ',';
+            if (!appendUtf8Text(out, *m_texts[i])) {
+                out += "{\"base64\":";
+                appendBase64(out, *m_texts[i]);
+                out += '}';
+            }
+        }
+        out += "],";
+    }
+
+private:
+    qsizetype add(const std::optional<QByteArray> &text)
+    {
+        if (!text)
+            return -1;
+        // The very same array (a file moved, its text told twice).
+        const std::pair array(text->constData(), text->size());
+        if (const auto same = m_byArray.constFind(array); same != m_byArray.cend())
+            return *same;
+        m_byArray.insert(array, qsizetype(m_texts.size()));
+        m_texts.push_back(&*text);
+        m_bytes += text->size();
+        return qsizetype(m_texts.size()) - 1;
+    }
+    // The change of the planned write's file: at its own place mostly.
+    qsizetype changeOf(const EventFileWrite &w, size_t i)
+    {
+        const std::vector<EventFileChange> &changes = m_entry.changes;
+        if (i < changes.size() && changes[i].fileName == w.fileName && changes[i].calendar == w.calendar)
+            return qsizetype(i);
+        if (m_byFile.isEmpty())
+            for (size_t k = changes.size(); k-- > 0;)
+                m_byFile.insert({changes[k].calendar, changes[k].fileName}, qsizetype(k));
+        return m_byFile.value({w.calendar, w.fileName}, -1);
+    }
+    qsizetype placeAmong(const std::optional<QByteArray> &text, qsizetype k)
+    {
+        const EventFileChange &c = m_entry.changes[size_t(k)];
+        if (text && sameText(text, c.before))
+            return m_changes[size_t(k)].first;
+        if (text && sameText(text, c.after))
+            return m_changes[size_t(k)].second;
+        return add(text);
+    }
+
+    const PutBackJournal::Entry &m_entry;
+    std::vector<const QByteArray *> m_texts; // the entry's, in the order of their places
+    std::vector<Places> m_changes;
+    std::vector<Places> m_planned;
+    std::vector<qsizetype> m_asChange;
+    QHash<std::pair<QString, QString>, qsizetype> m_byFile;
+    QHash<std::pair<const char *, qsizetype>, qsizetype> m_byArray; // by where its bytes are
+    qsizetype m_bytes = 0;
+};
+
+void appendPlace(QByteArray &out, qsizetype place)
+{
+    if (place < 0)
+        out += "null";
+    else
+        out += QByteArray::number(place);
+}
+
+// The files: their texts (RecordTexts), their changes and the writes
+// planned. (The earlier form wrote each text in base64 where it stood, as
+// "changes" and "planned": read still, see fromJson.)
+void appendFiles(QByteArray &out, const PutBackJournal::Entry &e, const RecordTexts &texts)
+{
+    texts.appendTexts(out);
+    out += "\"changedFiles\":[";
     for (size_t i = 0; i < e.changes.size(); ++i) {
         const EventFileChange &c = e.changes[i];
         out += i ? ",{\"calendar\":" : "{\"calendar\":";
@@ -107,9 +367,9 @@ void appendFiles(QByteArray &out, const PutBackJournal::Entry &e)
         out += ",\"file\":";
         appendString(out, c.fileName);
         out += ",\"before\":";
-        appendText(out, c.before);
+        appendPlace(out, texts.ofChange(i).first);
         out += ",\"after\":";
-        appendText(out, c.after);
+        appendPlace(out, texts.ofChange(i).second);
         out += ",\"uids\":[";
         for (qsizetype u = 0; u < c.uids.size(); ++u) {
             if (u)
@@ -118,17 +378,23 @@ void appendFiles(QByteArray &out, const PutBackJournal::Entry &e)
         }
         out += "]}";
     }
-    out += "],\"planned\":[";
+    out += "],\"plannedFiles\":[";
     for (size_t i = 0; i < e.planned.size(); ++i) {
+        if (i)
+            out += ',';
+        if (const qsizetype k = texts.asChange(i); k >= 0) {
+            out += QByteArray::number(k);
+            continue;
+        }
         const EventFileWrite &w = e.planned[i];
-        out += i ? ",{\"calendar\":" : "{\"calendar\":";
+        out += "{\"calendar\":";
         appendString(out, w.calendar);
         out += ",\"file\":";
         appendString(out, w.fileName);
         out += ",\"expect\":";
-        appendText(out, w.expect);
+        appendPlace(out, texts.ofPlanned(i).first);
         out += ",\"text\":";
-        appendText(out, w.text);
+        appendPlace(out, texts.ofPlanned(i).second);
         out += '}';
     }
     out += "],";
@@ -196,20 +462,25 @@ void appendRest(QByteArray &out, const PutBackJournal::Entry &e)
 
 QByteArray toJson(const PutBackJournal::Entry &entry)
 {
-    // Its files' texts in base64, and a little around each.
-    qsizetype size = 256;
-    const auto sizeOf = [](const std::optional<QByteArray> &t) { return t ? t->size() / 3 * 4 + 8 : 4; };
-    for (const EventFileChange &c : entry.changes)
-        size += sizeOf(c.before) + sizeOf(c.after) + 128;
-    for (const EventFileWrite &w : entry.planned)
-        size += sizeOf(w.expect) + sizeOf(w.text) + 128;
+    const RecordTexts texts(entry);
+    // The texts, a little more for their escapes, and a little around
+    // each file.
+    const qsizetype files = qsizetype(entry.changes.size() + entry.planned.size());
     QByteArray out;
-    out.reserve(size + entry.storeAfter.size() * 96);
+    out.reserve(256 + texts.bytes() + texts.bytes() / 8 + files * 128 + entry.storeAfter.size() * 96);
     out += '{';
-    appendFiles(out, entry);
+    appendFiles(out, entry, texts);
     appendRest(out, entry);
     out += '}';
     return out;
+}
+
+// A text of the earlier form: base64 where it stood; null is no file.
+std::optional<QByteArray> base64TextOf(const QJsonValue &v)
+{
+    if (!v.isString())
+        return std::nullopt;
+    return QByteArray::fromBase64(v.toString().toLatin1());
 }
 
 PutBackJournal::Entry fromJson(const QJsonObject &o)
@@ -218,20 +489,62 @@ PutBackJournal::Entry fromJson(const QJsonObject &o)
     e.id = o.value(QStringLiteral("id")).toString();
     e.run = o.value(QStringLiteral("run")).toString();
     e.toBefore = o.value(QStringLiteral("toBefore")).toBool();
-    for (const QJsonValue &v : o.value(QStringLiteral("changes")).toArray()) {
+    // The earlier form: each text in base64 where it stood.
+    if (!o.contains(QStringLiteral("changedFiles"))) {
+        for (const QJsonValue &v : o.value(QStringLiteral("changes")).toArray()) {
+            const QJsonObject c = v.toObject();
+            QStringList uids;
+            for (const QJsonValue &u : c.value(QStringLiteral("uids")).toArray())
+                uids << u.toString();
+            e.changes.push_back({c.value(QStringLiteral("calendar")).toString(),
+                                 c.value(QStringLiteral("file")).toString(),
+                                 base64TextOf(c.value(QStringLiteral("before"))),
+                                 base64TextOf(c.value(QStringLiteral("after"))), uids});
+        }
+        for (const QJsonValue &v : o.value(QStringLiteral("planned")).toArray()) {
+            const QJsonObject w = v.toObject();
+            e.planned.push_back({w.value(QStringLiteral("calendar")).toString(),
+                                 w.value(QStringLiteral("file")).toString(),
+                                 base64TextOf(w.value(QStringLiteral("expect"))),
+                                 base64TextOf(w.value(QStringLiteral("text")))});
+        }
+    }
+    // Each text once, shared by the files that name its place.
+    std::vector<QByteArray> texts;
+    for (const QJsonValue &t : o.value(QStringLiteral("texts")).toArray())
+        texts.push_back(
+            t.isString()
+                ? t.toString().toUtf8()
+                : QByteArray::fromBase64(t.toObject().value(QStringLiteral("base64")).toString().toLatin1()));
+    const auto textAt = [&texts](const QJsonValue &v) -> std::optional<QByteArray> {
+        const qint64 place = v.toInteger(-1);
+        if (place < 0 || size_t(place) >= texts.size())
+            return std::nullopt;
+        return texts[size_t(place)];
+    };
+    for (const QJsonValue &v : o.value(QStringLiteral("changedFiles")).toArray()) {
         const QJsonObject c = v.toObject();
         QStringList uids;
         for (const QJsonValue &u : c.value(QStringLiteral("uids")).toArray())
             uids << u.toString();
         e.changes.push_back(
             {c.value(QStringLiteral("calendar")).toString(), c.value(QStringLiteral("file")).toString(),
-             textOf(c.value(QStringLiteral("before"))), textOf(c.value(QStringLiteral("after"))), uids});
+             textAt(c.value(QStringLiteral("before"))), textAt(c.value(QStringLiteral("after"))), uids});
     }
-    for (const QJsonValue &v : o.value(QStringLiteral("planned")).toArray()) {
+    for (const QJsonValue &v : o.value(QStringLiteral("plannedFiles")).toArray()) {
+        // A file's change whole, by its place.
+        if (v.isDouble()) {
+            const qint64 k = v.toInteger(-1);
+            if (k >= 0 && size_t(k) < e.changes.size()) {
+                const EventFileChange &c = e.changes[size_t(k)];
+                e.planned.push_back({c.calendar, c.fileName, c.before, c.after});
+            }
+            continue;
+        }
         const QJsonObject w = v.toObject();
         e.planned.push_back(
             {w.value(QStringLiteral("calendar")).toString(), w.value(QStringLiteral("file")).toString(),
-             textOf(w.value(QStringLiteral("expect"))), textOf(w.value(QStringLiteral("text")))});
+             textAt(w.value(QStringLiteral("expect"))), textAt(w.value(QStringLiteral("text")))});
     }
     e.storeAfter = o.value(QStringLiteral("storeAfter")).toObject().toVariantMap();
     e.waiting = o.value(QStringLiteral("waiting")).toBool();
@@ -306,7 +619,7 @@ std::vector<PutBackJournal::Entry> &held(ObjectStore *store)
     c.entries.clear();
     c.unrecorded = false;
     for (const QString &id : store->keptText(kIndexName).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        PutBackJournal::Entry e = fromJson(QJsonDocument::fromJson(store->keptUtf8(nameOf(id))).object());
+        PutBackJournal::Entry e = PutBackJournal::entryOf(store->keptUtf8(nameOf(id)));
         // Committed with the replay it puts back: the store kept that (the
         // earlier version's record says for itself).
         if (!e.run.startsWith(kLegacyRun))
@@ -353,6 +666,16 @@ using namespace put_back_journal;
 QString PutBackJournal::path()
 {
     return FileManager::appFolderURL() + QStringLiteral("/calendar-put-backs.json");
+}
+
+QByteArray PutBackJournal::recordOf(const Entry &entry)
+{
+    return toJson(entry);
+}
+
+PutBackJournal::Entry PutBackJournal::entryOf(const QByteArray &record)
+{
+    return fromJson(QJsonDocument::fromJson(record).object());
 }
 
 QString PutBackJournal::thisRun()

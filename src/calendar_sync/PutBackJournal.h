@@ -64,6 +64,11 @@ public:
     // Whether the last entry to commit now could not be (the store could
     // not be saved since).
     static bool isUnrecorded();
+    // The text the store keeps of an entry (each file's text once, as
+    // UTF-8 where it is), and the entry read back from it or from the text
+    // an earlier build kept (each text in base64 where it stood).
+    static QByteArray recordOf(const Entry &entry);
+    static Entry entryOf(const QByteArray &record);
     // The earlier version's record.
     static QString path();
     // This run of the program, told apart from the runs before it.

@@ -18,6 +18,16 @@ EventFileChanges::~EventFileChanges()
     g_current = m_outer;
 }
 
+void EventFileChanges::add(std::vector<EventFileChange> changes)
+{
+    if (m_changes.empty()) {
+        m_changes = std::move(changes);
+        return;
+    }
+    m_changes.insert(m_changes.end(), std::make_move_iterator(changes.begin()),
+                     std::make_move_iterator(changes.end()));
+}
+
 EventFileChanges *EventFileChanges::current()
 {
     return g_current;
@@ -29,6 +39,8 @@ std::vector<EventFileChange> EventFileChanges::merged(const std::vector<EventFil
     // Each file's place in out: a step of thousands of files is merged in
     // Undo's own event.
     QHash<std::pair<QString, QString>, size_t> places;
+    places.reserve(qsizetype(inOrder.size()));
+    out.reserve(inOrder.size());
     for (const EventFileChange &c : inOrder) {
         const auto place = places.constFind(std::pair(c.calendar, c.fileName));
         if (place == places.constEnd()) {

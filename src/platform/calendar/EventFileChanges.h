@@ -52,7 +52,8 @@ public:
 
     // The one listening now; nullptr for none.
     static EventFileChanges *current();
-    void add(EventFileChange change) { m_changes.push_back(std::move(change)); }
+    // A commit's files, in order (thousands moved in, not copied).
+    void add(std::vector<EventFileChange> changes);
     std::vector<EventFileChange> take() { return std::move(m_changes); }
 
     // The changes of several commits made one per file: each file's text

@@ -2244,13 +2244,18 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     std::vector<QString> paths;
     std::vector<size_t> readAt(size_t(pending.size()), 0); // in paths, plus one; 0: not read
     std::vector<std::optional<QByteArray>> kept(size_t(pending.size()));
+    // Each file's entry where it is now, looked up once (thousands of
+    // names in a map, looked up again for its UIDs).
+    std::vector<const FileEntry *> entries(size_t(pending.size()), nullptr);
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const PendingFile &p = pending[i];
         const CalendarFolder *f = folder(p.fromCalendar.isEmpty() ? p.calendar : p.fromCalendar);
         if (!f || !p.existed)
             continue;
+        const auto it = f->files.find(p.fileName);
+        if (it != f->files.end())
+            entries[size_t(i)] = &it->second;
         if (apart && !p.content && p.fromCalendar.isEmpty()) {
-            const auto it = f->files.find(p.fileName);
             if (it != f->files.end() && it->second.bytes && !it->second.unreadable &&
                 it->second.stat == p.baseStat) {
                 kept[size_t(i)] = it->second.bytes;
@@ -2270,10 +2275,10 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
             errors << QStringLiteral("The calendar of %1 is gone.").arg(p.fileName);
             continue;
         }
-        const QString oldPath = fromFolder->path + QLatin1Char('/') + p.fileName;
         std::optional<QByteArray> before = kept[size_t(i)];
         QStringList uids;
         if (p.existed && !before) {
+            const QString oldPath = fromFolder->path + QLatin1Char('/') + p.fileName;
             // Read with its stat (a stat of its own first doubled the calls
             // for a delete of thousands); looked at alone when it fails.
             const BytesRead &read = reads[readAt[size_t(i)] - 1];
@@ -2295,11 +2300,8 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
                 continue;
             }
         }
-        if (p.existed) {
-            const auto it = fromFolder->files.find(p.fileName);
-            if (it != fromFolder->files.end() && it->second.parsed)
-                uids = it->second.parsed->uids();
-        }
+        if (const FileEntry *entry = entries[size_t(i)]; entry && entry->parsed)
+            uids = entry->parsed->uids();
         if (!p.content) {
             plan.push_back({from, p.fileName, before, std::nullopt});
             told.push_back({from, p.fileName, before, std::nullopt, uids});
@@ -2354,8 +2356,7 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
             apart && record ? record->writeApart(plan, told, &message) : EventWriteRecord::Apart::No;
         apartAs != EventWriteRecord::Apart::No) {
         if (EventFileChanges *listening = EventFileChanges::current())
-            for (const EventFileChange &c : told)
-                listening->add(c);
+            listening->add(std::move(told));
         if (apartAs == EventWriteRecord::Apart::Failed) {
             errors << message;
             return failed();
@@ -2386,8 +2387,7 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     if (record && !record->begin(plan, told, &recordId, &message)) {
         errors << message;
         if (EventFileChanges *listening = EventFileChanges::current())
-            for (const EventFileChange &c : told)
-                listening->add(c);
+            listening->add(std::move(told));
         return failed();
     }
     bool whole = true;
@@ -2418,8 +2418,7 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     // Whoever keeps the changes (Undo) hears the whole plan: what did not
     // get written waits to be, as planned.
     if (EventFileChanges *listening = EventFileChanges::current())
-        for (const EventFileChange &c : told)
-            listening->add(c);
+        listening->add(std::move(told));
     if (!whole)
         return failed();
     updateStaleReadErrors();
