@@ -738,6 +738,11 @@ ObjectStoreImpl::ObjectStoreImpl(ObjectStore &owner, std::shared_ptr<const Schem
         noteChanged(r, r->propertyOfRelationship(rel));
     };
     ops.read = [](Record *r, int attr) { return r->rawValue(attr); };
+    ops.beginRetiring = [this] { ++m_manyDeletes; };
+    ops.endRetiring = [this] {
+        if (--m_manyDeletes == 0)
+            takeOutOfIndexes();
+    };
     StoreUndoLog::attach(&q, std::move(ops));
 }
 
