@@ -3282,8 +3282,8 @@ void ObjectStoreImpl::takeOutOfIndexes() const
         return;
     const std::vector<Record *> out = std::exchange(m_indexOut, {});
     // Each value's records are looked through once, whatever number of
-    // them went: those deleted leave (records deleted stay so until
-    // their entries are out, see indexUpdate).
+    // them went, and those deleted leave: a record is put back or given
+    // another value only after this ran (revive, indexUpdate).
     std::map<std::pair<int, int>, QSet<QString>> done; // the values looked through
     for (const Record *r : out) {
         if (!r->isDeleted())
