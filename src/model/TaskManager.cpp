@@ -11,6 +11,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/objectstore/ObjectStore.h"
 #include "store/DBWorker.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
@@ -260,6 +261,8 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
             roomy.emplace();
         // Their events' files go as one plan, written apart from the window.
         const CalendarRemovals together(DBWorker::store());
+        // Out of the store's indexes together, before the files' commit.
+        const ObjectStore::ManyDeletes deletes(DBWorker::store());
         for (EntityProject *project : projects)
             if (ObjectStore *store = project->store())
                 store->deleteRecord(project);
@@ -327,14 +330,15 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
         return;
     const bool future = answer == Alert::SecondButton;
     Log::trace(future ? QStringLiteral("Start delete All Future Tasks")
-                     : QStringLiteral("Start delete This Task Only"));
+                      : QStringLiteral("Start delete This Task Only"));
     roomy.emplace();
     for (EntityTask *task : repeating) {
-        CalendarEvent::removeEventCalendarFromTask(task, future ? RepeatSpan::FutureEvents : RepeatSpan::ThisEvent, true);
+        CalendarEvent::removeEventCalendarFromTask(
+            task, future ? RepeatSpan::FutureEvents : RepeatSpan::ThisEvent, true);
         post("ReloadTasks", task);
     }
     Log::trace(future ? QStringLiteral("End delete All Future Tasks")
-                     : QStringLiteral("End delete This Task Only"));
+                      : QStringLiteral("End delete This Task Only"));
     deleteTheRest();
     finish();
 }

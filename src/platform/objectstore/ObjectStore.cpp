@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <QStringEncoder>
 #include <QSysInfo>
 #include <QThread>
@@ -31,6 +32,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <ranges>
@@ -689,6 +691,7 @@ ObjectStoreImpl::ObjectStoreImpl(ObjectStore &owner, std::shared_ptr<const Schem
         if (!r->isDeleted())
             return;
         bumpChangeCount();
+        takeOutOfIndexes(); // its entries too, before it counts as live
         const int e = r->entityIndex();
         records(e); // the retired record leaves the live list first
         if (r->m_flags & Record::DeletePending) {
@@ -735,6 +738,11 @@ ObjectStoreImpl::ObjectStoreImpl(ObjectStore &owner, std::shared_ptr<const Schem
         noteChanged(r, r->propertyOfRelationship(rel));
     };
     ops.read = [](Record *r, int attr) { return r->rawValue(attr); };
+    ops.beginRetiring = [this] { ++m_manyDeletes; };
+    ops.endRetiring = [this] {
+        if (--m_manyDeletes == 0)
+            takeOutOfIndexes();
+    };
     StoreUndoLog::attach(&q, std::move(ops));
 }
 
@@ -2928,6 +2936,7 @@ void ObjectStoreImpl::retireGraph()
     for (auto &perEntity : m_textIndex)
         for (auto &index : perEntity)
             index = TextIndex();
+    m_indexOut.clear();
     for (auto &od : m_onDemand)
         od = OnDemand();
     m_valuesRead.clear();
@@ -3036,9 +3045,13 @@ void ObjectStoreImpl::deleteRecord(Record *r)
         }
     }
     const int e = ent.index;
-    for (int a = 0; a < int(ent.attributes.size()); ++a)
-        if (ent.attributes[size_t(a)].indexed)
-            indexUpdate(r, a, r->rawValue(a), Record::Value());
+    if (m_manyDeletes > 0) {
+        m_indexOut.push_back(r);
+    } else {
+        for (int a = 0; a < int(ent.attributes.size()); ++a)
+            if (ent.attributes[size_t(a)].indexed)
+                indexUpdate(r, a, r->rawValue(a), Record::Value());
+    }
     ++m_liveDeleted[size_t(e)];
     r->m_columns->records[r->m_slot] = nullptr;
     m_byPk[size_t(e)].remove(r->m_pk);
@@ -3168,6 +3181,7 @@ bool ObjectStoreImpl::TextIndex::holds(const Record *r) const
 
 const ObjectStoreImpl::TextIndex &ObjectStoreImpl::textIndex(int entity, int attr) const
 {
+    takeOutOfIndexes();
     extendIndex(entity, attr, QDeadlineTimer(QDeadlineTimer::Forever));
     return m_textIndex[size_t(entity)][size_t(attr)];
 }
@@ -3236,6 +3250,7 @@ Record *ObjectStoreImpl::recordWithPrimaryKey(int entity, qint64 pk) const
 const QString *ObjectStoreImpl::indexUpdate(Record *r, int attr, const Record::Value &oldValue,
                                             const Record::Value &newValue)
 {
+    takeOutOfIndexes(); // r may be among them (a record deleted, then put back)
     TextIndex &index = m_textIndex[size_t(r->entityIndex())][size_t(attr)];
     if (!index.holds(r))
         return nullptr; // read from the records when the index gets to it
@@ -3259,6 +3274,58 @@ const QString *ObjectStoreImpl::indexUpdate(Record *r, int attr, const Record::V
         return &it.key();
     }
     return nullptr;
+}
+
+void ObjectStoreImpl::takeOutOfIndexes() const
+{
+    if (m_indexOut.empty())
+        return;
+    const std::vector<Record *> out = std::exchange(m_indexOut, {});
+    // Each value's records are looked through once, whatever number of
+    // them went, and those deleted leave: a record is put back or given
+    // another value only after this ran (revive, indexUpdate).
+    std::map<std::pair<int, int>, QSet<QString>> done; // the values looked through
+    for (const Record *r : out) {
+        if (!r->isDeleted())
+            continue; // put back meanwhile: its entries were never taken out
+        const auto &ent = r->entity();
+        for (int a = 0; a < int(ent.attributes.size()); ++a) {
+            if (!ent.attributes[size_t(a)].indexed)
+                continue;
+            TextIndex &index = m_textIndex[size_t(ent.index)][size_t(a)];
+            if (!index.holds(r))
+                continue;
+            const Record::Value value = r->rawValue(a);
+            const auto *text = std::get_if<QString>(&value);
+            if (!text)
+                continue;
+            auto it = index.map.find(*text);
+            if (it == index.map.end())
+                continue;
+            QSet<QString> &seen = done[{ent.index, a}];
+            if (seen.contains(*text))
+                continue;
+            seen.insert(*text);
+            auto &records = it.value();
+            records.erase(std::remove_if(records.begin(), records.end(),
+                                         [](const Record *x) { return x->isDeleted(); }),
+                          records.end());
+            if (records.empty())
+                index.map.erase(it);
+        }
+    }
+}
+
+ObjectStore::ManyDeletes::ManyDeletes(ObjectStore *store) : m_store(store)
+{
+    if (m_store)
+        ++m_store->d->m_manyDeletes;
+}
+
+ObjectStore::ManyDeletes::~ManyDeletes()
+{
+    if (m_store && --m_store->d->m_manyDeletes == 0)
+        m_store->d->takeOutOfIndexes();
 }
 
 QString ObjectStoreImpl::identifier(const Record *r) const

@@ -125,6 +125,22 @@ public:
     // Nullifies both ends of every relationship of the record (the other
     // records stay), marks it deleted; the row goes with the next save.
     void deleteRecord(Record *record);
+    // While one lives, the deletes leave their records' index entries to be
+    // taken out together, each value's records looked through once: a
+    // delete of thousands that share a value (the tasks of one calendar)
+    // looked through that value's records for each. Look-ups meanwhile see
+    // no deleted record. It may not outlive the store; they nest.
+    class ManyDeletes
+    {
+    public:
+        explicit ManyDeletes(ObjectStore *store);
+        ~ManyDeletes();
+        ManyDeletes(const ManyDeletes &) = delete;
+        ManyDeletes &operator=(const ManyDeletes &) = delete;
+
+    private:
+        ObjectStore *m_store;
+    };
 
     // Live (not deleted) records of one kind, in insertion order. The
     // reference (and all<T>()'s view) is valid until the next insert of that

@@ -345,6 +345,12 @@ public:
         bool holds(const Record *r) const;
     };
     mutable std::vector<std::vector<TextIndex>> m_textIndex;
+    // Inside ObjectStore::ManyDeletes: records deleted whose index entries
+    // are still to be taken out (takeOutOfIndexes, before any look-up or
+    // change of an index).
+    int m_manyDeletes = 0;
+    mutable std::vector<Record *> m_indexOut;
+    void takeOutOfIndexes() const;
     // The index of (entity, attr), made now if it was not.
     const TextIndex &textIndex(int entity, int attr) const;
     // Goes on making it until the deadline (looked at every few slots); true

@@ -180,9 +180,12 @@ bool StoreUndoLog::undo()
     for (const Step &step : group.steps)
         if (step.kind == Step::Insert)
             made.insert(step.record);
+    out.m_seen.reserve(group.steps.size());
+    retiring(true);
     for (auto it = group.steps.rbegin(); it != group.steps.rend(); ++it)
         if (it->kind != Step::Set || !made.contains(it->record))
             replay(*it, false, out);
+    retiring(false);
     m_redo.push_back(std::move(group));
     follow(out);
     m_replaying = false;
@@ -199,8 +202,11 @@ bool StoreUndoLog::redo()
     Replay out;
     out.undone = false;
     m_replaying = true;
+    out.m_seen.reserve(group.steps.size());
+    retiring(true);
     for (const Step &step : group.steps)
         replay(step, true, out);
+    retiring(false);
     m_undo.push_back(std::move(group));
     follow(out);
     m_replaying = false;
@@ -229,6 +235,12 @@ bool StoreUndoLog::keepsAny(const std::function<bool(const Record *, int, const 
     };
     return std::any_of(m_undo.begin(), m_undo.end(), inGroup) ||
            std::any_of(m_redo.begin(), m_redo.end(), inGroup);
+}
+
+void StoreUndoLog::retiring(bool begins)
+{
+    if (const auto &op = begins ? m_ops.beginRetiring : m_ops.endRetiring)
+        op();
 }
 
 void StoreUndoLog::replay(const Step &step, bool forward, Replay &out)

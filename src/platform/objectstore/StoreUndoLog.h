@@ -52,6 +52,10 @@ public:
         std::function<void(Record *, int rel, Record *target, size_t position, bool enters)> editToMany;
         // The value of a field as it is now.
         std::function<Record::Value(Record *, int attr)> read;
+        // Around each replay: the records it retires leave the indexes
+        // together (ObjectStore::ManyDeletes).
+        std::function<void()> beginRetiring;
+        std::function<void()> endRetiring;
     };
 
     // A change made outside the store by the same step of the user (a file
@@ -201,6 +205,7 @@ private:
     explicit StoreUndoLog(Operations operations);
     void record(Step step);
     void replay(const Step &step, bool forward, Replay &out);
+    void retiring(bool begins);
     void follow(const Replay &replay);
 
     Operations m_ops;
