@@ -5,7 +5,6 @@
 #include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/StoreWillSave.h"
 #include "store/EntityProject.h"
-#include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/ReleasedPhotos.h"
 #include "store/SearchRowsRepair.h"
@@ -145,13 +144,6 @@ void DidSaveHandling::managedObjectContextWillSave(const DidSaveInfo &info)
         if (StoreHooks::addSearchIndex)
             StoreHooks::addSearchIndex(c.record);
         tried.insert(c.record);
-    }
-    // Their search rows read in a few queries for all, not one each.
-    if (info.deleted.size() > 1 && StoreHooks::deleteSearchIndex && info.store) {
-        QStringList named;
-        for (const auto &c : info.deleted)
-            named << c.record->identifier();
-        info.store->readRowsOf(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, named);
     }
     for (const auto &c : info.deleted) {
         if (hold && hold->records.remove(c.record))
