@@ -289,17 +289,21 @@ QStringList searchRowsInFile(const QString &path)
 // The first delete after a launch, of records whose search rows were never
 // read: the rows go with the save without being read, gone from the file
 // and from the search, and after a relaunch; a failed save leaves the file
-// as it was and the delete pending; Undo brings the rows back, Redo takes
-// them again.
+// as it was and the delete pending; Undo brings the rows back (those of
+// many records to the file only, none held), Redo takes them again.
 TEST_F(SearchIndexTest, RowsNotReadYetOfDeletedRecordsGoWithTheSave)
 {
     const struct {
         const char *name;
-        const char *refuse; // what makes the first try fail
+        const char *refuse; // what makes the first try of the delete fail
+        int others;         // tasks deleted with them
+        bool refuseUndo;    // the first try of the Undo's save fails
     } cases[] = {
-        {"saved at once", nullptr},
-        {"the rows' delete refused once", "BEFORE DELETE ON EntitySearchIndex"},
-        {"the tasks' delete refused once", "BEFORE DELETE ON EntityTask"},
+        {"saved at once", nullptr, 0, false},
+        {"the rows' delete refused once", "BEFORE DELETE ON EntitySearchIndex", 0, false},
+        {"the tasks' delete refused once", "BEFORE DELETE ON EntityTask", 0, false},
+        {"many at once", nullptr, 300, false},
+        {"many, the delete and the Undo refused once", "BEFORE DELETE ON EntitySearchIndex", 300, true},
     };
     const QString tasks = SearchQuery::header(SearchCache::Tasks);
     for (const auto &c : cases) {
@@ -310,10 +314,12 @@ TEST_F(SearchIndexTest, RowsNotReadYetOfDeletedRecordsGoWithTheSave)
         task(QStringLiteral("Alpha report"), QStringLiteral("First draft"));
         task(QStringLiteral("Beta report"));
         task(QStringLiteral("Gamma report"), QStringLiteral("Final"));
+        for (int i = 0; i < c.others; ++i)
+            task(QStringLiteral("Other %1").arg(i));
         save();
         const QString path = store()->path();
         const QStringList all = searchRowsInFile(path);
-        ASSERT_EQ(all.size(), 5);
+        ASSERT_EQ(all.size(), 5 + c.others);
 
         restart(); // the rows are in the file only now
         SearchQuery query;
@@ -336,7 +342,7 @@ TEST_F(SearchIndexTest, RowsNotReadYetOfDeletedRecordsGoWithTheSave)
                                 .empty());
                 store()->deleteRecord(t);
             }
-        ASSERT_EQ(gone.size(), 2);
+        ASSERT_EQ(gone.size(), 2 + c.others);
         QStringList kept = all;
         kept.removeIf([&](const QString &row) { return gone.contains(row.section(u' ', 0, 0)); });
         ASSERT_EQ(kept.size(), 2);
@@ -354,9 +360,27 @@ TEST_F(SearchIndexTest, RowsNotReadYetOfDeletedRecordsGoWithTheSave)
         StoreUndoLog *log = StoreUndoLog::of(store());
         ASSERT_NE(log, nullptr);
         ASSERT_TRUE(log->undo());
+        if (c.refuseUndo) {
+            ASSERT_EQ(sqlite3_exec(db,
+                                   "CREATE TRIGGER refuse BEFORE INSERT ON EntitySearchIndex BEGIN SELECT "
+                                   "RAISE(ABORT, 'refused'); END",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            EXPECT_TRUE(DBWorker::saveContext().failed());
+            EXPECT_EQ(searchRowsInFile(path), kept);
+            EXPECT_TRUE(store()->hasChanges());
+            ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
         save();
         EXPECT_EQ(searchRowsInFile(path), all);
         EXPECT_EQ(found(), everyTask);
+        const auto held = [&](const QString &identifier) {
+            return store()
+                ->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, identifier,
+                       ObjectStore::Look::HeldOnly)
+                .size();
+        };
+        EXPECT_EQ(held(gone.front()) == 0, c.others > 0); // many: in the file only
         ASSERT_TRUE(log->redo());
         save();
         EXPECT_EQ(searchRowsInFile(path), kept);

@@ -4231,6 +4231,11 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
             BareRows &b = m_bare[e];
             b.keys.resize(bareBefore[e]);
             b.texts.resize(bareBefore[e] * m_schema->entity(int(e)).attributes.size());
+            // Those of a hold that ended during the upkeep (never a step of Undo).
+            if (b.holds <= 0 && !b.keys.empty()) {
+                const StoreUndoLog::Pause quiet(&q);
+                recordBareRows(int(e));
+            }
         }
         m_rowsGone = std::move(goneBefore);
         // A file SQLite finds damaged is never written again.
@@ -4523,10 +4528,11 @@ bool ObjectStoreImpl::addRowWithoutRecord(int entity, std::initializer_list<QStr
     BareRows &bare = m_bare[size_t(entity)];
     bare.keys.push_back(m_nextPk++);
     bare.texts.insert(bare.texts.end(), texts.begin(), texts.end());
-    // A row that will be in the file without a record: no value's rows are
-    // all read any more.
-    for (auto it = m_valuesRead.begin(); it != m_valuesRead.end();)
-        it = it->first.first == entity ? m_valuesRead.erase(it) : std::next(it);
+    // A row that will be in the file without a record: its values' rows are
+    // not all read any more.
+    for (auto it = m_valuesRead.lower_bound({entity, 0});
+         it != m_valuesRead.end() && it->first.first == entity; ++it)
+        it->second.remove(*(texts.begin() + it->first.second));
     bumpChangeCount();
     return true;
 }
@@ -4537,8 +4543,9 @@ void ObjectStoreImpl::holdRowsWithoutRecords(int entity, int by)
         return;
     BareRows &bare = m_bare[size_t(entity)];
     bare.holds += by;
-    // The last hold gone: what is pending becomes records, saved as any.
-    if (bare.holds <= 0)
+    // The last hold gone: what is pending becomes records, saved as any;
+    // during a save's upkeep, the rows stay with that save.
+    if (bare.holds <= 0 && !StoreWillSave::isRunning(&q))
         recordBareRows(entity);
 }
 

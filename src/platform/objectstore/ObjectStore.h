@@ -224,7 +224,9 @@ public:
     // save makes them records first. A failed save drops those added while
     // it ran (the will-save upkeep adds them again at the next try) and
     // keeps those added before it; a new load drops them all, and the end
-    // of the last hold makes those pending records.
+    // of the last hold makes those pending records (ended during a save's
+    // will-save upkeep, those go with that save, or become records if it
+    // fails).
     class RowsWithoutRecords
     {
     public:
