@@ -3240,17 +3240,19 @@ bool ObjectStoreImpl::writeRowsGone()
         sqlite3_stmt *st = m_statements->get(sql);
         if (!st)
             return false;
-        std::vector<QByteArray> utf8;
-        utf8.reserve(Chunk);
-        for (auto v = values.cbegin(); v != values.cend();) {
-            utf8.clear();
-            for (; v != values.cend() && utf8.size() < size_t(Chunk); ++v)
-                utf8.push_back(v->toUtf8());
-            for (int i = 0; i < Chunk; ++i) {
-                const int rc = size_t(i) < utf8.size()
-                                   ? sqlite3_bind_text(st, i + 1, utf8[size_t(i)].constData(),
-                                                       int(utf8[size_t(i)].size()), SQLITE_STATIC)
-                                   : sqlite3_bind_null(st, i + 1);
+        // In the index's order: each statement's rows are near each other
+        // in the file, not spread over all of it.
+        std::vector<QByteArray> sorted;
+        sorted.reserve(size_t(values.size()));
+        for (const QString &v : values)
+            sorted.push_back(v.toUtf8());
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t from = 0; from < sorted.size(); from += Chunk) {
+            for (size_t i = 0; i < size_t(Chunk); ++i) {
+                const size_t at = from + i;
+                const int rc = at < sorted.size() ? sqlite3_bind_text(st, int(i) + 1, sorted[at].constData(),
+                                                                      int(sorted[at].size()), SQLITE_STATIC)
+                                                  : sqlite3_bind_null(st, int(i) + 1);
                 if (rc != SQLITE_OK) {
                     sqlite3_clear_bindings(st);
                     return false;
