@@ -201,10 +201,10 @@ void SearchIndex::deleteIndexWithObjects(Record *record)
 {
     if (!record || !record->store() || !isIndexed(record))
         return;
-    ObjectStore *s = record->store();
-    for (Record *row :
-         s->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, record->identifier()))
-        s->deleteRecord(row);
+    // The rows not read yet go unread: a large delete read thousands only
+    // to delete them.
+    record->store()->deleteRowsOf(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId,
+                                  record->identifier());
     SearchCache::rowsChanged(record);
 }
 

@@ -14,11 +14,16 @@
 
 #include <QHash>
 #include <QSet>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 namespace
 {
+// A save of at least this many new records writes their search rows
+// without records (thousands of records made, indexed and kept otherwise).
+constexpr size_t kManyNew = 256;
+
 // The Inbox renumbering writes `position` alone: nothing to index.
 bool renumberedOnly(const RecordChange &c)
 {
@@ -137,6 +142,12 @@ void DidSaveHandling::managedObjectContextWillSave(const DidSaveInfo &info)
     QSet<const Record *> &tried = triedNew()[info.store];
     const auto heldIt = held().find(info.store);
     Held *hold = heldIt == held().end() ? nullptr : &*heldIt;
+    // The rows of many new records (an Undo of a large delete) go to the
+    // file with this save without records of their own, the search cache
+    // handed their texts.
+    std::optional<ObjectStore::RowsWithoutRecords> bare;
+    if (info.inserted.size() >= kManyNew && info.store)
+        bare.emplace(info.store, EntitySearchIndex::EntityIndex);
     for (const auto &c : info.inserted) {
         if (renumberedOnly(c))
             continue;
@@ -146,13 +157,7 @@ void DidSaveHandling::managedObjectContextWillSave(const DidSaveInfo &info)
             StoreHooks::addSearchIndex(c.record);
         tried.insert(c.record);
     }
-    // Their search rows read in a few queries for all, not one each.
-    if (info.deleted.size() > 1 && StoreHooks::deleteSearchIndex && info.store) {
-        QStringList named;
-        for (const auto &c : info.deleted)
-            named << c.record->identifier();
-        info.store->readRowsOf(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, named);
-    }
+    bare.reset();
     for (const auto &c : info.deleted) {
         if (hold && hold->records.remove(c.record))
             std::erase(hold->order, c.record);

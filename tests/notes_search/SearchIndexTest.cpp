@@ -225,7 +225,9 @@ TEST_F(SearchIndexTest, AnOlderStoresJoinedRowsAreRebuiltOnceAtOpen)
     restart();
     EXPECT_EQ(store()->all<EntitySearchIndex>().size(), rows);
     sqlite3_stmt *st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(ObjectStoreTestAccess::handle(*store()), "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(ObjectStoreTestAccess::handle(*store()), "PRAGMA user_version", -1, &st, nullptr),
+        SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(st, 0), StoreSchema::Version);
     sqlite3_finalize(st);
@@ -260,4 +262,133 @@ TEST_F(SearchIndexTest, AFailedRebuildLeavesTheOlderStoreAsItWas)
     EXPECT_EQ(sqlite3_column_int(st, 1), 1);
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+namespace
+{
+// The search rows in the store's file, read on a connection of its own, as
+// "identifier text", sorted.
+QStringList searchRowsInFile(const QString &path)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT objectId || ' ' || string FROM EntitySearchIndex ORDER BY 1", -1,
+                               &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+} // namespace
+
+// The first delete after a launch, of records whose search rows were never
+// read: the rows go with the save without being read, gone from the file
+// and from the search, and after a relaunch; a failed save leaves the file
+// as it was and the delete pending; Undo brings the rows back (those of
+// many records to the file only, none held), Redo takes them again.
+TEST_F(SearchIndexTest, RowsNotReadYetOfDeletedRecordsGoWithTheSave)
+{
+    const struct {
+        const char *name;
+        const char *refuse; // what makes the first try of the delete fail
+        int others;         // tasks deleted with them
+        bool refuseUndo;    // the first try of the Undo's save fails
+    } cases[] = {
+        {"saved at once", nullptr, 0, false},
+        {"the rows' delete refused once", "BEFORE DELETE ON EntitySearchIndex", 0, false},
+        {"the tasks' delete refused once", "BEFORE DELETE ON EntityTask", 0, false},
+        {"many at once", nullptr, 300, false},
+        {"many, the delete and the Undo refused once", "BEFORE DELETE ON EntitySearchIndex", 300, true},
+    };
+    const QString tasks = SearchQuery::header(SearchCache::Tasks);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ASSERT_NE(store(), nullptr);
+        task(QStringLiteral("Alpha report"), QStringLiteral("First draft"));
+        task(QStringLiteral("Beta report"));
+        task(QStringLiteral("Gamma report"), QStringLiteral("Final"));
+        for (int i = 0; i < c.others; ++i)
+            task(QStringLiteral("Other %1").arg(i));
+        save();
+        const QString path = store()->path();
+        const QStringList all = searchRowsInFile(path);
+        ASSERT_EQ(all.size(), 5 + c.others);
+
+        restart(); // the rows are in the file only now
+        SearchQuery query;
+        const auto found = [&] { return shown(query.run(QStringLiteral("report"))); };
+        const QStringList everyTask{tasks, "Alpha report", "Beta report", "Gamma report"};
+        EXPECT_EQ(found(), everyTask);
+        sqlite3 *db = ObjectStoreTestAccess::handle(*store());
+        if (c.refuse) {
+            const QByteArray trigger = QByteArray("CREATE TRIGGER refuse ") + c.refuse +
+                                       " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+            ASSERT_EQ(sqlite3_exec(db, trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        QStringList gone;
+        for (EntityTask *t : store()->all<EntityTask>().toVector())
+            if (t->title() != QStringLiteral("Gamma report")) {
+                gone << t->identifier();
+                EXPECT_TRUE(store()
+                                ->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId,
+                                       t->identifier(), ObjectStore::Look::HeldOnly)
+                                .empty());
+                store()->deleteRecord(t);
+            }
+        ASSERT_EQ(gone.size(), 2 + c.others);
+        QStringList kept = all;
+        kept.removeIf([&](const QString &row) { return gone.contains(row.section(u' ', 0, 0)); });
+        ASSERT_EQ(kept.size(), 2);
+        if (c.refuse) {
+            EXPECT_TRUE(DBWorker::saveContext().failed());
+            EXPECT_EQ(searchRowsInFile(path), all);
+            EXPECT_TRUE(store()->hasChanges());
+            ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        QCoreApplication::processEvents(); // the delete is one step of its own
+        save();
+        EXPECT_EQ(searchRowsInFile(path), kept);
+        EXPECT_EQ(found(), (QStringList{tasks, "Gamma report"}));
+
+        StoreUndoLog *log = StoreUndoLog::of(store());
+        ASSERT_NE(log, nullptr);
+        ASSERT_TRUE(log->undo());
+        if (c.refuseUndo) {
+            ASSERT_EQ(sqlite3_exec(db,
+                                   "CREATE TRIGGER refuse BEFORE INSERT ON EntitySearchIndex BEGIN SELECT "
+                                   "RAISE(ABORT, 'refused'); END",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            EXPECT_TRUE(DBWorker::saveContext().failed());
+            EXPECT_EQ(searchRowsInFile(path), kept);
+            EXPECT_TRUE(store()->hasChanges());
+            ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        save();
+        EXPECT_EQ(searchRowsInFile(path), all);
+        EXPECT_EQ(found(), everyTask);
+        const auto held = [&](const QString &identifier) {
+            return store()
+                ->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, identifier,
+                       ObjectStore::Look::HeldOnly)
+                .size();
+        };
+        EXPECT_EQ(held(gone.front()) == 0, c.others > 0); // many: in the file only
+        ASSERT_TRUE(log->redo());
+        save();
+        EXPECT_EQ(searchRowsInFile(path), kept);
+        EXPECT_EQ(found(), (QStringList{tasks, "Gamma report"}));
+
+        restart();
+        EXPECT_EQ(searchRowsInFile(store()->path()), kept);
+        SearchQuery again;
+        EXPECT_EQ(shown(again.run(QStringLiteral("report"))), (QStringList{tasks, "Gamma report"}));
+    }
 }

@@ -5,10 +5,11 @@
 // lost or doubled when a read fails.
 #include "StoreFixture.h"
 
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "support/FailingVfs.h"
-#include "platform/objectstore/ObjectStoreTestAccess.h"
 
+#include <QRegularExpression>
 #include <functional>
 #include <sqlite3.h>
 
@@ -339,4 +340,107 @@ TEST_F(OnDemandRowsTest, RowsWithoutRecordsAnswerAsRecords)
     ASSERT_TRUE(rows.open(copy(QStringLiteral("rows.sqlite"))).ok());
     const ObjectStore::RowsWithoutRecords bare(&rows, 0);
     EXPECT_FALSE(rows.takesRowsWithoutRecords(0));
+}
+
+namespace
+{
+// The statements that read rows of the kind "Row" from the file.
+int countRowReads(unsigned, void *reads, void *, void *sql)
+{
+    const QByteArray text(static_cast<const char *>(sql));
+    if (text.startsWith("SELECT") && text.contains("FROM \"Row\""))
+        ++*static_cast<int *>(reads);
+    return 0;
+}
+} // namespace
+
+// Rows deleted by value without being read: gone from the file with the next
+// save (read by nothing on the way), never found before it, made deleted
+// records by a read that comes upon them, kept pending through a failed save
+// and gone after reopening; a row written for the value in the same save
+// stays, and rows already held are deleted as records.
+TEST_F(OnDemandRowsTest, RowsDeletedUnreadAreGoneAsRecordsDeletedWouldBe)
+{
+    using Script = std::function<void(ObjectStore &)>;
+    const Script nothing = [](ObjectStore &) {};
+    const struct {
+        const char *name;
+        Script beforeDelete;
+        Script beforeSave;
+        bool readsNone;
+    } cases[] = {
+        {"saved at once", nothing, nothing, true},
+        {"looked up before the save", nothing,
+         [](ObjectStore &s) { EXPECT_EQ(s.find(0, Owner, QStringLiteral("a")).size(), 1u); }, false},
+        {"a row of it asked for by its key", nothing,
+         [](ObjectStore &s) {
+             EXPECT_EQ(s.recordWithPrimaryKey(0, 1), nullptr); // owner a
+             ASSERT_NE(s.recordWithPrimaryKey(0, 2), nullptr);
+             EXPECT_EQ(s.recordWithPrimaryKey(0, 2)->text(Owner), QStringLiteral("b"));
+         },
+         false},
+        {"every row asked for before the save", nothing,
+         [](ObjectStore &s) {
+             EXPECT_EQ(s.records(0).size(), 17u);
+             EXPECT_TRUE(s.isLoaded(0));
+         },
+         false},
+        {"its rows held before the delete",
+         [](ObjectStore &s) { EXPECT_EQ(s.find(0, Owner, QStringLiteral("a")).size(), 4u); }, nothing, false},
+        {"a failed save first", nothing,
+         [](ObjectStore &s) {
+             FailingVfs::setFailure(FailingVfs::DiskFull);
+             EXPECT_TRUE(s.save().failed());
+             FailingVfs::setFailure(FailingVfs::None);
+             EXPECT_TRUE(s.hasChanges());
+             EXPECT_EQ(s.find(0, Owner, QStringLiteral("a")).size(), 1u);
+         },
+         true},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = copy(QStringLiteral("gone%1.sqlite").arg(++run));
+        QStringList expected;
+        {
+            ObjectStore whole(rowSchema(false));
+            ASSERT_TRUE(whole.open(copy(QStringLiteral("whole%1.sqlite").arg(run))).ok());
+            for (Record *r : whole.find(0, Owner, QStringLiteral("a")))
+                whole.deleteRecord(r);
+            Record *fresh = whole.insert(0);
+            fresh->setText(String, QStringLiteral("new"));
+            fresh->setText(Owner, QStringLiteral("a"));
+            ASSERT_TRUE(whole.save().ok());
+            expected = answers(whole);
+        }
+        FailingVfs vfs;
+        ObjectStore s(rowSchema(true));
+        ASSERT_TRUE(s.open(path).ok());
+        c.beforeDelete(s);
+        int reads = 0;
+        sqlite3_trace_v2(ObjectStoreTestAccess::handle(s), SQLITE_TRACE_STMT, countRowReads, &reads);
+        s.deleteRowsOf(0, Owner, QStringLiteral("a"));
+        EXPECT_TRUE(s.hasChanges());
+        // Written again in the same save (a record's rows made afresh).
+        Record *fresh = s.insert(0);
+        fresh->setText(String, QStringLiteral("new"));
+        fresh->setText(Owner, QStringLiteral("a"));
+        c.beforeSave(s);
+        ASSERT_TRUE(s.save().ok());
+        sqlite3_trace_v2(ObjectStoreTestAccess::handle(s), 0, nullptr, nullptr);
+        if (c.readsNone) {
+            EXPECT_EQ(reads, 0);
+        }
+        EXPECT_FALSE(s.hasChanges());
+        // The new row's key differs from the whole store's: compared by the rest.
+        const auto withoutNewKey = [](QStringList answers) {
+            for (QString &line : answers)
+                line.replace(QRegularExpression(QStringLiteral("\\b\\d+:new")), QStringLiteral("?:new"));
+            return answers.join(u'\n').toStdString();
+        };
+        EXPECT_EQ(withoutNewKey(answers(s)), withoutNewKey(expected));
+        s.close();
+        ASSERT_TRUE(s.open(path).ok());
+        EXPECT_EQ(withoutNewKey(answers(s)), withoutNewKey(expected));
+    }
 }

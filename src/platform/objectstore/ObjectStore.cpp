@@ -1480,6 +1480,7 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     if (damaged) {
         // The graph written held the changes made since the last save.
         keptTextsSaved();
+        m_rowsGone.clear(); // rows without records are not in the new file
         if (hasChanges())
             finishSave();
         return {};
@@ -2786,6 +2787,7 @@ bool ObjectStoreImpl::readRows(int e, const QByteArray &where, const std::functi
         m_byPk[size_t(e)].insert(pk, rec);
         od.known.insert(pk);
         od.made.push_back(rec);
+        deleteIfGone(rec);
     }
     const QString why = rc == SQLITE_DONE ? QString() : sqliteError();
     sqlite3_reset(st);
@@ -2900,6 +2902,7 @@ bool ObjectStoreImpl::readRemainingRows(int e)
     for (auto &m : m_maxima)
         if (m->entity == e)
             m->stale = true;
+    deleteGoneAsRecords(e);
     return true;
 }
 
@@ -2940,6 +2943,7 @@ void ObjectStoreImpl::retireGraph()
     for (auto &od : m_onDemand)
         od = OnDemand();
     m_valuesRead.clear();
+    m_rowsGone.clear();
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();
@@ -3103,7 +3107,7 @@ std::vector<Record *> ObjectStoreImpl::find(int entity, int attr, const QString 
     if (look == ObjectStore::Look::FileToo)
         const_cast<ObjectStoreImpl *>(this)->recordBareRows(entity);
     if (look == ObjectStore::Look::FileToo && m_onDemand[size_t(entity)].pending &&
-        ent.attributes[size_t(attr)].indexed) {
+        ent.attributes[size_t(attr)].indexed && !goneUnread(entity, attr, value)) {
         // The file's index names the rows; those without a record yet are
         // read (unless readRowsOf read them all).
         const auto read = m_valuesRead.find({entity, attr});
@@ -3142,7 +3146,7 @@ void ObjectStoreImpl::readRowsOf(int entity, int attr, const QStringList &values
     QStringList wanted;
     QSet<QString> seen;
     for (const QString &v : values)
-        if (!v.isEmpty() && !read.contains(v) && !seen.contains(v)) {
+        if (!v.isEmpty() && !read.contains(v) && !seen.contains(v) && !goneUnread(entity, attr, v)) {
             seen.insert(v);
             wanted << v;
         }
@@ -3172,6 +3176,109 @@ void ObjectStoreImpl::readRowsOf(int entity, int attr, const QStringList &values
         for (qsizetype i = from; i < std::min(wanted.size(), from + Chunk); ++i)
             read.insert(wanted[i]);
     }
+}
+
+void ObjectStoreImpl::deleteRowsOf(int entity, int attr, const QString &value)
+{
+    if (entity < 0 || entity >= m_schema->entityCount())
+        return;
+    const auto &attributes = m_schema->entity(entity).attributes;
+    if (attr < 0 || size_t(attr) >= attributes.size() || !attributes[size_t(attr)].indexed)
+        return;
+    // Rows without records pending are records first (not yet in the file:
+    // a delete there would miss them).
+    recordBareRows(entity);
+    for (Record *r : find(entity, attr, value, ObjectStore::Look::HeldOnly))
+        deleteRecord(r);
+    if (!m_onDemand[size_t(entity)].pending || value.isEmpty())
+        return; // every row has its record (an empty value is never looked up in the file)
+    if (const auto read = m_valuesRead.find({entity, attr});
+        read != m_valuesRead.end() && read->second.contains(value))
+        return;
+    m_rowsGone[{entity, attr}].insert(value);
+    bumpChangeCount();
+}
+
+bool ObjectStoreImpl::goneUnread(int entity, int attr, const QString &value) const
+{
+    if (m_rowsGone.empty())
+        return false;
+    const auto it = m_rowsGone.find({entity, attr});
+    return it != m_rowsGone.end() && it->second.contains(value);
+}
+
+void ObjectStoreImpl::deleteIfGone(Record *r)
+{
+    if (m_rowsGone.empty())
+        return;
+    const int e = r->entityIndex();
+    const auto &attributes = r->entity().attributes;
+    for (int a = 0; a < int(attributes.size()); ++a)
+        if (attributes[size_t(a)].indexed && !r->isNull(a) && goneUnread(e, a, r->text(a))) {
+            // The upkeep's own change: never a step of Undo.
+            const StoreUndoLog::Pause quiet(&q);
+            deleteRecord(r);
+            return;
+        }
+}
+
+void ObjectStoreImpl::deleteGoneAsRecords(int entity)
+{
+    const StoreUndoLog::Pause quiet(&q);
+    for (auto it = m_rowsGone.begin(); it != m_rowsGone.end();) {
+        if (it->first.first != entity) {
+            ++it;
+            continue;
+        }
+        // Rows written since (a record's rows made afresh) stay.
+        for (const QString &value : it->second)
+            for (Record *r : find(entity, it->first.second, value, ObjectStore::Look::HeldOnly))
+                if (!r->isInserted())
+                    deleteRecord(r);
+        it = m_rowsGone.erase(it);
+    }
+}
+
+bool ObjectStoreImpl::writeRowsGone()
+{
+    // One statement for every chunk: those short of it bind nothing more.
+    constexpr int Chunk = 200;
+    for (const auto &[key, values] : m_rowsGone) {
+        const auto &ent = m_schema->entity(key.first);
+        QByteArray sql = "DELETE FROM " + SqlName::quoted(ent.name) + " WHERE " +
+                         SqlName::quoted(ent.attributes[size_t(key.second)].name) + " IN (";
+        for (int i = 1; i <= Chunk; ++i)
+            sql += (i > 1 ? ",?" : "?") + QByteArray::number(i);
+        sql += ')';
+        sqlite3_stmt *st = m_statements->get(sql);
+        if (!st)
+            return false;
+        // In the index's order: each statement's rows are near each other
+        // in the file, not spread over all of it.
+        std::vector<QByteArray> sorted;
+        sorted.reserve(size_t(values.size()));
+        for (const QString &v : values)
+            sorted.push_back(v.toUtf8());
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t from = 0; from < sorted.size(); from += Chunk) {
+            for (size_t i = 0; i < size_t(Chunk); ++i) {
+                const size_t at = from + i;
+                const int rc = at < sorted.size() ? sqlite3_bind_text(st, int(i) + 1, sorted[at].constData(),
+                                                                      int(sorted[at].size()), SQLITE_STATIC)
+                                                  : sqlite3_bind_null(st, int(i) + 1);
+                if (rc != SQLITE_OK) {
+                    sqlite3_clear_bindings(st);
+                    return false;
+                }
+            }
+            const int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            if (rc != SQLITE_DONE)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool ObjectStoreImpl::TextIndex::holds(const Record *r) const
@@ -3388,7 +3495,7 @@ void ObjectStoreImpl::noteChanged(Record *r, int property)
 
 bool ObjectStoreImpl::hasChanges() const
 {
-    if (!m_inserted.empty() || !m_deleted.empty() || anyBareRows())
+    if (!m_inserted.empty() || !m_deleted.empty() || anyBareRows() || !m_rowsGone.empty())
         return true;
     for (Record *r : m_updated)
         if (!r->isDeleted() && r->m_changed)
@@ -3816,6 +3923,10 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         }
         return true;
     };
+    // Before any insert: a row written in this save for a value gone
+    // unread (a record's rows written afresh) stays.
+    if (!writeRowsGone())
+        return failed();
     std::vector<Record *> inserted = m_inserted;
     std::stable_sort(inserted.begin(), inserted.end(),
                      [](const Record *a, const Record *b) { return a->entityIndex() < b->entityIndex(); });
@@ -4157,6 +4268,8 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
     std::vector<size_t> bareBefore;
     for (const BareRows &b : m_bare)
         bareBefore.push_back(b.keys.size());
+    // So are the rows to delete unread.
+    auto goneBefore = m_rowsGone;
     QString why;
     m_lastWriteError = m_lastSystemError = 0;
     bool soon = false;
@@ -4187,7 +4300,13 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
             BareRows &b = m_bare[e];
             b.keys.resize(bareBefore[e]);
             b.texts.resize(bareBefore[e] * m_schema->entity(int(e)).attributes.size());
+            // Those of a hold that ended during the upkeep (never a step of Undo).
+            if (b.holds <= 0 && !b.keys.empty()) {
+                const StoreUndoLog::Pause quiet(&q);
+                recordBareRows(int(e));
+            }
         }
+        m_rowsGone = std::move(goneBefore);
         // A file SQLite finds damaged is never written again.
         noteDamage(m_lastWriteError, why);
         return isDetached() ? detachedError() : saveError(why);
@@ -4203,6 +4322,13 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
         noteFile();
     noteWrittenTimes(false, true);
     keptTextsSaved();
+    // The rows gone unread are gone from the file: every row of those values
+    // has its record now (unless rows without records of the kind came with
+    // this save), and a look-up asks the file no more.
+    for (auto &[key, values] : m_rowsGone)
+        if (m_bare[size_t(key.first)].keys.empty())
+            m_valuesRead[key].unite(values);
+    m_rowsGone.clear();
     finishSave();
     return {};
 }
@@ -4471,10 +4597,11 @@ bool ObjectStoreImpl::addRowWithoutRecord(int entity, std::initializer_list<QStr
     BareRows &bare = m_bare[size_t(entity)];
     bare.keys.push_back(m_nextPk++);
     bare.texts.insert(bare.texts.end(), texts.begin(), texts.end());
-    // A row that will be in the file without a record: no value's rows are
-    // all read any more.
-    for (auto it = m_valuesRead.begin(); it != m_valuesRead.end();)
-        it = it->first.first == entity ? m_valuesRead.erase(it) : std::next(it);
+    // A row that will be in the file without a record: its values' rows are
+    // not all read any more.
+    for (auto it = m_valuesRead.lower_bound({entity, 0});
+         it != m_valuesRead.end() && it->first.first == entity; ++it)
+        it->second.remove(*(texts.begin() + it->first.second));
     bumpChangeCount();
     return true;
 }
@@ -4485,8 +4612,9 @@ void ObjectStoreImpl::holdRowsWithoutRecords(int entity, int by)
         return;
     BareRows &bare = m_bare[size_t(entity)];
     bare.holds += by;
-    // The last hold gone: what is pending becomes records, saved as any.
-    if (bare.holds <= 0)
+    // The last hold gone: what is pending becomes records, saved as any;
+    // during a save's upkeep, the rows stay with that save.
+    if (bare.holds <= 0 && !StoreWillSave::isRunning(&q))
         recordBareRows(entity);
 }
 
@@ -4842,6 +4970,11 @@ std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &val
 void ObjectStore::readRowsOf(int entity, int attr, const QStringList &values) const
 {
     d->readRowsOf(entity, attr, values);
+}
+
+void ObjectStore::deleteRowsOf(int entity, int attr, const QString &value)
+{
+    d->deleteRowsOf(entity, attr, value);
 }
 
 Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const

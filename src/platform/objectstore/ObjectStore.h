@@ -164,6 +164,16 @@ public:
     // them asks the file no more (a save deleting thousands of records
     // asked once for each of their search rows).
     void readRowsOf(int entity, int attr, const QStringList &values) const;
+    // Deletes every row whose indexed text attribute equals value: the
+    // records held for them now as deleteRecord does, and, of a kind read on
+    // demand, the rows of the file that have none by the next save, in its
+    // transaction, without reading them (a large delete's thousands of
+    // search rows were read only to be deleted). Until that save no look-up
+    // reads them, and a read that comes upon one (records(), a key) makes it
+    // a deleted record. A failed save keeps those asked for before it and
+    // drops those asked for while it ran (its will-save upkeep asks again at
+    // the next try), as rows without records.
+    void deleteRowsOf(int entity, int attr, const QString &value);
     // An indexed text attribute's look-up is made at its first find(), all
     // records at once (tens of milliseconds at a hundred thousand tasks).
     // This makes it a part at a time instead, until the deadline; true once
@@ -230,7 +240,9 @@ public:
     // save makes them records first. A failed save drops those added while
     // it ran (the will-save upkeep adds them again at the next try) and
     // keeps those added before it; a new load drops them all, and the end
-    // of the last hold makes those pending records.
+    // of the last hold makes those pending records (ended during a save's
+    // will-save upkeep, those go with that save, or become records if it
+    // fails).
     class RowsWithoutRecords
     {
     public:

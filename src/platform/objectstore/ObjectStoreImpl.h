@@ -65,6 +65,7 @@ public:
     std::vector<Record *> find(int entity, int attr, const QString &value,
                                ObjectStore::Look look = ObjectStore::Look::FileToo) const;
     void readRowsOf(int entity, int attr, const QStringList &values);
+    void deleteRowsOf(int entity, int attr, const QString &value);
     Record *recordWithPrimaryKey(int entity, qint64 pk) const;
     bool isLoaded(int entity) const;
 
@@ -366,6 +367,16 @@ public:
     // Per entity and indexed attribute: the values whose rows were all read
     // (each has its records now, as rows added later do).
     std::map<std::pair<int, int>, QSet<QString>> m_valuesRead;
+    // Per entity and indexed attribute: the values whose rows in the file
+    // the next save deletes unread (deleteRowsOf).
+    std::map<std::pair<int, int>, QSet<QString>> m_rowsGone;
+    bool goneUnread(int entity, int attr, const QString &value) const;
+    // A row read from the file that holds a value gone unread is deleted at once.
+    void deleteIfGone(Record *r);
+    // The kind read whole: its values gone unread are deleted as records.
+    void deleteGoneAsRecords(int entity);
+    // Deletes the rows of the values gone unread; false on failure.
+    bool writeRowsGone();
     // Per entity: rows added without records, written by the next save.
     struct BareRows {
         int holds = 0;
