@@ -329,9 +329,10 @@ int run(const QString &root, int files)
             if (eventFiles(work) != files || calendarTasks(store) != files + fileless)
                 qFatal("the put-back right after Redo is not whole: %d files, %d tasks", eventFiles(work),
                        calendarTasks(store));
-            std::printf("  run %d: Undo right after Redo%s to its frame %.1f ms (its event %.1f ms)\n", r + 1,
-                        removing ? "" : " (its files were all removed already)", soon.back().toFrameMs,
-                        soon.back().holdMs);
+            std::printf(
+                "  run %d: Undo right after Redo%s to its frame %.1f ms (its event %.1f ms, CPU %.1f ms)\n",
+                r + 1, removing ? "" : " (its files were all removed already)", soon.back().toFrameMs,
+                soon.back().holdMs, soon.back().holdCpuMs);
             quiet(app);
             redos.push_back(timing.time(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
             if (eventFiles(work) != 0)
@@ -350,6 +351,7 @@ int run(const QString &root, int files)
     printRow("Undo: until the last file is written", undos, &Figures::totalMs, false);
     printRow("Undo while Redo's removals run: to its frame", soon, &Figures::toFrameMs, true);
     printRow("Undo while Redo's removals run: its event", soon, &Figures::holdMs, true);
+    printRow("Undo while Redo's removals run: its event, the thread's CPU", soon, &Figures::holdCpuMs, false);
     printRow("Redo: from the key to its next frame", redos, &Figures::toFrameMs, true);
     printRow("Redo: its own event", redos, &Figures::holdMs, true);
     printRow("Redo: worst event while the files are removed", redos, &Figures::worstAfterMs, true);
