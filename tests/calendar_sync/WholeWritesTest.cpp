@@ -1182,6 +1182,16 @@ protected:
                 out.push_back(t);
         return out;
     }
+    // Every call's file as before, byte for byte, each with its task, and
+    // nothing told.
+    void expectEveryCallAsBefore(const QMap<QString, QByteArray> &before)
+    {
+        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+        EXPECT_TRUE(refused.isEmpty()) << lines(refused);
+        EXPECT_EQ(callTexts(), before);
+        sync();
+        expectCalls(Many);
+    }
     QMap<QString, QByteArray> callTexts()
     {
         QMap<QString, QByteArray> out;
@@ -1266,11 +1276,7 @@ TEST_F(ManyDeletesTest, UndoWhileTheFilesAreRemovedStopsTheirWriterWhereItIs)
         writeToTheEnd();
         EXPECT_EQ(disk.writes - base, 2 * removed) << "only the files removed are written back";
         EXPECT_FALSE(waits());
-        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
-        EXPECT_TRUE(refused.isEmpty()) << lines(refused);
-        EXPECT_EQ(callTexts(), before);
-        sync();
-        expectCalls(Many);
+        expectEveryCallAsBefore(before);
 
         StoreStacks::closeAll();
         CalendarEvent::reset();
@@ -1301,11 +1307,8 @@ TEST_F(ManyDeletesTest, UndoWhileTheFilesAreRemovedDoesNotWaitForTheirFolderSync
     EXPECT_TRUE(CalendarFileUndo::isWriting()) << "the put-back is written after the sync";
     disk.syncHold->go.release();
     writeToTheEnd();
-    EXPECT_TRUE(failures.isEmpty()) << lines(failures);
-    EXPECT_TRUE(refused.isEmpty()) << lines(refused);
-    EXPECT_EQ(callTexts(), before);
-    sync();
-    expectCalls(Many);
+    EXPECT_FALSE(waits());
+    expectEveryCallAsBefore(before);
 }
 
 // A second delete while the first one's files are still being removed
