@@ -28,6 +28,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarFileUndo.h"
 #include "calendar_sync/InboundSyncRun.h"
+#include "model/TaskManager.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/HeapPolicy.h"
@@ -281,24 +282,33 @@ int run(const QString &root, int files)
     if (StoreUndoLog *log = StoreUndoLog::of(store))
         log->removeAllActions();
 
-    // Set-up: the delete, as the task list's Delete takes a selection: one
-    // event.
-    std::vector<EntityTask *> tasks;
+    // Set-up: the delete, on the task list's road (its Delete key's,
+    // answered "Delete"): one event, its large lists from the heaps, as the
+    // user's Undo finds them after the user's delete.
+    std::vector<Record *> tasks;
     for (EntityTask *t : store->all<EntityTask>())
         if (!t->isDeleted() && !t->calendarID().isEmpty())
             tasks.push_back(t);
+    Alert::setAnswerer([](const AlertRequest &request) {
+        if (!request.buttons.isEmpty() && request.buttons.first().startsWith(QLatin1String("Delete")))
+            return int(Alert::FirstButton);
+        std::fprintf(stderr, "alert: %s\n", qPrintable(request.title));
+        return Alert::escapeAnswer(request);
+    });
     double deleteMs = -1;
     QTimer::singleShot(0, [&] {
         QElapsedTimer held;
         held.start();
-        for (EntityTask *t : tasks)
-            CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::FutureEvents, true);
-        if (!DBWorker::saveContext().ok())
-            qFatal("the delete was not saved");
-        deleteMs = double(held.nsecsElapsed()) / 1e6;
+        TaskManager::deleteTasks(tasks, [&] { deleteMs = double(held.nsecsElapsed()) / 1e6; });
+        if (deleteMs < 0)
+            qFatal("the delete was not made");
     });
     while (deleteMs < 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    Alert::setAnswerer([](const AlertRequest &request) {
+        std::fprintf(stderr, "alert: %s\n", qPrintable(request.title));
+        return Alert::escapeAnswer(request);
+    });
     quiet(app);
     const QString work = workFolder(root);
     if (eventFiles(work) != 0)
