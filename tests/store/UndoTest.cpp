@@ -263,6 +263,47 @@ TEST_F(UndoTest, ChangesOutsideTheStoreJoinTheirStep)
     EXPECT_FALSE(log().canRedo());
 }
 
+// A change that ends what could be redone (or drops the oldest group) does
+// not free those steps inside itself: they go once the loop goes on, and
+// they do go.
+TEST_F(UndoTest, StepsDroppedByAChangeAreFreedOnceTheLoopGoesOn)
+{
+    struct Freed : StoreUndoLog::Outside {
+        explicit Freed(int *count) : count(count) {}
+        ~Freed() override { ++*count; }
+        int *count;
+    };
+    struct Case {
+        const char *name;
+        bool byRedo; // else by the oldest group going
+    };
+    for (const Case &c : {Case{"a new change ends Redo", true}, Case{"the oldest group goes", false}}) {
+        SCOPED_TRACE(c.name);
+        log().removeAllActions();
+        QCoreApplication::processEvents();
+        int freed = 0;
+        log().recordOutside(std::make_shared<Freed>(&freed));
+        tasks[0]->setTitle(QStringLiteral("first"));
+        QCoreApplication::processEvents(); // the turn ends
+        if (c.byRedo) {
+            ASSERT_TRUE(log().undo());
+            tasks[1]->setTitle(QStringLiteral("after Undo"));
+            EXPECT_FALSE(log().canRedo());
+        } else {
+            for (size_t i = 1; i < StoreUndoLog::maxGroups; ++i) {
+                tasks[1]->setTitle(QStringLiteral("change %1").arg(i));
+                QCoreApplication::processEvents();
+            }
+            EXPECT_EQ(freed, 0);
+            tasks[1]->setTitle(QStringLiteral("one group too many"));
+        }
+        EXPECT_EQ(freed, 0) << "freed inside the change";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(freed, 1);
+        ASSERT_TRUE(log().undo()) << "the steps kept are whole";
+    }
+}
+
 // What the kept steps could bring back: the values a step sets (before and
 // after) and the records a step inserts or takes out; nothing once the
 // steps are gone.

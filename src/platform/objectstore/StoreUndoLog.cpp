@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace
 {
@@ -37,6 +38,17 @@ StoreUndoLog *g_lastLog = nullptr;
 
 } // namespace
 
+// Holds the groups a change dropped until Qt deletes it: after the events
+// posted before it, the window's next frame among them.
+class StoreUndoLog::DroppedGroups : public QEvent
+{
+public:
+    explicit DroppedGroups(std::vector<Group> groups) : QEvent(QEvent::None), m_groups(std::move(groups)) {}
+
+private:
+    std::vector<Group> m_groups;
+};
+
 StoreUndoLog::StoreUndoLog(Operations operations) : m_ops(std::move(operations)) {}
 
 StoreUndoLog *StoreUndoLog::of(const ObjectStore *store)
@@ -64,9 +76,25 @@ void StoreUndoLog::detach(const ObjectStore *store)
     g_lastLog = nullptr;
 }
 
+void StoreUndoLog::letGoLater(std::vector<Group> groups)
+{
+    if (groups.empty())
+        return;
+    // The steps of a large change hold thousands of values and file texts:
+    // freeing them took a part of the change that dropped them (a delete
+    // right after its Undo dropped that Undo's Redo).
+    if (!QCoreApplication::instance())
+        return;
+    if (!m_turnEnd)
+        m_turnEnd = std::make_unique<QObject>();
+    QCoreApplication::postEvent(m_turnEnd.get(), new DroppedGroups(std::move(groups)),
+                                int(Qt::LowEventPriority) - 1);
+}
+
 void StoreUndoLog::record(Step step)
 {
-    m_redo.clear();
+    if (!m_redo.empty())
+        letGoLater(std::exchange(m_redo, {}));
     if (m_into != 0)
         for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
             if (it->serial == m_into) {
@@ -76,8 +104,14 @@ void StoreUndoLog::record(Step step)
     if (!m_groupOpen || m_undo.empty()) {
         m_undo.emplace_back().serial = ++m_serials;
         m_groupOpen = true;
-        while (m_undo.size() > maxGroups)
-            m_undo.pop_front();
+        if (m_undo.size() > maxGroups) {
+            std::vector<Group> oldest;
+            while (m_undo.size() > maxGroups) {
+                oldest.push_back(std::move(m_undo.front()));
+                m_undo.pop_front();
+            }
+            letGoLater(std::move(oldest));
+        }
         // The group ends with this turn of the event loop.
         if (QCoreApplication::instance()) {
             if (!m_turnEnd)

@@ -201,9 +201,12 @@ private:
         std::vector<Step> steps;
         quint64 serial = 0; // never 0, never reused in the log's life
     };
+    class DroppedGroups;
 
     explicit StoreUndoLog(Operations operations);
     void record(Step step);
+    // Frees `groups` once the loop has gone on (at once without one).
+    void letGoLater(std::vector<Group> groups);
     void replay(const Step &step, bool forward, Replay &out);
     void retiring(bool begins);
     void follow(const Replay &replay);
