@@ -85,6 +85,17 @@ PutBackPlan EventStore::mergePutBack(const std::vector<EventFileChange> &changes
 {
     PutBackPlan plan;
     QStringList removedSince;
+    // The files the change made that another program has written since, in
+    // order: looked through for each file the change moved away (each file
+    // against every other one took seconds for thousands).
+    std::vector<size_t> rewrittenSince;
+    for (size_t j = 0; j < changes.size(); ++j) {
+        const EventFileChange &d = changes[j];
+        const std::optional<QByteArray> &dFrom = toBefore ? d.after : d.before;
+        const std::optional<QByteArray> &dTo = toBefore ? d.before : d.after;
+        if (dFrom && !dTo && nows[j].text && nows[j].text != dFrom)
+            rewrittenSince.push_back(j);
+    }
     for (size_t i = 0; i < changes.size(); ++i) {
         const EventFileChange &c = changes[i];
         const PutBackFile &n = nows[i];
@@ -104,14 +115,12 @@ PutBackPlan EventStore::mergePutBack(const std::vector<EventFileChange> &changes
         if (!from && to && !now) {
             // A file the change moved to another calendar comes back with
             // what another program wrote into it there since.
-            for (size_t j = 0; j < changes.size(); ++j) {
+            for (const size_t j : rewrittenSince) {
                 const EventFileChange &d = changes[j];
-                const std::optional<QByteArray> &dFrom = toBefore ? d.after : d.before;
-                const std::optional<QByteArray> &dTo = toBefore ? d.before : d.after;
                 const bool shared = std::any_of(d.uids.begin(), d.uids.end(),
                                                 [&c](const QString &uid) { return c.uids.contains(uid); });
-                if (j != i && shared && dFrom && !dTo && nows[j].text && nows[j].text != dFrom) {
-                    from = dFrom;
+                if (j != i && shared) {
+                    from = toBefore ? d.after : d.before;
                     now = nows[j].text;
                 }
             }
