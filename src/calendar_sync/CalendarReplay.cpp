@@ -118,12 +118,15 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
     // finished first counts as waiting still: its tasks' events are
     // written as the store holds them, as their retry would.)
     std::optional<QSet<const EntityTask *>> pending;
-    for (Record *r : replay.records)
-        if (r->entityIndex() == EntityTask::EntityIndex && !r->isDeleted() &&
-            !touchesEventFields(replay, static_cast<const EntityTask *>(r))) {
-            pending = CalendarWritePending::pendingTasks();
-            break;
-        }
+    {
+        std::vector<EntityTask *> unchanged;
+        for (Record *r : replay.records)
+            if (r->entityIndex() == EntityTask::EntityIndex && !r->isDeleted() &&
+                !touchesEventFields(replay, static_cast<const EntityTask *>(r)))
+                unchanged.push_back(static_cast<EntityTask *>(r));
+        if (!unchanged.empty())
+            pending = CalendarWritePending::pendingAmong(unchanged);
+    }
     // The files as the step found them (Undo) or left them (Redo): their
     // tasks are as they were then, nothing more to write for them.
     const QSet<QString> putBack = CalendarFileUndo::putBack(replay);

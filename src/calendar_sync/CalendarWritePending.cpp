@@ -660,6 +660,27 @@ QSet<const EntityTask *> CalendarWritePending::pendingTasks()
     return out;
 }
 
+QSet<const EntityTask *> CalendarWritePending::pendingAmong(const std::vector<EntityTask *> &tasks)
+{
+    QSet<const EntityTask *> out;
+    if (!DBWorker::store() || tasks.empty())
+        return out;
+    const QVariantMap &m = marks();
+    const QSet<QString> waiting = CalendarFileUndo::waitingUids();
+    std::vector<EntityTask *> linked;
+    for (EntityTask *t : tasks) {
+        if (!t || t->isDeleted())
+            continue;
+        if (!m.isEmpty() && m.contains(t->identifier()))
+            out.insert(t);
+        else if (!waiting.isEmpty() && !t->calendarID().isEmpty() && waiting.contains(t->calendarID()))
+            linked.push_back(t);
+    }
+    for (EntityTask *t : DBWorker::hideNotAccessTasksFromArray(linked))
+        out.insert(t);
+    return out;
+}
+
 int CalendarWritePending::retry()
 {
     if (!DBWorker::store() || retrying())

@@ -78,6 +78,10 @@ public:
     static bool hasNoCalendar(const EntityTask *task);
     // The live tasks marked in the open store.
     static QSet<const EntityTask *> pendingTasks();
+    // Those of `tasks` pendingTasks() holds: looked up from the tasks, not
+    // from every mark and waiting file (thousands while a large delete's
+    // files are being removed).
+    static QSet<const EntityTask *> pendingAmong(const std::vector<EntityTask *> &tasks);
     // Writes every marked task again (not those refused for good); answers
     // how many still wait to be written.
     // Nothing while a write is under way. The marks of tasks with no
