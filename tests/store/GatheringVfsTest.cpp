@@ -265,12 +265,12 @@ qint64 valueOf(sqlite3 *db, const char *sql)
     sqlite3_finalize(st);
     return out;
 }
-QString textOf(sqlite3 *db, const char *sql)
+std::string textOf(sqlite3 *db, const char *sql)
 {
     sqlite3_stmt *st = nullptr;
-    QString out;
+    std::string out;
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        out = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
     return out;
 }
@@ -291,6 +291,9 @@ sqlite3 *openWith(const QString &path, const char *vfs,
 constexpr int kRows = 1500;
 constexpr char kInsert[] = "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1500) "
                            "INSERT INTO t(id, v) SELECT i + 1, randomblob(1000) FROM c";
+// A few: the whole transaction fits what the layer gathers at once.
+constexpr char kInsertFew[] = "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10) "
+                              "INSERT INTO t(id, v) SELECT i + 1, randomblob(1000) FROM c";
 constexpr qint64 kSumOfIds = qint64(kRows) * (kRows + 3) / 2; // ids 2 … 1501
 
 // A store-like database through the spied layers: WAL, one row already
@@ -301,7 +304,7 @@ struct SpiedDb {
         path = dir.filePath(QStringLiteral("gathered.sqlite"));
         db = openWith(path, spiedLayers());
         EXPECT_NE(db, nullptr);
-        EXPECT_EQ(textOf(db, "PRAGMA journal_mode=WAL"), QStringLiteral("wal"));
+        EXPECT_EQ(textOf(db, "PRAGMA journal_mode=WAL"), "wal");
         EXPECT_EQ(exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY, v BLOB)"), SQLITE_OK);
         EXPECT_EQ(exec(db, "INSERT INTO t VALUES (1, 'before')"), SQLITE_OK);
         EXPECT_EQ(exec(db, (QByteArray("PRAGMA synchronous=") + synchronous).constData()), SQLITE_OK);
@@ -399,7 +402,7 @@ TEST(GatheringVfsTest, WhatDependsOnTheLogFindsEveryByteWritten)
 
         EXPECT_EQ(rowsIn(reader), kRows + 1);
         EXPECT_EQ(valueOf(reader, "SELECT sum(id) FROM t"), kSumOfIds + 1);
-        EXPECT_EQ(textOf(reader, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        EXPECT_EQ(textOf(reader, "PRAGMA integrity_check"), "ok");
         sqlite3_close(reader);
 
         EXPECT_TRUE(g_trace.early.isEmpty()) << g_trace.early.join(QLatin1Char(' ')).toStdString();
@@ -411,19 +414,23 @@ TEST(GatheringVfsTest, WhatDependsOnTheLogFindsEveryByteWritten)
 
 // A write that fails when the gathered bytes go out fails the transaction
 // whichever call sends them: the commit's sync, the commit frame of a commit
-// that does not wait for the disk, a read of a page the transaction wrote
-// (by a statement that goes on after its failure). Nothing of the
-// transaction is kept, the file stays whole, and the next one is written.
+// that does not wait for the disk (both with all of a small transaction
+// held), a write that finds the gathered bytes at their most, a read of a
+// page the transaction wrote (by a statement that goes on after its
+// failure). Nothing of the transaction is kept, the file stays whole, and
+// the next one is written.
 TEST(GatheringVfsTest, AWriteFailingWhenGatheredBytesGoOutFailsTheTransaction)
 {
     const struct {
         const char *name;
         const char *synchronous;
+        const char *insert;
         bool readBack;
     } cases[] = {
-        {"at the sync", "FULL", false},
-        {"at the commit frame", "NORMAL", false},
-        {"at a read of a page written before", "FULL", true},
+        {"at the sync", "FULL", kInsertFew, false},
+        {"at the commit frame", "NORMAL", kInsertFew, false},
+        {"at a write, the most gathered", "NORMAL", kInsert, false},
+        {"at a read of a page written before", "FULL", kInsert, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,7 +438,7 @@ TEST(GatheringVfsTest, AWriteFailingWhenGatheredBytesGoOutFailsTheTransaction)
         ASSERT_EQ(exec(t.db, c.readBack ? "PRAGMA cache_size=20" : "PRAGMA cache_size=-16384"), SQLITE_OK);
         ASSERT_EQ(exec(t.db, "BEGIN"), SQLITE_OK);
         if (c.readBack) {
-            ASSERT_EQ(exec(t.db, kInsert), SQLITE_OK);
+            ASSERT_EQ(exec(t.db, c.insert), SQLITE_OK);
             g_trace.diskFull = true;
             // It fails on the pages it reads; the transaction may go on.
             EXPECT_NE(exec(t.db, "UPDATE t SET v = zeroblob(10) WHERE id % 2 = 0"), SQLITE_OK);
@@ -440,13 +447,13 @@ TEST(GatheringVfsTest, AWriteFailingWhenGatheredBytesGoOutFailsTheTransaction)
             EXPECT_NE(exec(t.db, "COMMIT"), SQLITE_OK);
         } else {
             g_trace.diskFull = true;
-            ASSERT_EQ(exec(t.db, kInsert), SQLITE_OK); // gathered: nothing failed yet
+            EXPECT_EQ(exec(t.db, c.insert), SQLITE_OK); // in the page cache: nothing written yet
             EXPECT_EQ(exec(t.db, "COMMIT"), SQLITE_FULL);
             g_trace.diskFull = false;
         }
         exec(t.db, "ROLLBACK");
         EXPECT_EQ(rowsIn(t.db), 1);
-        EXPECT_EQ(textOf(t.db, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        EXPECT_EQ(textOf(t.db, "PRAGMA integrity_check"), "ok");
 
         // The disk answers again.
         ASSERT_EQ(exec(t.db, kInsert), SQLITE_OK);
@@ -454,7 +461,7 @@ TEST(GatheringVfsTest, AWriteFailingWhenGatheredBytesGoOutFailsTheTransaction)
         ASSERT_NE(other, nullptr);
         EXPECT_EQ(rowsIn(other), kRows + 1);
         EXPECT_EQ(valueOf(other, "SELECT sum(id) FROM t"), kSumOfIds + 1);
-        EXPECT_EQ(textOf(other, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        EXPECT_EQ(textOf(other, "PRAGMA integrity_check"), "ok");
         sqlite3_close(other);
     }
 }
@@ -579,7 +586,7 @@ TEST_F(StoreFixture, AStoreKilledDuringALargeCommitIsBeforeOrAfterIt)
         s.close();
         sqlite3 *db = openWith(path, "unix", SQLITE_OPEN_READONLY);
         ASSERT_NE(db, nullptr);
-        EXPECT_EQ(textOf(db, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        EXPECT_EQ(textOf(db, "PRAGMA integrity_check"), "ok");
         sqlite3_close(db);
     }
 }
