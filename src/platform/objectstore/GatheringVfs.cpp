@@ -25,7 +25,7 @@ sqlite3_vfs *under(sqlite3_vfs *vfs)
     return static_cast<sqlite3_vfs *>(vfs->pAppData);
 }
 
-// Ours, with the layer under it's file right behind it.
+// Ours; the file of the layer under it lies right behind it.
 struct File {
     sqlite3_file base;
     bool isLog;
@@ -46,6 +46,7 @@ struct File {
 
     sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
+static_assert(sizeof(File) % 8 == 0, "the file under it is aligned");
 File *of(sqlite3_file *f)
 {
     return reinterpret_cast<File *>(f);
@@ -90,11 +91,10 @@ bool isCommitFrameHeader(const void *b, int n, sqlite3_int64 o)
 int xClose(sqlite3_file *f)
 {
     File *file = of(f);
-    int rc = SQLITE_OK;
+    const int rc = file->isLog ? flush(file) : SQLITE_OK;
     {
         const std::lock_guard lock(g_openMutex);
         if (file->isLog) {
-            rc = flush(file);
             if (file->db)
                 file->db->log = nullptr;
         } else if (file->dbName) {
@@ -127,37 +127,27 @@ int xWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
         return real(f)->pMethods->xWrite(real(f), b, n, o);
     if (file->failed)
         return file->failed;
-    // Without its database nothing would write the bytes before the index
-    // shows them: straight to the file.
-    const bool gather = file->db != nullptr;
-    const bool follows = file->held == 0 || o == file->at + file->held;
-    if (gather && follows && file->held + n <= GatheringVfs::kGathered) {
-        if (!file->bytes)
-            file->bytes = static_cast<char *>(sqlite3_malloc(GatheringVfs::kGathered));
-        if (file->bytes) {
-            if (file->held == 0)
-                file->at = o;
-            std::memcpy(file->bytes + file->held, b, size_t(n));
-            file->held += n;
-            if (file->straight)
-                return flush(file);
-            // The commit frame's page is the next write: written with it.
-            if (isCommitFrameHeader(b, n, o))
-                file->straight = true;
-            return SQLITE_OK;
-        }
-    }
-    if (const int rc = flush(file))
-        return rc;
-    if (gather && !file->straight && n < GatheringVfs::kGathered && file->bytes) {
+    // A write elsewhere than right after the gathered bytes, or past the room
+    // for them, sends them first.
+    if (file->held && (!file->db || o != file->at + file->held || file->held + n > GatheringVfs::kGathered))
+        if (const int rc = flush(file))
+            return rc;
+    // Without its database nothing would send the bytes before the index
+    // shows them: straight to the file (so too without memory for them).
+    if (!file->db || n > GatheringVfs::kGathered)
+        return real(f)->pMethods->xWrite(real(f), b, n, o);
+    if (!file->bytes && !(file->bytes = static_cast<char *>(sqlite3_malloc(GatheringVfs::kGathered))))
+        return real(f)->pMethods->xWrite(real(f), b, n, o);
+    if (file->held == 0)
         file->at = o;
-        std::memcpy(file->bytes, b, size_t(n));
-        file->held = n;
-        if (isCommitFrameHeader(b, n, o))
-            file->straight = true;
-        return SQLITE_OK;
-    }
-    return real(f)->pMethods->xWrite(real(f), b, n, o);
+    std::memcpy(file->bytes + file->held, b, size_t(n));
+    file->held += n;
+    if (file->straight)
+        return flush(file);
+    // The commit frame's page is the next write: sent with it.
+    if (isCommitFrameHeader(b, n, o))
+        file->straight = true;
+    return SQLITE_OK;
 }
 int xTruncate(sqlite3_file *f, sqlite3_int64 size)
 {
@@ -245,8 +235,9 @@ int xShmLock(sqlite3_file *f, int offset, int n, int flags)
 void xShmBarrier(sqlite3_file *f)
 {
     // SQLite writes the index's header between two barriers: its frames are
-    // in the file before. (A failure is kept: the transaction's next write
-    // or sync fails.)
+    // in the file before. (A commit's are by then, sent with its commit
+    // frame or its sync; a failure here is kept for the transaction's next
+    // write or sync.)
     flushLogOf(of(f));
     real(f)->pMethods->xShmBarrier(real(f));
 }

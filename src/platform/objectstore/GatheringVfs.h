@@ -18,7 +18,9 @@
 // write that fails when the bytes are written is the error of the call that
 // wrote them, and every later write and sync of that transaction fails too
 // (SQLite takes the gathered writes as done), until it lets go of the write
-// lock: the transaction can only be rolled back.
+// lock: the transaction can only be rolled back. (It takes a connection
+// that shares its index: in SQLite's exclusive locking mode a commit frame
+// sends every later write at once, and a failure holds until the close.)
 //
 //   sqlite3_open_v2(path, &db, flags, GatheringVfs::over({}).constData());
 class GatheringVfs
