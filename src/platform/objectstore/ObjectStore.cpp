@@ -1,5 +1,6 @@
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/ApartValueTables.h"
+#include "platform/objectstore/GatheringVfs.h"
 #include "platform/objectstore/ObjectStoreImpl.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/SideConnection.h"
@@ -65,6 +66,16 @@ constexpr std::chrono::milliseconds kQuietCopyDelay{2000};
 size_t withHeadroom(size_t rows)
 {
     return rows + rows / 8 + 64;
+}
+
+// The file layer of the store's own connection: the writes of its log
+// gathered into few system calls, over the default layer as it is now (the
+// default itself where the layer cannot be had).
+const char *ownVfs()
+{
+    const QByteArray name = GatheringVfs::over({});
+    sqlite3_vfs *vfs = name.isEmpty() ? nullptr : sqlite3_vfs_find(name.constData());
+    return vfs ? vfs->zName : nullptr;
 }
 
 QString systemReason(int error)
@@ -1497,7 +1508,7 @@ StoreError ObjectStoreImpl::openConnection(const QString &target)
     m_db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(target).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK ||
+                        ownVfs()) != SQLITE_OK ||
         !exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why)) {
         if (why.isEmpty())
             why = sqliteError();
@@ -1632,7 +1643,7 @@ StoreError ObjectStoreImpl::openFile()
     // own): no lock around every call.
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+                        ownVfs()) != SQLITE_OK) {
         const QString why = sqliteError();
         return {StoreError::CannotOpen,
                 QStringLiteral("The store “%1” could not be opened: %2").arg(shown, why)};
