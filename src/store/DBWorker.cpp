@@ -144,10 +144,11 @@ StoreError DBWorker::saveContext(FailureNotice notice, ObjectStore::Durability d
 
 StoreError DBWorker::saveContextSoon()
 {
-    const StoreError err = saveContext(FailureNotice::Tell, ObjectStore::Durability::Soon);
-    // The store's log is being started over: this save waits for it.
-    if (err.code == StoreError::Postponed)
-        return saveContext();
+    // While the store's log is being started over the save waits for it
+    // (a moment), not for the disk as well: a user's large change right
+    // after another one met the log's start-over and then synced its own
+    // megabytes on the window's thread.
+    const StoreError err = saveContext(FailureNotice::Tell, ObjectStore::Durability::SoonInTurn);
     if (err.ok() && !g_watchingLogSync) {
         g_watchingLogSync = true;
         const quint64 loadId = store()->loadId();

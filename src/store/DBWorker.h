@@ -58,7 +58,8 @@ public:
     // power cut in the next moments may take it back, a crash of the app
     // never does). A sync of it that fails is told like any failed save
     // once the store's thread has tried it (the changes kept, the next save
-    // tries them again); a save postponed meanwhile waits for the disk.
+    // tries them again). While the store's log is being started over it
+    // waits for its turn (Durability::SoonInTurn), never postponed.
     [[nodiscard]] static StoreError saveContextSoon();
     // The save of a caller that goes on whatever the outcome: a failure is
     // logged (and told) by saveContext and the changes stay pending for the next save.

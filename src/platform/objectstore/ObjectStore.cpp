@@ -4266,10 +4266,11 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
         return detachedError();
     // The store's writes take turns with the checkpointer's thread, which
     // starts the log over in a write of its own (a sync of the log's header
-    // no save should wait for). A Soon save does not wait for it.
+    // no save should wait for). A Soon save does not wait for it; a
+    // SoonInTurn save waits for it, not for the disk.
     std::unique_lock<std::timed_mutex> turn;
     if (m_checkpointer) {
-        turn = m_checkpointer->writeTurn(durability == ObjectStore::Durability::Now);
+        turn = m_checkpointer->writeTurn(durability != ObjectStore::Durability::Soon);
         if (!turn.owns_lock())
             return {StoreError::Postponed,
                     QStringLiteral("The changes were not saved yet: the store's log is being started over.")};
@@ -4290,7 +4291,7 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
         // Soon: the commit does not wait for the disk (WAL with NORMAL never
         // damages the store); the checkpointer's thread syncs the log next.
         // (Where the level cannot be set, the save waits for the disk as any.)
-        soon = durability == ObjectStore::Durability::Soon && m_checkpointer &&
+        soon = durability != ObjectStore::Durability::Now && m_checkpointer &&
                exec("PRAGMA synchronous=NORMAL");
         written = writeChanges(&why);
     } catch (const std::bad_alloc &) {

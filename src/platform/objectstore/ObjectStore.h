@@ -217,7 +217,10 @@ public:
     // failed save, the changes kept); until the whole log is copied into
     // the store file and synced, after a Now save returned it, no save
     // claims success.
-    enum class Durability { Now, Soon };
+    // SoonInTurn: as Soon, but while the store's own thread starts the log
+    // over (a moment's write of its own) the save waits for its turn, where
+    // a Soon save comes back postponed for its caller to save later.
+    enum class Durability { Now, Soon, SoonInTurn };
     StoreError save(Durability durability = Durability::Now);
     // Whether every save so far is on the disk (the syncs of Soon saves
     // done, or failed: the next save tells); with wait, waits for them.
