@@ -182,6 +182,80 @@ TEST_F(StoreFixture, SavesTakeTurnsWithTheCopiersWrite)
     EXPECT_EQ(titles, (QStringList{"first", "second"}));
 }
 
+// A user's save that need not wait for the disk, made while the copier's
+// thread holds the turn to write, waits for the turn (never postponed) and
+// then does not wait for the disk: the log is not synced on its thread.
+TEST_F(StoreFixture, ASaveSoonInTurnWaitsForTheCopiersWriteNotForTheDisk)
+{
+    const FailingVfs counting; // opened again through it: its log syncs counted
+    restart();
+    ObjectStore *s = store();
+    ASSERT_TRUE(s);
+    WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(*s);
+    ASSERT_TRUE(copier);
+    s->create<EntityNote>()->setTitle(QStringLiteral("first"));
+    ASSERT_TRUE(s->save().ok());
+
+    std::atomic<bool> held = false, released = false;
+    std::thread holder([&] {
+        std::unique_lock turn = copier->writeTurn(true);
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        released = true;
+        turn.unlock();
+    });
+    while (!held)
+        std::this_thread::yield();
+    s->create<EntityNote>()->setTitle(QStringLiteral("second"));
+    const int syncsBefore = FailingVfs::logSyncsHere();
+    EXPECT_TRUE(s->save(ObjectStore::Durability::SoonInTurn).ok());
+    EXPECT_TRUE(released.load()) << "it waited for the turn";
+    EXPECT_FALSE(s->hasChanges());
+    EXPECT_EQ(FailingVfs::logSyncsHere(), syncsBefore) << "the log synced on the saving thread";
+    holder.join();
+    EXPECT_TRUE(s->logSynced(true));
+
+    restart();
+    QStringList titles;
+    for (EntityNote *n : store()->all<EntityNote>())
+        titles << n->title();
+    EXPECT_EQ(titles, (QStringList{"first", "second"}));
+}
+
+// A log the size that asks for a copy is copied once no commit came for a
+// short while, not on the heels of its commit (the user's next change would
+// meet the copy and the log's start-over); eight times that size is copied
+// at once, whatever comes next.
+TEST(WalCheckpointerCheck, ALargeLogIsCopiedAfterAShortQuietAndAVeryLargeOneAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.sqlite"));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t (x TEXT)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK);
+    {
+        // Quiet moments longer than any test runs: only a copy at once comes.
+        WalCheckpointer copier(db, 4, std::chrono::minutes(10), std::chrono::minutes(5));
+        const auto insert = [&](int rows) {
+            std::string sql = "BEGIN;";
+            for (int i = 0; i < rows; ++i)
+                sql += "INSERT INTO t VALUES (printf('%.3000c', 'x'));";
+            sql += "COMMIT;";
+            return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        };
+        ASSERT_EQ(insert(6), SQLITE_OK); // some 7 pages: large, not eight times
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(copier.completedCopies(), 0) << "copied on the heels of its commit";
+        ASSERT_EQ(insert(40), SQLITE_OK); // past 32 pages
+        for (int i = 0; i < 500 && copier.completedCopies() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(copier.completedCopies(), 1);
+    }
+    sqlite3_close(db);
+}
+
 // The copier asks whether the file is still sound before each copy: a file
 // damaged in place is never written into, and the copier says so.
 TEST(WalCheckpointerCheck, AFileFoundDamagedIsNeverCopiedInto)

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <chrono>
 #include <sqlite3.h>
+#include <utility>
 
-WalCheckpointer::WalCheckpointer(sqlite3 *db, int frames, std::chrono::milliseconds quiet)
-    : m_db(db), m_frames(frames), m_quiet(quiet)
+WalCheckpointer::WalCheckpointer(sqlite3 *db, int frames, std::chrono::milliseconds quiet,
+                                 std::chrono::milliseconds largeQuiet)
+    : m_db(db), m_frames(frames), m_quiet(quiet), m_largeQuiet(largeQuiet)
 {
     // The thread's connection goes through the same file layer as `db`.
     sqlite3_vfs *vfs = nullptr;
@@ -37,8 +39,14 @@ int WalCheckpointer::onCommit(void *self, sqlite3 *, const char *, int frames)
 {
     auto *me = static_cast<WalCheckpointer *>(self);
     ++me->m_commits;
-    if (frames >= me->m_frames) {
+    if (frames >= me->m_frames && (me->m_quiet.count() == 0 || frames >= 8 * me->m_frames)) {
         me->ask();
+    } else if (frames >= me->m_frames) {
+        std::lock_guard lock(me->m_mutex);
+        if (!me->m_stop && !me->m_path.isEmpty()) {
+            me->m_large = me->m_hurried = true;
+            me->wake();
+        }
     } else if (me->m_quiet.count() > 0) {
         // The thread waits for the quiet moment after it.
         std::lock_guard lock(me->m_mutex);
@@ -118,17 +126,23 @@ void WalCheckpointer::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        const auto woken = [&] { return m_asked || m_syncDone < m_syncAsked || m_stop; };
+        const auto woken = [&] { return m_asked || m_syncDone < m_syncAsked || m_stop || m_hurried; };
         const quint64 commitsBefore = m_commits.load();
         if (m_quiet.count() > 0 && commitsBefore != m_commitsInFile) {
             // Commits not in the file yet: copied after a moment without any.
-            if (!m_wake.wait_for(lock, m_quiet, woken)) {
+            const auto quiet = m_large ? std::min(m_quiet, m_largeQuiet) : m_quiet;
+            const bool quietCame = !m_wake.wait_for(lock, quiet, woken);
+            const bool hurried = std::exchange(m_hurried, false);
+            if (quietCame) {
                 if (m_commits.load() != commitsBefore)
                     continue; // not quiet yet
                 m_asked = true;
+            } else if (hurried && !m_asked && !m_stop && m_syncDone >= m_syncAsked) {
+                continue; // a large log: the quiet starts again, shorter
             }
         } else {
             m_wake.wait(lock, woken);
+            m_hurried = false;
         }
         // A sync asked for is made even when stopping: the commits before
         // it were told saved.
@@ -149,6 +163,7 @@ void WalCheckpointer::run()
         if (!m_asked)
             continue;
         m_asked = false;
+        m_large = false;
         m_running = true;
         lock.unlock();
         const quint64 commits = m_commits.load();
@@ -314,8 +329,10 @@ WalCheckpointer::SyncFailure WalCheckpointer::syncLog()
 void WalCheckpointer::waitUntilIdle()
 {
     std::unique_lock lock(m_mutex);
-    m_idle.wait(
-        lock, [&] { return (!m_asked && !m_running && m_syncDone >= m_syncAsked) || !m_thread.joinable(); });
+    m_idle.wait(lock, [&] {
+        return (!m_asked && !m_large && !m_running && m_syncDone >= m_syncAsked) || m_stop ||
+               !m_thread.joinable();
+    });
 }
 
 int WalCheckpointer::completedCopies() const

@@ -36,9 +36,14 @@ public:
     // Takes over `db`'s automatic checkpoint. The thread and its connection
     // are made at the first copy. With `quiet`, the whole log is also copied
     // once no commit came for that long (the store file alone then holds
-    // every commit while the store is idle).
+    // every commit while the store is idle); a log of `frames` pages or more
+    // is copied after a shorter quiet (`largeQuiet`, at most `quiet`), not
+    // on the heels of its commit: the user's next key (Undo right after a
+    // large Redo) found the store's turn to write held by the log's
+    // start-over. A log eight times as large is copied at once, quiet or not.
     explicit WalCheckpointer(sqlite3 *db, int frames = 1000,
-                             std::chrono::milliseconds quiet = std::chrono::milliseconds(0));
+                             std::chrono::milliseconds quiet = std::chrono::milliseconds(0),
+                             std::chrono::milliseconds largeQuiet = std::chrono::milliseconds(300));
     // Waits for a running copy, closes the thread's connection and gives
     // `db` its automatic checkpoint back.
     ~WalCheckpointer();
@@ -88,7 +93,8 @@ public:
     // checkpointer is destroyed.
     std::unique_lock<std::timed_mutex> writeTurn(bool wait);
 
-    // For tests: waits until no copy or sync is asked for or running.
+    // For tests: waits until no copy or sync is asked for (a large log's
+    // after its quiet too) or running.
     void waitUntilIdle();
     // Copies that ran to their end (every page of the log then in the file).
     int completedCopies() const;
@@ -117,6 +123,7 @@ private:
     std::function<void()> m_written;
     QByteArray m_startOverSql;
     std::chrono::milliseconds m_quiet;
+    std::chrono::milliseconds m_largeQuiet;
     quint64 m_commitsInFile = 0; // the commits a complete copy took in
     std::atomic<bool> m_damaged{false};
 
@@ -125,6 +132,10 @@ private:
     std::condition_variable m_idle;
     bool m_asked = false;
     bool m_running = false;
+    // A commit left the log at `frames` pages or more: copied after the
+    // shorter quiet. `m_hurried`: the wait under way starts again, shorter.
+    bool m_large = false;
+    bool m_hurried = false;
     // Syncs of the log: asked for, and done (or failed) up to.
     quint64 m_syncAsked = 0;
     quint64 m_syncDone = 0;
