@@ -13,8 +13,8 @@
 #include <QJsonObject>
 #include <QUuid>
 #include <bit>
-#include <memory>
 #include <cstring>
+#include <memory>
 
 namespace put_back_journal
 {
@@ -673,8 +673,8 @@ std::vector<Held> &held(ObjectStore *store)
         taken.insert(taken.begin(), old.begin(), old.end());
     }
     for (Held &e : taken) {
-        const bool known = std::any_of(c.entries.begin(), c.entries.end(),
-                                       [&e](const Held &k) { return k->id == e->id; });
+        const bool known =
+            std::any_of(c.entries.begin(), c.entries.end(), [&e](const Held &k) { return k->id == e->id; });
         if (known)
             continue;
         keepRecord(*store, e);
