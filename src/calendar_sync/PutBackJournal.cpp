@@ -1,6 +1,7 @@
 #include "calendar_sync/PutBackJournal.h"
 
 #include "platform/Log.h"
+#include "platform/objectstore/KeptTextToCome.h"
 #include "store/DBWorker.h"
 #include "store/FileManager.h"
 
@@ -13,6 +14,7 @@
 #include <QUuid>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 namespace put_back_journal
 {
@@ -557,6 +559,24 @@ PutBackJournal::Entry fromJson(const QJsonObject &o)
     return e;
 }
 
+// A plan of this many files or bytes of texts has its record made on a
+// thread apart: a few files are made here in less than handing them over
+// takes.
+constexpr size_t kFilesMadeApart = 64;
+constexpr qsizetype kBytesMadeApart = 256 * 1024;
+
+bool madeApart(const PutBackJournal::Entry &e)
+{
+    if (e.changes.size() + e.planned.size() >= kFilesMadeApart)
+        return true;
+    qsizetype bytes = 0;
+    for (const EventFileChange &c : e.changes)
+        bytes += (c.before ? c.before->size() : 0) + (c.after ? c.after->size() : 0);
+    for (const EventFileWrite &w : e.planned)
+        bytes += (w.expect ? w.expect->size() : 0) + (w.text ? w.text->size() : 0);
+    return bytes >= kBytesMadeApart;
+}
+
 // The texts the store keeps them under: one per entry, and their ids in order.
 const QString kIndexName = QStringLiteral("calendarPlans");
 // The run of an entry taken from the earlier version's record begins so.
@@ -567,14 +587,29 @@ QString nameOf(const QString &id)
     return QStringLiteral("calendarPlan:") + id;
 }
 
+// An entry as it is held: never changed, only replaced (by a put), so that
+// the thread making its record may read it meanwhile. A plan of thousands
+// of files copied for it took the window a good part of what it saves.
+using Held = std::shared_ptr<const PutBackJournal::Entry>;
+
+// The entry's record set in the store. A large one is made while the save
+// writes the change's rows: the store waits for it where it writes it.
+void keepRecord(ObjectStore &store, const Held &entry)
+{
+    if (madeApart(*entry))
+        store.setKeptUtf8(nameOf(entry->id), KeptTextToCome::making([entry] { return toJson(*entry); }));
+    else
+        store.setKeptUtf8(nameOf(entry->id), toJson(*entry));
+}
+
 // The entries as the open store holds them (saved or pending), parsed once
 // per load of the store: the sync asks for them once a task.
 struct Cache {
     const ObjectStore *store = nullptr;
     quint64 loadId = 0;
-    std::vector<PutBackJournal::Entry> entries;
+    std::vector<Held> entries;
     // Without a store (none open yet): kept here until one is.
-    std::vector<PutBackJournal::Entry> loose;
+    std::vector<Held> loose;
     bool unrecorded = false;
 };
 
@@ -596,18 +631,18 @@ std::vector<PutBackJournal::Entry> readLegacy()
     return out;
 }
 
-void setIndex(ObjectStore &store, const std::vector<PutBackJournal::Entry> &entries)
+void setIndex(ObjectStore &store, const std::vector<Held> &entries)
 {
     QStringList ids;
-    for (const PutBackJournal::Entry &e : entries)
-        ids << e.id;
+    for (const Held &e : entries)
+        ids << e->id;
     store.setKeptText(kIndexName, ids.join(QLatin1Char('\n')));
 }
 
 // The open store's entries, read at its first look after a load; a record
 // left by the earlier version (and entries put before the store opened)
 // taken in then, the file removed once the store has kept them.
-std::vector<PutBackJournal::Entry> &held(ObjectStore *store)
+std::vector<Held> &held(ObjectStore *store)
 {
     Cache &c = cache();
     if (!store)
@@ -625,22 +660,24 @@ std::vector<PutBackJournal::Entry> &held(ObjectStore *store)
         if (!e.run.startsWith(kLegacyRun))
             e.saved = true;
         if (!e.id.isEmpty())
-            c.entries.push_back(std::move(e));
+            c.entries.push_back(std::make_shared<const PutBackJournal::Entry>(std::move(e)));
     }
-    std::vector<PutBackJournal::Entry> taken = std::exchange(c.loose, {});
+    std::vector<Held> taken = std::exchange(c.loose, {});
     const bool legacy = QFileInfo::exists(PutBackJournal::path());
     if (legacy) {
-        std::vector<PutBackJournal::Entry> old = readLegacy();
-        for (PutBackJournal::Entry &e : old)
+        std::vector<Held> old;
+        for (PutBackJournal::Entry &e : readLegacy()) {
             e.run = kLegacyRun + e.run;
+            old.push_back(std::make_shared<const PutBackJournal::Entry>(std::move(e)));
+        }
         taken.insert(taken.begin(), old.begin(), old.end());
     }
-    for (PutBackJournal::Entry &e : taken) {
-        const bool known = std::any_of(c.entries.begin(), c.entries.end(),
-                                       [&e](const PutBackJournal::Entry &k) { return k.id == e.id; });
+    for (Held &e : taken) {
+        const bool known =
+            std::any_of(c.entries.begin(), c.entries.end(), [&e](const Held &k) { return k->id == e->id; });
         if (known)
             continue;
-        store->setKeptUtf8(nameOf(e.id), toJson(e));
+        keepRecord(*store, e);
         c.entries.push_back(std::move(e));
     }
     if (!taken.empty())
@@ -686,25 +723,30 @@ QString PutBackJournal::thisRun()
 
 std::vector<PutBackJournal::Entry> PutBackJournal::entries()
 {
-    return held(DBWorker::store());
+    const std::vector<Held> &all = held(DBWorker::store());
+    std::vector<Entry> out;
+    out.reserve(all.size());
+    for (const Held &e : all)
+        out.push_back(*e);
+    return out;
 }
 
 bool PutBackJournal::put(Entry put, Commit commit, QString *error)
 {
     ObjectStore *store = DBWorker::store();
-    std::vector<Entry> &all = held(store);
-    auto same = std::find_if(all.begin(), all.end(), [&put](const Entry &e) { return e.id == put.id; });
+    std::vector<Held> &all = held(store);
+    auto same = std::find_if(all.begin(), all.end(), [&put](const Held &e) { return e->id == put.id; });
     const bool added = same == all.end();
     // Moved in (a plan of thousands of files copied over and over).
+    Held entry = std::make_shared<const Entry>(std::move(put));
     if (added)
-        all.push_back(std::move(put));
+        all.push_back(entry);
     else
-        *same = std::move(put);
-    const Entry &entry = added ? all.back() : *same;
+        *same = entry;
     // No store open: nothing to commit with; taken in by the next one.
     if (!store)
         return true;
-    store->setKeptUtf8(nameOf(entry.id), toJson(entry));
+    keepRecord(*store, entry);
     if (added)
         setIndex(*store, all);
     if (commit == Commit::WithChange)
@@ -732,8 +774,8 @@ bool PutBackJournal::isUnrecorded()
 void PutBackJournal::remove(const QString &id)
 {
     ObjectStore *store = DBWorker::store();
-    std::vector<Entry> &all = held(store);
-    if (!std::erase_if(all, [&id](const Entry &e) { return e.id == id; }) || !store)
+    std::vector<Held> &all = held(store);
+    if (!std::erase_if(all, [&id](const Held &e) { return e->id == id; }) || !store)
         return;
     store->setKeptText(nameOf(id), QString());
     setIndex(*store, all);

@@ -1,6 +1,11 @@
 #include "calendar_sync/PutBackJournal.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
+#include "store/DBWorker.h"
+#include "store/EntityNote.h"
+#include "store/StoreFixture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QStringList>
 
@@ -256,5 +261,91 @@ TEST(PutBackRecordTest, AnEarlierBuildsRecordIsRead)
     expectSameEntry(PutBackJournal::entryOf(again), expected);
     EXPECT_LT(again.size(), earlier.size());
     EXPECT_EQ(again.count("SUMMARY:Swim"), 1) << again.constData();
+}
+
+// A delete of many files: its record is made apart from the window.
+PutBackJournal::Entry manyFilesRemoved(int files)
+{
+    std::vector<EventFileChange> changes;
+    std::vector<EventFileWrite> planned;
+    for (int i = 0; i < files; ++i) {
+        const QString name = QStringLiteral("meeting-%1.ics").arg(i);
+        QByteArray text = kSeries;
+        text.replace("UID:gym", "UID:meeting-" + QByteArray::number(i));
+        changes.push_back({QStringLiteral("work"), name, text, std::nullopt, {name}});
+        planned.push_back({QStringLiteral("work"), name, text, std::nullopt});
+    }
+    PutBackJournal::Entry e = entryWith(std::move(changes), std::move(planned));
+    e.write = true;
+    return e;
+}
+
+class PutBackKeptTest : public StoreFixture
+{
+protected:
+    void readOnly(bool on)
+    {
+        ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*store()),
+                               on ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+    }
+    bool hasNote(const QString &title)
+    {
+        for (EntityNote *n : store()->all<EntityNote>())
+            if (n->title() == title)
+                return true;
+        return false;
+    }
+};
+
+// The plan of a change, small (its record made at once) or of thousands of
+// files (made apart while the save writes the change): committed with the
+// change or not at all, the last put of it winning, and kept byte for byte
+// as its record reads, before the save and at the next launch.
+TEST_F(PutBackKeptTest, ThePlanIsCommittedWithItsChangeOrNeitherByteForByte)
+{
+    std::vector<RecordCase> cases = recordCases();
+    cases.push_back({"a delete of 3,000 files", manyFilesRemoved(3000), {}});
+    const PutBackJournal::Entry small = cases.front().entry;
+    const PutBackJournal::Entry large = cases.back().entry;
+    enum class Save { Accepted, RefusedThenQuit, RefusedThenSaved };
+    const QString name = QStringLiteral("calendarPlan:") + small.id;
+    int changes = 0;
+    for (const Save save : {Save::Accepted, Save::RefusedThenQuit, Save::RefusedThenSaved}) {
+        for (const bool putBefore : {false, true}) {
+            for (const RecordCase &c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (putBefore ? ", put over another plan" : "") + ", save " +
+                             std::to_string(int(save)));
+                ASSERT_EQ(c.entry.id, small.id);
+                const QByteArray record = PutBackJournal::recordOf(c.entry);
+                const QString title = QStringLiteral("change %1").arg(++changes);
+                store()->create<EntityNote>()->setTitle(title);
+                // Another plan of the same change put first, left to the save.
+                if (putBefore)
+                    PutBackJournal::put(&c == &cases.back() ? small : large);
+                const bool refused = save != Save::Accepted;
+                readOnly(refused);
+                EXPECT_EQ(PutBackJournal::put(c.entry, PutBackJournal::Commit::Now), !refused);
+                EXPECT_EQ(store()->keptUtf8(name), record);
+                EXPECT_EQ(PutBackJournal::isUnrecorded(), refused);
+                readOnly(false);
+                if (save == Save::RefusedThenSaved) {
+                    ASSERT_TRUE(DBWorker::saveContext().ok());
+                }
+                restart();
+                const bool kept = save != Save::RefusedThenQuit;
+                EXPECT_EQ(hasNote(title), kept);
+                EXPECT_EQ(store()->keptUtf8(name), kept ? record : QByteArray());
+                const std::vector<PutBackJournal::Entry> read = PutBackJournal::entries();
+                ASSERT_EQ(read.size(), kept ? 1u : 0u);
+                if (kept) {
+                    expectSameEntry(read.front(), c.entry);
+                    PutBackJournal::remove(small.id);
+                    ASSERT_TRUE(DBWorker::saveContext().ok());
+                }
+            }
+        }
+    }
 }
 } // namespace put_back_record_test

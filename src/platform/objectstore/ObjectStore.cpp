@@ -1609,9 +1609,10 @@ QString ObjectStoreImpl::writeGraph(const QString &fresh)
         const qint64 savedNextPk = std::exchange(m_savedNextPk, 0);
         const int pendingVersion = std::exchange(m_pendingVersion, 0);
         // The kept texts, saved ones and pending ones alike.
-        QHash<QString, QByteArray> kept = m_kept;
-        for (auto it = m_keptPending.cbegin(); it != m_keptPending.cend(); ++it)
-            kept.insert(it.key(), it.value());
+        QHash<QString, KeptTextToCome> kept = m_keptPending;
+        for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it)
+            if (!kept.contains(it.key()))
+                kept.insert(it.key(), KeptTextToCome(it.value()));
         std::swap(kept, m_keptPending);
         writeChanges(&why);
         std::swap(kept, m_keptPending);
@@ -2975,7 +2976,7 @@ void ObjectStoreImpl::close()
     unlockStoreFile(); // after the connection: closing it drops no lock of SQLite's
     releaseLock();
     m_kept.clear();
-    m_keptPending.clear();
+    dropKeptPending();
     m_uuid.clear();
     m_file = m_log = m_logIndex = m_lockFile = std::nullopt;
     m_detached = FileState::Ours;
@@ -4109,11 +4110,19 @@ bool ObjectStoreImpl::writeChanges(QString *error)
                 return failed();
         }
     }
-    for (auto it = m_keptPending.cbegin(); it != m_keptPending.cend(); ++it) {
-        const QByteArray key = kKeptPrefix + it.key().toUtf8();
+    // Those still in the making last: their threads go on while the others
+    // are written.
+    std::vector<std::pair<QString, const KeptTextToCome *>> keptTexts;
+    keptTexts.reserve(size_t(m_keptPending.size()));
+    for (auto it = m_keptPending.cbegin(); it != m_keptPending.cend(); ++it)
+        keptTexts.emplace_back(it.key(), &it.value());
+    std::stable_partition(keptTexts.begin(), keptTexts.end(),
+                          [](const auto &kept) { return kept.second->isMade(); });
+    for (const auto &[name, kept] : keptTexts) {
+        const QByteArray key = kKeptPrefix + name.toUtf8();
         // Bound as it is kept (a plan of thousands of files is megabytes):
         // the hash holds it until the statement has run (run() unbinds it).
-        const QByteArray &value = it.value();
+        const QByteArray &value = kept->text();
         sqlite3_stmt *st = m_statements->get(
             value.isEmpty() ? "DELETE FROM qm_meta WHERE key = ?1"
                             : "INSERT OR REPLACE INTO qm_meta (key, value) VALUES (?1, ?2)");
@@ -4348,24 +4357,43 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
 void ObjectStoreImpl::keptTextsSaved()
 {
     for (auto it = m_keptPending.cbegin(); it != m_keptPending.cend(); ++it) {
-        if (it.value().isEmpty())
+        if (const QByteArray &text = it.value().text(); text.isEmpty())
             m_kept.remove(it.key());
         else
-            m_kept.insert(it.key(), it.value());
+            m_kept.insert(it.key(), text);
     }
+    m_keptPending.clear();
+}
+
+void ObjectStoreImpl::dropKeptPending()
+{
+    for (const KeptTextToCome &pending : std::as_const(m_keptPending))
+        pending.letGo();
     m_keptPending.clear();
 }
 
 QByteArray ObjectStoreImpl::keptUtf8(const QString &name) const
 {
     const auto pending = m_keptPending.constFind(name);
-    return pending != m_keptPending.cend() ? *pending : m_kept.value(name);
+    return pending != m_keptPending.cend() ? pending->text() : m_kept.value(name);
 }
 
 void ObjectStoreImpl::setKeptUtf8(const QString &name, const QByteArray &value)
 {
-    if (keptUtf8(name) != value)
-        m_keptPending.insert(name, value);
+    // One still in the making is not waited for: replaced as it is.
+    if (const auto pending = m_keptPending.constFind(name);
+        pending != m_keptPending.cend() && !pending->isMade())
+        setKeptUtf8(name, KeptTextToCome(value));
+    else if (keptUtf8(name) != value)
+        m_keptPending.insert(name, KeptTextToCome(value));
+}
+
+void ObjectStoreImpl::setKeptUtf8(const QString &name, const KeptTextToCome &value)
+{
+    // The last one set wins; no thread is left on the one before.
+    if (const auto pending = m_keptPending.constFind(name); pending != m_keptPending.cend())
+        pending->letGo();
+    m_keptPending.insert(name, value);
 }
 
 QStringList ObjectStoreImpl::keptTextNames(const QString &prefix) const
@@ -4374,8 +4402,9 @@ QStringList ObjectStoreImpl::keptTextNames(const QString &prefix) const
     for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it)
         if (it.key().startsWith(prefix) && !m_keptPending.contains(it.key()))
             out << it.key();
+    // A text in the making is waited for only where its name is asked for.
     for (auto it = m_keptPending.cbegin(); it != m_keptPending.cend(); ++it)
-        if (it.key().startsWith(prefix) && !it.value().isEmpty())
+        if (it.key().startsWith(prefix) && !it.value().text().isEmpty())
             out << it.key();
     return out;
 }
@@ -5080,6 +5109,11 @@ QByteArray ObjectStore::keptUtf8(const QString &name) const
 }
 
 void ObjectStore::setKeptUtf8(const QString &name, const QByteArray &value)
+{
+    d->setKeptUtf8(name, value);
+}
+
+void ObjectStore::setKeptUtf8(const QString &name, const KeptTextToCome &value)
 {
     d->setKeptUtf8(name, value);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QDeadlineTimer;
+class KeptTextToCome;
 
 class ObjectStoreImpl;
 
@@ -308,6 +309,12 @@ public:
     // converted nor copied on its way.
     QByteArray keptUtf8(const QString &name) const;
     void setKeptUtf8(const QString &name, const QByteArray &value);
+    // One that may still be in the making on a thread apart: the next save
+    // writes its records meanwhile and waits for it only where it writes
+    // it; every other reader (keptUtf8, keptTextNames, a new file written)
+    // waits for it at once. A failed save keeps it pending; a close or a
+    // load drops it as it drops any pending text, its thread done.
+    void setKeptUtf8(const QString &name, const KeptTextToCome &value);
     // The names of the texts kept now (set, saved or not) that begin with
     // `prefix`, in no order: the texts of one kind, one per record.
     QStringList keptTextNames(const QString &prefix) const;

@@ -4,6 +4,7 @@
 // object store's own sources include this. A call named as one of
 // ObjectStore's does what ObjectStore.h documents.
 
+#include "platform/objectstore/KeptTextToCome.h"
 #include "platform/objectstore/KeyMap.h"
 #include "platform/objectstore/KeySet.h"
 #include "platform/objectstore/ObjectStore.h"
@@ -99,11 +100,15 @@ public:
     // --- texts kept with the records
     QByteArray keptUtf8(const QString &name) const;
     void setKeptUtf8(const QString &name, const QByteArray &value);
+    void setKeptUtf8(const QString &name, const KeptTextToCome &value);
     QStringList keptTextNames(const QString &prefix) const;
     ObjectStore::NamedKeysJob keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn,
                                               size_t expected) const;
     // After a successful write: the pending texts are the saved ones.
     void keptTextsSaved();
+    // The pending texts let go of (a close, a new load): no thread is left
+    // making one.
+    void dropKeptPending();
 
     // --- change count
     quint64 changeCount() const { return m_changeCount; }
@@ -308,9 +313,11 @@ public:
     QString m_setAsideText; // setAsideAtOpen()
     // Texts kept with the records: as last saved, and set since (an empty
     // text: removed), written by the next save.
-    // (In UTF-8, as the file holds them.)
+    // (In UTF-8, as the file holds them.) A pending text may still be in
+    // the making: the save waits for it where it binds it, any other reader
+    // at once.
     QHash<QString, QByteArray> m_kept;
-    QHash<QString, QByteArray> m_keptPending;
+    QHash<QString, KeptTextToCome> m_keptPending;
     std::unique_ptr<Statements> m_statements;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     bool m_syncFailureTold = false; // the standing failure returned by a Now save
