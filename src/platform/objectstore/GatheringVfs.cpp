@@ -1,7 +1,9 @@
 #include "platform/objectstore/GatheringVfs.h"
 
+#include "platform/objectstore/VfsLayer.h"
 #include <algorithm>
 #include <cstring>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,7 +24,7 @@ constexpr int kWriteLock = 0;
 
 sqlite3_vfs *under(sqlite3_vfs *vfs)
 {
-    return static_cast<sqlite3_vfs *>(vfs->pAppData);
+    return VfsLayer::base(vfs);
 }
 
 // Ours; the file of the layer under it lies right behind it.
@@ -313,55 +315,6 @@ int xDelete(sqlite3_vfs *vfs, const char *name, int syncDir)
 {
     return under(vfs)->xDelete(under(vfs), name, syncDir);
 }
-int xAccess(sqlite3_vfs *vfs, const char *name, int flags, int *out)
-{
-    return under(vfs)->xAccess(under(vfs), name, flags, out);
-}
-int xFullPathname(sqlite3_vfs *vfs, const char *name, int size, char *out)
-{
-    return under(vfs)->xFullPathname(under(vfs), name, size, out);
-}
-void *xDlOpen(sqlite3_vfs *vfs, const char *name)
-{
-    return under(vfs)->xDlOpen(under(vfs), name);
-}
-void xDlError(sqlite3_vfs *vfs, int size, char *out)
-{
-    under(vfs)->xDlError(under(vfs), size, out);
-}
-void (*xDlSym(sqlite3_vfs *vfs, void *handle, const char *symbol))(void)
-{
-    return under(vfs)->xDlSym(under(vfs), handle, symbol);
-}
-void xDlClose(sqlite3_vfs *vfs, void *handle)
-{
-    under(vfs)->xDlClose(under(vfs), handle);
-}
-int xRandomness(sqlite3_vfs *vfs, int size, char *out)
-{
-    return under(vfs)->xRandomness(under(vfs), size, out);
-}
-int xSleep(sqlite3_vfs *vfs, int microseconds)
-{
-    return under(vfs)->xSleep(under(vfs), microseconds);
-}
-int xCurrentTime(sqlite3_vfs *vfs, double *now)
-{
-    return under(vfs)->xCurrentTime(under(vfs), now);
-}
-int xGetLastError(sqlite3_vfs *vfs, int size, char *out)
-{
-    return under(vfs)->xGetLastError ? under(vfs)->xGetLastError(under(vfs), size, out) : 0;
-}
-int xCurrentTimeInt64(sqlite3_vfs *vfs, sqlite3_int64 *now)
-{
-    if (under(vfs)->iVersion >= 2 && under(vfs)->xCurrentTimeInt64)
-        return under(vfs)->xCurrentTimeInt64(under(vfs), now);
-    double days = 0;
-    const int rc = under(vfs)->xCurrentTime(under(vfs), &days);
-    *now = sqlite3_int64(days * 86400000.0);
-    return rc;
-}
 
 struct Layer {
     QByteArray name;
@@ -388,24 +341,11 @@ QByteArray layerOver(const QByteArray &vfs)
         for (int n = 2; sqlite3_vfs_find(layer->name.constData()); ++n)
             layer->name = QByteArray(base->zName) + "+gathering" + QByteArray::number(n);
         sqlite3_vfs &v = layer->vfs;
-        v.iVersion = 2;
+        VfsLayer::forwardTo(v, base);
         v.szOsFile = int(sizeof(File)) + base->szOsFile;
-        v.mxPathname = base->mxPathname;
         v.zName = layer->name.constData();
-        v.pAppData = base;
         v.xOpen = xOpen;
         v.xDelete = xDelete;
-        v.xAccess = xAccess;
-        v.xFullPathname = xFullPathname;
-        v.xDlOpen = xDlOpen;
-        v.xDlError = xDlError;
-        v.xDlSym = xDlSym;
-        v.xDlClose = xDlClose;
-        v.xRandomness = xRandomness;
-        v.xSleep = xSleep;
-        v.xCurrentTime = xCurrentTime;
-        v.xGetLastError = xGetLastError;
-        v.xCurrentTimeInt64 = xCurrentTimeInt64;
         // Kept before it is registered: SQLite never holds a layer that is freed.
         const auto kept = layers.emplace(base, std::move(layer)).first;
         if (sqlite3_vfs_register(&kept->second->vfs, 0) != SQLITE_OK) {
