@@ -47,6 +47,14 @@ std::vector<EntityNote *> largeNotes(ObjectStore *s, int count)
     }
     return notes;
 }
+
+QStringList noteTitles(ObjectStore *s)
+{
+    QStringList titles;
+    for (EntityNote *n : s->all<EntityNote>())
+        titles << n->title();
+    return titles;
+}
 } // namespace
 
 TEST_F(StoreFixture, LargeSavesReachTheStoreFileWithoutWaitingForIt)
@@ -176,10 +184,7 @@ TEST_F(StoreFixture, SavesTakeTurnsWithTheCopiersWrite)
     holder.join();
 
     restart();
-    QStringList titles;
-    for (EntityNote *n : store()->all<EntityNote>())
-        titles << n->title();
-    EXPECT_EQ(titles, (QStringList{"first", "second"}));
+    EXPECT_EQ(noteTitles(store()), (QStringList{"first", "second"}));
 }
 
 // A user's save that need not wait for the disk, made while the copier's
@@ -216,10 +221,7 @@ TEST_F(StoreFixture, ASaveSoonInTurnWaitsForTheCopiersWriteNotForTheDisk)
     EXPECT_TRUE(s->logSynced(true));
 
     restart();
-    QStringList titles;
-    for (EntityNote *n : store()->all<EntityNote>())
-        titles << n->title();
-    EXPECT_EQ(titles, (QStringList{"first", "second"}));
+    EXPECT_EQ(noteTitles(store()), (QStringList{"first", "second"}));
 }
 
 // A log the size that asks for a copy is copied once no commit came for a
