@@ -224,19 +224,34 @@ TEST_F(StoreFixture, ASaveSoonInTurnWaitsForTheCopiersWriteNotForTheDisk)
     EXPECT_EQ(noteTitles(store()), (QStringList{"first", "second"}));
 }
 
+// A store-like file of its own in WAL mode, its log empty, for a copier
+// made on it.
+class WalCheckpointerCheck : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = dir.filePath(QStringLiteral("log.sqlite"));
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t (x TEXT)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    void TearDown() override { sqlite3_close(db); }
+
+    QTemporaryDir dir;
+    QString path;
+    sqlite3 *db = nullptr;
+};
+
 // A log the size that asks for a copy is copied once no commit came for a
 // short while, not on the heels of its commit (the user's next change would
 // meet the copy and the log's start-over); eight times that size is copied
 // at once, whatever comes next.
-TEST(WalCheckpointerCheck, ALargeLogIsCopiedAfterAShortQuietAndAVeryLargeOneAtOnce)
+TEST_F(WalCheckpointerCheck, ALargeLogIsCopiedAfterAShortQuietAndAVeryLargeOneAtOnce)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("log.sqlite"));
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t (x TEXT)", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK);
     {
         // Quiet moments longer than any test runs: only a copy at once comes.
         WalCheckpointer copier(db, 4, std::chrono::minutes(10), std::chrono::minutes(5));
@@ -255,20 +270,12 @@ TEST(WalCheckpointerCheck, ALargeLogIsCopiedAfterAShortQuietAndAVeryLargeOneAtOn
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(copier.completedCopies(), 1);
     }
-    sqlite3_close(db);
 }
 
 // The copier asks whether the file is still sound before each copy: a file
 // damaged in place is never written into, and the copier says so.
-TEST(WalCheckpointerCheck, AFileFoundDamagedIsNeverCopiedInto)
+TEST_F(WalCheckpointerCheck, AFileFoundDamagedIsNeverCopiedInto)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("log.sqlite"));
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t (x TEXT)", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK);
     for (const bool sound : {true, false}) {
         SCOPED_TRACE(sound ? "sound" : "damaged");
         {
@@ -285,5 +292,4 @@ TEST(WalCheckpointerCheck, AFileFoundDamagedIsNeverCopiedInto)
             EXPECT_EQ(fileBytes(path) == before, !sound);
         }
     }
-    sqlite3_close(db);
 }
