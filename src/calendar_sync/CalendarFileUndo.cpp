@@ -179,8 +179,9 @@ public:
         while (m_id.isEmpty() && !m_later.empty()) {
             auto [id, files] = std::move(m_later.front());
             m_later.pop_front();
-            const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
-            if (std::any_of(all.begin(), all.end(), [&id](const auto &e) { return e.id == id && e.write; })) {
+            const auto all = PutBackJournal::sharedEntries();
+            if (std::any_of(all.begin(), all.end(),
+                            [&id](const auto &e) { return e->id == id && e->write; })) {
                 start(id, std::move(files));
                 return true;
             }
@@ -247,9 +248,10 @@ void commitOver()
 void seeThroughAfterSave(const QString &id)
 {
     QTimer::singleShot(0, QCoreApplication::instance(), [id] {
-        for (PutBackJournal::Entry entry : PutBackJournal::entries()) {
-            if (entry.id != id)
+        for (const auto &held : PutBackJournal::sharedEntries()) {
+            if (held->id != id)
                 continue;
+            PutBackJournal::Entry entry = *held;
             // One still being written is over once its last file is.
             if (!entry.waiting && id == WritingInSteps::shared().id()) {
                 WritingInSteps::shared().noteSaved();
@@ -413,8 +415,8 @@ void WritingInSteps::step(QDeadlineTimer deadline)
     const QString id = std::exchange(m_id, QString());
     if (!m_later.empty())
         QTimer::singleShot(0, QCoreApplication::instance(), [] { shared().resumeNext(); });
-    const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
-    const auto entry = std::find_if(all.begin(), all.end(), [&id](const auto &e) { return e.id == id; });
+    const auto all = PutBackJournal::sharedEntries();
+    const auto entry = std::find_if(all.begin(), all.end(), [&id](const auto &e) { return e->id == id; });
     if (entry == all.end())
         return;
     // A put-back that failed part way is done again from the files as they
@@ -422,7 +424,7 @@ void WritingInSteps::step(QDeadlineTimer deadline)
     // follow it (after a failure, with the next retry).
     // Edits made meanwhile waited behind it: written next.
     QTimer::singleShot(0, QCoreApplication::instance(), [] { CalendarWritePending::retry(); });
-    PutBackJournal::Entry ended = *entry;
+    PutBackJournal::Entry ended = **entry;
     ended.saved = ended.saved || m_saved;
     // A change's own files stopped part way (a file another program
     // changed since, a failed write) are planned again at once over the
@@ -676,17 +678,18 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
     std::optional<std::pair<QString, std::vector<EventFileWrite>>> stopped;
     bool stoppedPutBack = false;
     if (const QString writing = WritingInSteps::shared().id(); !writing.isEmpty()) {
-        const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
+        const auto all = PutBackJournal::sharedEntries();
         const auto entry =
-            std::find_if(all.begin(), all.end(), [&writing](const auto &e) { return e.id == writing; });
+            std::find_if(all.begin(), all.end(), [&writing](const auto &e) { return e->id == writing; });
         const auto covered = [&](const auto &list) {
             return std::all_of(list.begin(), list.end(),
                                [&](const auto &w) { return sharedWith(w) != files.end(); });
         };
         // A change's own files: taken back by Undo alone (what it did not
         // write is left out of the put-back below).
-        const bool change = entry != all.end() && entry->write && replay.undone && covered(entry->planned);
-        stoppedPutBack = entry != all.end() && !entry->write && covered(entry->changes);
+        const bool change =
+            entry != all.end() && (*entry)->write && replay.undone && covered((*entry)->planned);
+        stoppedPutBack = entry != all.end() && !(*entry)->write && covered((*entry)->changes);
         if (change || stoppedPutBack)
             if (auto rest = WritingInSteps::shared().stopWriting(stoppedPutBack))
                 stopped.emplace(writing, std::move(*rest));
@@ -702,7 +705,8 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
     // write yet is as the step found it: Undo leaves it so (nothing of
     // another program's is seen in it).
     const auto events = CalendarEvent::eventStore();
-    for (const PutBackJournal::Entry &waiting : PutBackJournal::entries()) {
+    for (const auto &held : PutBackJournal::sharedEntries()) {
+        const PutBackJournal::Entry &waiting = *held;
         if (!waiting.write)
             continue;
         // The one stopped: what it did not write needs no reading.
@@ -810,7 +814,8 @@ bool CalendarFileUndo::finishWaiting()
 QSet<QString> CalendarFileUndo::waitingUids()
 {
     QSet<QString> out;
-    for (const PutBackJournal::Entry &entry : PutBackJournal::entries()) {
+    for (const auto &held : PutBackJournal::sharedEntries()) {
+        const PutBackJournal::Entry &entry = *held;
         // One written by this run only waits for the store's save (unless
         // its files are still being written).
         if (!entry.waiting && entry.run == PutBackJournal::thisRun() &&
@@ -839,8 +844,8 @@ void CalendarFileUndo::makeWayForWrite()
     const QString id = writing.id();
     if (id.isEmpty())
         return;
-    const std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
-    if (std::any_of(all.begin(), all.end(), [&id](const auto &e) { return e.id == id && e.write; }))
+    const auto all = PutBackJournal::sharedEntries();
+    if (std::any_of(all.begin(), all.end(), [&id](const auto &e) { return e->id == id && e->write; }))
         writing.stopForLater();
     writing.finishCurrent();
 }

@@ -150,9 +150,10 @@ QString CalendarWriteRecord::waitFor(EntityTask *task, const QString &link)
     const QString id = std::exchange(lastWaiting(), QString());
     if (id.isEmpty() || !task)
         return QString();
-    for (PutBackJournal::Entry entry : PutBackJournal::entries()) {
-        if (entry.id != id)
+    for (const auto &held : PutBackJournal::sharedEntries()) {
+        if (held->id != id)
             continue;
+        PutBackJournal::Entry entry = *held;
         if (!entry.tasks.contains(task->identifier()))
             entry.tasks << task->identifier();
         if (!link.isEmpty())

@@ -731,6 +731,11 @@ std::vector<PutBackJournal::Entry> PutBackJournal::entries()
     return out;
 }
 
+std::vector<std::shared_ptr<const PutBackJournal::Entry>> PutBackJournal::sharedEntries()
+{
+    return held(DBWorker::store());
+}
+
 bool PutBackJournal::put(Entry put, Commit commit, QString *error)
 {
     ObjectStore *store = DBWorker::store();

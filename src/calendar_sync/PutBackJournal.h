@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 #include <vector>
 
 // The writes of event files that are not known to be over, as rows of the
@@ -52,6 +53,9 @@ public:
     };
 
     static std::vector<Entry> entries();
+    // The same, shared as held: a plan of thousands of files is not copied
+    // to be looked at.
+    static std::vector<std::shared_ptr<const Entry>> sharedEntries();
     // Adds the entry or takes the place of the one with its id. WithChange:
     // written by the store's next save, the change's own. Now: the store
     // is saved at once (with the change pending in it); false, with the
