@@ -444,3 +444,44 @@ TEST_F(OnDemandRowsTest, RowsDeletedUnreadAreGoneAsRecordsDeletedWouldBe)
         EXPECT_EQ(withoutNewKey(answers(s)), withoutNewKey(expected));
     }
 }
+
+// A large delete names hundreds of values, some not ASCII, in statements of
+// a few hundred each: every row of each value goes, every other row stays.
+TEST_F(OnDemandRowsTest, ManyValuesDeletedUnreadTakeEachOfTheirRowsAndNoOther)
+{
+    const QString path = dir.filePath(QStringLiteral("many.sqlite"));
+    const auto ownerOf = [](int i) {
+        // Values of one, two and three bytes a character, of other lengths.
+        return i % 3 == 0   ? QStringLiteral("owner %1").arg(i)
+               : i % 3 == 1 ? QStringLiteral("prénom %1 ü").arg(i)
+                            : QStringLiteral("名前%1").arg(i);
+    };
+    constexpr int kOwners = 450;
+    {
+        ObjectStore s(rowSchema(false));
+        ASSERT_TRUE(s.open(path).ok());
+        for (int i = 0; i < kOwners; ++i)
+            for (int copy = 0; copy < 2; ++copy) {
+                Record *r = s.insert(0);
+                r->setText(String, QStringLiteral("row %1.%2").arg(i).arg(copy));
+                r->setText(Owner, ownerOf(i));
+                r->setInteger(Rank, i);
+            }
+        ASSERT_TRUE(s.save().ok());
+    }
+    {
+        ObjectStore s(rowSchema(true));
+        ASSERT_TRUE(s.open(path).ok());
+        for (int i = 0; i < kOwners; ++i)
+            if (i % 4 != 0)
+                s.deleteRowsOf(0, Owner, ownerOf(i));
+        ASSERT_TRUE(s.save().ok());
+    }
+    ObjectStore s(rowSchema(false));
+    ASSERT_TRUE(s.open(path).ok());
+    for (int i = 0; i < kOwners; ++i) {
+        SCOPED_TRACE(ownerOf(i).toStdString());
+        EXPECT_EQ(s.find(0, Owner, ownerOf(i)).size(), i % 4 == 0 ? 2u : 0u);
+    }
+    EXPECT_EQ(s.records(0).size(), size_t(2 * ((kOwners + 3) / 4)));
+}

@@ -39,6 +39,7 @@
 #include <ranges>
 #include <signal.h>
 #include <sqlite3.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -3266,18 +3267,34 @@ bool ObjectStoreImpl::writeRowsGone()
         if (!st)
             return false;
         // In the index's order: each statement's rows are near each other
-        // in the file, not spread over all of it.
-        std::vector<QByteArray> sorted;
-        sorted.reserve(size_t(values.size()));
+        // in the file, not spread over all of it. The UTF-8 of every value
+        // in one block (a large delete's thousands of values were as many
+        // arrays, each a fresh allocation).
+        qsizetype most = 0;
         for (const QString &v : values)
-            sorted.push_back(v.toUtf8());
-        std::sort(sorted.begin(), sorted.end());
-        for (size_t from = 0; from < sorted.size(); from += Chunk) {
+            most += v.size() * 3;
+        QByteArray utf8(most, Qt::Uninitialized);
+        std::vector<std::pair<qsizetype, qsizetype>> spans; // offset, size
+        spans.reserve(size_t(values.size()));
+        QStringEncoder toUtf8(QStringEncoder::Utf8);
+        char *end = utf8.data();
+        for (const QString &v : values) {
+            char *const begin = end;
+            end = toUtf8.appendToBuffer(begin, v);
+            spans.emplace_back(begin - utf8.constData(), end - begin);
+        }
+        const auto view = [&utf8](const std::pair<qsizetype, qsizetype> &span) {
+            return std::string_view(utf8.constData() + span.first, size_t(span.second));
+        };
+        std::sort(spans.begin(), spans.end(),
+                  [&view](const auto &a, const auto &b) { return view(a) < view(b); });
+        for (size_t from = 0; from < spans.size(); from += Chunk) {
             for (size_t i = 0; i < size_t(Chunk); ++i) {
                 const size_t at = from + i;
-                const int rc = at < sorted.size() ? sqlite3_bind_text(st, int(i) + 1, sorted[at].constData(),
-                                                                      int(sorted[at].size()), SQLITE_STATIC)
-                                                  : sqlite3_bind_null(st, int(i) + 1);
+                const int rc = at < spans.size()
+                                   ? sqlite3_bind_text(st, int(i) + 1, utf8.constData() + spans[at].first,
+                                                       int(spans[at].second), SQLITE_STATIC)
+                                   : sqlite3_bind_null(st, int(i) + 1);
                 if (rc != SQLITE_OK) {
                     sqlite3_clear_bindings(st);
                     return false;
@@ -4300,8 +4317,8 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
         // Soon: the commit does not wait for the disk (WAL with NORMAL never
         // damages the store); the checkpointer's thread syncs the log next.
         // (Where the level cannot be set, the save waits for the disk as any.)
-        soon = durability != ObjectStore::Durability::Now && m_checkpointer &&
-               exec("PRAGMA synchronous=NORMAL");
+        soon =
+            durability != ObjectStore::Durability::Now && m_checkpointer && exec("PRAGMA synchronous=NORMAL");
         written = writeChanges(&why);
     } catch (const std::bad_alloc &) {
         // Nothing of it stays written; the changes stay pending.
