@@ -53,6 +53,10 @@ namespace
 constexpr int kApplicationId = 0x516d5374;
 // The keys of the texts kept with the records (ObjectStore::keptText) in qm_meta.
 constexpr char kKeptPrefix[] = "kept:";
+// Notes the saves the file holds as the base of the log being begun: a copy
+// of that log beside an older copy of the file is told at open by it.
+constexpr char kNoteLogBase[] =
+    "INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_base', value FROM qm_meta WHERE key = 'saves'";
 // The byte of the store file its process holds locked: far past any page
 // and SQLite's own lock bytes (at 1 GiB).
 constexpr off_t kStoreLockByte = off_t(1) << 60;
@@ -956,6 +960,7 @@ StoreError ObjectStoreImpl::openAt(const QString &path)
     int ignored = 0;
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, &ignored);
     noteHeader();
+    beginLogWithOwnCommit();
     noteFile();
     startCheckpointer();
     return {};
@@ -1135,18 +1140,89 @@ void ObjectStoreImpl::noteHeader()
     // copied into the file now, so that a file of another kind written over
     // it is told apart from it.
     m_kindInFile = m_pageSize > 0 && headerDamage(m_fileLock, m_pageSize, true).isEmpty();
+    int log = 0, copied = 0;
     if (!m_kindInFile && m_pageSize > 0) {
-        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) != SQLITE_OK)
+            log = -1;
         m_kindInFile = headerDamage(m_fileLock, m_pageSize, true).isEmpty();
     }
+    // SQLite begins a new log at the next write when there is none (or only
+    // its header), or when all of it is in the file.
+    constexpr qint64 kLogHeader = 32;
+    m_logToBegin =
+        (log > 0 && copied == log) || QFileInfo(m_path + QStringLiteral("-wal")).size() <= kLogHeader;
+}
+
+bool ObjectStoreImpl::noteLogBase(QString *why)
+{
+    // Written only when it changes: a row written as it was is no change.
+    return exec("INSERT INTO qm_meta (key, value) SELECT 'log_base', value FROM qm_meta WHERE key = 'saves' "
+                "AND "
+                "NOT EXISTS (SELECT 1 FROM qm_meta WHERE key = 'log_base')",
+                why) &&
+           exec("UPDATE qm_meta SET value = (SELECT value FROM qm_meta WHERE key = 'saves') WHERE key = "
+                "'log_base' AND value IS NOT (SELECT value FROM qm_meta WHERE key = 'saves')",
+                why);
+}
+
+void ObjectStoreImpl::beginLogWithOwnCommit()
+{
+    if (!std::exchange(m_logToBegin, false) || !m_db || m_detached != FileState::Ours)
+        return;
+    // A kill part-way through the first transaction into a new log leaves
+    // its frames with no commit before them, which the next open cannot tell
+    // from a log copied at another moment than the file, and refuses. So the
+    // log begins with a small commit of the store's own, as the checkpointer
+    // begins each log it starts over; the next open takes it and leaves the
+    // frames after it, as SQLite does. It notes the saves the file holds as
+    // the log's base (a copy of the log beside an older copy of the file is
+    // told by it), and writes the store's identity back as it is (its type
+    // changed and changed back in place): the close notes the base too, so
+    // once the log is copied in the file's bytes are as they were.
+    QString why;
+    sqlite3_stmt *st = nullptr;
+    bool meta = false;
+    if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'qm_meta'", -1,
+                           &st, nullptr) == SQLITE_OK)
+        meta = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    const auto rewrite = [&] {
+        const qint64 before = sqlite3_total_changes64(m_db);
+        if (!noteLogBase(&why) ||
+            !exec("UPDATE qm_meta SET value = CAST(value AS BLOB) WHERE key IN ('uuid', "
+                  "'log_base') AND typeof(value) = 'text'",
+                  &why))
+            return false;
+        const bool changed = sqlite3_total_changes64(m_db) > before;
+        return exec("UPDATE qm_meta SET value = CAST(value AS TEXT) WHERE key IN ('uuid', 'log_base') AND "
+                    "typeof(value) = 'blob'",
+                    &why) &&
+               changed;
+    };
+    // Without those rows (a file older than them), the version written as it is.
+    const auto sameVersion = [&] {
+        qint64 version = -1;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return version >= 0 &&
+               exec(("PRAGMA user_version = " + QByteArray::number(version)).constData(), &why);
+    };
+    if (exec("BEGIN IMMEDIATE", &why) && ((meta && rewrite()) || (why.isEmpty() && sameVersion())) &&
+        exec("COMMIT", &why))
+        return;
+    if (!sqlite3_get_autocommit(m_db))
+        exec("ROLLBACK");
+    // The store's next write begins the log as SQLite does.
+    qWarning("The store's log could not be begun with a commit of its own: %s", qPrintable(why));
 }
 
 void ObjectStoreImpl::startCheckpointer()
 {
     m_checkpointer = std::make_unique<WalCheckpointer>(m_db, 1000, kQuietCopyDelay);
     // Each new log notes the saves the file held as it began.
-    m_checkpointer->startOverAlsoRuns("INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_base', value "
-                                      "FROM qm_meta WHERE key = 'saves'");
+    m_checkpointer->startOverAlsoRuns(kNoteLogBase);
     if (m_pageSize <= 0)
         return;
     // Never a copy into a file no longer ours in place, nor from a log or
@@ -1486,6 +1562,7 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     m_damagedAside.clear();
     m_wentBack = false;
     noteHeader();
+    beginLogWithOwnCommit();
     noteFile();
     startCheckpointer();
     if (damaged) {
@@ -1560,6 +1637,7 @@ StoreError ObjectStoreImpl::reopenOwnFile(QString *movedAside)
     m_replacedPart.clear();
     m_replacedAside.clear();
     noteHeader();
+    beginLogWithOwnCommit();
     noteFile();
     startCheckpointer();
     return save();
@@ -1695,6 +1773,8 @@ StoreError ObjectStoreImpl::openFile()
         return none;
     };
     const bool fresh = pages == 0 || holdsNothing();
+    // A write at open (an upgrade, an index) into a log of no frames begins it.
+    m_logToBegin = !fresh && QFileInfo(m_path + QStringLiteral("-wal")).size() <= 32;
     if (!fresh && appId != kApplicationId)
         return corrupt(QStringLiteral("unknown file kind"));
     if (version > m_schema->version()) {
@@ -1877,7 +1957,9 @@ StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFile
     QString why;
     if (fileVersion > 0) {
         // An upgrade: first keep a copy of the file as it was.
-        exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        int log = -1, copied = -1;
+        if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &copied) == SQLITE_OK)
+            m_logToBegin = true; // the log is empty now: the upgrade would begin it
         const QString backup = m_path + QStringLiteral(".v%1.backup").arg(fileVersion);
         if (!copyOpenFile(m_fileLock, backup)) {
             return {
@@ -1885,6 +1967,7 @@ StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFile
                 QStringLiteral("The store “%1” could not be upgraded: no copy could be made.").arg(shown)};
         }
         m_upgradeCopy = backup;
+        beginLogWithOwnCommit();
     }
     if (!exec("BEGIN IMMEDIATE", &why))
         return {StoreError::CannotOpen,
@@ -2734,6 +2817,7 @@ void ObjectStoreImpl::ensureLookupIndexes()
             const QByteArray create = "CREATE INDEX IF NOT EXISTS " +
                                       SqlName::quoted(QString::fromUtf8(name)) + " ON " +
                                       SqlName::quoted(ent.name) + " (" + SqlName::quoted(a.name) + ")";
+            beginLogWithOwnCommit();
             if (!exec("BEGIN IMMEDIATE", &why) || !exec(create.constData(), &why) || !exec("COMMIT", &why)) {
                 exec("ROLLBACK");
                 qWarning("The store's index %s could not be made: %s", name.constData(), qPrintable(why));
@@ -2969,6 +3053,16 @@ void ObjectStoreImpl::close()
     retireGraph();
     m_statements.reset();
     m_checkpointer.reset(); // its connection closes first: the last one removes the log
+    // The next log begins from the file as the close leaves it: noted now,
+    // the commit that begins it writes its rows back as they are.
+    if (m_db && m_detached == FileState::Ours && sqlite3_get_autocommit(m_db)) {
+        QString why;
+        if (!exec("BEGIN IMMEDIATE", &why) || !noteLogBase(&why) || !exec("COMMIT", &why)) {
+            if (!sqlite3_get_autocommit(m_db))
+                exec("ROLLBACK");
+            qWarning("The store's log base could not be noted at its close: %s", qPrintable(why));
+        }
+    }
     if (m_db) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -2988,6 +3082,7 @@ void ObjectStoreImpl::close()
     m_written = std::make_shared<WrittenTimes>();
     m_saves = m_logBase = 0;
     m_fileAloneSaves.reset();
+    m_logToBegin = false;
     m_pageSize = 0;
     m_kindInFile = false;
 }
@@ -4300,8 +4395,8 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
         // Soon: the commit does not wait for the disk (WAL with NORMAL never
         // damages the store); the checkpointer's thread syncs the log next.
         // (Where the level cannot be set, the save waits for the disk as any.)
-        soon = durability != ObjectStore::Durability::Now && m_checkpointer &&
-               exec("PRAGMA synchronous=NORMAL");
+        soon =
+            durability != ObjectStore::Durability::Now && m_checkpointer && exec("PRAGMA synchronous=NORMAL");
         written = writeChanges(&why);
     } catch (const std::bad_alloc &) {
         // Nothing of it stays written; the changes stay pending.
