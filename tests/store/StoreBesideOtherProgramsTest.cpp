@@ -529,7 +529,7 @@ TEST_F(StoreFixture, ALogSQLiteWouldNotTakeIsToldAtLaunch)
     QFile::remove(path + QStringLiteral("-shm"));
     QByteArray cut = fileBytes(log);
     ASSERT_GT(cut.size(), 32 + 24 + 4096);
-    cut.chop(cut.size() - (32 + 24 + 4096 + 10)); // the first frame whole, no commit
+    cut.chop(cut.size() - (32 + 24 + 4096 - 10)); // the first frame (the store's own commit) cut short
     ASSERT_TRUE(writeFile(log, cut));
     const QByteArray file = fileBytes(path);
 

@@ -1199,7 +1199,8 @@ void ObjectStoreImpl::beginLogWithOwnCommit()
                     &why) &&
                changed;
     };
-    // Without those rows (a file older than them), the version written as it is.
+    // Without those rows (a new store, a file older than them), the version
+    // written as it is.
     const auto sameVersion = [&] {
         qint64 version = -1;
         if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
@@ -1773,8 +1774,9 @@ StoreError ObjectStoreImpl::openFile()
         return none;
     };
     const bool fresh = pages == 0 || holdsNothing();
-    // A write at open (an upgrade, an index) into a log of no frames begins it.
-    m_logToBegin = !fresh && QFileInfo(m_path + QStringLiteral("-wal")).size() <= 32;
+    // A write at open (a new store's tables, an upgrade, an index) into a
+    // log of no frames begins it.
+    m_logToBegin = QFileInfo(m_path + QStringLiteral("-wal")).size() <= 32;
     if (!fresh && appId != kApplicationId)
         return corrupt(QStringLiteral("unknown file kind"));
     if (version > m_schema->version()) {
@@ -1849,6 +1851,10 @@ StoreError ObjectStoreImpl::openFile()
         QString why;
         if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why))
             return writeFailure(corrupt(why));
+        // A new store's tables are made in a log begun by the store too: a
+        // kill while they are written leaves a file that still holds nothing.
+        if (fresh)
+            beginLogWithOwnCommit();
         // With data steps the file keeps its version until they are written.
         if (StoreError schemaErr = createOrUpgradeSchema(fileVersion, dataSteps); schemaErr.failed())
             return writeFailure(schemaErr);
