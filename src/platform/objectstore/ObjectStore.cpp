@@ -1210,13 +1210,20 @@ void ObjectStoreImpl::beginLogWithOwnCommit()
         return version >= 0 &&
                exec(("PRAGMA user_version = " + QByteArray::number(version)).constData(), &why);
     };
-    if (exec("BEGIN IMMEDIATE", &why) && ((meta && rewrite()) || (why.isEmpty() && sameVersion())) &&
-        exec("COMMIT", &why))
-        return;
-    if (!sqlite3_get_autocommit(m_db))
-        exec("ROLLBACK");
-    // The store's next write begins the log as SQLite does.
-    qWarning("The store's log could not be begun with a commit of its own: %s", qPrintable(why));
+    // It needs no sync of its own (SQLite syncs the log's new header in it,
+    // and nothing in it is to keep): the next save's sync takes it along.
+    const bool low = exec("PRAGMA synchronous=NORMAL", &why);
+    const bool made = low && exec("BEGIN IMMEDIATE", &why) &&
+                      ((meta && rewrite()) || (why.isEmpty() && sameVersion())) && exec("COMMIT", &why);
+    if (!made) {
+        if (!sqlite3_get_autocommit(m_db))
+            exec("ROLLBACK");
+        // The store's next write begins the log as SQLite does.
+        qWarning("The store's log could not be begun with a commit of its own: %s", qPrintable(why));
+    }
+    // Never left so (tried again before the next save, which fails while it cannot be set).
+    if (low && !exec("PRAGMA synchronous=FULL"))
+        m_syncLevelLow = true;
 }
 
 void ObjectStoreImpl::startCheckpointer()
