@@ -53,10 +53,8 @@ namespace
 constexpr int kApplicationId = 0x516d5374;
 // The keys of the texts kept with the records (ObjectStore::keptText) in qm_meta.
 constexpr char kKeptPrefix[] = "kept:";
-// Notes the saves the file holds as the base of the log being begun: a copy
-// of that log beside an older copy of the file is told at open by it.
-constexpr char kNoteLogBase[] =
-    "INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_base', value FROM qm_meta WHERE key = 'saves'";
+// SQLite's log: a header of 32 bytes, then its frames.
+constexpr qint64 kLogHeaderBytes = 32;
 // The byte of the store file its process holds locked: far past any page
 // and SQLite's own lock bytes (at 1 GiB).
 constexpr off_t kStoreLockByte = off_t(1) << 60;
@@ -1148,17 +1146,15 @@ void ObjectStoreImpl::noteHeader()
     }
     // SQLite begins a new log at the next write when there is none (or only
     // its header), or when all of it is in the file.
-    constexpr qint64 kLogHeader = 32;
     m_logToBegin =
-        (log > 0 && copied == log) || QFileInfo(m_path + QStringLiteral("-wal")).size() <= kLogHeader;
+        (log > 0 && copied == log) || QFileInfo(m_path + QStringLiteral("-wal")).size() <= kLogHeaderBytes;
 }
 
 bool ObjectStoreImpl::noteLogBase(QString *why)
 {
     // Written only when it changes: a row written as it was is no change.
-    return exec("INSERT INTO qm_meta (key, value) SELECT 'log_base', value FROM qm_meta WHERE key = 'saves' "
-                "AND "
-                "NOT EXISTS (SELECT 1 FROM qm_meta WHERE key = 'log_base')",
+    return exec("INSERT INTO qm_meta (key, value) SELECT 'log_base', value FROM qm_meta "
+                "WHERE key = 'saves' AND NOT EXISTS (SELECT 1 FROM qm_meta WHERE key = 'log_base')",
                 why) &&
            exec("UPDATE qm_meta SET value = (SELECT value FROM qm_meta WHERE key = 'saves') WHERE key = "
                 "'log_base' AND value IS NOT (SELECT value FROM qm_meta WHERE key = 'saves')",
@@ -1189,8 +1185,8 @@ void ObjectStoreImpl::beginLogWithOwnCommit()
     const auto rewrite = [&] {
         const qint64 before = sqlite3_total_changes64(m_db);
         if (!noteLogBase(&why) ||
-            !exec("UPDATE qm_meta SET value = CAST(value AS BLOB) WHERE key IN ('uuid', "
-                  "'log_base') AND typeof(value) = 'text'",
+            !exec("UPDATE qm_meta SET value = CAST(value AS BLOB) WHERE key IN ('uuid', 'log_base') AND "
+                  "typeof(value) = 'text'",
                   &why))
             return false;
         const bool changed = sqlite3_total_changes64(m_db) > before;
@@ -1230,7 +1226,8 @@ void ObjectStoreImpl::startCheckpointer()
 {
     m_checkpointer = std::make_unique<WalCheckpointer>(m_db, 1000, kQuietCopyDelay);
     // Each new log notes the saves the file held as it began.
-    m_checkpointer->startOverAlsoRuns(kNoteLogBase);
+    m_checkpointer->startOverAlsoRuns("INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_base', value "
+                                      "FROM qm_meta WHERE key = 'saves'");
     if (m_pageSize <= 0)
         return;
     // Never a copy into a file no longer ours in place, nor from a log or
@@ -1783,7 +1780,7 @@ StoreError ObjectStoreImpl::openFile()
     const bool fresh = pages == 0 || holdsNothing();
     // A write at open (a new store's tables, an upgrade, an index) into a
     // log of no frames begins it.
-    m_logToBegin = QFileInfo(m_path + QStringLiteral("-wal")).size() <= 32;
+    m_logToBegin = QFileInfo(m_path + QStringLiteral("-wal")).size() <= kLogHeaderBytes;
     if (!fresh && appId != kApplicationId)
         return corrupt(QStringLiteral("unknown file kind"));
     if (version > m_schema->version()) {
