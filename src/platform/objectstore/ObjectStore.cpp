@@ -3064,8 +3064,13 @@ void ObjectStoreImpl::close()
     m_statements.reset();
     m_checkpointer.reset(); // its connection closes first: the last one removes the log
     // The next log begins from the file as the close leaves it: noted now,
-    // the commit that begins it writes its rows back as they are.
-    if (m_db && m_detached == FileState::Ours && sqlite3_get_autocommit(m_db)) {
+    // the commit that begins it writes its rows back as they are. Only once
+    // the file holds every save: a log left beside it (another connection
+    // still reads) must not go on from a later state than the file's.
+    int log = -1, copied = -1;
+    if (m_db && m_detached == FileState::Ours && sqlite3_get_autocommit(m_db) &&
+        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK &&
+        log >= 0 && copied == log) {
         QString why;
         if (!exec("BEGIN IMMEDIATE", &why) || !noteLogBase(&why) || !exec("COMMIT", &why)) {
             if (!sqlite3_get_autocommit(m_db))
