@@ -7,12 +7,15 @@
 #include "support/FailingVfs.h"
 
 #include "platform/objectstore/GatheringVfs.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "store/EntityNote.h"
+#include "store/EntityTask.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <sqlite3.h>
@@ -38,6 +41,10 @@ struct Trace {
     // sync of the log (the commit being published); 0: never.
     int killAtWrite = 0, killAtSync = 0;
     bool killAtPublish = false;
+    // Below, in a child: killed at the Nth write that holds a commit frame,
+    // before it is made (frames of `pageSize` bytes).
+    int killAtCommitFrame = 0;
+    int pageSize = 0;
     std::thread::id thread; // whose calls count for the kills
 };
 Trace g_trace;
@@ -93,6 +100,21 @@ int spyRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o)
         ++g_trace.logReads;
     return innerOf(f)->pMethods->xRead(innerOf(f), b, n, o);
 }
+// Whether a write to a log holds the header of a commit frame.
+bool holdsCommitFrame(const void *b, int n, sqlite3_int64 o)
+{
+    const qint64 frame = 24 + g_trace.pageSize;
+    if (g_trace.pageSize <= 0 || o + n <= 32)
+        return false;
+    const auto *bytes = static_cast<const unsigned char *>(b);
+    // The first frame that begins in the write (gathered writes are cut
+    // anywhere).
+    qint64 at = o < 32 ? 32 - o : (frame - (o - 32) % frame) % frame;
+    for (; at + 24 <= n; at += frame)
+        if (bytes[at + 4] | bytes[at + 5] | bytes[at + 6] | bytes[at + 7])
+            return true;
+    return false;
+}
 int spyWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
 {
     SpyFile *file = spyOf(f);
@@ -104,8 +126,13 @@ int spyWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
             errno = ENOSPC;
             return SQLITE_FULL;
         }
-        if (g_trace.killAtWrite > 0 && --g_trace.killAtWrite == 0)
+        if ((g_trace.killAtWrite > 0 && --g_trace.killAtWrite == 0) ||
+            (g_trace.killAtCommitFrame > 0 && holdsCommitFrame(b, n, o) &&
+             --g_trace.killAtCommitFrame == 0)) {
+            std::printf("killed at write %d\n", g_trace.writesDone + 1);
+            std::fflush(nullptr);
             ::raise(SIGKILL);
+        }
         g_trace.bytesWritten += n;
         ++g_trace.writesDone;
     }
@@ -589,6 +616,224 @@ TEST_F(StoreFixture, AStoreKilledDuringALargeCommitIsBeforeOrAfterIt)
         EXPECT_EQ(textOf(db, "PRAGMA integrity_check"), "ok");
         sqlite3_close(db);
     }
+}
+
+// A store opened after a clean close (its log gone, or left empty), a new
+// one, or an older one being upgraded, killed during the first commit into
+// a new log: opened again it is whole, with every earlier save, and the
+// large save all there once its commit frame is written, else not at all.
+// Every log the store begins starts with a commit of its own (its header
+// and then its frames, one write each), so the frames of a save, of a new
+// store's tables or of an upgrade never stand without a commit before them
+// (which the open would take for a log copied at another moment than the
+// file).
+namespace
+{
+constexpr char kFirstLogChild[] = "QM_TEST_GATHERING_FIRST_LOG";
+constexpr int kUpgradedTasks = 2000;
+
+void armFirstLogKill(const QString &at, int pageSize)
+{
+    g_trace = Trace{};
+    g_trace.thread = std::this_thread::get_id();
+    g_trace.pageSize = pageSize;
+    if (at.startsWith(QLatin1String("commit")))
+        g_trace.killAtCommitFrame = at.mid(6).toInt();
+    else if (at.startsWith(QLatin1String("sync")))
+        g_trace.killAtSync = at.mid(4).toInt();
+    else
+        g_trace.killAtWrite = at.mid(5).toInt();
+}
+
+bool execOnClosedFile(const QString &path, const char *sql)
+{
+    sqlite3 *db = openWith(path, "unix", SQLITE_OPEN_READWRITE);
+    const bool ok = db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+} // namespace
+
+TEST(GatheringVfsChild, FirstCommitIntoANewLogKilled)
+{
+    if (!qEnvironmentVariableIsSet(kFirstLogChild))
+        GTEST_SKIP() << "run as another process by AStoreKilledDuringTheFirstCommitIntoANewLogOpens";
+    const QStringList args = qEnvironmentVariable(kFirstLogChild).split(QLatin1Char('|'));
+    ASSERT_EQ(args.size(), 3);
+    registerSpy("gathering-test-first-log", sqlite3_vfs_find("unix"), true, true);
+    // The store's pages are SQLite's default size until it has a file.
+    int pageSize = 4096;
+    if (QFile file(args[0]); file.open(QIODevice::ReadOnly)) {
+        const QByteArray header = file.read(100);
+        ASSERT_EQ(header.size(), 100);
+        pageSize = uchar(header[16]) << 8 | uchar(header[17]);
+        pageSize = pageSize == 1 ? 65536 : pageSize;
+    }
+    const bool atOpen = args[1] == QLatin1String("open");
+    armFirstLogKill(atOpen ? args[2] : QString(), pageSize);
+    ObjectStore s(StoreSchema::schema());
+    ASSERT_TRUE(s.open(args[0]).ok());
+    std::printf("log writes at open: %d\n", g_trace.writesDone);
+    std::fflush(nullptr);
+    if (!atOpen) {
+        for (int i = 0; i < kKilledNotes; ++i)
+            s.create<EntityNote>()->setTitle(QStringLiteral("note %1 ").arg(i) +
+                                             QString(400, QLatin1Char('x')));
+        armFirstLogKill(args[2], pageSize);
+        EXPECT_TRUE(s.save().ok());
+    }
+    std::fflush(nullptr);
+    std::_Exit(3); // not killed: the step was never reached
+}
+
+TEST_F(StoreFixture, AStoreKilledDuringTheFirstCommitIntoANewLogOpens)
+{
+    enum class Found {
+        Closed,   // a store closed cleanly: no log beside it
+        EmptyLog, // and a log of 0 bytes beside it
+        Nothing,  // no store yet: the child's open makes it
+        Older,    // a closed store of version 2, which the child's open upgrades
+    };
+    const struct {
+        const char *when; // "open": what the open writes; "save": the large save
+        const char *at;
+        int killedAtWrite; // the write of the open or save the kill came at (0: any)
+        bool saved;        // the large save there after all
+        const char *name;
+        Found found = Found::Closed;
+    } cases[] = {
+        {"open", "write1", 1, false, "the new log's header"},
+        {"open", "commit1", 2, false, "the store's own commit"},
+        {"save", "write1", 1, false, "the first write of the save"},
+        {"save", "write1", 1, false, "the first write of the save, the log left empty", Found::EmptyLog},
+        {"save", "write3", 3, false, "a write in the save's middle"},
+        {"save", "commit1", 0, false, "the write holding the save's commit frame"},
+        {"save", "sync1", 0, true, "the save's sync, its commit frame written"},
+        {"save", "write3", 3, false, "a write in the first save of a new store", Found::Nothing},
+        {"open", "write3", 3, false, "a write in a new store's tables", Found::Nothing},
+        {"open", "commit2", 0, false, "the write holding the commit of a new store's tables", Found::Nothing},
+        {"open", "write3", 3, false, "a write in an older store's upgrade", Found::Older},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = FileManager::appFolderURL() + QStringLiteral("/firstlog%1").arg(++run);
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/Model0.sqlite");
+        const QString log = path + QStringLiteral("-wal");
+        if (c.found != Found::Nothing) {
+            ObjectStore s(StoreSchema::schema());
+            ASSERT_TRUE(s.open(path).ok());
+            s.create<EntityNote>()->setTitle(QStringLiteral("kept"));
+            // Enough rows that the upgrade writes more than one write's worth.
+            if (c.found == Found::Older)
+                for (int i = 0; i < kUpgradedTasks; ++i) {
+                    auto *t = s.create<EntityTask>();
+                    t->setTitle(QStringLiteral("task %1 ").arg(i) + QString(300, QLatin1Char('x')));
+                    t->setPosition(i);
+                }
+            ASSERT_TRUE(s.save().ok());
+            s.close();
+            ASSERT_FALSE(QFileInfo::exists(log)) << "a clean close leaves no log";
+        }
+        if (c.found == Found::EmptyLog) {
+            QFile empty(log);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        // Version 2 kept each task's position in its row.
+        if (c.found == Found::Older)
+            ASSERT_TRUE(execOnClosedFile(path,
+                                         "ALTER TABLE EntityTask ADD COLUMN position INTEGER; "
+                                         "UPDATE EntityTask SET position = (SELECT value FROM "
+                                         "EntityTask_position_values v WHERE v.pk = EntityTask.pk); "
+                                         "DROP TABLE EntityTask_position_values; PRAGMA user_version = 2"));
+        const QByteArray fileBefore = fileBytes(path);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kFirstLogChild), path + QLatin1Char('|') +
+                                                            QString::fromLatin1(c.when) + QLatin1Char('|') +
+                                                            QString::fromLatin1(c.at));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=GatheringVfsChild.FirstCommitIntoANewLogKilled")});
+        ASSERT_TRUE(child.waitForFinished(120000)) << child.readAll().toStdString();
+        const QByteArray output = child.readAll();
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
+        if (c.killedAtWrite)
+            EXPECT_TRUE(output.contains(QByteArray("killed at write ") + QByteArray::number(c.killedAtWrite)))
+                << output.toStdString();
+        const bool closedBefore = c.found == Found::Closed || c.found == Found::EmptyLog;
+        if (QLatin1String(c.when) == QLatin1String("save") && closedBefore) {
+            EXPECT_TRUE(output.contains("log writes at open: 2\n")) << output.toStdString();
+            // The store's commit left the file's bytes as they were.
+            EXPECT_EQ(fileBytes(path), fileBefore);
+        }
+
+        ObjectStore s(StoreSchema::schema());
+        const StoreError opened = s.open(path);
+        ASSERT_TRUE(opened.ok()) << opened.message.toStdString();
+        EXPECT_EQ(s.setAsideAtOpen(), QString()) << "nothing set aside";
+        const auto notes = s.all<EntityNote>();
+        const size_t kept = c.found == Found::Nothing ? 0 : 1;
+        ASSERT_EQ(notes.size(), c.saved ? kKilledNotes + kept : kept);
+        EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                                [](EntityNote *n) { return n->title() == QStringLiteral("kept"); }),
+                  qsizetype(kept));
+        if (c.found == Found::Older) {
+            // Upgraded by this open, every position kept.
+            EXPECT_EQ(ObjectStoreTestAccess::fileVersion(s), StoreSchema::Version);
+            const auto tasks = s.all<EntityTask>();
+            ASSERT_EQ(tasks.size(), size_t(kUpgradedTasks));
+            EXPECT_TRUE(std::all_of(tasks.begin(), tasks.end(), [](EntityTask *t) {
+                return t->title().startsWith(QStringLiteral("task %1 ").arg(t->position()));
+            }));
+        }
+        s.close();
+        if (closedBefore && !c.saved)
+            EXPECT_EQ(fileBytes(path), fileBefore) << "the log, its own commit copied in, changed the file";
+        sqlite3 *db = openWith(path, "unix", SQLITE_OPEN_READONLY);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(textOf(db, "PRAGMA integrity_check"), "ok");
+        sqlite3_close(db);
+    }
+}
+
+// The store's own commit that begins a log notes the saves the file holds:
+// that log copied beside a copy of the file taken before saves the file
+// holds now is told, never opened as the older file.
+TEST_F(StoreFixture, ALogBegunAtOpenBesideAnOlderCopyOfTheFileIsTold)
+{
+    const QString folder = FileManager::appFolderURL() + QStringLiteral("/begun");
+    const QString copied = FileManager::appFolderURL() + QStringLiteral("/copied");
+    QDir().mkpath(folder);
+    QDir().mkpath(copied);
+    const QString path = folder + QStringLiteral("/Model0.sqlite");
+    const QString copy = copied + QStringLiteral("/Model0.sqlite");
+    {
+        ObjectStore s(StoreSchema::schema());
+        ASSERT_TRUE(s.open(path).ok());
+        s.create<EntityNote>()->setTitle(QStringLiteral("first"));
+        ASSERT_TRUE(s.save().ok());
+        s.close();
+        ASSERT_TRUE(s.open(path).ok());
+        // The file as it was before the next save (it is in the log only).
+        ASSERT_TRUE(QFile::copy(path, copy));
+        s.create<EntityNote>()->setTitle(QStringLiteral("second"));
+        ASSERT_TRUE(s.save().ok());
+    }
+    ObjectStore s(StoreSchema::schema());
+    ASSERT_TRUE(s.open(path).ok());
+    // The log as the open began it.
+    ASSERT_GT(fileBytes(path + QStringLiteral("-wal")).size(), 32);
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+    s.close();
+
+    ObjectStore mixed(StoreSchema::schema());
+    const StoreError opened = mixed.open(copy);
+    EXPECT_TRUE(opened.failed());
+    EXPECT_TRUE(opened.message.contains(QStringLiteral("belongs to another state of the file")))
+        << opened.message.toStdString();
 }
 
 } // namespace gathering_vfs_test

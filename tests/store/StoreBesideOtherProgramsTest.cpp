@@ -529,7 +529,7 @@ TEST_F(StoreFixture, ALogSQLiteWouldNotTakeIsToldAtLaunch)
     QFile::remove(path + QStringLiteral("-shm"));
     QByteArray cut = fileBytes(log);
     ASSERT_GT(cut.size(), 32 + 24 + 4096);
-    cut.chop(cut.size() - (32 + 24 + 4096 + 10)); // the first frame whole, no commit
+    cut.chop(cut.size() - (32 + 24 + 4096 - 10)); // the first frame (the store's own commit) cut short
     ASSERT_TRUE(writeFile(log, cut));
     const QByteArray file = fileBytes(path);
 
@@ -539,6 +539,47 @@ TEST_F(StoreFixture, ALogSQLiteWouldNotTakeIsToldAtLaunch)
     EXPECT_TRUE(opened.message.contains(QStringLiteral("log"))) << qPrintable(opened.message);
     EXPECT_EQ(fileBytes(path), file);
     EXPECT_EQ(fileBytes(log), cut);
+}
+
+// Another program that still has the store open when it closes keeps the
+// log beside the file (the last connection copies it in): the next open
+// takes the store whole, whether that program was idle at the close or in
+// the middle of a read that holds the log.
+TEST_F(StoreFixture, AStoreClosedWhileAnotherProgramHasItOpenOpensAgainWhole)
+{
+    for (const bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "in the middle of a read" : "idle");
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+        const QString path = StoreStacks::userStorePath();
+        sqlite3 *other = nullptr;
+        sqlite3_stmt *read = nullptr;
+        {
+            ObjectStore s(StoreSchema::schema());
+            ASSERT_TRUE(s.open(path).ok());
+            s.create<EntityTask>()->setTitle(QStringLiteral("first"));
+            ASSERT_TRUE(s.save().ok());
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT title FROM EntityTask", -1, &read, nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+            if (!reading) {
+                sqlite3_finalize(read);
+                read = nullptr;
+            }
+            s.create<EntityTask>()->setTitle(QStringLiteral("second"));
+            ASSERT_TRUE(s.save().ok());
+        }
+        EXPECT_GT(fileBytes(path + QStringLiteral("-wal")).size(), 32) << "the log stays beside the file";
+
+        ObjectStore reopened(StoreSchema::schema());
+        const StoreError opened = reopened.open(path);
+        EXPECT_TRUE(opened.ok()) << opened.message.toStdString();
+        EXPECT_EQ(taskTitles(reopened), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        reopened.close();
+        sqlite3_finalize(read);
+        sqlite3_close(other);
+    }
 }
 
 } // namespace store_beside_other_programs_test

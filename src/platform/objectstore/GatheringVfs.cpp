@@ -59,9 +59,14 @@ sqlite3_file *real(sqlite3_file *f)
 }
 
 // The open databases of every connection over any layer, for their logs to
-// find them.
+// find them. Never freed: a store a static holds is closed at the process's
+// exit, after the statics made later are gone.
 std::mutex g_openMutex;
-std::vector<File *> g_databases;
+std::vector<File *> &openDatabases()
+{
+    static auto &all = *new std::vector<File *>;
+    return all;
+}
 
 int flush(File *f)
 {
@@ -102,7 +107,8 @@ int xClose(sqlite3_file *f)
         } else if (file->dbName) {
             if (file->log)
                 file->log->db = nullptr;
-            g_databases.erase(std::remove(g_databases.begin(), g_databases.end(), file), g_databases.end());
+            std::vector<File *> &all = openDatabases();
+            all.erase(std::remove(all.begin(), all.end(), file), all.end());
         }
     }
     sqlite3_free(file->bytes);
@@ -298,11 +304,11 @@ int xOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *f, int flags, i
     const std::lock_guard lock(g_openMutex);
     if (flags & SQLITE_OPEN_MAIN_DB) {
         file->dbName = name;
-        g_databases.push_back(file);
+        openDatabases().push_back(file);
     } else if (flags & SQLITE_OPEN_WAL) {
         file->isLog = true;
         const char *db = sqlite3_filename_database(name);
-        for (File *d : g_databases)
+        for (File *d : openDatabases())
             if (d->dbName == db && !d->log) {
                 d->log = file;
                 file->db = d;
@@ -325,7 +331,9 @@ struct Layer {
 QByteArray layerOver(const QByteArray &vfs)
 {
     static std::mutex mutex;
-    static std::map<sqlite3_vfs *, std::unique_ptr<Layer>> layers;
+    // Registered with SQLite for as long as the process runs, so never
+    // freed (a store a static holds is closed at exit, through its layer).
+    static auto &layers = *new std::map<sqlite3_vfs *, std::unique_ptr<Layer>>;
     const std::lock_guard lock(mutex);
     sqlite3_vfs *base = sqlite3_vfs_find(vfs.isEmpty() ? nullptr : vfs.constData());
     if (!base)

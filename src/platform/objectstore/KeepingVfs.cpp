@@ -35,7 +35,9 @@ struct Layer {
 QByteArray KeepingVfs::over(const QByteArray &vfs)
 {
     static std::mutex mutex;
-    static std::map<QByteArray, std::unique_ptr<Layer>> layers;
+    // Registered with SQLite for as long as the process runs, so never
+    // freed (a store a static holds is closed at exit, through its layer).
+    static auto &layers = *new std::map<QByteArray, std::unique_ptr<Layer>>;
     const std::lock_guard lock(mutex);
     if (const auto it = layers.find(vfs); it != layers.end())
         return it->second->name;

@@ -54,6 +54,8 @@ namespace
 constexpr int kApplicationId = 0x516d5374;
 // The keys of the texts kept with the records (ObjectStore::keptText) in qm_meta.
 constexpr char kKeptPrefix[] = "kept:";
+// SQLite's log: a header of 32 bytes, then its frames.
+constexpr qint64 kLogHeaderBytes = 32;
 // The byte of the store file its process holds locked: far past any page
 // and SQLite's own lock bytes (at 1 GiB).
 constexpr off_t kStoreLockByte = off_t(1) << 60;
@@ -957,6 +959,7 @@ StoreError ObjectStoreImpl::openAt(const QString &path)
     int ignored = 0;
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, &ignored);
     noteHeader();
+    beginLogWithOwnCommit();
     noteFile();
     startCheckpointer();
     return {};
@@ -1136,10 +1139,88 @@ void ObjectStoreImpl::noteHeader()
     // copied into the file now, so that a file of another kind written over
     // it is told apart from it.
     m_kindInFile = m_pageSize > 0 && headerDamage(m_fileLock, m_pageSize, true).isEmpty();
+    int log = 0, copied = 0;
     if (!m_kindInFile && m_pageSize > 0) {
-        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) != SQLITE_OK)
+            log = -1;
         m_kindInFile = headerDamage(m_fileLock, m_pageSize, true).isEmpty();
     }
+    // SQLite begins a new log at the next write when there is none (or only
+    // its header), or when all of it is in the file.
+    m_logToBegin =
+        (log > 0 && copied == log) || QFileInfo(m_path + QStringLiteral("-wal")).size() <= kLogHeaderBytes;
+}
+
+bool ObjectStoreImpl::noteLogBase(QString *why)
+{
+    // Written only when it changes: a row written as it was is no change.
+    return exec("INSERT INTO qm_meta (key, value) SELECT 'log_base', value FROM qm_meta "
+                "WHERE key = 'saves' AND NOT EXISTS (SELECT 1 FROM qm_meta WHERE key = 'log_base')",
+                why) &&
+           exec("UPDATE qm_meta SET value = (SELECT value FROM qm_meta WHERE key = 'saves') WHERE key = "
+                "'log_base' AND value IS NOT (SELECT value FROM qm_meta WHERE key = 'saves')",
+                why);
+}
+
+void ObjectStoreImpl::beginLogWithOwnCommit()
+{
+    if (!std::exchange(m_logToBegin, false) || !m_db || m_detached != FileState::Ours)
+        return;
+    // A kill part-way through the first transaction into a new log leaves
+    // its frames with no commit before them, which the next open cannot tell
+    // from a log copied at another moment than the file, and refuses. So the
+    // log begins with a small commit of the store's own, as the checkpointer
+    // begins each log it starts over; the next open takes it and leaves the
+    // frames after it, as SQLite does. It notes the saves the file holds as
+    // the log's base (a copy of the log beside an older copy of the file is
+    // told by it), and writes the store's identity back as it is (its type
+    // changed and changed back in place): the close notes the base too, so
+    // once the log is copied in the file's bytes are as they were.
+    QString why;
+    sqlite3_stmt *st = nullptr;
+    bool meta = false;
+    if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'qm_meta'", -1,
+                           &st, nullptr) == SQLITE_OK)
+        meta = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    const auto rewrite = [&] {
+        const qint64 before = sqlite3_total_changes64(m_db);
+        if (!noteLogBase(&why) ||
+            !exec("UPDATE qm_meta SET value = CAST(value AS BLOB) WHERE key IN ('uuid', 'log_base') AND "
+                  "typeof(value) = 'text'",
+                  &why))
+            return false;
+        const bool changed = sqlite3_total_changes64(m_db) > before;
+        return exec("UPDATE qm_meta SET value = CAST(value AS TEXT) WHERE key IN ('uuid', 'log_base') AND "
+                    "typeof(value) = 'blob'",
+                    &why) &&
+               changed;
+    };
+    // Without those rows (a new store, a file older than them), the version
+    // written as it is.
+    const auto sameVersion = [&] {
+        qint64 version = -1;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return version >= 0 &&
+               exec(("PRAGMA user_version = " + QByteArray::number(version)).constData(), &why);
+    };
+    // It needs no sync of its own (SQLite syncs the log's new header in it,
+    // and nothing in it is to keep): the next save's sync takes it along.
+    const bool low = exec("PRAGMA synchronous=NORMAL", &why);
+    const bool made = low && exec("BEGIN IMMEDIATE", &why) &&
+                      ((meta && rewrite()) || (why.isEmpty() && sameVersion())) && exec("COMMIT", &why);
+    if (!made) {
+        if (!sqlite3_get_autocommit(m_db))
+            exec("ROLLBACK");
+        // The store's next write begins the log as SQLite does.
+        qWarning("The store's log could not be begun with a commit of its own: %s", qPrintable(why));
+    }
+    // Never left so (tried again before the next save, which fails while it cannot be set).
+    if (low && !exec("PRAGMA synchronous=FULL"))
+        m_syncLevelLow = true;
 }
 
 void ObjectStoreImpl::startCheckpointer()
@@ -1487,6 +1568,7 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     m_damagedAside.clear();
     m_wentBack = false;
     noteHeader();
+    beginLogWithOwnCommit();
     noteFile();
     startCheckpointer();
     if (damaged) {
@@ -1561,6 +1643,7 @@ StoreError ObjectStoreImpl::reopenOwnFile(QString *movedAside)
     m_replacedPart.clear();
     m_replacedAside.clear();
     noteHeader();
+    beginLogWithOwnCommit();
     noteFile();
     startCheckpointer();
     return save();
@@ -1696,6 +1779,9 @@ StoreError ObjectStoreImpl::openFile()
         return none;
     };
     const bool fresh = pages == 0 || holdsNothing();
+    // A write at open (a new store's tables, an upgrade, an index) into a
+    // log of no frames begins it.
+    m_logToBegin = QFileInfo(m_path + QStringLiteral("-wal")).size() <= kLogHeaderBytes;
     if (!fresh && appId != kApplicationId)
         return corrupt(QStringLiteral("unknown file kind"));
     if (version > m_schema->version()) {
@@ -1770,6 +1856,10 @@ StoreError ObjectStoreImpl::openFile()
         QString why;
         if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why))
             return writeFailure(corrupt(why));
+        // A new store's tables are made in a log begun by the store too: a
+        // kill while they are written leaves a file that still holds nothing.
+        if (fresh)
+            beginLogWithOwnCommit();
         // With data steps the file keeps its version until they are written.
         if (StoreError schemaErr = createOrUpgradeSchema(fileVersion, dataSteps); schemaErr.failed())
             return writeFailure(schemaErr);
@@ -1878,7 +1968,9 @@ StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFile
     QString why;
     if (fileVersion > 0) {
         // An upgrade: first keep a copy of the file as it was.
-        exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        int log = -1, copied = -1;
+        if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &copied) == SQLITE_OK)
+            m_logToBegin = true; // the log is empty now: the upgrade would begin it
         const QString backup = m_path + QStringLiteral(".v%1.backup").arg(fileVersion);
         if (!copyOpenFile(m_fileLock, backup)) {
             return {
@@ -1886,6 +1978,7 @@ StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFile
                 QStringLiteral("The store “%1” could not be upgraded: no copy could be made.").arg(shown)};
         }
         m_upgradeCopy = backup;
+        beginLogWithOwnCommit();
     }
     if (!exec("BEGIN IMMEDIATE", &why))
         return {StoreError::CannotOpen,
@@ -2735,6 +2828,7 @@ void ObjectStoreImpl::ensureLookupIndexes()
             const QByteArray create = "CREATE INDEX IF NOT EXISTS " +
                                       SqlName::quoted(QString::fromUtf8(name)) + " ON " +
                                       SqlName::quoted(ent.name) + " (" + SqlName::quoted(a.name) + ")";
+            beginLogWithOwnCommit();
             if (!exec("BEGIN IMMEDIATE", &why) || !exec(create.constData(), &why) || !exec("COMMIT", &why)) {
                 exec("ROLLBACK");
                 qWarning("The store's index %s could not be made: %s", name.constData(), qPrintable(why));
@@ -2970,6 +3064,21 @@ void ObjectStoreImpl::close()
     retireGraph();
     m_statements.reset();
     m_checkpointer.reset(); // its connection closes first: the last one removes the log
+    // The next log begins from the file as the close leaves it: noted now,
+    // the commit that begins it writes its rows back as they are. Only once
+    // the file holds every save: a log left beside it (another connection
+    // still reads) must not go on from a later state than the file's.
+    int log = -1, copied = -1;
+    if (m_db && m_detached == FileState::Ours && sqlite3_get_autocommit(m_db) &&
+        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK &&
+        log >= 0 && copied == log) {
+        QString why;
+        if (!exec("BEGIN IMMEDIATE", &why) || !noteLogBase(&why) || !exec("COMMIT", &why)) {
+            if (!sqlite3_get_autocommit(m_db))
+                exec("ROLLBACK");
+            qWarning("The store's log base could not be noted at its close: %s", qPrintable(why));
+        }
+    }
     if (m_db) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -2989,6 +3098,7 @@ void ObjectStoreImpl::close()
     m_written = std::make_shared<WrittenTimes>();
     m_saves = m_logBase = 0;
     m_fileAloneSaves.reset();
+    m_logToBegin = false;
     m_pageSize = 0;
     m_kindInFile = false;
 }

@@ -140,6 +140,13 @@ public:
     // Notes the page size and whether the file's own first page names our
     // kind yet (a new store has it only in its log until a copy).
     void noteHeader();
+    // Begins the log with a commit of the store's own when the store's next
+    // write would begin a new one (m_logToBegin): at open, before any other
+    // write of the store's.
+    void beginLogWithOwnCommit();
+    // Notes the saves the file holds as the log's base, in the transaction
+    // under way (nothing written when it holds them already).
+    bool noteLogBase(QString *why);
     // The log's copier for the connection, never writing into a file whose
     // first page no longer says it is ours.
     void startCheckpointer();
@@ -286,6 +293,9 @@ public:
     qint64 m_logBase = 0;
     // The saves the file alone held at open, when a log lay beside it.
     std::optional<qint64> m_fileAloneSaves;
+    // The store's next write begins a new log (none beside the file, or all
+    // of it copied in): a commit of the store's own goes first.
+    bool m_logToBegin = false;
     bool m_logBeforeOpen = false; // a log lay beside the file as the open found it
     bool m_indexBeforeOpen =
         false; // and its index   // Damaged: an older copy was written over the file or its log
