@@ -1,5 +1,6 @@
 #include "platform/objectstore/GatheringVfs.h"
 
+#include "platform/objectstore/Immortal.h"
 #include "platform/objectstore/VfsLayer.h"
 #include <algorithm>
 #include <cstring>
@@ -64,8 +65,8 @@ sqlite3_file *real(sqlite3_file *f)
 std::mutex g_openMutex;
 std::vector<File *> &openDatabases()
 {
-    static auto &all = *new std::vector<File *>;
-    return all;
+    static Immortal<std::vector<File *>> all;
+    return *all;
 }
 
 int flush(File *f)
@@ -333,7 +334,8 @@ QByteArray layerOver(const QByteArray &vfs)
     static std::mutex mutex;
     // Registered with SQLite for as long as the process runs, so never
     // freed (a store a static holds is closed at exit, through its layer).
-    static auto &layers = *new std::map<sqlite3_vfs *, std::unique_ptr<Layer>>;
+    static Immortal<std::map<sqlite3_vfs *, std::unique_ptr<Layer>>> registered;
+    auto &layers = *registered;
     const std::lock_guard lock(mutex);
     sqlite3_vfs *base = sqlite3_vfs_find(vfs.isEmpty() ? nullptr : vfs.constData());
     if (!base)

@@ -1,5 +1,6 @@
 #include "platform/objectstore/KeepingVfs.h"
 
+#include "platform/objectstore/Immortal.h"
 #include "platform/objectstore/VfsLayer.h"
 
 #include <map>
@@ -37,7 +38,8 @@ QByteArray KeepingVfs::over(const QByteArray &vfs)
     static std::mutex mutex;
     // Registered with SQLite for as long as the process runs, so never
     // freed (a store a static holds is closed at exit, through its layer).
-    static auto &layers = *new std::map<QByteArray, std::unique_ptr<Layer>>;
+    static Immortal<std::map<QByteArray, std::unique_ptr<Layer>>> registered;
+    auto &layers = *registered;
     const std::lock_guard lock(mutex);
     if (const auto it = layers.find(vfs); it != layers.end())
         return it->second->name;
