@@ -541,6 +541,95 @@ TEST_F(StoreFixture, ALogSQLiteWouldNotTakeIsToldAtLaunch)
     EXPECT_EQ(fileBytes(log), cut);
 }
 
+// The log's header as SQLite writes it when it starts the log over: its
+// first salt moved on by `step` (SQLite adds one), a new second salt, the
+// checkpoint count one more; its checksum made again. The frames are left.
+QByteArray withLogStartedOver(QByteArray log, int step)
+{
+    const auto get = [&log](int at) {
+        return quint32(quint8(log[at])) << 24 | quint32(quint8(log[at + 1])) << 16 |
+               quint32(quint8(log[at + 2])) << 8 | quint32(quint8(log[at + 3]));
+    };
+    const auto put = [&log](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            log[at + i] = char(v >> (24 - 8 * i));
+    };
+    put(12, get(12) + 1);
+    put(16, get(16) + quint32(step));
+    put(20, get(20) ^ 0x5a5a5a5au);
+    const bool bigWords = get(0) & 1;
+    const auto word = [&](int at) {
+        return bigWords ? get(at)
+                        : quint32(quint8(log[at + 3])) << 24 | quint32(quint8(log[at + 2])) << 16 |
+                              quint32(quint8(log[at + 1])) << 8 | quint32(quint8(log[at]));
+    };
+    quint32 s1 = 0, s2 = 0;
+    for (int i = 0; i < 24; i += 8) {
+        s1 += word(i) + s2;
+        s2 += word(i + 4) + s1;
+    }
+    put(24, s1);
+    put(28, s2);
+    return log;
+}
+
+// A kill between the new header of a log started over and its first frame
+// leaves the last log's frames behind that header: all of them were in the
+// file already, and SQLite takes the log as empty, so the store opens whole.
+// Frames of a later log than their header (a copy of the log taken while it
+// was started over) are still told.
+TEST_F(StoreFixture, ALogStartedOverWithNothingWrittenInItYetOpens)
+{
+    ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+    const QString path = StoreStacks::userStorePath();
+    const QString log = path + QStringLiteral("-wal");
+    {
+        StoreProcess app;
+        ASSERT_TRUE(app.ready());
+        ASSERT_TRUE(app.saveTask("copied into the file"));
+        ASSERT_TRUE(app.copyLog());
+        app.killNow();
+    }
+    QFile::remove(path + QStringLiteral("-shm"));
+    const QByteArray found = fileBytes(log);
+    ASSERT_GT(found.size(), 32 + 24 + 4096);
+    const QByteArray file = fileBytes(path);
+    const struct {
+        const char *name;
+        int step;
+        bool opens;
+    } cases[] = {
+        {"the frames one log behind their header", 1, true},
+        {"the frames one log past their header", -1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(path, file));
+        const QByteArray started = withLogStartedOver(found, c.step);
+        ASSERT_TRUE(writeFile(log, started));
+        QFile::remove(path + QStringLiteral("-shm"));
+        ObjectStore launched(StoreSchema::schema());
+        const StoreError opened = launched.open(path);
+        if (c.opens) {
+            ASSERT_TRUE(opened.ok()) << qPrintable(opened.message);
+            EXPECT_TRUE(taskTitles(launched).contains(QStringLiteral("copied into the file")));
+            // The next save goes into the log as any.
+            launched.create<EntityTask>()->setTitle(QStringLiteral("saved after"));
+            ASSERT_TRUE(launched.save().ok());
+            launched.close();
+            ObjectStore again(StoreSchema::schema());
+            ASSERT_TRUE(again.open(path).ok());
+            EXPECT_TRUE(taskTitles(again).contains(QStringLiteral("copied into the file")));
+            EXPECT_TRUE(taskTitles(again).contains(QStringLiteral("saved after")));
+        } else {
+            EXPECT_TRUE(opened.failed());
+            EXPECT_TRUE(opened.message.contains(QStringLiteral("log"))) << qPrintable(opened.message);
+            EXPECT_EQ(fileBytes(path), file);
+            EXPECT_EQ(fileBytes(log), started);
+        }
+    }
+}
+
 // Another program that still has the store open when it closes keeps the
 // log beside the file (the last connection copies it in): the next open
 // takes the store whole, whether that program was idle at the close or in

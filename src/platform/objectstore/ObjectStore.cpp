@@ -233,10 +233,17 @@ bool logNotTaken(const QString &path)
         return true;
     const QByteArray salts = header.mid(16, 8);
     QByteArray frame(int(kFrameHeader + pageSize), Qt::Uninitialized);
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (file.read(frame.data(), frame.size()) != frame.size())
             return true; // no committed frame
         const char *f = frame.constData();
+        // A log started over (its first salt one past the last log's) whose
+        // first frame is still the last log's: that log was all in the file
+        // when it was started over, and nothing was committed since (a kill
+        // between the new header and its first frame). SQLite takes it as
+        // empty, as a header alone.
+        if (first && u32(f + 8) + 1 == u32(salts.constData()))
+            return false;
         if (std::memcmp(f + 8, salts.constData(), 8) != 0 || u32(f) == 0)
             return true;
         sum(f, 8);
