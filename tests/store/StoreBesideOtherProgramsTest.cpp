@@ -4,7 +4,9 @@
 #include "platform/objectstore/WalCheckpointer.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
+#include "support/FailingVfs.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -628,6 +630,49 @@ TEST_F(StoreFixture, ALogStartedOverWithNothingWrittenInItYetOpens)
             EXPECT_EQ(fileBytes(log), started);
         }
     }
+}
+
+// A launch on a full disk that cannot grow the log's index (its file is
+// made anew after a kill) is told so, and the store with its log is left
+// where it is: never set aside as unreadable for a new, empty store. Once
+// there is room, it opens whole.
+TEST_F(StoreFixture, ALaunchThatCannotGrowTheLogsIndexIsToldAndSetsNothingAside)
+{
+    ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+    const QString path = StoreStacks::userStorePath();
+    {
+        StoreProcess app;
+        ASSERT_TRUE(app.ready());
+        ASSERT_TRUE(app.saveTask("in the log"));
+        app.killNow();
+    }
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 32);
+    QFile::remove(path + QStringLiteral("-shm"));
+    // The files of the folder but the log's index and the lock (of the
+    // process killed, taken by the open and let go of).
+    const auto files = [&path] {
+        QStringList out;
+        for (const QString &name : QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files))
+            if (!name.endsWith(QStringLiteral("-shm")) && !name.endsWith(QStringLiteral(".lock")))
+                out << name;
+        return out.join(u' ').toStdString();
+    };
+    const std::string before = files();
+    {
+        FailingVfs vfs;
+        FailingVfs::setFailure(FailingVfs::IndexFull);
+        ObjectStore launched(StoreSchema::schema());
+        const StoreError opened = launched.open(path);
+        FailingVfs::setFailure(FailingVfs::None);
+        ASSERT_TRUE(opened.failed());
+        EXPECT_EQ(opened.code, StoreError::DiskFull) << qPrintable(opened.message);
+        EXPECT_TRUE(opened.message.contains(QStringLiteral("full"))) << qPrintable(opened.message);
+        EXPECT_FALSE(opened.message.contains(QStringLiteral("damaged"))) << qPrintable(opened.message);
+    }
+    EXPECT_EQ(files(), before);
+    ObjectStore later(StoreSchema::schema());
+    ASSERT_TRUE(later.open(path).ok());
+    EXPECT_TRUE(taskTitles(later).contains(QStringLiteral("in the log")));
 }
 
 // Another program that still has the store open when it closes keeps the

@@ -58,6 +58,7 @@ int xWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
         return SQLITE_IOERR_WRITE;
     case FailingVfs::None:
     case FailingVfs::ReadFails:
+    case FailingVfs::IndexFull:
         break;
     }
     return real(f)->pMethods->xWrite(real(f), b, n, o);
@@ -106,6 +107,12 @@ int xDeviceCharacteristics(sqlite3_file *f)
 }
 int xShmMap(sqlite3_file *f, int page, int size, int extend, void volatile **p)
 {
+    if (extend && g_failure == FailingVfs::IndexFull) {
+        ++g_refused;
+        errno = g_lastErrno = ENOSPC;
+        *p = nullptr;
+        return SQLITE_IOERR_SHMSIZE;
+    }
     return real(f)->pMethods->xShmMap(real(f), page, size, extend, p);
 }
 int xShmLock(sqlite3_file *f, int offset, int n, int flags)

@@ -4,7 +4,8 @@
 // system wrapped so that, while a failure is set, every write fails as the
 // system would fail it (a full disk: ENOSPC; a read-only file system: EROFS),
 // or every read of the store file fails as a failing disk would (EIO), or
-// every sync of a file fails so (EIO). Stores opened while it is installed
+// every sync of a file fails so (EIO), or the log's index cannot grow (its
+// file extended on a full disk: ENOSPC). Stores opened while it is installed
 // write through it. It counts the syncs of the stores' logs by thread.
 //
 //   FailingVfs vfs;                          // installed as the default
@@ -12,7 +13,7 @@
 class FailingVfs
 {
 public:
-    enum Failure { None, DiskFull, ReadOnly, ReadFails, SyncFails };
+    enum Failure { None, DiskFull, ReadOnly, ReadFails, SyncFails, IndexFull };
     FailingVfs();
     ~FailingVfs();
     FailingVfs(const FailingVfs &) = delete;

@@ -1758,6 +1758,22 @@ StoreError ObjectStoreImpl::openFile()
                                          "left unchanged.")
                               .arg(shown, why)};
     };
+    // A read the system refused (no room to grow the log's index on a full
+    // disk, no access, a failing disk) says nothing of what the file holds:
+    // told as it is, never as damage, for which the open would set the
+    // store aside and begin a new one.
+    const auto failedRead = [&](const QString &why) {
+        const int primary = sqlite3_extended_errcode(m_db) & 0xff;
+        const bool refused = primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
+                             primary == SQLITE_READONLY || primary == SQLITE_NOMEM ||
+                             primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_PERM ||
+                             (primary == SQLITE_IOERR && sqlite3_system_errno(m_db) != 0);
+        if (!refused)
+            return corrupt(why);
+        return writeFailure({StoreError::CannotOpen,
+                             QStringLiteral("The store “%1” could not be opened (%2). It was left unchanged.")
+                                 .arg(shown, why)});
+    };
     sqlite3_stmt *st = nullptr;
     int version = 0, appId = 0, pages = 0;
     for (auto [sql, out] :
@@ -1766,7 +1782,7 @@ StoreError ObjectStoreImpl::openFile()
         if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW) {
             const QString why = sqliteError();
             sqlite3_finalize(st);
-            return corrupt(why);
+            return failedRead(why);
         }
         *out = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
@@ -1828,7 +1844,7 @@ StoreError ObjectStoreImpl::openFile()
     std::optional<SideConnection> side;
     if (writesFirst) {
         if (const QString why = checkTables(m_db, later); !why.isEmpty())
-            return corrupt(why);
+            return failedRead(why);
     } else if (!fresh) {
         side.emplace(m_db, [this, &loads, &sideWhy, later](sqlite3 *own) {
             sideWhy = checkTables(own, later);
