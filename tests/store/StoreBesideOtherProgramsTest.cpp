@@ -675,6 +675,50 @@ TEST_F(StoreFixture, ALaunchThatCannotGrowTheLogsIndexIsToldAndSetsNothingAside)
     EXPECT_TRUE(taskTitles(later).contains(QStringLiteral("in the log")));
 }
 
+// A read the disk fails at launch, once (a bad moment) or on every try (a
+// failing disk), with a log beside the file: the store is read once more or
+// told, and never set aside as unreadable for a new, empty store.
+TEST_F(StoreFixture, AReadTheDiskFailsAtLaunchSetsNothingAside)
+{
+    ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+    const QString path = StoreStacks::userStorePath();
+    {
+        StoreProcess app;
+        ASSERT_TRUE(app.ready());
+        ASSERT_TRUE(app.saveTask("in the log"));
+        app.killNow();
+    }
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 32);
+    const QString folder = QFileInfo(path).absolutePath();
+    const auto setAside = [&folder] {
+        return QDir(folder).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files);
+    };
+    FailingVfs vfs;
+    for (const int after : {0, 2, 6, 15, 40, 120, -1}) {
+        SCOPED_TRACE(after < 0 ? std::string("every read") : "read " + std::to_string(after));
+        ObjectStore launched(StoreSchema::schema());
+        if (after < 0)
+            FailingVfs::setFailure(FailingVfs::ReadFails);
+        else
+            FailingVfs::failOneRead(after);
+        const StoreError opened = launched.open(path);
+        FailingVfs::setFailure(FailingVfs::None);
+        FailingVfs::failOneRead(-1);
+        EXPECT_TRUE(setAside().isEmpty()) << setAside().join(u' ').toStdString();
+        if (opened.ok()) {
+            EXPECT_TRUE(taskTitles(launched).contains(QStringLiteral("in the log")));
+        } else {
+            EXPECT_NE(opened.code, StoreError::Corrupt) << qPrintable(opened.message);
+            EXPECT_FALSE(opened.message.contains(QStringLiteral("damaged"))) << qPrintable(opened.message);
+        }
+        if (after < 0)
+            EXPECT_TRUE(opened.failed());
+    }
+    ObjectStore later(StoreSchema::schema());
+    ASSERT_TRUE(later.open(path).ok());
+    EXPECT_TRUE(taskTitles(later).contains(QStringLiteral("in the log")));
+}
+
 // Another program that still has the store open when it closes keeps the
 // log beside the file (the last connection copies it in): the next open
 // takes the store whole, whether that program was idle at the close or in

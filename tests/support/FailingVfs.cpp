@@ -11,7 +11,8 @@ namespace
 // Atomic: a store's side connection reads through it on a thread of its own.
 std::atomic<FailingVfs::Failure> g_failure = FailingVfs::None;
 std::atomic<int> g_refused = 0;
-std::atomic<int> g_lastErrno = 0; // of the last refused write: the system's last error
+std::atomic<int> g_readsBeforeFailure = -1; // none to fail
+std::atomic<int> g_lastErrno = 0;           // of the last refused write: the system's last error
 std::atomic<int> g_logSyncsHere = 0;
 std::atomic<int> g_logSyncsElsewhere = 0;
 std::thread::id g_here;
@@ -39,7 +40,7 @@ int xClose(sqlite3_file *f)
 }
 int xRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o)
 {
-    if (g_failure == FailingVfs::ReadFails) {
+    if (g_failure == FailingVfs::ReadFails || g_readsBeforeFailure.fetch_sub(1) == 0) {
         errno = g_lastErrno = EIO;
         return SQLITE_IOERR_READ;
     }
@@ -185,6 +186,7 @@ FailingVfs::FailingVfs()
     g_vfs.xGetLastError = xGetLastError;
     g_vfs.pNext = nullptr;
     g_failure = None;
+    g_readsBeforeFailure = -1;
     g_refused = 0;
     g_logSyncsHere = g_logSyncsElsewhere = 0;
     g_here = std::this_thread::get_id();
@@ -194,10 +196,17 @@ FailingVfs::FailingVfs()
 FailingVfs::~FailingVfs()
 {
     g_failure = None;
+    g_readsBeforeFailure = -1;
     sqlite3_vfs_unregister(&g_vfs);
     // The default it replaced is the default again: unregistered, the head
     // of the list would go to whichever layer was registered next to it.
     sqlite3_vfs_register(g_real, 1);
+}
+
+void FailingVfs::failOneRead(int after)
+{
+    g_lastErrno = 0;
+    g_readsBeforeFailure = after;
 }
 
 void FailingVfs::setFailure(Failure failure)

@@ -20,6 +20,9 @@ public:
     FailingVfs &operator=(const FailingVfs &) = delete;
 
     static void setFailure(Failure failure);
+    // One read only fails (EIO): the one after `after` more reads through
+    // the layer (a failing disk's bad moment).
+    static void failOneRead(int after);
     // Writes refused since the last setFailure.
     static int refusedWrites();
     // Syncs of a write-ahead log since the VFS was made: on the thread

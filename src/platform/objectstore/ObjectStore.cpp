@@ -1,6 +1,7 @@
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/ApartValueTables.h"
 #include "platform/objectstore/GatheringVfs.h"
+#include "platform/objectstore/KeepingVfs.h"
 #include "platform/objectstore/ObjectStoreImpl.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/SideConnection.h"
@@ -929,6 +930,19 @@ StoreError ObjectStoreImpl::openAt(const QString &path)
         err = opened();
     if (err.failed())
         closeAfterFailedOpen();
+    // A read the system failed is no damage: read once more (a bad
+    // moment), and where the system still refuses it (a failing disk) the
+    // store stays where it is, told.
+    if (err.code == StoreError::Corrupt && m_openCopy.isEmpty()) {
+        err = opened();
+        if (err.failed())
+            closeAfterFailedOpen();
+    }
+    if (QString why; err.code == StoreError::Corrupt && m_openCopy.isEmpty() && readRefused(&why))
+        err = {StoreError::CannotOpen,
+               QStringLiteral("The store “%1” could not be read (%2). It was left unchanged: open Quillmate "
+                              "again, and if this goes on, check the disk that holds it.")
+                   .arg(shown, why)};
     if (err.code == StoreError::Corrupt && m_openCopy.isEmpty()) {
         // An unreadable file with what may hold records beside it: all of
         // it aside, unchanged, and a new store.
@@ -2122,6 +2136,41 @@ void ObjectStoreImpl::readKinds(sqlite3 *db, KindLoads &loads, bool fromFront)
             return;
         }
     }
+}
+
+bool ObjectStoreImpl::readRefused(QString *why) const
+{
+    sqlite3 *db = nullptr;
+    const QByteArray vfs = KeepingVfs::over({});
+    const auto refusedBySystem = [&db, why](int primary) {
+        const int system = db ? sqlite3_system_errno(db) : 0;
+        // (A missing index of the log is no refusal: this connection makes
+        // none, and the store's own made at open is gone with it.)
+        const bool refused = primary == SQLITE_FULL || primary == SQLITE_NOMEM ||
+                             (primary == SQLITE_IOERR && system != 0 && system != ENOENT);
+        if (refused)
+            *why = system ? systemReason(system) : QString::fromUtf8(sqlite3_errstr(primary));
+        return refused;
+    };
+    bool refused = false;
+    if (const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                       vfs.isEmpty() ? nullptr : vfs.constData());
+        rc != SQLITE_OK) {
+        refused = refusedBySystem(db ? sqlite3_extended_errcode(db) & 0xff : rc & 0xff);
+    } else {
+        // Nothing of the log goes into the file at the close.
+        int ignored = 0;
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &ignored);
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK ||
+            sqlite3_step(st) != SQLITE_ROW)
+            refused = refusedBySystem(sqlite3_extended_errcode(db) & 0xff);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return refused;
 }
 
 StoreError ObjectStoreImpl::unreadable(const QString &why) const

@@ -191,6 +191,10 @@ public:
     bool setAside(const QString &why, bool empty, StoreError *err);
     // The connection closed after a failed open, its statements first.
     void closeAfterFailedOpen();
+    // Whether the system refuses a read of the whole file (a failing disk,
+    // no access), on a connection of its own that writes nothing: `why`.
+    // False when it reads, whole or damaged.
+    bool readRefused(QString *why) const;
     // "The store … could not be read: there is not enough memory …"
     StoreError outOfMemory() const;
     // What the threads of one load share (see openFile()).
