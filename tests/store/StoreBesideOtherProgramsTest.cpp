@@ -514,6 +514,22 @@ TEST_F(StoreFixture, AnIdleStoresFileAloneHoldsEverySave)
     EXPECT_TRUE(QTest::qWaitFor([&] { return titlesInFileAlone(path) == sorted(acknowledged); }, 30000));
 }
 
+// A store process killed right after it saved `title` (so `copied` first
+// copies its log into the file): the store's file with its log beside it,
+// as a crash leaves them.
+namespace
+{
+void leaveStoreKilledAfterSaving(const QByteArray &title, bool copied = false)
+{
+    StoreProcess app;
+    ASSERT_TRUE(app.ready());
+    ASSERT_TRUE(app.saveTask(title));
+    if (copied)
+        ASSERT_TRUE(app.copyLog());
+    app.killNow();
+}
+} // namespace
+
 // A log SQLite would not take into the file (cut short mid-frame, as a
 // copy taken while it was written) is told at launch, and both files are
 // left as found.
@@ -522,12 +538,8 @@ TEST_F(StoreFixture, ALogSQLiteWouldNotTakeIsToldAtLaunch)
     ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
     const QString path = StoreStacks::userStorePath();
     const QString log = path + QStringLiteral("-wal");
-    {
-        StoreProcess app;
-        ASSERT_TRUE(app.ready());
-        ASSERT_TRUE(app.saveTask("in the log"));
-        app.killNow();
-    }
+    leaveStoreKilledAfterSaving("in the log");
+    ASSERT_FALSE(HasFatalFailure());
     QFile::remove(path + QStringLiteral("-shm"));
     QByteArray cut = fileBytes(log);
     ASSERT_GT(cut.size(), 32 + 24 + 4096);
@@ -585,13 +597,8 @@ TEST_F(StoreFixture, ALogStartedOverWithNothingWrittenInItYetOpens)
     ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
     const QString path = StoreStacks::userStorePath();
     const QString log = path + QStringLiteral("-wal");
-    {
-        StoreProcess app;
-        ASSERT_TRUE(app.ready());
-        ASSERT_TRUE(app.saveTask("copied into the file"));
-        ASSERT_TRUE(app.copyLog());
-        app.killNow();
-    }
+    leaveStoreKilledAfterSaving("copied into the file", true);
+    ASSERT_FALSE(HasFatalFailure());
     QFile::remove(path + QStringLiteral("-shm"));
     const QByteArray found = fileBytes(log);
     ASSERT_GT(found.size(), 32 + 24 + 4096);
@@ -640,12 +647,8 @@ TEST_F(StoreFixture, ALaunchThatCannotGrowTheLogsIndexIsToldAndSetsNothingAside)
 {
     ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
     const QString path = StoreStacks::userStorePath();
-    {
-        StoreProcess app;
-        ASSERT_TRUE(app.ready());
-        ASSERT_TRUE(app.saveTask("in the log"));
-        app.killNow();
-    }
+    leaveStoreKilledAfterSaving("in the log");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 32);
     QFile::remove(path + QStringLiteral("-shm"));
     // The files of the folder but the log's index and the lock (of the
@@ -682,12 +685,8 @@ TEST_F(StoreFixture, AReadTheDiskFailsAtLaunchSetsNothingAside)
 {
     ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
     const QString path = StoreStacks::userStorePath();
-    {
-        StoreProcess app;
-        ASSERT_TRUE(app.ready());
-        ASSERT_TRUE(app.saveTask("in the log"));
-        app.killNow();
-    }
+    leaveStoreKilledAfterSaving("in the log");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 32);
     const QString folder = QFileInfo(path).absolutePath();
     const auto setAside = [&folder] {
