@@ -53,15 +53,20 @@ constexpr double GoalMs = 50;
 constexpr int Runs = 5;
 
 // Runs the loop while `busy` holds (30 s at most), then until it has had no
-// work for a quarter of a second.
+// work for a quarter of a second, and for a quarter of a second at least:
+// what the steps before posted (a list's show, the settings written after
+// it) is over before a key is pressed, as for a user, and is never timed
+// as the key's answer (the loop was not run at all when the last work was
+// long over).
 void runWhile(bench::TimedApplication &app, const std::function<bool()> &busy)
 {
     QTimer wake; // a paint's worth of work for the loop to weigh in
     wake.start(16);
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 30000 &&
-           (busy() || bench::TimedApplication::monotonicNs() - app.lastWorkEndNs < 250'000'000))
+    while (t.elapsed() < 250 ||
+           (t.elapsed() < 30000 &&
+            (busy() || bench::TimedApplication::monotonicNs() - app.lastWorkEndNs < 250'000'000)))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
 }
 
