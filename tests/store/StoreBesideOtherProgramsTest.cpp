@@ -718,6 +718,40 @@ TEST_F(StoreFixture, AReadTheDiskFailsAtLaunchSetsNothingAside)
     EXPECT_TRUE(taskTitles(later).contains(QStringLiteral("in the log")));
 }
 
+// A disk that fails a read of every thread that reads the store (the
+// launch's readers, the check's own connection): the check of the file
+// meets the refused page inside its own answer, not as an error. Nothing is
+// set aside as damaged for it, and the store opens whole once the disk reads.
+TEST_F(StoreFixture, ADiskFailingAReadOfEveryThreadSetsNothingAside)
+{
+    ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+    const QString path = StoreStacks::userStorePath();
+    leaveStoreKilledAfterSaving("in the log");
+    ASSERT_FALSE(HasFatalFailure());
+    const QString folder = QFileInfo(path).absolutePath();
+    const auto setAside = [&folder] {
+        return QDir(folder).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files);
+    };
+    FailingVfs vfs;
+    for (int nth = 0; nth < 40; ++nth) {
+        SCOPED_TRACE("read " + std::to_string(nth) + " of each thread");
+        ObjectStore launched(StoreSchema::schema());
+        FailingVfs::failReadOfEachThread(nth);
+        const StoreError opened = launched.open(path);
+        FailingVfs::failReadOfEachThread(-1);
+        ASSERT_TRUE(setAside().isEmpty()) << setAside().join(u' ').toStdString();
+        if (opened.ok()) {
+            EXPECT_TRUE(taskTitles(launched).contains(QStringLiteral("in the log")));
+        } else {
+            EXPECT_NE(opened.code, StoreError::Corrupt) << qPrintable(opened.message);
+            EXPECT_FALSE(opened.message.contains(QStringLiteral("damaged"))) << qPrintable(opened.message);
+        }
+    }
+    ObjectStore later(StoreSchema::schema());
+    ASSERT_TRUE(later.open(path).ok());
+    EXPECT_TRUE(taskTitles(later).contains(QStringLiteral("in the log")));
+}
+
 // Another program that still has the store open when it closes keeps the
 // log beside the file (the last connection copies it in): the next open
 // takes the store whole, whether that program was idle at the close or in

@@ -12,7 +12,13 @@ namespace
 std::atomic<FailingVfs::Failure> g_failure = FailingVfs::None;
 std::atomic<int> g_refused = 0;
 std::atomic<int> g_readsBeforeFailure = -1; // none to fail
-std::atomic<int> g_lastErrno = 0;           // of the last refused write: the system's last error
+// The read of each thread that fails, counted from when it was set (a
+// disk's failure as strace's per-thread count gives it): -1, none.
+std::atomic<int> g_readOfEachThread = -1;
+std::atomic<int> g_readCountSet = 0; // bumped at each setting: the counts start again
+thread_local int t_readCountSet = -1;
+thread_local int t_reads = 0;
+std::atomic<int> g_lastErrno = 0; // of the last refused write: the system's last error
 std::atomic<int> g_logSyncsHere = 0;
 std::atomic<int> g_logSyncsElsewhere = 0;
 std::thread::id g_here;
@@ -38,9 +44,22 @@ int xClose(sqlite3_file *f)
 {
     return real(f)->pMethods->xClose(real(f));
 }
+bool eachThreadsReadFails()
+{
+    const int nth = g_readOfEachThread;
+    if (nth < 0)
+        return false;
+    if (t_readCountSet != g_readCountSet) {
+        t_readCountSet = g_readCountSet;
+        t_reads = 0;
+    }
+    return t_reads++ == nth;
+}
+
 int xRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o)
 {
-    if (g_failure == FailingVfs::ReadFails || g_readsBeforeFailure.fetch_sub(1) == 0) {
+    if (g_failure == FailingVfs::ReadFails || g_readsBeforeFailure.fetch_sub(1) == 0 ||
+        eachThreadsReadFails()) {
         errno = g_lastErrno = EIO;
         return SQLITE_IOERR_READ;
     }
@@ -207,6 +226,13 @@ void FailingVfs::failOneRead(int after)
 {
     g_lastErrno = 0;
     g_readsBeforeFailure = after;
+}
+
+void FailingVfs::failReadOfEachThread(int nth)
+{
+    g_lastErrno = 0;
+    ++g_readCountSet;
+    g_readOfEachThread = nth;
 }
 
 void FailingVfs::setFailure(Failure failure)

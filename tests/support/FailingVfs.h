@@ -23,6 +23,10 @@ public:
     // One read only fails (EIO): the one after `after` more reads through
     // the layer (a failing disk's bad moment).
     static void failOneRead(int after);
+    // On every thread, its read number `nth` (from 0, counted from this
+    // call) fails (EIO): a disk that fails as often as it is read anew.
+    // -1: none.
+    static void failReadOfEachThread(int nth);
     // Writes refused since the last setFailure.
     static int refusedWrites();
     // Syncs of a write-ahead log since the VFS was made: on the thread

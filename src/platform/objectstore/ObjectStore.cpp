@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringEncoder>
 #include <QSysInfo>
@@ -357,6 +358,22 @@ bool diskFull(const QString &folder)
     struct statvfs fs {
     };
     return ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0;
+}
+
+// A check's answer that names a page the system would not give it ("Page 5:
+// unable to get the page. error code=266": a failing disk, no memory), not
+// damage found in one: the system's reason, else "". SQLite's check tells
+// such a read among its findings, not as an error of its own.
+QString pageReadRefused(const QString &answer)
+{
+    static const QRegularExpression unread(QStringLiteral("unable to get the page\\. error code=(\\d+)"));
+    for (auto it = unread.globalMatch(answer); it.hasNext();) {
+        const int code = it.next().captured(1).toInt();
+        const int primary = code & 0xff;
+        if (primary == SQLITE_IOERR || primary == SQLITE_NOMEM || primary == SQLITE_FULL)
+            return QString::fromUtf8(sqlite3_errstr(code));
+    }
+    return {};
 }
 
 // SQLite's quick check of one table with its indexes ("" when sound).
@@ -938,7 +955,9 @@ StoreError ObjectStoreImpl::openAt(const QString &path)
         if (err.failed())
             closeAfterFailedOpen();
     }
-    if (QString why; err.code == StoreError::Corrupt && m_openCopy.isEmpty() && readRefused(&why))
+    // (A check that could not read a page says so among its findings.)
+    if (QString why; err.code == StoreError::Corrupt && m_openCopy.isEmpty() &&
+                     (!(why = pageReadRefused(err.message)).isEmpty() || readRefused(&why)))
         err = {StoreError::CannotOpen,
                QStringLiteral("The store “%1” could not be read (%2). It was left unchanged: open Quillmate "
                               "again, and if this goes on, check the disk that holds it.")
@@ -2164,9 +2183,21 @@ bool ObjectStoreImpl::readRefused(QString *why) const
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &ignored);
         sqlite3_extended_result_codes(db, 1);
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK ||
-            sqlite3_step(st) != SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) {
             refused = refusedBySystem(sqlite3_extended_errcode(db) & 0xff);
+        } else {
+            QString answer;
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                if (const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                    answer += QString::fromUtf8(text) + QLatin1Char('\n');
+            if (rc != SQLITE_DONE) {
+                refused = refusedBySystem(sqlite3_extended_errcode(db) & 0xff);
+            } else if (const QString page = pageReadRefused(answer); !page.isEmpty()) {
+                *why = page;
+                refused = true;
+            }
+        }
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
