@@ -675,6 +675,20 @@ TEST(GatheringVfsChild, FirstCommitIntoANewLogKilled)
     ASSERT_TRUE(s.open(args[0]).ok());
     std::printf("log writes at open: %d\n", g_trace.writesDone);
     std::fflush(nullptr);
+    if (args[1] == QLatin1String("copied")) {
+        // A save, then all of its log copied into the file, and not
+        // started over (the store's checkpointer had
+        // its turn taken by the next save): that save's first write is the
+        // one SQLite starts the log over with.
+        s.create<EntityTask>()->setTitle(QStringLiteral("before the copy"));
+        ASSERT_TRUE(s.save().ok());
+        int log = -1, copied = -1;
+        ASSERT_EQ(sqlite3_wal_checkpoint_v2(ObjectStoreTestAccess::handle(s), "main",
+                                            SQLITE_CHECKPOINT_PASSIVE, &log, &copied),
+                  SQLITE_OK);
+        ASSERT_GT(log, 0);
+        ASSERT_EQ(copied, log);
+    }
     if (!atOpen) {
         for (int i = 0; i < kKilledNotes; ++i)
             s.create<EntityNote>()->setTitle(QStringLiteral("note %1 ").arg(i) +
@@ -713,6 +727,9 @@ TEST_F(StoreFixture, AStoreKilledDuringTheFirstCommitIntoANewLogOpens)
         {"open", "write3", 3, false, "a write in a new store's tables", Found::Nothing},
         {"open", "commit2", 0, false, "the write holding the commit of a new store's tables", Found::Nothing},
         {"open", "write3", 3, false, "a write in an older store's upgrade", Found::Older},
+        {"copied", "write1", 1, false, "the first write of a save after the log was all copied"},
+        {"copied", "write3", 3, false, "a write in a save after the log was all copied"},
+        {"copied", "commit1", 0, false, "the commit frame of a save after the log was all copied"},
     };
     int run = 0;
     for (const auto &c : cases) {
@@ -763,7 +780,8 @@ TEST_F(StoreFixture, AStoreKilledDuringTheFirstCommitIntoANewLogOpens)
         if (c.killedAtWrite)
             EXPECT_TRUE(output.contains(QByteArray("killed at write ") + QByteArray::number(c.killedAtWrite)))
                 << output.toStdString();
-        const bool closedBefore = c.found == Found::Closed || c.found == Found::EmptyLog;
+        const bool copied = QLatin1String(c.when) == QLatin1String("copied");
+        const bool closedBefore = !copied && (c.found == Found::Closed || c.found == Found::EmptyLog);
         if (QLatin1String(c.when) == QLatin1String("save") && closedBefore) {
             EXPECT_TRUE(output.contains("log writes at open: 2\n")) << output.toStdString();
             // The store's commit left the file's bytes as they were.

@@ -1202,6 +1202,24 @@ bool ObjectStoreImpl::noteLogBase(QString *why)
                 why);
 }
 
+bool ObjectStoreImpl::logAllCopied() const
+{
+    sqlite3_file *file = nullptr;
+    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return false;
+    volatile void *index = nullptr;
+    if (file->pMethods->xShmMap(file, 0, 32768, 0, &index) != SQLITE_OK || !index)
+        return false;
+    // The log's index as SQLite lays it out: its header's last frame
+    // (mxFrame, at byte 16) and how many frames are in the file (nBackfill,
+    // at byte 96), in the machine's byte order.
+    quint32 last = 0, copied = 0;
+    std::memcpy(&last, const_cast<const char *>(static_cast<volatile char *>(index)) + 16, sizeof last);
+    std::memcpy(&copied, const_cast<const char *>(static_cast<volatile char *>(index)) + 96, sizeof copied);
+    return last > 0 && copied == last;
+}
+
 void ObjectStoreImpl::beginLogWithOwnCommit()
 {
     if (!std::exchange(m_logToBegin, false) || !m_db || m_detached != FileState::Ours)
@@ -3937,6 +3955,32 @@ bool ObjectStoreImpl::writeChanges(QString *error)
     if (!exec("BEGIN IMMEDIATE", error)) {
         noteCause();
         return false;
+    }
+    // All of the log copied into the file and not started over yet (the
+    // checkpointer's start-over waits for this save's turn): SQLite would
+    // start it over with this save's first write, its frames with no commit
+    // before them, and a kill among them would leave a log the next open
+    // refuses. The log begins with the store's own commit first, as every
+    // log the store begins does. (Checked inside the transaction: once it
+    // reads, nothing is added to the log; a copy that ends later leaves the
+    // log to this save as it is.)
+    if (logAllCopied()) {
+        exec("ROLLBACK");
+        // The save's own level (a save synced apart from the window) stays.
+        sqlite3_stmt *st = nullptr;
+        int level = -1;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA synchronous", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            level = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        m_logToBegin = true;
+        beginLogWithOwnCommit();
+        if (level == 1)
+            exec("PRAGMA synchronous=NORMAL");
+        if (!exec("BEGIN IMMEDIATE", error)) {
+            noteCause();
+            return false;
+        }
     }
 
     // Texts bound from copies (a UTF-16 text packed at an odd address, an

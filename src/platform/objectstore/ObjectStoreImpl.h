@@ -144,6 +144,9 @@ public:
     // write would begin a new one (m_logToBegin): at open, before any other
     // write of the store's.
     void beginLogWithOwnCommit();
+    // Whether all of the log is in the file, so that the next write starts
+    // it over (unless a reader still reads it).
+    bool logAllCopied() const;
     // Notes the saves the file holds as the log's base, in the transaction
     // under way (nothing written when it holds them already).
     bool noteLogBase(QString *why);
