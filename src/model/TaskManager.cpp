@@ -25,10 +25,9 @@ void alert(const char *title, const char *message)
     Functional::messageAlertWithTitle(QMLocalized(title), QMLocalized(message));
 }
 
-void post(const char *name, EntityTask *task)
+void post(const QString &name, EntityTask *task)
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(name),
-                                             task ? QVariant::fromValue(task) : QVariant());
+    NotificationCenter::defaultCenter().post(name, task ? QVariant::fromValue(task) : QVariant());
 }
 
 // Validation by type and project; shows the alert and posts the rule's
@@ -65,7 +64,7 @@ bool validate(QMTask &task)
     if (EntityProject *project = task.project())
         if (TaskManager::incorrectTaskTimeMessageProjectStartDate(project->startDate(), project->dueDate(),
                                                                   start, due)) {
-            post("TaskChange", record);
+            post(QStringLiteral("TaskChange"), record);
             return false;
         }
     return true;
@@ -104,7 +103,7 @@ bool TaskManager::saveDroppedTask(QMTask &task)
     if (event == CalendarEvent::EventOfTask::Cancelled) {
         CalendarEvent::syncCalendarToAppWithTask(record);
         DBWorker::saveContextAndGoOn();
-        post("TaskChange", record);
+        post(QStringLiteral("TaskChange"), record);
         Functional::messageAlertWithTitle(
             QMLocalized("The task's event was cancelled in the calendar."),
             QMLocalized(
@@ -179,7 +178,7 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave, Disk disk)
             Log::line(QStringLiteral("Can't Save Task! %@ %@"),
                       QStringLiteral("StoreError %1").arg(int(error.code)), error.message);
             // The edit stays in the store, pending: what shows the task follows it.
-            post("TaskChange", record);
+            post(QStringLiteral("TaskChange"), record);
             return false;
         }
         // Without calendar access the alerts become local notifications:
@@ -198,7 +197,7 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave, Disk disk)
     task.setTaskValues();
     // One "TaskChange" per save, once the store holds it: every observer
     // reloads on it.
-    post("TaskChange", record);
+    post(QStringLiteral("TaskChange"), record);
     return true;
 }
 
@@ -210,7 +209,7 @@ void TaskManager::saveWithDate(const QDateTime &formerDate, EntityTask *task, Re
         CalendarEvent::removeEventCalendarFromTask(task, span, false);
     else
         CalendarEvent::initEventCalendarFromTask(task, span, formerDate, wasRepeat);
-    post("ReloadTasks", task);
+    post(QStringLiteral("ReloadTasks"), task);
 }
 
 void TaskManager::deleteTask(EntityTask *task)
@@ -219,7 +218,7 @@ void TaskManager::deleteTask(EntityTask *task)
         return;
     TaskLocalNotifications::removeNotifications(task);
     CalendarEvent::removeEventCalendarFromTask(task, RepeatSpan::ThisEvent, true);
-    post("ReloadTasks", task);
+    post(QStringLiteral("ReloadTasks"), task);
 }
 
 namespace
@@ -335,7 +334,7 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
     for (EntityTask *task : repeating) {
         CalendarEvent::removeEventCalendarFromTask(
             task, future ? RepeatSpan::FutureEvents : RepeatSpan::ThisEvent, true);
-        post("ReloadTasks", task);
+        post(QStringLiteral("ReloadTasks"), task);
     }
     Log::trace(future ? QStringLiteral("End delete All Future Tasks")
                       : QStringLiteral("End delete This Task Only"));

@@ -2751,6 +2751,10 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
         loads.close();
         return fail(QStringLiteral("no store identity"));
     }
+    m_identifierPrefix.clear();
+    for (int e = 0; e < m_schema->entityCount(); ++e)
+        m_identifierPrefix.push_back(QLatin1StringView("quillmate://") + m_uuid + u'/' +
+                                     m_schema->entity(e).name + QLatin1StringView("/p"));
     readKinds(m_db, loads, true);
     // The side connection's thread reads kinds from the back meanwhile.
     if (side)
@@ -3209,6 +3213,7 @@ void ObjectStoreImpl::close()
     m_kept.clear();
     dropKeptPending();
     m_uuid.clear();
+    m_identifierPrefix.clear();
     m_file = m_log = m_logIndex = m_lockFile = std::nullopt;
     m_detached = FileState::Ours;
     m_damage.clear();
@@ -3705,6 +3710,13 @@ QString ObjectStoreImpl::identifier(const Record *r) const
     char digits[24];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, r->m_pk);
     const QLatin1StringView key(digits, ec == std::errc() ? end - digits : 0);
+    if (const size_t e = size_t(r->entityIndex()); e < m_identifierPrefix.size()) {
+        const QString &prefix = m_identifierPrefix[e];
+        QString id;
+        id.reserve(prefix.size() + key.size());
+        id.append(prefix).append(key);
+        return id;
+    }
     const QString &kind = r->entity().name;
     QString id;
     id.reserve(scheme.size() + m_uuid.size() + kind.size() + key.size() + 3);

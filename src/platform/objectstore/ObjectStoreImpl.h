@@ -321,6 +321,9 @@ public:
     // The upgrade's copy made by this open (kept for the user after a good one).
     QString m_upgradeCopy;
     QString m_uuid;
+    // "quillmate://<uuid>/<kind>/p" of each kind, made once the identity is
+    // read: a large delete names thousands of records for their search rows.
+    std::vector<QString> m_identifierPrefix;
     sqlite3 *m_db = nullptr;
     std::unique_ptr<QLockFile> m_lock;
     // The store file's descriptor, kept for the file's life: it holds the

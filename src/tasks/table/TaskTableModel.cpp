@@ -7,7 +7,6 @@
 #include "tasks/table/InboxDrag.h"
 
 #include <QMimeData>
-#include <QSet>
 #include <algorithm>
 
 TaskTableModel::TaskTableModel(QObject *parent) : QAbstractListModel(parent)
@@ -23,12 +22,15 @@ void TaskTableModel::tasksSaved(const Notification &notification)
     const std::vector<Record *> deleted =
         DidSaveHandling::savedTasks(notification, DidSaveHandling::Saved::Deleted);
     if (!deleted.empty()) {
-        // A deleted task's row leaves at once, whoever deleted it.
-        const QSet<const Record *> gone(deleted.begin(), deleted.end());
+        // A deleted task's row leaves at once, whoever deleted it. (Looked
+        // up sorted, as the saved ones below: a set of thousands hashed
+        // each anew.)
+        std::vector<const Record *> gone(deleted.begin(), deleted.end());
+        std::sort(gone.begin(), gone.end());
         TaskTableRows kept;
         kept.reserve(m_rows.size());
         for (const TaskTableRow &r : m_rows)
-            if (!r.task() || !gone.contains(r.task()))
+            if (!r.task() || !std::binary_search(gone.begin(), gone.end(), r.task()))
                 kept.push_back(r);
         if (kept.size() != m_rows.size())
             setRows(std::move(kept));
