@@ -7,6 +7,7 @@
 // byte for byte and the changes pending, and the next save writes them.
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
+#include "platform/objectstore/StoreUndoLog.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@ struct Kinds {
     std::shared_ptr<Schema> schema = std::make_shared<Schema>(1);
     int item = schema->addEntity<Row>(QStringLiteral("Item"));
     int tag = schema->addEntity<Row>(QStringLiteral("Tag"));
+    int note = schema->addEntity<Row>(QStringLiteral("Note")); // keys between items'
     int itemTags = 0;
     int tagItems = 0;
     Kinds()
@@ -41,6 +43,7 @@ struct Kinds {
         schema->addAttribute(item, QStringLiteral("weight"), AttributeType::Decimal);
         schema->keepApart(item, Weight);
         schema->addAttribute(tag, QStringLiteral("title"), AttributeType::Text);
+        schema->addAttribute(note, QStringLiteral("text"), AttributeType::Text);
         itemTags =
             schema->addRelationship(item, QStringLiteral("tags"), true, tag, QStringLiteral("items"), true);
         tagItems = schema->entity(tag).relationshipIndex(QStringLiteral("items"));
@@ -363,6 +366,78 @@ TEST(ManyRowsDelete, ASaveRefusedInTheMiddleOfAStatementLeavesTheFileAndKeepsIts
                 edited.insert(i);
         }
         expectHolds(k, session, left, 2, edited);
+    }
+}
+// Deleted keys that follow one another among the kind's records go as one
+// range of keys a statement: a range must never take a row of a record
+// left, whatever lies between its keys (another kind's records, a record
+// left alone or a few together, one put back by Undo in the same save).
+struct RangeCase {
+    const char *name;
+    int notesBetween;   // another kind's records made after each item
+    std::set<int> left; // of items 0..299, all others deleted
+    int putBack = -1;   // deleted and saved first, put back by Undo with the rest's delete
+};
+
+std::set<int> outside(int from, int to, std::set<int> also = {})
+{
+    for (int i = 0; i < 300; ++i)
+        if (i < from || i >= to)
+            also.insert(i);
+    return also;
+}
+
+const RangeCase kRangeCases[] = {
+    {"one run of items made together", 0, outside(20, 280)},
+    {"items with another kind's records between", 2, outside(20, 280)},
+    {"one item left in the middle", 0, outside(20, 280, {150})},
+    {"items left together and one by one", 1, outside(0, 300, {0, 17, 18, 19, 100, 101, 102, 103, 299})},
+    {"a gap of more than a run spans", 40, outside(10, 290, {200})},
+    {"an item put back by Undo in the middle of the run", 1, outside(20, 280), 150},
+};
+
+TEST(ManyRowsDelete, ARangeOfDeletedKeysTakesNoRowOfARecordLeft)
+{
+    const Kinds k;
+    for (const RangeCase &c : kRangeCases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        Session session(k, dir.filePath(QStringLiteral("items.sqlite")), 0);
+        ASSERT_TRUE(session.opened());
+        {
+            ObjectStore &s = session.store();
+            const std::vector<Record *> tags = makeTags(k, s);
+            for (int i = 0; i < 300; ++i) {
+                makeItems(k, s, tags, i, 1);
+                for (int n = 0; n < c.notesBetween; ++n)
+                    s.insert(k.note)->setText(0, QStringLiteral("note %1.%2").arg(i).arg(n));
+            }
+            ASSERT_TRUE(s.save().ok());
+        }
+        session.reopen();
+        ASSERT_TRUE(session.opened());
+        ObjectStore &s = session.store();
+        std::map<int, Record *> items;
+        for (Record *r : s.records(k.item))
+            items[r->text(Name).toInt()] = r;
+        std::set<int> left = c.left;
+        if (c.putBack >= 0) {
+            StoreUndoLog *log = StoreUndoLog::of(&s);
+            ASSERT_NE(log, nullptr);
+            log->removeAllActions();
+            s.deleteRecord(items[c.putBack]);
+            log->closeGroup();
+            ASSERT_TRUE(s.save().ok());
+            ASSERT_TRUE(log->undo());
+            ASSERT_FALSE(items[c.putBack]->isDeleted());
+            left.insert(c.putBack);
+        }
+        for (const auto &[i, r] : items)
+            if (!left.count(i))
+                s.deleteRecord(r);
+        ASSERT_TRUE(s.save().ok());
+        expectHolds(k, session, left, -1);
+        EXPECT_EQ(session.store().records(k.note).size(), size_t(300 * c.notesBetween));
     }
 }
 } // namespace many_rows_delete

@@ -3943,6 +3943,39 @@ constexpr int kKeysPerDelete = 512;
 constexpr int kPairsPerInsert = 256;
 } // namespace
 
+std::vector<ObjectStoreImpl::KeyRun> ObjectStoreImpl::keyRuns(int entity,
+                                                              const std::vector<qint64> &keys) const
+{
+    std::vector<KeyRun> runs;
+    // Only where every row of the kind has its record here: a row read on
+    // demand later, or one waiting to be written without a record, may lie
+    // between two keys unseen.
+    if (m_onDemand[size_t(entity)].pending || !m_bare[size_t(entity)].keys.empty())
+        return runs;
+    const KeyMap &live = m_byPk[size_t(entity)];
+    // A run goes on over a gap only while no live record of the kind has a
+    // key in it (the keys between are other kinds' or gone), and a wide gap
+    // ends it unlooked at. Short runs stay in the lists.
+    constexpr qint64 kWidestGap = 32;
+    constexpr size_t kShortestRun = 16;
+    size_t from = 0;
+    const auto close = [&](size_t to) {
+        if (to - from >= kShortestRun)
+            runs.push_back({from, to});
+        from = to;
+    };
+    for (size_t i = 1; i < keys.size(); ++i) {
+        const qint64 a = keys[i - 1], b = keys[i];
+        bool open = b - a - 1 <= kWidestGap;
+        for (qint64 k = a + 1; open && k < b; ++k)
+            open = !live.contains(k);
+        if (!open)
+            close(i);
+    }
+    close(keys.size());
+    return runs;
+}
+
 bool ObjectStoreImpl::writeChanges(QString *error)
 {
     const Schema &s = *m_schema;
@@ -4126,9 +4159,34 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         return true;
     };
     // Keys many to a statement: "DELETE FROM <table> WHERE <column> IN (?, …)".
+    // Those in runs (keyRuns) one run to a statement: "… BETWEEN ? AND ?"
+    // (an IN list's values are each put in a table of SQLite's own first:
+    // a delete of thousands spent a fifth of its event there).
     const int keysPerDelete = std::clamp(mostValues, 1, kKeysPerDelete);
-    const auto deleteKeys = [&](const QByteArray &table, const char *column,
-                                const std::vector<qint64> &keys) {
+    const auto deleteKeys = [&](const QByteArray &table, const char *column, const std::vector<qint64> &all,
+                                const std::vector<KeyRun> &runs) {
+        std::vector<qint64> rest;
+        const std::vector<qint64> *listed = &all;
+        if (!runs.empty()) {
+            sqlite3_stmt *st =
+                m_statements->get("DELETE FROM " + table + " WHERE " + column + " BETWEEN ?1 AND ?2");
+            if (!st)
+                return false;
+            rest.reserve(all.size());
+            size_t at = 0;
+            for (const KeyRun &r : runs) {
+                for (; at < r.from; ++at)
+                    rest.push_back(all[at]);
+                if (sqlite3_bind_int64(st, 1, all[r.from]) != SQLITE_OK ||
+                    sqlite3_bind_int64(st, 2, all[r.to - 1]) != SQLITE_OK || !run(st))
+                    return false;
+                at = r.to;
+            }
+            for (; at < all.size(); ++at)
+                rest.push_back(all[at]);
+            listed = &rest;
+        }
+        const std::vector<qint64> &keys = *listed;
         const QByteArray head = "DELETE FROM " + table + " WHERE " + column + " IN (";
         for (size_t first = 0; first < keys.size();) {
             // The rest in shorter statements of a few set lengths: each
@@ -4182,7 +4240,7 @@ bool ObjectStoreImpl::writeChanges(QString *error)
                     keys.push_back((*r)->m_pk);
             }
             const QByteArray table = ApartValueTables::table(ent, d);
-            if (!deleteKeys(table, "pk", keys))
+            if (!deleteKeys(table, "pk", keys, {}))
                 return false;
             const bool decimal = d.type == AttributeType::Decimal;
             if (!insertPairs("INSERT OR REPLACE INTO " + table + " (pk, value) VALUES ", values.size(),
@@ -4210,7 +4268,7 @@ bool ObjectStoreImpl::writeChanges(QString *error)
                     links.emplace_back((*r)->m_pk, other->m_pk);
             }
             const QByteArray table = joinTable(ent, d);
-            if (!inserted && !deleteKeys(table, "a", keys))
+            if (!inserted && !deleteKeys(table, "a", keys, {}))
                 return false;
             if (!insertPairs("INSERT OR IGNORE INTO " + table + " (a, b) VALUES ", links.size(),
                              [&](sqlite3_stmt *st, size_t i, int param) {
@@ -4379,11 +4437,12 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         if (keys.empty())
             continue;
         std::sort(keys.begin(), keys.end());
+        const std::vector<KeyRun> runs = keyRuns(e, keys);
         const auto &ent = s.entity(e);
-        if (!deleteKeys(SqlName::quoted(ent.name), "pk", keys))
+        if (!deleteKeys(SqlName::quoted(ent.name), "pk", keys, runs))
             return failed();
         for (const auto &d : ent.attributes)
-            if (d.apart && !deleteKeys(ApartValueTables::table(ent, d), "pk", keys))
+            if (d.apart && !deleteKeys(ApartValueTables::table(ent, d), "pk", keys, runs))
                 return failed();
         for (const auto &d : ent.relationships) {
             if (!isManyToMany(s, d))
@@ -4392,7 +4451,7 @@ bool ObjectStoreImpl::writeChanges(QString *error)
             const QByteArray table =
                 owner ? joinTable(ent, d)
                       : joinTable(s.entity(d.target), s.entity(d.target).relationships[size_t(d.inverse)]);
-            if (!deleteKeys(table, owner ? "a" : "b", keys))
+            if (!deleteKeys(table, owner ? "a" : "b", keys, runs))
                 return failed();
         }
     }

@@ -133,6 +133,13 @@ public:
     int kindsReadBeside() const { return m_kindsReadBeside; }
 
     struct Statements;
+    // Deleted keys of one kind (sorted) from..to (past the end) with no
+    // other row of the kind's tables among them: deleted as one range.
+    struct KeyRun {
+        size_t from = 0;
+        size_t to = 0;
+    };
+    std::vector<KeyRun> keyRuns(int entity, const std::vector<qint64> &keys) const;
     struct IndexKey;
 
     StoreError openFile();
