@@ -440,4 +440,36 @@ TEST(ManyRowsDelete, ARangeOfDeletedKeysTakesNoRowOfARecordLeft)
         EXPECT_EQ(session.store().records(k.note).size(), size_t(300 * c.notesBetween));
     }
 }
+// A row of the kind that no record stands for (another program wrote it
+// into the file while the store was open) between the keys of a run: the
+// run is not deleted as a range, and the row stays.
+TEST(ManyRowsDelete, ARowWrittenByAnotherProgramAmongDeletedKeysStays)
+{
+    const Kinds k;
+    QTemporaryDir dir;
+    Session session(k, dir.filePath(QStringLiteral("items.sqlite")), 0);
+    ASSERT_TRUE(session.opened());
+    ObjectStore &s = session.store();
+    const std::vector<Record *> tags = makeTags(k, s);
+    std::vector<Record *> items, notes;
+    for (int i = 0; i < 100; ++i) {
+        makeItems(k, s, tags, i, 1);
+        items.push_back(s.records(k.item).back());
+        notes.push_back(s.insert(k.note));
+    }
+    ASSERT_TRUE(s.save().ok());
+    // Under the key of a note between items 49 and 50.
+    const qint64 foreign = notes[49]->primaryKey();
+    ASSERT_GT(foreign, items[49]->primaryKey());
+    ASSERT_LT(foreign, items[50]->primaryKey());
+    const QByteArray insert = "INSERT INTO \"Item\" (pk, \"name\") VALUES (" + QByteArray::number(foreign) +
+                              ", 'written elsewhere')";
+    ASSERT_EQ(sqlite3_exec(session.db(), insert.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 10; i < 90; ++i)
+        s.deleteRecord(items[size_t(i)]);
+    ASSERT_TRUE(s.save().ok());
+    EXPECT_EQ(
+        rowCount(session.db(), "SELECT count(*) FROM \"Item\" WHERE pk = " + QByteArray::number(foreign)), 1);
+    EXPECT_EQ(rowCount(session.db(), "SELECT count(*) FROM \"Item\""), 21);
+}
 } // namespace many_rows_delete

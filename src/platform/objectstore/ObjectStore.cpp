@@ -4437,8 +4437,26 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         if (keys.empty())
             continue;
         std::sort(keys.begin(), keys.end());
-        const std::vector<KeyRun> runs = keyRuns(e, keys);
+        std::vector<KeyRun> runs = keyRuns(e, keys);
         const auto &ent = s.entity(e);
+        if (!runs.empty()) {
+            // The file holds no other row of the kind in a run: a row with
+            // no record here (written by another program meanwhile) keeps
+            // its run to the lists, which never name it.
+            sqlite3_stmt *st = m_statements->get("SELECT count(*) FROM " + SqlName::quoted(ent.name) +
+                                                 " WHERE pk BETWEEN ?1 AND ?2");
+            if (!st)
+                return failed();
+            std::erase_if(runs, [&](const KeyRun &r) {
+                sqlite3_bind_int64(st, 1, keys[r.from]);
+                sqlite3_bind_int64(st, 2, keys[r.to - 1]);
+                const bool whole =
+                    sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == qint64(r.to - r.from);
+                sqlite3_reset(st);
+                sqlite3_clear_bindings(st);
+                return !whole;
+            });
+        }
         if (!deleteKeys(SqlName::quoted(ent.name), "pk", keys, runs))
             return failed();
         for (const auto &d : ent.attributes)
