@@ -499,7 +499,9 @@ TEST_F(StoreFixture, ARefusedStoreIsLeftByteForByteAsRestored)
 }
 
 // An idle store's file alone holds every acknowledged save (its log copied
-// into it after a quiet moment), so a copy of the file taken then is whole.
+// into it after a quiet moment), so a copy of the file taken then is whole:
+// after each idle moment of the run, not only the first (the copier, once
+// every commit was in the file, waits for the next save's quiet moment too).
 TEST_F(StoreFixture, AnIdleStoresFileAloneHoldsEverySave)
 {
     ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
@@ -507,11 +509,15 @@ TEST_F(StoreFixture, AnIdleStoresFileAloneHoldsEverySave)
     StoreProcess app;
     ASSERT_TRUE(app.ready());
     QStringList acknowledged{QStringLiteral("saved at open")};
-    for (int i = 0; i < 5; ++i) {
-        acknowledged << QStringLiteral("task %1").arg(i);
-        ASSERT_TRUE(app.saveTask(acknowledged.last().toUtf8()));
+    for (const int saves : {5, 1, 3}) {
+        SCOPED_TRACE("the idle moment after " + std::to_string(acknowledged.size()) + " saves");
+        for (int i = 0; i < saves; ++i) {
+            acknowledged << QStringLiteral("task %1").arg(acknowledged.size());
+            ASSERT_TRUE(app.saveTask(acknowledged.last().toUtf8()));
+        }
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return titlesInFileAlone(path) == sorted(acknowledged); }, 30000));
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return titlesInFileAlone(path) == sorted(acknowledged); }, 30000));
 }
 
 // A store process killed right after it saved `title` (so `copied` first
