@@ -355,6 +355,51 @@ TEST_F(StoreFailuresTest, ChangesKeptForWantOfRoomAreSavedOnTheirOwnOnceThereIsR
     }
 }
 
+// The first commits of a log note the history it goes on from (the
+// store's own commit at open) and begin its own (the first save into it).
+// Either refused by a full disk: told, nothing of it written, the next try
+// writes it; the store then opens whole, from the file closed as from the
+// file with its log beside it as a crash leaves them.
+TEST_F(StoreFailuresTest, AFullDiskAtTheFirstCommitsOfALogLeavesAStoreTheNextLaunchOpens)
+{
+    for (const bool atOpen : {true, false}) {
+        SCOPED_TRACE(atOpen ? "the store's own commit at open" : "the first save into the log");
+        FailingVfs vfs;
+        const QString folder = FileManager::appFolderURL() + QStringLiteral("/firstcommits%1").arg(atOpen);
+        const QString path = savedStore(folder);
+        const QString crashed = folder + QStringLiteral("/crashed");
+        QDir().mkpath(crashed);
+        {
+            ObjectStore s(StoreSchema::schema());
+            if (atOpen) {
+                FailingVfs::setFailure(FailingVfs::DiskFull);
+                const StoreError opened = s.open(path);
+                FailingVfs::setFailure(FailingVfs::None);
+                if (opened.failed()) {
+                    EXPECT_EQ(opened.code, StoreError::DiskFull) << opened.message.toStdString();
+                    ASSERT_TRUE(s.open(path).ok());
+                }
+            } else {
+                ASSERT_TRUE(s.open(path).ok());
+                FailingVfs::setFailure(FailingVfs::DiskFull);
+            }
+            s.create<EntityNote>()->setTitle(QStringLiteral("first in the log"));
+            if (!atOpen) {
+                EXPECT_EQ(s.save().code, StoreError::DiskFull);
+                FailingVfs::setFailure(FailingVfs::None);
+            }
+            ASSERT_TRUE(s.save().ok());
+            // The file and its log as a crash now leaves them.
+            for (const char *ending : {"", "-wal"})
+                ASSERT_TRUE(QFile::copy(path + QLatin1String(ending),
+                                        crashed + QStringLiteral("/Model0.sqlite") + QLatin1String(ending)));
+        }
+        const QStringList titles{QStringLiteral("first in the log"), QStringLiteral("kept")};
+        EXPECT_EQ(noteTitlesIn(crashed + QStringLiteral("/Model0.sqlite")), titles);
+        EXPECT_EQ(noteTitlesIn(path), titles);
+    }
+}
+
 // A save that waits for the disk (a user's) has the log synced before it
 // returns, on its own thread; a Soon save (the calendar pass's) does not,
 // and the log is synced right after on the store's thread. Either way
