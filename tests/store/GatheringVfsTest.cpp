@@ -734,7 +734,8 @@ TEST_F(StoreFixture, AStoreKilledDuringTheFirstCommitIntoANewLogOpens)
         {"copied", "write1", 1, false, "the first write of a save after the log was all copied"},
         {"copied", "write3", 3, false, "a write in a save after the log was all copied"},
         {"copied", "commit1", 0, false, "the commit frame of a save after the log was all copied"},
-        {"open", "write1", 1, false, "the new log's header, before the file's history is noted", Found::CopiedIn},
+        {"open", "write1", 1, false, "the new log's header, before the file's history is noted",
+         Found::CopiedIn},
         {"open", "commit1", 2, false, "the store's own commit noting the file's history", Found::CopiedIn},
         {"save", "commit1", 0, false, "the first save after the file's history was noted", Found::CopiedIn},
         {"save", "sync1", 0, true, "the sync of that save", Found::CopiedIn},
@@ -766,8 +767,8 @@ TEST_F(StoreFixture, AStoreKilledDuringTheFirstCommitIntoANewLogOpens)
             ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
         }
         if (c.found == Found::CopiedIn)
-            ASSERT_TRUE(
-                execOnClosedFile(path, "UPDATE qm_meta SET value = 'an earlier history' WHERE key = 'log_from'"));
+            ASSERT_TRUE(execOnClosedFile(
+                path, "UPDATE qm_meta SET value = 'an earlier history' WHERE key = 'log_from'"));
         // Version 2 kept each task's position in its row.
         if (c.found == Found::Older)
             ASSERT_TRUE(execOnClosedFile(path,

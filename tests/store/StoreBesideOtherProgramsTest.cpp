@@ -515,8 +515,7 @@ TEST_F(StoreFixture, AnIdleStoresFileAloneHoldsEverySave)
             acknowledged << QStringLiteral("task %1").arg(acknowledged.size());
             ASSERT_TRUE(app.saveTask(acknowledged.last().toUtf8()));
         }
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return titlesInFileAlone(path) == sorted(acknowledged); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return titlesInFileAlone(path) == sorted(acknowledged); }, 30000));
     }
 }
 
@@ -532,7 +531,8 @@ QByteArray metaValue(const QByteArray &file, const QByteArray &log, const char *
     sqlite3 *db = nullptr;
     if (sqlite3_open(QFile::encodeName(copy).constData(), &db) == SQLITE_OK) {
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM qm_meta WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, "SELECT value FROM qm_meta WHERE key = ?1", -1, &st, nullptr) ==
+                SQLITE_OK &&
             sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
             value = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);

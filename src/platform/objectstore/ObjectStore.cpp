@@ -80,9 +80,9 @@ constexpr char kNoteLogFrom[] =
     "(SELECT 1 FROM qm_meta WHERE key = 'log_from' AND value IS coalesce((SELECT value FROM qm_meta "
     "WHERE key = 'log_id'), ''))";
 constexpr char kNewLogId[] =
-    "INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_id', lower(hex(randomblob(16))) WHERE NOT EXISTS "
-    "(SELECT 1 FROM qm_meta WHERE key = 'log_id' AND value IS NOT (SELECT value FROM qm_meta WHERE key = "
-    "'log_from'))";
+    "INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_id', lower(hex(randomblob(16))) WHERE "
+    "NOT EXISTS (SELECT 1 FROM qm_meta WHERE key = 'log_id' AND value IS NOT (SELECT value FROM qm_meta "
+    "WHERE key = 'log_from'))";
 
 // Room for a kind's records at load: its rows and an eighth more, so that the
 // inserts of a session rarely grow (and so copy) its arrays.
@@ -1310,9 +1310,10 @@ void ObjectStoreImpl::startCheckpointer()
     m_checkpointer = std::make_unique<WalCheckpointer>(m_db, 1000, kQuietCopyDelay);
     // Each new log notes the saves the file held as it began, and the
     // identity of the file's history it goes on from.
-    m_checkpointer->startOverAlsoRuns(QByteArray("INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_base', "
-                                                 "value FROM qm_meta WHERE key = 'saves'; ") +
-                                      kNoteLogFrom);
+    m_checkpointer->startOverAlsoRuns(
+        QByteArray("INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_base', "
+                   "value FROM qm_meta WHERE key = 'saves'; ") +
+        kNoteLogFrom);
     if (m_pageSize <= 0)
         return;
     // Never a copy into a file no longer ours in place, nor from a log or
