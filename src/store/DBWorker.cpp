@@ -100,6 +100,33 @@ void watchLogSync(quint64 loadId)
     }
 }
 
+// Changes a save kept because the disk refused them for want of room or
+// of write access ("… will be saved as soon as there is room"): saved
+// again on their own every few seconds while they wait, and at each
+// activation (DBWorker::retryKeptChanges), through saveContext as any
+// save, so that room coming back saves them with no step of the user's.
+// For the store of one load only: another store or open waits for nothing.
+constexpr int kKeptRetryMs = 3000;
+struct KeptChanges {
+    bool waiting = false;
+    bool retryArmed = false;
+    quint64 loadId = 0;
+} g_kept;
+
+void retryKeptLater(quint64 loadId)
+{
+    if (g_kept.retryArmed && g_kept.loadId == loadId)
+        return;
+    g_kept.retryArmed = true;
+    g_kept.loadId = loadId;
+    QTimer::singleShot(kKeptRetryMs, [loadId] {
+        if (g_kept.loadId != loadId || !g_kept.retryArmed)
+            return;
+        g_kept.retryArmed = false;
+        DBWorker::retryKeptChanges();
+    });
+}
+
 template <class T> std::vector<T *> byIndex()
 {
     auto v = allOf<T>();
@@ -120,26 +147,51 @@ StoreError DBWorker::saveContext(FailureNotice notice, ObjectStore::Durability d
     ObjectStore *s = store();
     if (!s)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
+    // While kept changes wait, a save that fails as the last one did is not
+    // logged again (the retries would log it every few seconds).
+    static StoreError last;
     StoreError err = s->save(durability);
     if (err.ok()) {
         failing = false;
+        g_kept.waiting = false;
+        last = {};
         return err;
     }
     // Not a failure: the caller saves again later.
     if (err.code == StoreError::Postponed)
         return err;
-    Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+    const bool kept = err.code == StoreError::DiskFull || err.code == StoreError::ReadOnly;
+    const bool retried = g_kept.waiting && g_kept.loadId == s->loadId();
+    if (!retried || !failing || err.code != last.code || err.message != last.message)
+        Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+    last = err;
     if (err.code == StoreError::FileGone) {
+        g_kept.waiting = false; // the file that went has a road of its own
         if (writeAnewAtOnce(s))
             return s->save(durability);
         if (notice == FailureNotice::Tell)
             tellDetached(s);
         return err;
     }
+    // The changes wait for room (or for another save under way): tried
+    // again on their own.
+    if (kept || retried) {
+        g_kept.waiting = true;
+        retryKeptLater(s->loadId());
+    }
     if (!failing && notice == FailureNotice::Tell && StoreHooks::saveFailed)
         StoreHooks::saveFailed(err);
     failing = true;
     return err;
+}
+
+void DBWorker::retryKeptChanges()
+{
+    ObjectStore *s = store();
+    if (!s || !g_kept.waiting || g_kept.loadId != s->loadId())
+        return;
+    // Told once already: a failure again is not told again (saveContext).
+    [[maybe_unused]] const StoreError err = saveContext();
 }
 
 StoreError DBWorker::saveContextSoon()

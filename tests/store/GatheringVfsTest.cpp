@@ -707,6 +707,10 @@ TEST_F(StoreFixture, AStoreKilledDuringTheFirstCommitIntoANewLogOpens)
         EmptyLog, // and a log of 0 bytes beside it
         Nothing,  // no store yet: the child's open makes it
         Older,    // a closed store of version 2, which the child's open upgrades
+        // A store whose last log was copied into it without a close (the
+        // history the file holds not noted as the next log's beginning
+        // yet): the store's own commit notes it.
+        CopiedIn,
     };
     const struct {
         const char *when; // "open": what the open writes; "save": the large save
@@ -730,6 +734,11 @@ TEST_F(StoreFixture, AStoreKilledDuringTheFirstCommitIntoANewLogOpens)
         {"copied", "write1", 1, false, "the first write of a save after the log was all copied"},
         {"copied", "write3", 3, false, "a write in a save after the log was all copied"},
         {"copied", "commit1", 0, false, "the commit frame of a save after the log was all copied"},
+        {"open", "write1", 1, false, "the new log's header, before the file's history is noted",
+         Found::CopiedIn},
+        {"open", "commit1", 2, false, "the store's own commit noting the file's history", Found::CopiedIn},
+        {"save", "commit1", 0, false, "the first save after the file's history was noted", Found::CopiedIn},
+        {"save", "sync1", 0, true, "the sync of that save", Found::CopiedIn},
     };
     int run = 0;
     for (const auto &c : cases) {
@@ -757,6 +766,9 @@ TEST_F(StoreFixture, AStoreKilledDuringTheFirstCommitIntoANewLogOpens)
             QFile empty(log);
             ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
         }
+        if (c.found == Found::CopiedIn)
+            ASSERT_TRUE(execOnClosedFile(
+                path, "UPDATE qm_meta SET value = 'an earlier history' WHERE key = 'log_from'"));
         // Version 2 kept each task's position in its row.
         if (c.found == Found::Older)
             ASSERT_TRUE(execOnClosedFile(path,

@@ -499,7 +499,9 @@ TEST_F(StoreFixture, ARefusedStoreIsLeftByteForByteAsRestored)
 }
 
 // An idle store's file alone holds every acknowledged save (its log copied
-// into it after a quiet moment), so a copy of the file taken then is whole.
+// into it after a quiet moment), so a copy of the file taken then is whole:
+// after each idle moment of the run, not only the first (the copier, once
+// every commit was in the file, waits for the next save's quiet moment too).
 TEST_F(StoreFixture, AnIdleStoresFileAloneHoldsEverySave)
 {
     ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
@@ -507,11 +509,164 @@ TEST_F(StoreFixture, AnIdleStoresFileAloneHoldsEverySave)
     StoreProcess app;
     ASSERT_TRUE(app.ready());
     QStringList acknowledged{QStringLiteral("saved at open")};
-    for (int i = 0; i < 5; ++i) {
-        acknowledged << QStringLiteral("task %1").arg(i);
-        ASSERT_TRUE(app.saveTask(acknowledged.last().toUtf8()));
+    for (const int saves : {5, 1, 3}) {
+        SCOPED_TRACE("the idle moment after " + std::to_string(acknowledged.size()) + " saves");
+        for (int i = 0; i < saves; ++i) {
+            acknowledged << QStringLiteral("task %1").arg(acknowledged.size());
+            ASSERT_TRUE(app.saveTask(acknowledged.last().toUtf8()));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return titlesInFileAlone(path) == sorted(acknowledged); }, 30000));
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return titlesInFileAlone(path) == sorted(acknowledged); }, 30000));
+}
+
+// A value of qm_meta as the store file `file` with the log `log` beside it
+// holds them (read from copies of the two, in a folder of their own).
+QByteArray metaValue(const QByteArray &file, const QByteArray &log, const char *key)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+    if (!writeFile(copy, file) || !writeFile(copy + QStringLiteral("-wal"), log))
+        return {};
+    QByteArray value;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(copy).constData(), &db) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM qm_meta WHERE key = ?1", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            value = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// Two computers share one synced folder. Both start from one store; each
+// saves its own work apart (the app of one killed with its log, as a crash
+// or a sync taken while it runs leaves it; the other's closed); the sync
+// tool brings one side's log and index beside the other side's file, or the
+// file beside the log a crash left. The two reach the same save counts, so
+// the counts alone cannot tell them. The launch tells the log as another
+// copy's and leaves the file and the log byte for byte as they were put;
+// a side's own log beside its own file opens whole.
+TEST_F(StoreFixture, ALogFromAnotherCopyOfTheStoreIsToldAtLaunchWhateverItsSaveCounts)
+{
+    ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+    const QString path = StoreStacks::userStorePath();
+    const QString log = path + QStringLiteral("-wal");
+    const QString index = path + QStringLiteral("-shm");
+    const auto place = [&](const QByteArray &file, const QByteArray &wal, const QByteArray &shm) {
+        QFile::remove(index);
+        return writeFile(path, file) && writeFile(log, wal) && (shm.isEmpty() || writeFile(index, shm));
+    };
+    // The file alone the app's close leaves of a file and its log.
+    const auto closed = [&](const QByteArray &file, const QByteArray &wal) {
+        if (!place(file, wal, {}))
+            return QByteArray();
+        ObjectStore s(StoreSchema::schema());
+        if (s.open(path).failed())
+            return QByteArray();
+        s.close();
+        return QFileInfo::exists(log) ? QByteArray() : fileBytes(path);
+    };
+    {
+        ObjectStore s(StoreSchema::schema());
+        ASSERT_TRUE(s.open(path).ok());
+        s.create<EntityTask>()->setTitle(QStringLiteral("shared"));
+        ASSERT_TRUE(s.save().ok());
+    }
+    ASSERT_FALSE(QFileInfo::exists(log));
+    const QByteArray shared = fileBytes(path);
+    // Each side's file, log and index as its app killed after its saves left them.
+    struct Side {
+        QByteArray file, log, index, closedFile;
+    } a, b;
+    for (auto [side, name] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
+        ASSERT_TRUE(writeFile(path, shared));
+        QFile::remove(index);
+        StoreProcess app;
+        ASSERT_TRUE(app.ready());
+        for (const char *n : {"1", "2", "3"})
+            ASSERT_TRUE(app.saveTask(QByteArray(name) + n));
+        app.killNow();
+        side->file = fileBytes(path);
+        side->log = fileBytes(log);
+        side->index = fileBytes(index);
+        ASSERT_GT(side->log.size(), 32);
+        QFile::remove(log);
+        QFile::remove(index);
+        side->closedFile = closed(side->file, side->log);
+        ASSERT_FALSE(side->closedFile.isEmpty());
+    }
+    ASSERT_EQ(metaValue(a.file, a.log, "saves"), metaValue(b.closedFile, {}, "saves"));
+
+    const struct {
+        const char *name;
+        const Side &file, &log;
+        bool closedFile;
+        bool opens;
+    } cases[] = {
+        {"the other side's log beside this side's file", b, a, true, false},
+        {"the other side's file beside this side's log a crash left", a, b, true, false},
+        {"this side's own log beside its file", b, b, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(place(c.closedFile ? c.file.closedFile : c.file.file, c.log.log, c.log.index));
+        const QByteArray placedFile = fileBytes(path);
+        const QByteArray placedLog = fileBytes(log);
+        ObjectStore launched(StoreSchema::schema());
+        const StoreError opened = launched.open(path);
+        if (c.opens) {
+            ASSERT_TRUE(opened.ok()) << qPrintable(opened.message);
+            for (const char *title : {"shared", "B1", "B2", "B3"})
+                EXPECT_TRUE(taskTitles(launched).contains(QString::fromLatin1(title))) << title;
+            launched.close();
+            continue;
+        }
+        EXPECT_TRUE(opened.failed());
+        EXPECT_TRUE(opened.message.contains(QStringLiteral("belongs to another copy of the store")))
+            << qPrintable(opened.message);
+        launched.close();
+        EXPECT_EQ(fileBytes(path), placedFile);
+        EXPECT_EQ(fileBytes(log), placedLog);
+    }
+}
+
+// A store and its log as a version of the app that noted no history left
+// them (no "log_id" or "log_from" in either, the log holding a save): the
+// launch takes the log as before.
+TEST_F(StoreFixture, ALogFromBeforeHistoriesWereNotedOpens)
+{
+    ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+    const QString path = StoreStacks::userStorePath();
+    {
+        ObjectStore s(StoreSchema::schema());
+        ASSERT_TRUE(s.open(path).ok());
+        s.create<EntityTask>()->setTitle(QStringLiteral("saved"));
+        ASSERT_TRUE(s.save().ok());
+    }
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; DELETE FROM qm_meta WHERE key IN ('log_id', 'log_from')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE EntityTask SET title = 'saved by the older version'; UPDATE qm_meta SET "
+                           "value = CAST(value + 1 AS TEXT) WHERE key = 'saves'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    int ignored = 0;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &ignored);
+    sqlite3_close(db);
+    ASSERT_GT(fileBytes(path + QStringLiteral("-wal")).size(), 32);
+
+    ObjectStore launched(StoreSchema::schema());
+    const StoreError opened = launched.open(path);
+    ASSERT_TRUE(opened.ok()) << qPrintable(opened.message);
+    EXPECT_EQ(taskTitles(launched), QStringList{QStringLiteral("saved by the older version")});
 }
 
 // A store process killed right after it saved `title` (so `copied` first

@@ -3,6 +3,7 @@
 #include "StoreFixture.h"
 #include "support/FailingVfs.h"
 
+#include "store/DBWorker.h"
 #include "store/EntityNote.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QDirIterator>
 #include <QLockFile>
 #include <QSysInfo>
+#include <QTest>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -292,6 +294,109 @@ TEST_F(StoreFailuresTest, SavesFailingMidSessionKeepTheChangesForTheNextSave)
             titles << n->title();
         titles.sort();
         EXPECT_EQ(titles, (QStringList{"changed while failing", "kept", "new while failing"}));
+    }
+}
+
+// The app's saves refused for want of room (or of write access) keep the
+// changes and are told once: "… will be saved as soon as there is room".
+// The changes are then saved again on their own while they wait, told no
+// more, and once the disk has room they are written (and synced) within a
+// few seconds with no step of the user's, the app idle; the next launch
+// opens every one of them.
+TEST_F(StoreFailuresTest, ChangesKeptForWantOfRoomAreSavedOnTheirOwnOnceThereIsRoom)
+{
+    const struct {
+        const char *name;
+        FailingVfs::Failure failure;
+        StoreError::Code code;
+    } cases[] = {
+        {"disk full", FailingVfs::DiskFull, StoreError::DiskFull},
+        {"read-only", FailingVfs::ReadOnly, StoreError::ReadOnly},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingVfs vfs;
+        restart();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ObjectStore *s = store(); // opened through the failing layer
+        ASSERT_NE(s, nullptr);
+        const QString path = s->path();
+        std::vector<StoreError> told;
+        StoreHooks::saveFailed = [&told](const StoreError &e) { told.push_back(e); };
+        QStringList titles{QStringLiteral("before")};
+        s->create<EntityNote>()->setTitle(titles.last());
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+
+        FailingVfs::setFailure(c.failure);
+        for (int i = 0; i < 3; ++i) {
+            titles << QStringLiteral("kept %1").arg(i);
+            s->create<EntityNote>()->setTitle(titles.last());
+            EXPECT_EQ(DBWorker::saveContext().code, c.code);
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told.front().message.contains(QStringLiteral("will be saved as soon as")))
+            << told.front().message.toStdString();
+        // Tried again on their own while the disk still refuses them.
+        const int refused = FailingVfs::refusedWrites();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FailingVfs::refusedWrites() > refused; }, 60000));
+        EXPECT_TRUE(s->hasChanges());
+
+        // Room again: nothing more is asked of the user.
+        FailingVfs::setFailure(FailingVfs::None);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !s->hasChanges(); }, 60000));
+        EXPECT_TRUE(s->logSynced());
+        EXPECT_EQ(told.size(), 1u) << "a retry was told again";
+        StoreHooks::saveFailed = nullptr;
+
+        restart();
+        titles.sort();
+        EXPECT_EQ(noteTitlesIn(path), titles);
+        StoreStacks::closeAll();
+    }
+}
+
+// The first commits of a log note the history it goes on from (the
+// store's own commit at open) and begin its own (the first save into it).
+// Either refused by a full disk: told, nothing of it written, the next try
+// writes it; the store then opens whole, from the file closed as from the
+// file with its log beside it as a crash leaves them.
+TEST_F(StoreFailuresTest, AFullDiskAtTheFirstCommitsOfALogLeavesAStoreTheNextLaunchOpens)
+{
+    for (const bool atOpen : {true, false}) {
+        SCOPED_TRACE(atOpen ? "the store's own commit at open" : "the first save into the log");
+        FailingVfs vfs;
+        const QString folder = FileManager::appFolderURL() + QStringLiteral("/firstcommits%1").arg(atOpen);
+        const QString path = savedStore(folder);
+        const QString crashed = folder + QStringLiteral("/crashed");
+        QDir().mkpath(crashed);
+        {
+            ObjectStore s(StoreSchema::schema());
+            if (atOpen) {
+                FailingVfs::setFailure(FailingVfs::DiskFull);
+                const StoreError opened = s.open(path);
+                FailingVfs::setFailure(FailingVfs::None);
+                if (opened.failed()) {
+                    EXPECT_EQ(opened.code, StoreError::DiskFull) << opened.message.toStdString();
+                    ASSERT_TRUE(s.open(path).ok());
+                }
+            } else {
+                ASSERT_TRUE(s.open(path).ok());
+                FailingVfs::setFailure(FailingVfs::DiskFull);
+            }
+            s.create<EntityNote>()->setTitle(QStringLiteral("first in the log"));
+            if (!atOpen) {
+                EXPECT_EQ(s.save().code, StoreError::DiskFull);
+                FailingVfs::setFailure(FailingVfs::None);
+            }
+            ASSERT_TRUE(s.save().ok());
+            // The file and its log as a crash now leaves them.
+            for (const char *ending : {"", "-wal"})
+                ASSERT_TRUE(QFile::copy(path + QLatin1String(ending),
+                                        crashed + QStringLiteral("/Model0.sqlite") + QLatin1String(ending)));
+        }
+        const QStringList titles{QStringLiteral("first in the log"), QStringLiteral("kept")};
+        EXPECT_EQ(noteTitlesIn(crashed + QStringLiteral("/Model0.sqlite")), titles);
+        EXPECT_EQ(noteTitlesIn(path), titles);
     }
 }
 

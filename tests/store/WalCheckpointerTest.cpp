@@ -272,6 +272,22 @@ TEST_F(WalCheckpointerCheck, ALargeLogIsCopiedAfterAShortQuietAndAVeryLargeOneAt
     }
 }
 
+// With a quiet moment set, every commit's quiet moment brings a copy of the
+// whole log, also after an earlier copy took every commit in (the copier
+// then waits with no time limit, and a commit that asks no sync of the log
+// wakes it).
+TEST_F(WalCheckpointerCheck, EachQuietMomentCopiesTheLogNotOnlyTheFirst)
+{
+    WalCheckpointer copier(db, 1000, std::chrono::milliseconds(50));
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("quiet moment " + std::to_string(round));
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO t VALUES ('a row')", nullptr, nullptr, nullptr), SQLITE_OK);
+        for (int i = 0; i < 1500 && copier.completedCopies() < round; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(copier.completedCopies(), round);
+    }
+}
+
 // The copier asks whether the file is still sound before each copy: a file
 // damaged in place is never written into, and the copier says so.
 TEST_F(WalCheckpointerCheck, AFileFoundDamagedIsNeverCopiedInto)

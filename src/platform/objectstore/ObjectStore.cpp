@@ -65,6 +65,24 @@ constexpr off_t kStoreLockByte = off_t(1) << 60;
 // that the file alone holds every save while the app is idle (a copy of the
 // data folder taken then is whole).
 constexpr std::chrono::milliseconds kQuietCopyDelay{2000};
+// A log belongs to one history of the file: qm_meta "log_id" names the
+// history the store's saves go on (made anew by the first save into each
+// log), "log_from" the one the file held when the log began (noted by the
+// log's first commit, the store's own). A log whose beginning is not the
+// file's history, nor its own history copied into the file in part, was
+// begun beside another copy of the file (two computers saving apart into
+// one synced folder reach the same save counts) and is never opened over it.
+// Each written only when it changes: the store's own commit that begins a
+// log, copied in, leaves the file's bytes as they were.
+constexpr char kNoteLogFrom[] =
+    "INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_from', "
+    "coalesce((SELECT value FROM qm_meta WHERE key = 'log_id'), '') WHERE NOT EXISTS "
+    "(SELECT 1 FROM qm_meta WHERE key = 'log_from' AND value IS coalesce((SELECT value FROM qm_meta "
+    "WHERE key = 'log_id'), ''))";
+constexpr char kNewLogId[] =
+    "INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_id', lower(hex(randomblob(16))) WHERE "
+    "NOT EXISTS (SELECT 1 FROM qm_meta WHERE key = 'log_id' AND value IS NOT (SELECT value FROM qm_meta "
+    "WHERE key = 'log_from'))";
 
 // Room for a kind's records at load: its rows and an eighth more, so that the
 // inserts of a session rarely grow (and so copy) its arrays.
@@ -257,26 +275,31 @@ bool logNotTaken(const QString &path)
     }
 }
 
-// The saves the store file at `path` holds by itself, its log left out
+// The saves the store file at `path` holds by itself, its log left out,
+// and the identity of its history (qm_meta "log_id", "" when it has none)
 // (read as an unchanging file: no lock, no log, nothing written); nullopt
 // when it cannot tell.
-std::optional<qint64> savesInFileAlone(const QString &path)
+std::optional<ObjectStoreImpl::FileAlone> fileAlone(const QString &path)
 {
     QUrl url = QUrl::fromLocalFile(path);
     url.setQuery(QStringLiteral("immutable=1"));
     sqlite3 *db = nullptr;
-    std::optional<qint64> saves;
+    std::optional<ObjectStoreImpl::FileAlone> alone;
     if (sqlite3_open_v2(url.toEncoded().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
         SQLITE_OK) {
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM qm_meta WHERE key = 'saves'", -1, &st, nullptr) ==
-                SQLITE_OK &&
+        if (sqlite3_prepare_v2(db,
+                               "SELECT value, (SELECT value FROM qm_meta WHERE key = 'log_id') FROM qm_meta "
+                               "WHERE key = 'saves'",
+                               -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
-            saves = sqlite3_column_int64(st, 0);
+            alone = ObjectStoreImpl::FileAlone{
+                sqlite3_column_int64(st, 0),
+                QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)))};
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
-    return saves;
+    return alone;
 }
 
 // A byte-for-byte copy of the file open at `fd` to a new file `to` (made
@@ -940,9 +963,9 @@ StoreError ObjectStoreImpl::openAt(const QString &path)
                 .arg(shown, QDir::toNativeSeparators(path + QStringLiteral("-wal")))};
     }
     // What the file holds by itself, for the check of the log beside it.
-    m_fileAloneSaves.reset();
+    m_fileAlone.reset();
     if (err.ok() && QFileInfo(path).size() > 0 && QFileInfo(path + QStringLiteral("-wal")).size() > 32)
-        m_fileAloneSaves = savesInFileAlone(path);
+        m_fileAlone = fileAlone(path);
     if (err.ok())
         err = opened();
     if (err.failed())
@@ -1199,7 +1222,8 @@ bool ObjectStoreImpl::noteLogBase(QString *why)
                 why) &&
            exec("UPDATE qm_meta SET value = (SELECT value FROM qm_meta WHERE key = 'saves') WHERE key = "
                 "'log_base' AND value IS NOT (SELECT value FROM qm_meta WHERE key = 'saves')",
-                why);
+                why) &&
+           exec(kNoteLogFrom, why);
 }
 
 bool ObjectStoreImpl::logAllCopied() const
@@ -1284,9 +1308,12 @@ void ObjectStoreImpl::beginLogWithOwnCommit()
 void ObjectStoreImpl::startCheckpointer()
 {
     m_checkpointer = std::make_unique<WalCheckpointer>(m_db, 1000, kQuietCopyDelay);
-    // Each new log notes the saves the file held as it began.
-    m_checkpointer->startOverAlsoRuns("INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_base', value "
-                                      "FROM qm_meta WHERE key = 'saves'");
+    // Each new log notes the saves the file held as it began, and the
+    // identity of the file's history it goes on from.
+    m_checkpointer->startOverAlsoRuns(
+        QByteArray("INSERT OR REPLACE INTO qm_meta (key, value) SELECT 'log_base', "
+                   "value FROM qm_meta WHERE key = 'saves'; ") +
+        kNoteLogFrom);
     if (m_pageSize <= 0)
         return;
     // Never a copy into a file no longer ours in place, nor from a log or
@@ -1951,13 +1978,28 @@ StoreError ObjectStoreImpl::openFile()
     // (the file copied before a copy of the log into it, the log after), or
     // one that takes the file back to an earlier one: together they are a
     // mix of two moments, never opened in silence.
-    if (err.ok() && m_fileAloneSaves && (m_logBase > *m_fileAloneSaves || m_saves < *m_fileAloneSaves))
+    if (err.ok() && m_fileAlone && (m_logBase > m_fileAlone->saves || m_saves < m_fileAlone->saves))
         err = {StoreError::CannotOpen,
                QStringLiteral(
                    "The store “%1” has a log beside it, “%2”, that belongs to another state of the file "
                    "(they were copied at different moments while Quillmate saved): together they "
                    "would open as a mix of both. Both were left unchanged. Copy the data folder "
                    "again from a copy taken while Quillmate was quit or idle.")
+                   .arg(shown, QDir::toNativeSeparators(m_path + QStringLiteral("-wal")))};
+    // A log begun beside another copy of the file, whose saves went on apart
+    // from this file's (two computers on one synced folder): its beginning
+    // is neither the file's history nor its own (a part of it copied in).
+    // A log from before these were noted names no beginning: the counts
+    // above are all there is to tell it by.
+    if (err.ok() && m_fileAlone && m_logFrom && m_fileAlone->logId != *m_logFrom &&
+        m_fileAlone->logId != m_logId)
+        err = {StoreError::CannotOpen,
+               QStringLiteral(
+                   "The store “%1” has a log beside it, “%2”, that belongs to another copy of the store "
+                   "(saved apart from this file, as on another computer sharing the folder): together "
+                   "they would open as a mix of both, and the saves of one would be lost. Both were "
+                   "left unchanged. Move the log away to open the file alone, or put the file it belongs "
+                   "to beside it.")
                    .arg(shown, QDir::toNativeSeparators(m_path + QStringLiteral("-wal")))};
     if (err.failed()) {
         // No record of a refused file stays reachable.
@@ -2119,6 +2161,9 @@ StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFile
         sql << "PRAGMA application_id = " + QByteArray::number(kApplicationId);
         sql << "INSERT OR IGNORE INTO qm_meta (key, value) VALUES ('saves', '0')";
     }
+    // An upgraded file's history goes on apart from a copy not upgraded.
+    if (fileVersion > 0)
+        sql << kNewLogId;
     const int written = keepFileVersion ? fileVersion : m_schema->version();
     sql << "PRAGMA user_version = " + QByteArray::number(written);
     for (const auto &s : std::as_const(sql)) {
@@ -2732,6 +2777,8 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
     }
     qint64 storedNext = 1;
     m_saves = m_logBase = 0;
+    m_logId.clear();
+    m_logFrom.reset();
     while (sqlite3_step(st) == SQLITE_ROW) {
         const QByteArray key(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
         const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
@@ -2743,6 +2790,10 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
             m_saves = value.toLongLong();
         else if (key == "log_base")
             m_logBase = value.toLongLong();
+        else if (key == "log_id")
+            m_logId = value;
+        else if (key == "log_from")
+            m_logFrom = value;
         else if (key.startsWith(kKeptPrefix))
             m_kept.insert(QString::fromUtf8(key.mid(int(sizeof kKeptPrefix) - 1)), value);
     }
@@ -3223,7 +3274,9 @@ void ObjectStoreImpl::close()
     m_wentBack = false;
     m_written = std::make_shared<WrittenTimes>();
     m_saves = m_logBase = 0;
-    m_fileAloneSaves.reset();
+    m_logId.clear();
+    m_logFrom.reset();
+    m_fileAlone.reset();
     m_logToBegin = false;
     m_pageSize = 0;
     m_kindInFile = false;
@@ -4509,6 +4562,10 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         exec("ROLLBACK");
         return false;
     }
+    // The first save into a log begins the history it goes on (see
+    // kNewLogId): a log begun beside another copy of the file is told by it.
+    if (sqlite3_stmt *st = m_statements->get(kNewLogId); !st || !run(st))
+        return failed();
     // The count of saves: a log copied at another moment than its file is
     // told by it at the next open (see openFile).
     {

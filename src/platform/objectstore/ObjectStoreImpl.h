@@ -305,8 +305,18 @@ public:
     // generation went on from ("log_base", written as it starts over).
     qint64 m_saves = 0;
     qint64 m_logBase = 0;
-    // The saves the file alone held at open, when a log lay beside it.
-    std::optional<qint64> m_fileAloneSaves;
+    // The history the saves go on ("log_id", made anew by the first save
+    // into each log), and the one the log began from ("log_from"; none in
+    // a log from before it was noted).
+    QByteArray m_logId;
+    std::optional<QByteArray> m_logFrom;
+    // What the file alone held at open, when a log lay beside it: its saves
+    // and its history ("" for none).
+    struct FileAlone {
+        qint64 saves = 0;
+        QByteArray logId;
+    };
+    std::optional<FileAlone> m_fileAlone;
     // The store's next write begins a new log (none beside the file, or all
     // of it copied in): a commit of the store's own goes first.
     bool m_logToBegin = false;

@@ -48,9 +48,10 @@ int WalCheckpointer::onCommit(void *self, sqlite3 *, const char *, int frames)
             me->wake();
         }
     } else if (me->m_quiet.count() > 0) {
-        // The thread waits for the quiet moment after it.
+        // The thread waits for the quiet moment after it: started, or woken
+        // from its wait with no time limit (every commit was in the file).
         std::lock_guard lock(me->m_mutex);
-        if (!me->m_stop && !me->m_path.isEmpty() && !me->m_thread.joinable())
+        if (!me->m_stop && !me->m_path.isEmpty())
             me->wake();
     }
     return SQLITE_OK;
@@ -141,8 +142,14 @@ void WalCheckpointer::run()
                 continue; // a large log: the quiet starts again, shorter
             }
         } else {
-            m_wake.wait(lock, woken);
+            // Every commit is in the file: waits for the next one (or a
+            // sync, a copy asked for), however long that takes.
+            m_wake.wait(lock, [&] {
+                return woken() || (m_quiet.count() > 0 && m_commits.load() != m_commitsInFile);
+            });
             m_hurried = false;
+            if (m_quiet.count() > 0 && !m_asked && !m_stop && m_syncDone >= m_syncAsked)
+                continue; // a commit: its quiet moment is waited for above
         }
         // A sync asked for is made even when stopping: the commits before
         // it were told saved.

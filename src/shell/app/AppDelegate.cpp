@@ -268,6 +268,8 @@ void AppDelegate::applicationDidBecomeActive()
 {
     // A store file removed or replaced meanwhile is told first (once).
     DBWorker::checkStoreFile();
+    // Changes kept for want of room: the user may have made some meanwhile.
+    DBWorker::retryKeptChanges();
     // The zone may have changed while the app was in the background.
     Clock::refreshSystemTimeZone();
     // The calendar files changed meanwhile are read first, in steps (many
