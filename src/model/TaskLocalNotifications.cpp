@@ -110,10 +110,22 @@ void TaskLocalNotifications::scheduleNotifications(EntityTask *task)
         shared().schedule(task);
 }
 
+namespace
+{
+// A reminder that came due unseen (the machine slept) is shown before the
+// schedule is made anew, which holds only alerts still ahead.
+UserNotificationCenter &centerShowingWhatIsDue()
+{
+    UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
+    center.deliverDueNotifications();
+    return center;
+}
+} // namespace
+
 void TaskLocalNotifications::rescheduleAll()
 {
     endSteps();
-    UserNotificationCenter::defaultUserNotificationCenter().removeAllScheduledNotifications();
+    centerShowingWhatIsDue().removeAllScheduledNotifications();
     for (EntityTask *task : DBWorker::getAllTasksWithAlert())
         shared().schedule(task);
 }
@@ -121,7 +133,7 @@ void TaskLocalNotifications::rescheduleAll()
 void TaskLocalNotifications::rescheduleAllInSteps()
 {
     endSteps();
-    UserNotificationCenter::defaultUserNotificationCenter().removeAllScheduledNotifications();
+    centerShowingWhatIsDue().removeAllScheduledNotifications();
     Stepped &s = stepped();
     s.store = DBWorker::store();
     if (!s.store || !QCoreApplication::instance())
@@ -144,6 +156,9 @@ void TaskLocalNotifications::setStepMs(int ms)
 
 void TaskLocalNotifications::reschedule(const std::vector<EntityTask *> &tasks)
 {
+    if (tasks.empty())
+        return;
+    centerShowingWhatIsDue();
     std::vector<EntityTask *> live;
     for (EntityTask *task : tasks) {
         if (!task)

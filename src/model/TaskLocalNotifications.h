@@ -10,7 +10,9 @@ class EntityTask;
 // access: remove takes the task's scheduled notifications off the
 // user-notification centre, schedule adds one per alert that is not yet
 // past (EntityTask::newLocalNotification), none for a done task. Tests may
-// put a recorder in place of the centre's scheduler.
+// put a recorder in place of the centre's scheduler. Each reschedule below
+// first has the centre show what came due unseen (a sleep): a reminder is
+// never dropped for being past, and one shown is not scheduled again.
 class TaskLocalNotifications
 {
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WallClockWatch.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -43,6 +45,14 @@ public:
 // Scheduling and removing cost a look-up each (the schedule is kept by
 // order, by delivery date and by the text values of userInfo), so filling it
 // with a store's every reminder takes time linear in their number.
+//
+// A notification whose date passed while the machine slept (or the clock
+// was set ahead) is shown as soon as that is noticed: the wall clock is
+// watched (WallClockWatch) while anything is scheduled. Each notification is
+// shown once: the centre remembers what it delivered (the same delivery
+// date and userInfo; kept in the user defaults when a memory key is set, so
+// across a relaunch too) and takes none of those on its schedule again,
+// whatever the clock says afterwards.
 class UserNotificationCenter : public QObject
 {
     Q_OBJECT
@@ -57,7 +67,8 @@ public:
     void setPresenter(std::unique_ptr<UserNotificationPresenter> presenter);
     void setActivationHandler(std::function<void(const UserNotification &)> handler);
 
-    // Returns the notification as scheduled (with its identifier).
+    // Returns the notification as scheduled (with its identifier); one that
+    // was delivered already is not scheduled again (no identifier).
     UserNotification scheduleNotification(UserNotification notification);
     // In order of scheduling (a copy: linear in their number).
     QList<UserNotification> scheduledNotifications() const;
@@ -72,12 +83,22 @@ public:
     void removeAllDeliveredNotifications() { m_delivered.clear(); }
 
     // Shows every scheduled notification whose delivery date is not after
-    // now; the timer calls it, tests may too.
+    // now: the timer calls it, and whoever knows the app may have missed a
+    // time (a change of the app's state, a reschedule); tests may too.
     void deliverDueNotifications();
+    // What was delivered is remembered under this user-defaults key (read
+    // at once); without one, for this object's life only.
+    void setDeliveredMemoryKey(const QString &key);
+    // Also notices the system's resume from sleep at once (the app's centre).
+    void listenForSystemResume();
+    // How often the wall clock is compared with the monotonic one (tests).
+    void setClockCheckMs(int ms);
+    bool isWatchingClock() const;
     // A click on a delivered notification.
     void activate(const QString &identifier);
 
-    // Empties the schedule and the delivered list (tests).
+    // Empties the schedule and the delivered list, and reads the memory of
+    // delivered ones again, as a new process finds them (tests).
     void reset();
 
 private:
@@ -89,7 +110,12 @@ private:
     // re-arms for what is left).
     void armFor(qint64 dueMs);
     void rearm();
+    // The wall clock jumped: what came due is shown, the timer set anew.
+    void clockJumped();
     UserNotificationPresenter *presenter();
+    void remember(const UserNotification &n);
+    void loadMemory();
+    void saveMemory();
 
     // By the number given at scheduling, so in order of scheduling.
     std::map<quint64, Scheduled> m_scheduled;
@@ -102,4 +128,9 @@ private:
     QTimer m_timer;
     qint64 m_armedFor = 0;
     quint64 m_nextId = 1;
+    WallClockWatch m_clockWatch;
+    // What was delivered: reminder key -> its delivery date (ms). Only the
+    // recent ones are kept: the clock is not set back by weeks.
+    QHash<QString, qint64> m_shown;
+    QString m_memoryKey;
 };

@@ -1,5 +1,6 @@
 #include "platform/UserNotificationCenter.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -186,4 +187,163 @@ TEST_F(UserNotificationCenterTest, RemovingAllEmptiesTheScheduleAndKeepsWhatWasD
     Clock::setFixed(now.addSecs(600));
     center.deliverDueNotifications();
     EXPECT_EQ(shown.size(), 1u);
+}
+
+namespace
+{
+UserNotification reminderOf(const QString &task, const QDateTime &when)
+{
+    UserNotification n = note(QStringLiteral("Call Bank"), when);
+    n.userInfo.insert(QStringLiteral("TASK_ID_KEY"), task);
+    return n;
+}
+} // namespace
+
+// The machine sleeps (the wall clock jumps ahead, the monotonic one stands
+// still): the timer armed before the sleep would run out long after the
+// reminder's time. The clock watch notices the jump on its own tick.
+TEST_F(UserNotificationCenterTest, AReminderDueInsideAClockJumpIsDeliveredSoonAfterItOnce)
+{
+    for (const int tickMs : {WallClockWatch::DefaultTickMs, 100}) {
+        SCOPED_TRACE(tickMs);
+        shown.clear();
+        center.reset();
+        Clock::setFixed(now);
+        center.setClockCheckMs(tickMs);
+        center.scheduleNotification(note("in two minutes", now.addSecs(120)));
+        center.scheduleNotification(note("in three hours", now.addSecs(3 * 3600)));
+        EXPECT_TRUE(center.isWatchingClock());
+        Clock::setFixed(now.addSecs(2 * 3600));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 60000));
+        // More ticks, and a look from the app: nothing twice.
+        QTest::qWait(tickMs + 500);
+        center.deliverDueNotifications();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].notification.subtitle, "in two minutes");
+        ASSERT_EQ(center.scheduledCount(), 1);
+        EXPECT_EQ(center.scheduledNotifications()[0].subtitle, "in three hours");
+    }
+}
+
+TEST_F(UserNotificationCenterTest, TheClockIsWatchedOnlyWhileSomethingIsScheduled)
+{
+    EXPECT_FALSE(center.isWatchingClock());
+    const UserNotification a = center.scheduleNotification(note("a", now.addSecs(60)));
+    EXPECT_TRUE(center.isWatchingClock());
+    center.removeScheduledNotification(a);
+    EXPECT_FALSE(center.isWatchingClock());
+    center.scheduleNotification(note("b", now));
+    center.deliverDueNotifications();
+    EXPECT_FALSE(center.isWatchingClock());
+    center.scheduleNotification(note("c", now.addSecs(60)));
+    center.removeAllScheduledNotifications();
+    EXPECT_FALSE(center.isWatchingClock());
+}
+
+// A delivered reminder comes back on the schedule when the clock is set
+// back, or when a reschedule runs at its very instant: it is not shown again.
+TEST_F(UserNotificationCenterTest, ADeliveredReminderIsNotScheduledAgain)
+{
+    const QString task = QStringLiteral("quillmate://s/EntityTask/p1");
+    center.scheduleNotification(reminderOf(task, now));
+    center.scheduleNotification(note("no task", now));
+    center.deliverDueNotifications();
+    ASSERT_EQ(shown.size(), 2u);
+
+    struct Case {
+        const char *what;
+        UserNotification notification;
+        bool scheduled;
+    };
+    UserNotification renamed = reminderOf(task, now);
+    renamed.subtitle = QStringLiteral("Call the bank");
+    UserNotification noDate = note("no task", QDateTime());
+    const Case cases[] = {
+        {"the same task and time", reminderOf(task, now), false},
+        {"the same, the task renamed", renamed, false},
+        {"the same text and time, no task", note("no task", now), false},
+        {"the same task, another time", reminderOf(task, now.addSecs(60)), true},
+        {"another task, the same time", reminderOf(QStringLiteral("quillmate://s/EntityTask/p2"), now), true},
+        {"another text, no task", note("other", now), true},
+        {"no date", noDate, true},
+    };
+    for (const Case &c : cases) {
+        center.removeAllScheduledNotifications();
+        const UserNotification scheduled = center.scheduleNotification(c.notification);
+        EXPECT_EQ(!scheduled.identifier.isEmpty(), c.scheduled) << c.what;
+        EXPECT_EQ(center.scheduledCount(), c.scheduled ? 1 : 0) << c.what;
+    }
+
+    // The clock set back an hour: the reminder lies ahead again.
+    center.removeAllScheduledNotifications();
+    Clock::setFixed(now.addSecs(-3600));
+    center.scheduleNotification(reminderOf(task, now));
+    EXPECT_EQ(center.scheduledCount(), 0);
+    Clock::setFixed(now.addSecs(60));
+    center.deliverDueNotifications();
+    EXPECT_EQ(shown.size(), 2u);
+}
+
+class DeliveredMemoryTest : public UserNotificationCenterTest
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().clear();
+        UserNotificationCenterTest::SetUp();
+        center.setDeliveredMemoryKey(key);
+    }
+    void TearDown() override
+    {
+        UserDefaults::standard().clear();
+        UserNotificationCenterTest::TearDown();
+    }
+    const QString key = QStringLiteral("DeliveredReminders");
+    const QString task = QStringLiteral("quillmate://s/EntityTask/p1");
+};
+
+// Shown before a quit, not again after the next launch (a clock set back
+// would put it ahead again).
+TEST_F(DeliveredMemoryTest, WhatWasDeliveredIsRememberedAcrossARelaunch)
+{
+    center.scheduleNotification(reminderOf(task, now));
+    center.deliverDueNotifications();
+    ASSERT_EQ(shown.size(), 1u);
+    UserDefaults::standard().reload(); // written out, not only held
+
+    UserNotificationCenter relaunched;
+    relaunched.setPresenter(std::make_unique<Recorder>(&shown));
+    relaunched.setDeliveredMemoryKey(key);
+    Clock::setFixed(now.addSecs(-600));
+    EXPECT_TRUE(relaunched.scheduleNotification(reminderOf(task, now)).identifier.isEmpty());
+    EXPECT_FALSE(relaunched.scheduleNotification(reminderOf(task, now.addDays(1))).identifier.isEmpty());
+    EXPECT_EQ(relaunched.scheduledCount(), 1);
+
+    // reset() finds the memory as a new process does.
+    center.reset();
+    EXPECT_TRUE(center.scheduleNotification(reminderOf(task, now)).identifier.isEmpty());
+    // A centre without a memory key keeps its memory to itself.
+    UserNotificationCenter apart;
+    EXPECT_FALSE(apart.scheduleNotification(reminderOf(task, now)).identifier.isEmpty());
+}
+
+// The memory keeps what a clock set back could bring again: reminders of
+// the last week before the latest one delivered, at most a few hundred.
+TEST_F(DeliveredMemoryTest, TheMemoryKeepsOnlyTheRecentReminders)
+{
+    const QDateTime weekAgo = now.addDays(-8);
+    center.scheduleNotification(reminderOf(task, weekAgo));
+    center.scheduleNotification(reminderOf(task, now.addDays(-6)));
+    for (int i = 0; i < 600; ++i)
+        center.scheduleNotification(reminderOf(task, now.addSecs(-i)));
+    center.deliverDueNotifications();
+    ASSERT_EQ(shown.size(), 602u);
+    center.reset();
+    const QVariantList kept = UserDefaults::standard().arrayForKey(key);
+    EXPECT_LE(kept.size(), 500);
+    EXPECT_GE(kept.size(), 400);
+    // The latest ones are kept, the oldest gone.
+    EXPECT_TRUE(center.scheduleNotification(reminderOf(task, now)).identifier.isEmpty());
+    EXPECT_FALSE(center.scheduleNotification(reminderOf(task, weekAgo)).identifier.isEmpty());
+    EXPECT_FALSE(center.scheduleNotification(reminderOf(task, now.addDays(-6))).identifier.isEmpty());
 }

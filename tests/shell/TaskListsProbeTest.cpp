@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace task_lists_probe_test
+{
 namespace
 {
 // Runs qm_probe on a root folder at a fixed time (with the fixture when the
@@ -162,3 +164,5 @@ TEST(TaskListsProbe, CategoriesAddSetDefaultAndDelete)
     EXPECT_EQ(relaunched.value("defaults").toObject().value("SelectSortCategoryIndex").toInt(), -1)
         << QJsonDocument(relaunched.value("defaults").toObject()).toJson().toStdString();
 }
+
+} // namespace task_lists_probe_test

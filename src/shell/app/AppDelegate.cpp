@@ -178,8 +178,10 @@ void AppDelegate::applicationDidFinishLaunching()
     // The first Delegated or Not Done list finds its order made.
     AfterFirstPaint::run(
         m_mainWindow, [this] { prepareListOrders(600); }, 1000, QStringLiteral("listOrders"));
-    UserNotificationCenter::defaultUserNotificationCenter().setActivationHandler(
-        [this](const UserNotification &n) { didActivateNotification(n); });
+    UserNotificationCenter &reminders = UserNotificationCenter::defaultUserNotificationCenter();
+    reminders.setActivationHandler([this](const UserNotification &n) { didActivateNotification(n); });
+    // A reminder due while the machine slept is shown as it wakes.
+    reminders.listenForSystemResume();
     m_badgeTimer.start();
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -266,6 +268,9 @@ void AppDelegate::getAccsesToContact()
 
 void AppDelegate::applicationDidBecomeActive()
 {
+    // A reminder that came due unseen (a sleep, the clock set ahead) is
+    // shown now, whatever calendar access says.
+    UserNotificationCenter::defaultUserNotificationCenter().deliverDueNotifications();
     // A store file removed or replaced meanwhile is told first (once).
     DBWorker::checkStoreFile();
     // Changes kept for want of room: the user may have made some meanwhile.
@@ -358,9 +363,12 @@ void AppDelegate::activateWithCalendarsRead()
 void AppDelegate::applicationDidResignActive()
 {
     CalendarEvent::resetMessageForBanChangeRepeat();
+    // What came due unseen is shown before any reschedule.
+    UserNotificationCenter::defaultUserNotificationCenter().deliverDueNotifications();
     if (!CalendarEvent::hasAccesToCalendar()) {
         // Local notifications stand in for calendar alarms: afterwards the
-        // scheduled ones are exactly those of the tasks with alerts.
+        // scheduled ones are exactly those of the tasks with alerts still
+        // ahead (none shown already).
         TaskLocalNotifications::rescheduleAll();
     }
     badgeUpdata();
