@@ -849,8 +849,9 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     }
 
     const QString oldLink = task->calendarID();
+    // Those of the task's own file (one UID may stand in several).
     const QList<Event> candidates =
-        oldLink.isEmpty() ? QList<Event>() : eventsWithExternalIdentifier(oldLink);
+        oldLink.isEmpty() ? QList<Event>() : eventsOfTaskFile(task, eventsWithExternalIdentifier(oldLink));
     std::optional<Event> found;
     if (formerDate.isValid())
         found = eventByStartDateOfTask(formerDate, candidates);
