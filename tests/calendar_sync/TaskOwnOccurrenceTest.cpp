@@ -461,12 +461,14 @@ TEST_F(TaskOwnOccurrenceTest, EachFileOfOneUidKeepsItsOwnTask)
 namespace
 {
 // The calendar's disk, where another program writes a chosen file just
-// before ours replaces it (after the change was planned over it).
+// before ours replaces it (after the change was planned over it); the
+// write after it may fail (a full disk).
 class AnotherWriter : public VdirFileSystem
 {
 public:
     QString path;
     std::optional<QByteArray> theirs;
+    bool failNext = false;
     bool writeAtomically(const QString &at, const QByteArray &bytes, FileStat *newStat,
                          QString *error) override
     {
@@ -474,6 +476,9 @@ public:
             QFile f(at);
             if (f.open(QIODevice::WriteOnly))
                 f.write(*std::exchange(theirs, std::nullopt));
+        } else if (at == path && std::exchange(failNext, false)) {
+            *error = at + QStringLiteral(": No space left on device");
+            return false;
         }
         return VdirFileSystem::writeAtomically(at, bytes, newStat, error);
     }
@@ -482,16 +487,22 @@ public:
 
 // A drag while another program rewrites the event's file: the drop lands
 // over the file as that program left it, what it wrote kept; where both
-// changed the time, its file stays as it wrote it and the user is told.
+// changed the time, its file stays as it wrote it and the user is told. A
+// merged write that fails is told and waits, and the next activation
+// writes it over that program's file.
 TEST_F(TaskOwnOccurrenceTest, AFileRewrittenWhileItIsWrittenGetsTheChangeMergedOverIt)
 {
     const QDateTime at = utc(2026, 12, 10, 10);
-    for (const bool sameField : {false, true}) {
-        SCOPED_TRACE(sameField ? "the other program moved it too" : "the other program added a place");
+    enum class Case { PlaceAdded, MovedToo, PlaceAddedThenDiskFull };
+    for (const Case c : {Case::PlaceAdded, Case::MovedToo, Case::PlaceAddedThenDiskFull}) {
+        SCOPED_TRACE(c == Case::PlaceAdded ? "the other program added a place"
+                     : c == Case::MovedToo ? "the other program moved it too"
+                                           : "a place added, then the disk full");
         TearDown();
         SetUp();
         // (Outlives every store made of it.)
         static AnotherWriter disk;
+        disk = AnotherWriter();
         CalendarEvent::setEventStoreFactory([this] { return std::make_shared<VdirEventStore>(root, &disk); });
         CalendarEvent::reset();
         write(QStringLiteral("work/ev1.ics"), single(QStringLiteral("ev1"), QStringLiteral("Review"), at));
@@ -503,25 +514,35 @@ TEST_F(TaskOwnOccurrenceTest, AFileRewrittenWhileItIsWrittenGetsTheChangeMergedO
         CalendarWritePending::writeFailed = [&told](const QString &title, const QString &) { told << title; };
 
         const QByteArray theirs =
-            sameField ? single(QStringLiteral("ev1"), QStringLiteral("Review"), at.addSecs(1800))
-                      : single(QStringLiteral("ev1"), QStringLiteral("Review"), at, "LOCATION:Room 4\r\n");
+            c == Case::MovedToo
+                ? single(QStringLiteral("ev1"), QStringLiteral("Review"), at.addSecs(1800))
+                : single(QStringLiteral("ev1"), QStringLiteral("Review"), at, "LOCATION:Room 4\r\n");
         disk.path = root + QStringLiteral("/work/ev1.ics");
         disk.theirs = theirs;
+        disk.failNext = c == Case::PlaceAddedThenDiskFull;
         QMTask copy(shown.front());
         copy.setStartDate(utc(2026, 12, 10, 13));
         copy.setDueDate(utc(2026, 12, 10, 14));
         ScriptedAlerts alerts;
         (void)TaskManager::saveDroppedTask(copy);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
         EXPECT_EQ(alerts.shown().size(), 0);
         EXPECT_FALSE(disk.theirs.has_value());
-        const QByteArray now = read(QStringLiteral("work/ev1.ics"));
-        if (sameField) {
-            EXPECT_EQ(now, theirs);
+        EXPECT_FALSE(disk.failNext);
+        if (c != Case::PlaceAdded) {
+            EXPECT_EQ(read(QStringLiteral("work/ev1.ics")), theirs);
             ASSERT_EQ(told.size(), 1);
             EXPECT_TRUE(told.first().contains(QStringLiteral("“Review”"))) << told.first().toStdString();
+        }
+        if (c == Case::PlaceAddedThenDiskFull)
+            sync();
+        const QByteArray now = read(QStringLiteral("work/ev1.ics"));
+        if (c == Case::MovedToo) {
+            sync();
+            EXPECT_EQ(read(QStringLiteral("work/ev1.ics")), theirs);
         } else {
             EXPECT_TRUE(now.contains("LOCATION:Room 4")) << now.toStdString();
-            EXPECT_EQ(told, QStringList());
+            EXPECT_EQ(told.size(), c == Case::PlaceAdded ? 0 : 1);
             EXPECT_EQ(listed(), QStringList{QStringLiteral("12-10 13:00–12-10 14:00 Review (work)")});
         }
         EXPECT_EQ(files(), QStringList{QStringLiteral("work/ev1.ics")});
