@@ -2645,10 +2645,13 @@ void VdirEventStore::writeFilesApart(const std::shared_ptr<FilesWriting> &writin
         out.index = i;
         bool missing = false;
         std::optional<QByteArray> now;
+        std::optional<VdirFileSystem::FileStat> readStat;
         if (files->stat(path, &missing)) {
             VdirFileSystem::FileStat read;
             now = files->read(path, VdirEventStore::MaxFileSize, &read, &error);
             ok = now.has_value();
+            if (ok)
+                readStat = read;
         } else if (!missing) {
             error = QStringLiteral("Cannot read %1.").arg(path);
             ok = false;
@@ -2660,8 +2663,9 @@ void VdirEventStore::writeFilesApart(const std::shared_ptr<FilesWriting> &writin
         }
         if (ok && !held) {
             out.changed = true;
-            // Only over the file as it was read just now.
-            VdirFileSystem::ReplaceGuard guard(path, now);
+            // Only over the file as it was read just now (its stat still
+            // the one read: not read again, a delete of thousands).
+            VdirFileSystem::ReplaceGuard guard(path, now, readStat);
             if (w.text) {
                 out.parsed = IcalEventFile::parse(*w.text, &error);
                 ok = out.parsed && files->writeAtomically(path, *w.text, &out.stat, &error);

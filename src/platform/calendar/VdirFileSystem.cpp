@@ -348,8 +348,9 @@ namespace
 thread_local VdirFileSystem::ReplaceGuard *t_guard = nullptr;
 }
 
-VdirFileSystem::ReplaceGuard::ReplaceGuard(const QString &path, const std::optional<QByteArray> &expect)
-    : m_outer(t_guard), m_path(path), m_expect(expect)
+VdirFileSystem::ReplaceGuard::ReplaceGuard(const QString &path, const std::optional<QByteArray> &expect,
+                                           const std::optional<FileStat> &seen)
+    : m_outer(t_guard), m_path(path), m_expect(expect), m_seen(seen)
 {
     t_guard = this;
 }
@@ -371,7 +372,9 @@ bool VdirFileSystem::ReplaceGuard::holds(VdirFileSystem &files, QString *error)
 {
     bool missing = false;
     std::optional<QByteArray> now;
-    if (files.stat(m_path, &missing)) {
+    if (const auto st = files.stat(m_path, &missing)) {
+        if (m_expect && m_seen && *st == *m_seen)
+            return true;
         FileStat read;
         now = files.read(m_path, qint64(1) << 40, &read, error);
         if (!now)

@@ -72,7 +72,10 @@ public:
     class ReplaceGuard
     {
     public:
-        ReplaceGuard(const QString &path, const std::optional<QByteArray> &expect);
+        // seen: the stat of `expect` as it was read, if known; a file still
+        // of that stat is taken to hold it without being read again.
+        ReplaceGuard(const QString &path, const std::optional<QByteArray> &expect,
+                     const std::optional<FileStat> &seen = std::nullopt);
         ~ReplaceGuard();
         ReplaceGuard(const ReplaceGuard &) = delete;
         ReplaceGuard &operator=(const ReplaceGuard &) = delete;
@@ -89,6 +92,7 @@ public:
         ReplaceGuard *m_outer;
         QString m_path;
         std::optional<QByteArray> m_expect;
+        std::optional<FileStat> m_seen;
         bool m_changed = false;
         std::optional<QByteArray> m_now;
     };

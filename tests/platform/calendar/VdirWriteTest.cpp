@@ -1214,6 +1214,17 @@ TEST(VdirReplaceGuard, ReplacesOnlyTheFileItExpects)
         EXPECT_TRUE(files.writeAtomically(tree.path(QStringLiteral("cal/c.ics")), "new", &written, &error));
     }
     {
+        // The stat the expected text was read with: another one is read.
+        const QString c = tree.path(QStringLiteral("cal/c.ics"));
+        bool missing = false;
+        const std::optional<VdirFileSystem::FileStat> seen = files.stat(c, &missing);
+        tree.write(QStringLiteral("cal/c.ics"), "newer and longer");
+        VdirFileSystem::ReplaceGuard guard(c, QByteArray("new"), seen);
+        EXPECT_FALSE(files.writeAtomically(c, "ours", &written, &error));
+        EXPECT_TRUE(guard.changed());
+        EXPECT_EQ(tree.read(QStringLiteral("cal/c.ics")), "newer and longer");
+    }
+    {
         VdirFileSystem::ReplaceGuard guard(path, QByteArray("ours"));
         EXPECT_TRUE(files.removeFile(path, &error));
     }
