@@ -210,6 +210,12 @@ public:
     // was (an override, wherever another program moved it), else one on its
     // day. None when it was cancelled or taken out of its series.
     static std::optional<Event> occurrenceOfTask(const QString &externalIdentifier, const QDateTime &date);
+    // Of a UID's events, those of the file the task's event was read from:
+    // one UID may stand in several files (one invitation in two calendars,
+    // a sync tool's conflict copy beside the original). Those of the task's
+    // calendar, then of its file; where the task names neither (or neither
+    // holds the UID any more), all of them.
+    static QList<Event> eventsOfTaskFile(const EntityTask *task, const QList<Event> &events);
     // Whether the event of this UID repeats in the chosen calendars (a rule,
     // listed dates or overrides), its tasks held with a rule or not.
     static bool isSeriesEvent(const QString &externalIdentifier);

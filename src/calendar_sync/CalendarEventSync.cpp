@@ -54,6 +54,9 @@ void CalendarEvent::syncEvent(const Event &e, EntityTask *t)
     if (!t || t->isDeleted())
         return;
     t->setTitle(trimmedTitle(e.title));
+    // The file it stands for, among others of the same UID.
+    if (!e.fileName.isEmpty())
+        t->setEventFile(e.fileName);
 
     if (e.location.isEmpty()) {
         t->setLocation(nullptr);
@@ -137,6 +140,37 @@ QList<Event> CalendarEvent::eventsWithExternalIdentifier(const QString &external
     return getEventsWithEventIdentifier(
         externalIdentifier, eventStore()->occurrencesWithExternalIdentifier(
                                 externalIdentifier, syncWindowStart(), syncWindowEnd(), identifiers));
+}
+
+QList<Event> CalendarEvent::eventsOfTaskFile(const EntityTask *task, const QList<Event> &events)
+{
+    if (!task || events.size() < 2)
+        return events;
+    const auto oneFile = [](const QList<Event> &list) {
+        return std::all_of(list.begin(), list.end(), [&](const Event &e) {
+            return e.fileName == list.first().fileName &&
+                   e.calendarIdentifier == list.first().calendarIdentifier;
+        });
+    };
+    if (oneFile(events))
+        return events;
+    QList<Event> own = events;
+    if (const auto calendar = calendarOfIdentifier(task->typeCalendarID())) {
+        QList<Event> inCalendar;
+        for (const Event &e : events)
+            if (e.calendarIdentifier == calendar->identifier)
+                inCalendar << e;
+        if (!inCalendar.isEmpty())
+            own = inCalendar;
+    }
+    const QString file = task->eventFile();
+    if (file.isEmpty() || oneFile(own))
+        return own;
+    QList<Event> inFile;
+    for (const Event &e : own)
+        if (e.fileName == file)
+            inFile << e;
+    return inFile.isEmpty() ? own : inFile;
 }
 
 std::optional<Event> CalendarEvent::eventByStartDateOfTask(const QDateTime &date, const QList<Event> &events)
@@ -232,7 +266,7 @@ CalendarEvent::EventOfTask CalendarEvent::refreshTaskFromEvent(EntityTask *task)
         }
     }
     eventStore()->refresh();
-    const QList<Event> found = storedEventsWithExternalIdentifier(link);
+    const QList<Event> found = eventsOfTaskFile(task, storedEventsWithExternalIdentifier(link));
     if (found.isEmpty()) {
         // A calendar not chosen holds it: moved there by another program.
         const QList<Event> elsewhere = eventStore()->eventsWithExternalIdentifier(link);

@@ -218,8 +218,10 @@ std::optional<Event> loneEventOf(const QString &link)
 // The events of a UID inside chosen calendars, whatever their date, that a
 // single task's save or removal addresses: one, or the one on the day.
 // found: the UID's events as storedEventsWithExternalIdentifier gives them.
-std::optional<Event> singleEventIn(const QList<Event> &found, const QDateTime &day)
+// Those of the task's own file alone.
+std::optional<Event> singleEventIn(const EntityTask *task, const QList<Event> &all, const QDateTime &day)
 {
+    const QList<Event> found = CalendarEvent::eventsOfTaskFile(task, all);
     if (found.size() == 1)
         return found.first();
     if (found.size() > 1 && day.isValid())
@@ -227,16 +229,11 @@ std::optional<Event> singleEventIn(const QList<Event> &found, const QDateTime &d
     return std::nullopt;
 }
 
-std::optional<Event> singleEventOf(const QString &link, const QDateTime &day)
+std::optional<Event> singleEventOf(const EntityTask *task, const QString &link, const QDateTime &day)
 {
     if (link.isEmpty())
         return std::nullopt;
-    const QList<Event> found = CalendarEvent::storedEventsWithExternalIdentifier(link);
-    if (found.size() == 1)
-        return found.first();
-    if (found.size() > 1 && day.isValid())
-        return CalendarEvent::eventByStartDateOfTask(day, found);
-    return std::nullopt;
+    return singleEventIn(task, CalendarEvent::storedEventsWithExternalIdentifier(link), day);
 }
 
 // When the series of this UID has exactly one instance left by its own end
@@ -382,6 +379,107 @@ bool heldAsSeries(const QString &link)
     return std::any_of(stored.begin(), stored.end(), isSeries);
 }
 
+// The master of the task's series (its first instance) as the store holds
+// it now.
+std::optional<Event> seriesMasterOf(const EntityTask *task)
+{
+    for (const Event &e : CalendarEvent::eventsOfTaskFile(
+             task, CalendarEvent::storedEventsWithExternalIdentifier(task->calendarID())))
+        if (!e.isDetached && (e.recurrenceRule || e.repeats))
+            return e;
+    return std::nullopt;
+}
+
+bool onSameDay(const QDateTime &a, const QDateTime &b)
+{
+    return a.isValid() && b.isValid() && a.toLocalTime().date() == b.toLocalTime().date();
+}
+
+// Whether the occurrence is the one the task stands for by its dates: the
+// very dates the sync gives its task, or (exact false) the same days. An
+// occurrence ending at the midnight after its start is due at that
+// midnight, a day after its last second.
+bool occurrenceOfTaskDates(const EntityTask *task, const Event &e, bool exact)
+{
+    const QDateTime S = task->startDate();
+    const QDateTime due = task->dueDate();
+    const EventTaskDates d = EventTaskDates::of(e);
+    if (exact)
+        return due.isValid() && d.due == due && (S.isValid() ? d.start == S : !d.start.isValid());
+    // (A ToDo's due date counts as the end of its day.)
+    const QDateTime D = task->type() == TaskType::ToDo ? DayBounds::endOfDay(due) : due;
+    const bool ends = onSameDay(d.due, due) || onSameDay(e.end.addSecs(-1), D);
+    return S.isValid() ? onSameDay(e.start, S) && ends : ends;
+}
+
+// A repeating task's series as its file holds it now (read afresh: another
+// program may have changed it since the last read), the instance the task
+// was read from, and where it went should it be no instance now: moved
+// with its series (the series' start moved by the same time).
+struct SeriesNow {
+    QList<Event> occurrences;
+    std::optional<QDateTime> was;
+    std::optional<QDateTime> moved;
+};
+
+SeriesNow seriesAsItIsNow(const EntityTask *task)
+{
+    const QString link = task->calendarID();
+    // As last read: the task's occurrence and its series' start.
+    std::optional<QDateTime> wasInstance;
+    const QList<Event> was =
+        CalendarEvent::eventsOfTaskFile(task, CalendarEvent::eventsWithExternalIdentifier(link));
+    for (const bool exact : {true, false}) {
+        for (const Event &e : was) {
+            if (e.recurrenceId && occurrenceOfTaskDates(task, e, exact)) {
+                wasInstance = e.recurrenceId->originalStart;
+                break;
+            }
+        }
+        if (wasInstance)
+            break;
+    }
+    const std::optional<Event> wasMaster = seriesMasterOf(task);
+    CalendarEvent::eventStore()->refresh();
+    SeriesNow now;
+    now.occurrences = CalendarEvent::eventsOfTaskFile(task, CalendarEvent::eventsWithExternalIdentifier(link));
+    now.was = wasInstance;
+    const std::optional<Event> master = wasMaster ? seriesMasterOf(task) : std::nullopt;
+    if (wasInstance && master && master->fileName == wasMaster->fileName &&
+        master->calendarIdentifier == wasMaster->calendarIdentifier && master->start.isValid() &&
+        wasMaster->start.isValid() && master->start != wasMaster->start)
+        now.moved = wasInstance->addSecs(wasMaster->start.secsTo(master->start));
+    return now;
+}
+
+// The occurrence a removal of the task takes out (span 0) or ends the
+// series before (span 1): the instance the task was read from where it is
+// now; else the one of the task's dates, then of its days; for span 1, else
+// the first one after it. None when the files hold no such occurrence (it
+// was cancelled, or the series ended before it): nothing is to be removed,
+// and nothing is written that would name no occurrence.
+std::optional<Event> occurrenceToRemove(const EntityTask *task, const SeriesNow &series, RepeatSpan span)
+{
+    for (const std::optional<QDateTime> &instance : {series.was, series.moved})
+        if (instance)
+            for (const Event &e : series.occurrences)
+                if (e.recurrenceId && e.recurrenceId->originalStart == *instance)
+                    return e;
+    for (const bool exact : {true, false})
+        for (const Event &e : series.occurrences)
+            if (occurrenceOfTaskDates(task, e, exact))
+                return e;
+    if (span == RepeatSpan::ThisEvent)
+        return std::nullopt;
+    const QDateTime S = task->startDate();
+    const QDateTime D =
+        task->type() == TaskType::ToDo ? DayBounds::endOfDay(task->dueDate()) : task->dueDate();
+    for (const Event &e : series.occurrences)
+        if ((!S.isValid() || e.start >= S) && D.isValid() && e.end.addSecs(-1) > D)
+            return e;
+    return std::nullopt;
+}
+
 // eventLink: the UID the event has, written or not (a write that waits links
 // the task to it once it is written).
 // fresh: the event written when the task has none (else a new one).
@@ -412,7 +510,7 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
         task->setCalendarID(event.externalIdentifier());
         return true;
     }
-    std::optional<Event> found = singleEventOf(link, formerDate);
+    std::optional<Event> found = singleEventOf(task, link, formerDate);
     const bool notChosen = !found && (found = eventInOwnCalendar(task));
     Event event = found ? *found : fresh ? *fresh : store->newEvent(QString());
     if (!found && taken) {
@@ -431,6 +529,7 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
     if (!saved)
         return false;
     task->setCalendarID(event.externalIdentifier());
+    task->setEventFile(event.fileName);
     return true;
 }
 
@@ -750,8 +849,9 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     }
 
     const QString oldLink = task->calendarID();
+    // Those of the task's own file (one UID may stand in several).
     const QList<Event> candidates =
-        oldLink.isEmpty() ? QList<Event>() : eventsWithExternalIdentifier(oldLink);
+        oldLink.isEmpty() ? QList<Event>() : eventsOfTaskFile(task, eventsWithExternalIdentifier(oldLink));
     std::optional<Event> found;
     if (formerDate.isValid())
         found = eventByStartDateOfTask(formerDate, candidates);
@@ -830,6 +930,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         return;
     }
     task->setCalendarID(event.externalIdentifier());
+    task->setEventFile(event.fileName);
     CalendarWritePending::clear(task);
     CalendarWritePending::noteSuccess();
 
@@ -963,13 +1064,15 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
                     store->remove(*lone, RepeatSpan::FutureEvents, commitNow, &error));
         } else if (const QList<Event> stored = storedEventsWithExternalIdentifier(link);
                    std::any_of(stored.begin(), stored.end(), isSeries)) {
-            // An occurrence of a series kept without a rule goes alone.
+            // An occurrence of a series kept without a rule goes alone, as
+            // the file holds it now (another program may have moved it).
+            store->refresh();
             if (const auto occurrence = occurrenceOfTask(link, EventTaskDates::dateOfTask(task)))
                 removed(*occurrence, RepeatSpan::ThisEvent,
                         store->remove(*occurrence, RepeatSpan::ThisEvent, commitNow, &error));
         } else if (const auto event = stored.isEmpty()
                                           ? std::nullopt
-                                          : singleEventIn(stored, EventTaskDates::dateOfTask(task))) {
+                                          : singleEventIn(task, stored, EventTaskDates::dateOfTask(task))) {
             removed(*event, RepeatSpan::FutureEvents,
                     store->remove(*event, RepeatSpan::FutureEvents, commitNow, &error));
         }
@@ -987,30 +1090,16 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         together = nullptr;
     }
     const Offsets offsets = offsetsOf(task);
-    const QList<Event> series = eventsWithExternalIdentifier(link);
     const QDateTime S = task->startDate();
-    const QDateTime D =
-        task->type() == TaskType::ToDo ? DayBounds::endOfDay(task->dueDate()) : task->dueDate();
-    auto onDay = [](const QDateTime &a, const QDateTime &b) {
-        return a.isValid() && b.isValid() && a.toLocalTime().date() == b.toLocalTime().date();
-    };
+    // The occurrence as the task was read, found in the files as they are
+    // now: another program may have moved the series since.
+    const SeriesNow series = seriesAsItIsNow(task);
     QList<Event> matches;
-    for (const Event &e : series) {
-        const QDateTime s = e.start;
-        const QDateTime last = e.end.addSecs(-1);
-        const bool same = S.isValid() ? onDay(s, S) && onDay(last, D) : onDay(last, D);
-        if (span == RepeatSpan::ThisEvent) {
-            if (same) {
-                matches << e;
-                break;
-            }
-        } else if (same || ((!S.isValid() || s >= S) && D.isValid() && last > D)) {
-            matches << e;
-        }
-    }
+    if (const std::optional<Event> target = occurrenceToRemove(task, series, span))
+        matches << *target;
     QDateTime ruleEnd;
-    if (!series.isEmpty() && series.first().recurrenceRule) {
-        const auto &end = series.first().recurrenceRule->recurrenceEnd();
+    if (!series.occurrences.isEmpty() && series.occurrences.first().recurrenceRule) {
+        const auto &end = series.occurrences.first().recurrenceRule->recurrenceEnd();
         if (end && end->hasEndDate())
             ruleEnd = end->endDate();
     }

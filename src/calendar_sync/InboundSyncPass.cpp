@@ -71,23 +71,29 @@ public:
     void reserve(qsizetype links) { m_byLink.reserve(links); }
     void add(EntityTask *t) { m_byLink[t->calendarID()].push_back(t); }
     // The first unclaimed task with this link, one of the event's own
-    // calendar first.
-    EntityTask *find(const QString &link, const QSet<const EntityTask *> &claimed,
-                     const QString &calendarText) const
+    // calendar first, and there one read from the event's own file (one UID
+    // in several files: each file keeps its task).
+    EntityTask *find(const QString &link, const QSet<const EntityTask *> &claimed, const QString &calendarText,
+                     const QString &fileName) const
     {
         const auto it = m_byLink.constFind(link);
         if (it == m_byLink.constEnd())
             return nullptr;
+        EntityTask *inCalendar = nullptr;
         EntityTask *other = nullptr;
         for (EntityTask *t : *it) {
             if (t->isDeleted() || claimed.contains(t))
                 continue;
-            if (t->textRef(EntityTask::Attr::typeCalendarID) == calendarText)
-                return t;
+            if (t->textRef(EntityTask::Attr::typeCalendarID) == calendarText) {
+                if (it->size() == 1 || t->eventFile() == fileName)
+                    return t;
+                if (!inCalendar)
+                    inCalendar = t;
+            }
             if (!other)
                 other = t;
         }
-        return other;
+        return inCalendar ? inCalendar : other;
     }
     // Lets go of a part of what it holds, until the deadline has passed
     // (looked at every few links); true once it holds nothing. Nothing is
@@ -812,7 +818,7 @@ void InboundSyncPass::State::matchSingle(const Event &first)
     if (claimWaiting(first, true))
         return;
     const QString text = textOf(first);
-    EntityTask *t = links->find(first.externalIdentifier(), claimed, text);
+    EntityTask *t = links->find(first.externalIdentifier(), claimed, text, first.fileName);
     if (t && !(t->allowsContentModifications() || t->title() == first.title))
         t = nullptr;
     if (!t) {

@@ -52,6 +52,7 @@ public:
             colorCalendarA,
             allowsContentModifications,
             wasCreatedOffCalendar,
+            eventFile,
         };
     };
     struct Rel {
@@ -137,6 +138,12 @@ public:
     }
     bool wasCreatedOffCalendar() const { return boolean(Attr::wasCreatedOffCalendar); }
     void setWasCreatedOffCalendar(bool v) { setBoolean(Attr::wasCreatedOffCalendar, v); }
+    // The name of the calendar file its event was read from (or written to)
+    // inside its calendar's folder: one UID may stand in several files (an
+    // invitation kept in two calendars, a sync tool's conflict copy).
+    // Empty where not known (a task read before it was kept).
+    QString eventFile() const { return text(Attr::eventFile); }
+    void setEventFile(const QString &v) { setText(Attr::eventFile, v); }
     EntityCategory *category() const;
     void setCategory(EntityCategory *v);
     EntityProject *project() const;

@@ -95,6 +95,7 @@ std::shared_ptr<const Schema> build()
          EntityTask::Attr::allowsContentModifications);
     attr(s, StoreEntity::Task, "wasCreatedOffCalendar", AttributeType::Boolean,
          EntityTask::Attr::wasCreatedOffCalendar);
+    attr(s, StoreEntity::Task, "eventFile", AttributeType::Text, EntityTask::Attr::eventFile);
     // Every new task is given these (and every saved one its modification
     // date): their columns stay filled after a load without values, which
     // the first save of a task would otherwise write whole.

@@ -2,6 +2,7 @@
 #include "platform/calendar/IcalZones.h"
 
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/calendar/IcalEventFile.h"
 #include "platform/calendar/IcalRule.h"
 #include "platform/calendar/IcalText.h"
@@ -1418,6 +1419,14 @@ bool IcalEventEditor::removeOccurrence(const Event &event, QString *error)
         *error = QStringLiteral("The event is no longer in its file.");
         return false;
     }
+    if (m && !namesInstance(m, original)) {
+        // Another program moved the series since the occurrence was read:
+        // an EXDATE of that time would exclude nothing, and there is no
+        // such occurrence left to remove.
+        Log::line(QStringLiteral("removing an occurrence of %@: %@ is no instance of its series now"),
+                  event.uid, original.toString(Qt::ISODate));
+        return true;
+    }
     if (m) {
         // Excluded already (by another program): one EXDATE is enough.
         bool excluded = false;
@@ -1432,6 +1441,36 @@ bool IcalEventEditor::removeOccurrence(const Event &event, QString *error)
         }
     }
     return true;
+}
+
+bool IcalEventEditor::namesInstance(icalcomponent *m, const QDateTime &original) const
+{
+    const auto start = startOf(m, m_zones);
+    // A day's instance may be named by a date-time of any zone: told apart
+    // by the reader, not here.
+    if (!start || start->isDate() || start->toInstant() == original)
+        return true;
+    for (icalproperty *p = first(m, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(m, ICAL_RDATE_PROPERTY))
+        if (const auto t = timeOf(p, m_zones); !t || t->toInstant() == original)
+            return true;
+    for (icalproperty *p = first(m, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(m, ICAL_EXDATE_PROPERTY))
+        if (const auto t = timeOf(p, m_zones); t && t->toInstant() == original)
+            return true;
+    const auto rule = ruleOf(m);
+    if (!rule)
+        return false;
+    const qint64 at = original.toSecsSinceEpoch();
+    if (const qint64 step = plainStep(*rule, *start)) {
+        const qint64 along = start->wallSecondsOfUtc(at) - IcalTime::wallSeconds(start->wall);
+        return along >= 0 && along % step == 0;
+    }
+    // Walked from the start: an iterator set to start elsewhere loses the
+    // phase of an interval.
+    const QList<qint64> walked = instancesFrom(*rule, *start, start->toInstant(), at, MaxRuleSteps);
+    // A rule too long to walk that far cannot be told: as it was.
+    return walked.contains(at) || (walked.last() < at && walked.size() >= MaxRuleSteps - 1);
 }
 
 bool IcalEventEditor::passRangeOn(icalcomponent *m, icalcomponent *o, const QDateTime &original)

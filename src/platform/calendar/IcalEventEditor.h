@@ -109,6 +109,9 @@ private:
     void carryOverride(icalcomponent *o, const Carry &carry, const Event &event, const IcalTime &form);
     // An EXDATE or RDATE moved with its instance; null when it stays as it is.
     icalproperty *carriedDate(icalproperty *p, const Carry &carry, const IcalTime &form);
+    // Whether the original start names an instance of the master's series
+    // (its start, a listed date, an instance of its rule, or one excluded).
+    bool namesInstance(icalcomponent *m, const QDateTime &original) const;
     icalcomponent *master(const QString &uid) const;
     icalcomponent * override(const QString &uid, const QDateTime &originalStart) const;
     QList<icalcomponent *> overrides(const QString &uid) const;

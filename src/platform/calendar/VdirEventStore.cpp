@@ -3,6 +3,7 @@
 
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/calendar/EventFileMerge.h"
 #include "platform/calendar/IcalEventEditor.h"
 
 #include <QCoreApplication>
@@ -2392,7 +2393,7 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     }
     bool whole = true;
     for (size_t i = 0; i < plan.size() && whole; ++i) {
-        const EventFileWrite &w = plan[i];
+        EventFileWrite &w = plan[i];
         CalendarFolder *f = folder(w.calendar);
         const QString path = f->path + QLatin1Char('/') + w.fileName;
         if (!w.text) {
@@ -2401,15 +2402,62 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
                 forgetFile(w.calendar, w.fileName);
                 continue;
             }
-            whole = m_files->removeFile(path, &message);
-            if (whole)
-                forgetFile(w.calendar, w.fileName);
-            continue;
         }
-        VdirFileSystem::FileStat written;
-        whole = m_files->writeAtomically(path, *w.text, &written, &message);
-        if (whole)
-            adoptOwnWrite(w.calendar, w.fileName, written, parses[i], w.text);
+        // Each file is replaced only while it holds what the plan read
+        // (looked at right before the rename): one another program wrote
+        // meanwhile gets the change merged over what it holds now.
+        std::shared_ptr<const IcalEventFile> content = parses[i];
+        for (int tries = 0;; ++tries) {
+            VdirFileSystem::ReplaceGuard guard(path, w.expect);
+            VdirFileSystem::FileStat written;
+            whole = w.text ? m_files->writeAtomically(path, *w.text, &written, &message)
+                           : m_files->removeFile(path, &message);
+            if (whole) {
+                if (!w.text)
+                    forgetFile(w.calendar, w.fileName);
+                else
+                    adoptOwnWrite(w.calendar, w.fileName, written, content, w.text);
+                break;
+            }
+            if (!guard.changed() || tries == 3)
+                break;
+            EventFileMerge::Result over = EventFileMerge::merge(w.expect, w.text, guard.now());
+            std::shared_ptr<const IcalEventFile> overParsed;
+            if (over.outcome != EventFileMerge::Outcome::Conflict && over.text &&
+                !(overParsed = IcalEventFile::parse(*over.text, &over.reason)))
+                over.outcome = EventFileMerge::Outcome::Conflict;
+            // Removed meanwhile: it stays so, as the other program left it.
+            if (over.outcome == EventFileMerge::Outcome::Restored && w.expect)
+                over = {EventFileMerge::Outcome::Conflict, std::nullopt,
+                        QStringLiteral("another program removed it")};
+            if (over.outcome == EventFileMerge::Outcome::Conflict) {
+                message = QStringLiteral("%1 changed on disk while it was written (%2); it was left as it is.")
+                              .arg(path, over.reason);
+                break;
+            }
+            Log::line(QStringLiteral("calendar: %@ changed on disk while it was written; the change is "
+                                     "merged over it"),
+                      path);
+            // What Undo puts back and the record tells: the file as found.
+            for (EventFileChange &c : told)
+                if (c.calendar == w.calendar && c.fileName == w.fileName) {
+                    c.before = guard.now();
+                    c.after = over.text;
+                }
+            w.expect = guard.now();
+            w.text = over.text;
+            content = overParsed;
+            if (w.text == w.expect) {
+                // It holds already what it is to hold.
+                bool missing = false;
+                if (!w.text)
+                    forgetFile(w.calendar, w.fileName);
+                else if (const auto st = m_files->stat(path, &missing); st && content)
+                    adoptOwnWrite(w.calendar, w.fileName, *st, content, w.text);
+                whole = true;
+                break;
+            }
+        }
     }
     if (!whole)
         errors << message;
@@ -2541,6 +2589,8 @@ bool VdirEventStore::makePut(const EventFileWrite &w, const Put &put, QString *m
 {
     if (put.done)
         return true;
+    // Only over the file as checkPut found it.
+    VdirFileSystem::ReplaceGuard guard(put.path, w.expect);
     if (!w.text) {
         if (!m_files->removeFile(put.path, message))
             return false;
@@ -2595,10 +2645,13 @@ void VdirEventStore::writeFilesApart(const std::shared_ptr<FilesWriting> &writin
         out.index = i;
         bool missing = false;
         std::optional<QByteArray> now;
+        std::optional<VdirFileSystem::FileStat> readStat;
         if (files->stat(path, &missing)) {
             VdirFileSystem::FileStat read;
             now = files->read(path, VdirEventStore::MaxFileSize, &read, &error);
             ok = now.has_value();
+            if (ok)
+                readStat = read;
         } else if (!missing) {
             error = QStringLiteral("Cannot read %1.").arg(path);
             ok = false;
@@ -2610,6 +2663,9 @@ void VdirEventStore::writeFilesApart(const std::shared_ptr<FilesWriting> &writin
         }
         if (ok && !held) {
             out.changed = true;
+            // Only over the file as it was read just now (its stat still
+            // the one read: not read again, a delete of thousands).
+            VdirFileSystem::ReplaceGuard guard(path, now, readStat);
             if (w.text) {
                 out.parsed = IcalEventFile::parse(*w.text, &error);
                 ok = out.parsed && files->writeAtomically(path, *w.text, &out.stat, &error);

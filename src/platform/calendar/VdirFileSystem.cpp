@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSet>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -248,7 +249,29 @@ bool VdirFileSystem::writeAtomically(const QString &path, const QByteArray &byte
     const QString temporary = writeTemporary(path, bytes, mode, error);
     if (temporary.isEmpty())
         return false;
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    // The file is looked at once the new text is on the disk, right before
+    // it replaces it.
+    ReplaceGuard *guard = ReplaceGuard::of(path);
+    if (guard && !guard->holds(*this, error)) {
+        ::unlink(QFile::encodeName(temporary).constData());
+        return false;
+    }
+    int renamed = 0;
+    if (guard && !guard->expected()) {
+        // A new file: never over one another program made meanwhile.
+        renamed = ::renameat2(AT_FDCWD, QFile::encodeName(temporary).constData(), AT_FDCWD,
+                              QFile::encodeName(path).constData(), RENAME_NOREPLACE);
+        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS))
+            renamed = ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData());
+        else if (renamed != 0 && errno == EEXIST) {
+            ::unlink(QFile::encodeName(temporary).constData());
+            guard->holds(*this, error);
+            return false;
+        }
+    } else {
+        renamed = ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData());
+    }
+    if (renamed != 0) {
         *error = errnoText(path, errno);
         ::unlink(QFile::encodeName(temporary).constData());
         return false;
@@ -262,6 +285,8 @@ bool VdirFileSystem::writeAtomically(const QString &path, const QByteArray &byte
 
 bool VdirFileSystem::removeFile(const QString &path, QString *error)
 {
+    if (ReplaceGuard *guard = ReplaceGuard::of(path); guard && !guard->holds(*this, error))
+        return false;
     if (::unlink(QFile::encodeName(path).constData()) != 0) {
         *error = errnoText(path, errno);
         return false;
@@ -316,6 +341,54 @@ void VdirFileSystem::syncFolders(const QStringList &folders)
 {
     for (const QString &folder : folders)
         syncFolderNow(folder);
+}
+
+namespace
+{
+thread_local VdirFileSystem::ReplaceGuard *t_guard = nullptr;
+}
+
+VdirFileSystem::ReplaceGuard::ReplaceGuard(const QString &path, const std::optional<QByteArray> &expect,
+                                           const std::optional<FileStat> &seen)
+    : m_outer(t_guard), m_path(path), m_expect(expect), m_seen(seen)
+{
+    t_guard = this;
+}
+
+VdirFileSystem::ReplaceGuard::~ReplaceGuard()
+{
+    t_guard = m_outer;
+}
+
+VdirFileSystem::ReplaceGuard *VdirFileSystem::ReplaceGuard::of(const QString &path)
+{
+    for (ReplaceGuard *g = t_guard; g; g = g->m_outer)
+        if (g->m_path == path)
+            return g;
+    return nullptr;
+}
+
+bool VdirFileSystem::ReplaceGuard::holds(VdirFileSystem &files, QString *error)
+{
+    bool missing = false;
+    std::optional<QByteArray> now;
+    if (const auto st = files.stat(m_path, &missing)) {
+        if (m_expect && m_seen && *st == *m_seen)
+            return true;
+        FileStat read;
+        now = files.read(m_path, qint64(1) << 40, &read, error);
+        if (!now)
+            return false;
+    } else if (!missing) {
+        *error = QStringLiteral("Cannot read %1.").arg(m_path);
+        return false;
+    }
+    if (now == m_expect)
+        return true;
+    m_changed = true;
+    m_now = std::move(now);
+    *error = QStringLiteral("%1 changed on disk since it was read; it was left as it is.").arg(m_path);
+    return false;
 }
 
 VdirFileSystem::DeferredSyncs::DeferredSyncs() : m_outer(g_deferred)

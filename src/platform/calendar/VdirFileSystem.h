@@ -61,6 +61,42 @@ public:
 
     static VdirFileSystem &standard();
 
+    // While one lives, this thread's next writeAtomically or removeFile of
+    // its path replaces the file only while it still holds `expect`
+    // (nothing: no file there), as read at the last moment, right before
+    // the rename or unlink (a new file is never put over one made
+    // meanwhile): a file another program wrote since the change was
+    // planned is never written over blind. Else nothing is written, the
+    // write answers false and changed() tells, with what the file holds
+    // now.
+    class ReplaceGuard
+    {
+    public:
+        // seen: the stat of `expect` as it was read, if known; a file still
+        // of that stat is taken to hold it without being read again.
+        ReplaceGuard(const QString &path, const std::optional<QByteArray> &expect,
+                     const std::optional<FileStat> &seen = std::nullopt);
+        ~ReplaceGuard();
+        ReplaceGuard(const ReplaceGuard &) = delete;
+        ReplaceGuard &operator=(const ReplaceGuard &) = delete;
+        bool changed() const { return m_changed; }
+        const std::optional<QByteArray> &now() const { return m_now; }
+        bool expected() const { return m_expect.has_value(); }
+        // The one living on this thread for the path; nullptr for none.
+        static ReplaceGuard *of(const QString &path);
+        // Whether the file holds what is expected; else (or unreadable,
+        // error set) the guard notes it.
+        bool holds(VdirFileSystem &files, QString *error);
+
+    private:
+        ReplaceGuard *m_outer;
+        QString m_path;
+        std::optional<QByteArray> m_expect;
+        std::optional<FileStat> m_seen;
+        bool m_changed = false;
+        std::optional<QByteArray> m_now;
+    };
+
     // While one lives, the folder syncs of this thread's writes, moves and
     // removals wait, and each folder is synced once when it ends: a write
     // of thousands of files in one folder waited on the disk for each.

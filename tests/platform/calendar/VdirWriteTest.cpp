@@ -1168,3 +1168,127 @@ TEST(ZoneNamesNotUtf8, AreReadByTheirBlockBeforeAndAfterAWrite)
     }
 }
 } // namespace vdir_write_test
+
+namespace vdir_write_test
+{
+// A file is replaced or removed only while it holds what the change was
+// planned over, looked at once the new text is on the disk: another
+// program's newer file is never written over, and no temporary file stays.
+TEST(VdirReplaceGuard, ReplacesOnlyTheFileItExpects)
+{
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    const QString path = tree.path(QStringLiteral("cal/a.ics"));
+    VdirFileSystem &files = VdirFileSystem::standard();
+    tree.write(QStringLiteral("cal/a.ics"), "theirs");
+    QString error;
+    VdirFileSystem::FileStat written;
+    {
+        VdirFileSystem::ReplaceGuard guard(path, QByteArray("as planned"));
+        EXPECT_FALSE(files.writeAtomically(path, "ours", &written, &error));
+        EXPECT_TRUE(guard.changed());
+        EXPECT_EQ(guard.now(), QByteArray("theirs"));
+    }
+    {
+        // A new file is never put over one made meanwhile.
+        VdirFileSystem::ReplaceGuard guard(path, std::nullopt);
+        EXPECT_FALSE(files.writeAtomically(path, "ours", &written, &error));
+        EXPECT_TRUE(guard.changed());
+    }
+    {
+        VdirFileSystem::ReplaceGuard guard(path, QByteArray("as planned"));
+        EXPECT_FALSE(files.removeFile(path, &error));
+        EXPECT_TRUE(guard.changed());
+    }
+    EXPECT_EQ(tree.read(QStringLiteral("cal/a.ics")), "theirs");
+    {
+        // Another path's guard does not hold this one back.
+        VdirFileSystem::ReplaceGuard guard(tree.path(QStringLiteral("cal/b.ics")), QByteArray("x"));
+        VdirFileSystem::ReplaceGuard own(path, QByteArray("theirs"));
+        EXPECT_TRUE(files.writeAtomically(path, "ours", &written, &error)) << error.toStdString();
+        EXPECT_FALSE(own.changed());
+    }
+    EXPECT_EQ(tree.read(QStringLiteral("cal/a.ics")), "ours");
+    {
+        VdirFileSystem::ReplaceGuard gone(tree.path(QStringLiteral("cal/c.ics")), std::nullopt);
+        EXPECT_TRUE(files.writeAtomically(tree.path(QStringLiteral("cal/c.ics")), "new", &written, &error));
+    }
+    {
+        // The stat the expected text was read with: another one is read.
+        const QString c = tree.path(QStringLiteral("cal/c.ics"));
+        bool missing = false;
+        const std::optional<VdirFileSystem::FileStat> seen = files.stat(c, &missing);
+        tree.write(QStringLiteral("cal/c.ics"), "newer and longer");
+        VdirFileSystem::ReplaceGuard guard(c, QByteArray("new"), seen);
+        EXPECT_FALSE(files.writeAtomically(c, "ours", &written, &error));
+        EXPECT_TRUE(guard.changed());
+        EXPECT_EQ(tree.read(QStringLiteral("cal/c.ics")), "newer and longer");
+    }
+    {
+        VdirFileSystem::ReplaceGuard guard(path, QByteArray("ours"));
+        EXPECT_TRUE(files.removeFile(path, &error));
+    }
+    EXPECT_EQ(QDir(tree.path(Cal)).entryList({QStringLiteral("*.ics*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("c.ics")});
+}
+
+// A commit whose file another program rewrites between the plan and the
+// rename: the change is merged over that program's file; where both
+// changed the same field, its file stays as it wrote it.
+TEST(VdirReplaceGuard, ACommitMergesItsChangeOverAFileRewrittenMeanwhile)
+{
+    class Rewriter : public VdirFileSystem
+    {
+    public:
+        QString path;
+        std::optional<QByteArray> theirs;
+        bool writeAtomically(const QString &at, const QByteArray &bytes, FileStat *newStat,
+                             QString *error) override
+        {
+            if (at == path && theirs) {
+                QFile f(at);
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(*std::exchange(theirs, std::nullopt));
+            }
+            return VdirFileSystem::writeAtomically(at, bytes, newStat, error);
+        }
+    };
+    for (const bool sameField : {false, true}) {
+        SCOPED_TRACE(sameField ? "the title changed by both" : "a field of theirs added");
+        CalendarTree tree;
+        tree.addCalendar(Cal);
+        const QByteArray was = CalendarTree::eventFile(QStringLiteral("single"), QStringLiteral(":20260312T090000Z"),
+                                                       {QStringLiteral("SUMMARY:Single")});
+        tree.write(QStringLiteral("cal/single.ics"), was);
+        Rewriter disk;
+        VdirEventStore store(tree.root(), &disk);
+        Event e;
+        for (const Event &found : store.storedEvents(Cal))
+            e = found;
+        ASSERT_EQ(e.uid, QStringLiteral("single"));
+        QByteArray theirs = was;
+        theirs.replace("SUMMARY:Single", sameField ? "SUMMARY:Theirs" : "SUMMARY:Single\r\nLOCATION:Room 4");
+        disk.path = tree.path(QStringLiteral("cal/single.ics"));
+        disk.theirs = theirs;
+        e.title = QStringLiteral("Ours");
+        QString error;
+        EXPECT_EQ(store.save(e, RepeatSpan::ThisEvent, true, &error), !sameField) << error.toStdString();
+        EXPECT_FALSE(disk.theirs.has_value());
+        const QByteArray now = tree.read(QStringLiteral("cal/single.ics"));
+        if (sameField) {
+            EXPECT_EQ(now, theirs);
+            continue;
+        }
+        EXPECT_TRUE(now.contains("SUMMARY:Ours")) << now.toStdString();
+        EXPECT_TRUE(now.contains("LOCATION:Room 4")) << now.toStdString();
+        // The store answers what the file holds.
+        VdirEventStore fresh(tree.root());
+        const QList<Event> read = fresh.storedEvents(Cal);
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_EQ(read.first().title, QStringLiteral("Ours"));
+        EXPECT_EQ(read.first().location, QStringLiteral("Room 4"));
+        ASSERT_EQ(store.storedEvents(Cal).size(), 1);
+        EXPECT_EQ(store.storedEvents(Cal).first().location, QStringLiteral("Room 4"));
+    }
+}
+} // namespace vdir_write_test
