@@ -624,6 +624,53 @@ TEST_F(VdirWrite, ASplitFromAListedDateKeepsEveryOccurrence)
     }
 }
 
+// "Delete All Future Tasks" from a date listed before DTSTART: the rule's
+// instances all go with it, the dates listed before it stay (the first of
+// them the series' start); from the earliest, the whole series goes.
+TEST_F(VdirWrite, ADeleteOfAllFutureFromADateListedBeforeTheStartLeavesTheEarlierDates)
+{
+    struct Case {
+        const char *name;
+        const char *from;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"the later listed date", "2026-12-18T11:00", {QStringLiteral("board 2026-12-05T11:00")}},
+        {"the earliest", "2026-12-05T11:00", {}},
+    };
+    const QDateTime from = local("2026-10-01T00:00");
+    const QDateTime to = local("2028-01-01T00:00");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CalendarTree tree;
+        tree.addCalendar(Cal);
+        tree.write(QStringLiteral("cal/board.ics"),
+                   calendarText(vevent(
+                       QStringLiteral("board"),
+                       {QStringLiteral("DTSTART:20270101T100000Z"), QStringLiteral("DTEND:20270101T110000Z"),
+                        QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=3"),
+                        QStringLiteral("RDATE:20261205T100000Z"), QStringLiteral("RDATE:20261218T100000Z"),
+                        QStringLiteral("SUMMARY:Board")})));
+        VdirEventStore store(tree.root());
+        std::optional<Event> doomed;
+        for (const Event &e : store.events(from, to, {Cal}))
+            if (e.start == local(c.from))
+                doomed = e;
+        ASSERT_TRUE(doomed);
+        QString error;
+        ASSERT_TRUE(store.remove(*doomed, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+        VdirEventStore fresh(tree.root());
+        QStringList ours;
+        for (const Event &e : fresh.events(from, to, {Cal}))
+            ours << CalendarTree::pair(e.uid, e.start);
+        EXPECT_EQ(ours, c.left);
+        if (const auto theirs = tree.khalPairs({Cal}, from, to)) {
+            QStringList khal(theirs->begin(), theirs->end());
+            EXPECT_EQ(khal, c.left);
+        }
+    }
+}
+
 TEST_F(VdirWrite, WrittenForms)
 {
     CalendarTree tree;
