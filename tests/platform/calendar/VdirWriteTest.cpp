@@ -533,6 +533,10 @@ TEST_F(VdirWrite, ASplitFromAListedDateKeepsEveryOccurrence)
           QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=3"), QStringLiteral("RDATE:20261205T100000Z"),
           QStringLiteral("RDATE:20261218T100000Z")},
          "2026-12-18T11:00"},
+        {"a period listed, three hours long",
+         {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=4"),
+          QStringLiteral("RDATE;VALUE=PERIOD:20261218T100000Z/20261218T130000Z")},
+         "2026-12-18T11:00"},
         {"a rule date, a date listed after it",
          {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=4"),
           QStringLiteral("RDATE:20270218T100000Z")},
@@ -548,13 +552,14 @@ TEST_F(VdirWrite, ASplitFromAListedDateKeepsEveryOccurrence)
         lines << QStringLiteral("SUMMARY:Board");
         tree.write(QStringLiteral("cal/board.ics"), calendarText(vevent(QStringLiteral("board"), lines)));
         const QDateTime k = local(c.edited);
-        // "title start" as we list them, "old|new start" as khal does.
+        // "title start +minutes" as we list them, "old|new start" as khal does.
         const auto ours = [&] {
             VdirEventStore fresh(tree.root());
             QStringList out;
             for (const Event &e : fresh.events(from, to, {Cal}))
                 if (e.start >= from && e.start < to)
-                    out << CalendarTree::pair(e.title, e.start);
+                    out << CalendarTree::pair(e.title, e.start) +
+                               QStringLiteral(" +%1").arg(e.start.secsTo(e.end) / 60);
             out.sort();
             return out;
         };
@@ -570,15 +575,20 @@ TEST_F(VdirWrite, ASplitFromAListedDateKeepsEveryOccurrence)
         };
         const QStringList oursBefore = ours();
         const QStringList khalBefore = theirs();
-        ASSERT_TRUE(oursBefore.contains(CalendarTree::pair(QStringLiteral("Board"), k)));
+        ASSERT_TRUE(std::any_of(oursBefore.begin(), oursBefore.end(), [&](const QString &line) {
+            return line.startsWith(CalendarTree::pair(QStringLiteral("Board"), k));
+        }));
         // What the save is to give: from the edited one on, renamed (a new
         // series) and, moved, at the dropped hour of the user's clock.
         const auto expected = [&](const QStringList &before, const QString &renamed) {
             QStringList out;
             for (const QString &line : before) {
-                const QDateTime at = local(line.section(QLatin1Char(' '), -1).toLatin1().constData());
+                const QDateTime at = local(line.section(QLatin1Char(' '), 1, 1).toLatin1().constData());
+                const QString length = line.section(QLatin1Char(' '), 2);
                 const QDateTime moved = c.move ? QDateTime(at.date(), k.addSecs(c.move).time()) : at;
-                out << (at < k ? line : CalendarTree::pair(renamed, moved));
+                out << (at < k             ? line
+                        : length.isEmpty() ? CalendarTree::pair(renamed, moved)
+                                           : CalendarTree::pair(renamed, moved) + QLatin1Char(' ') + length);
             }
             out.sort();
             return out.join(QLatin1Char('\n')).toStdString();
