@@ -649,6 +649,24 @@ std::optional<ListedStart> listedStart(icalcomponent *m, const icalrecurrencetyp
     out.end = std::max(out.start, out.end.toLocalTime());
     return out;
 }
+
+// The RDATE of the occurrence a change from a listed date puts where it
+// wants it: date, a time of DTSTART's form; a period (whose own length
+// stays) from it to end.
+icalproperty *listedOccurrence(icalproperty *date, icalproperty *end)
+{
+    if (end) {
+        icaldatetimeperiodtype d = icalproperty_get_rdate(date);
+        d.period.start = d.time;
+        d.period.end = icalproperty_get_rdate(end).time;
+        d.period.duration = icaldurationtype_null_duration();
+        d.time = icaltime_null_time();
+        icalproperty_free(end);
+        icalproperty_set_rdate(date, d);
+        icalproperty_set_parameter(date, icalparameter_new_value(ICAL_VALUE_PERIOD));
+    }
+    return date;
+}
 } // namespace
 
 QString IcalEventEditor::newUid()
@@ -1271,6 +1289,14 @@ bool IcalEventEditor::saveSeries(const Event &event, QString *error)
         carry.fields &= ~unsigned(Times) | (timeChanged ? unsigned(Times) : 0u);
         for (icalcomponent *o : overrides(event.uid))
             carryOverride(o, carry, event, *newStart);
+        // The listed occurrence, moved: written anew where the change put it.
+        icalproperty *listedDate = listed && (event.start != k || event.end != carry.base.end)
+                                       ? listingDate(m, k, m_zones)
+                                       : nullptr;
+        if (listedDate) {
+            icalcomponent_remove_property(m, listedDate);
+            icalproperty_free(listedDate);
+        }
         QList<icalproperty *> dates;
         for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
             for (icalproperty *p = first(m, kind); p; p = icalcomponent_get_next_property(m, kind))
@@ -1282,6 +1308,13 @@ bool IcalEventEditor::saveSeries(const Event &event, QString *error)
                 icalcomponent_add_property(m, moved);
             }
         }
+        if (listedDate)
+            icalcomponent_add_property(
+                m, listedOccurrence(
+                       timeProperty(ICAL_RDATE_PROPERTY, event.start, newStart->valueType, newStart->tzid),
+                       listed->period && !newStart->isDate()
+                           ? timeProperty(ICAL_RDATE_PROPERTY, event.end, newStart->valueType, newStart->tzid)
+                           : nullptr));
     } else if (oldRule && (ruleChanged || timeOfDayChanged)) {
         // Another rule: overrides and exceptions name instances it may not have.
         for (icalcomponent *o : overrides(event.uid)) {
@@ -1620,24 +1653,14 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
                 icalcomponent_add_property(next, moved);
             }
         }
-        if (listed) {
-            icalproperty *date =
-                editor.timeProperty(ICAL_RDATE_PROPERTY, event.start, newStart->valueType, newStart->tzid);
-            if (listed->period && !newStart->isDate()) {
-                // A period keeps its own length.
-                icalproperty *end =
-                    editor.timeProperty(ICAL_RDATE_PROPERTY, event.end, newStart->valueType, newStart->tzid);
-                icaldatetimeperiodtype d = icalproperty_get_rdate(date);
-                d.period.start = d.time;
-                d.period.end = icalproperty_get_rdate(end).time;
-                d.period.duration = icaldurationtype_null_duration();
-                d.time = icaltime_null_time();
-                icalproperty_free(end);
-                icalproperty_set_rdate(date, d);
-                icalproperty_set_parameter(date, icalparameter_new_value(ICAL_VALUE_PERIOD));
-            }
-            icalcomponent_add_property(next, date);
-        }
+        if (listed)
+            icalcomponent_add_property(
+                next, listedOccurrence(editor.timeProperty(ICAL_RDATE_PROPERTY, event.start,
+                                                           newStart->valueType, newStart->tzid),
+                                       listed->period && !newStart->isDate()
+                                           ? editor.timeProperty(ICAL_RDATE_PROPERTY, event.end,
+                                                                 newStart->valueType, newStart->tzid)
+                                           : nullptr));
         for (icalcomponent *o : laterOverrides) {
             removeAll(o, ICAL_UID_PROPERTY);
             icalcomponent_add_property(o, icalproperty_new_uid(uid.toUtf8().constData()));

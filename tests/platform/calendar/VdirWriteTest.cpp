@@ -481,8 +481,9 @@ TEST_F(VdirWrite, ASplitFromAListedDateKeepsEveryOccurrence)
     struct Case {
         const char *name;
         QStringList lines;
-        const char *edited; // local time
-        qint64 move = 0;    // the edited occurrence moved by (seconds)
+        const char *edited;   // local time
+        qint64 move = 0;      // the edited occurrence moved by (seconds)
+        qint64 moveAgain = 0; // and then, as the new series' first, by
     };
     const QString board = QStringLiteral("DTSTART:20261101T100000Z");
     const QString boardEnd = QStringLiteral("DTEND:20261101T110000Z");
@@ -504,6 +505,12 @@ TEST_F(VdirWrite, ASplitFromAListedDateKeepsEveryOccurrence)
           QStringLiteral("RDATE:20261218T100000Z")},
          "2026-12-18T11:00",
          7200},
+        {"the listed date moved a day, then back",
+         {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=4"),
+          QStringLiteral("RDATE:20261218T100000Z")},
+         "2026-12-18T11:00",
+         86400,
+         -86400},
         {"weekly, COUNT, a Friday listed",
          {QStringLiteral("DTSTART:20261201T100000Z"), QStringLiteral("DTEND:20261201T110000Z"),
           QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=5"), QStringLiteral("RDATE:20261211T100000Z")},
@@ -533,10 +540,12 @@ TEST_F(VdirWrite, ASplitFromAListedDateKeepsEveryOccurrence)
           QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=3"), QStringLiteral("RDATE:20261205T100000Z"),
           QStringLiteral("RDATE:20261218T100000Z")},
          "2026-12-18T11:00"},
-        {"a period listed, three hours long",
+        {"a period listed, three hours long, then moved an hour",
          {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=4"),
           QStringLiteral("RDATE;VALUE=PERIOD:20261218T100000Z/20261218T130000Z")},
-         "2026-12-18T11:00"},
+         "2026-12-18T11:00",
+         0,
+         3600},
         {"a rule date, a date listed after it",
          {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=4"),
           QStringLiteral("RDATE:20270218T100000Z")},
@@ -578,14 +587,17 @@ TEST_F(VdirWrite, ASplitFromAListedDateKeepsEveryOccurrence)
         ASSERT_TRUE(std::any_of(oursBefore.begin(), oursBefore.end(), [&](const QString &line) {
             return line.startsWith(CalendarTree::pair(QStringLiteral("Board"), k));
         }));
-        // What the save is to give: from the edited one on, renamed (a new
-        // series) and, moved, at the dropped hour of the user's clock.
-        const auto expected = [&](const QStringList &before, const QString &renamed) {
+        // What a save is to give: from the occurrence at k on, renamed (a
+        // new series) and, moved, by whole days and at the dropped hour of
+        // the user's clock.
+        const auto expected = [&](const QStringList &before, const QDateTime &k, qint64 move,
+                                  const QString &renamed) {
             QStringList out;
             for (const QString &line : before) {
                 const QDateTime at = local(line.section(QLatin1Char(' '), 1, 1).toLatin1().constData());
                 const QString length = line.section(QLatin1Char(' '), 2);
-                const QDateTime moved = c.move ? QDateTime(at.date(), k.addSecs(c.move).time()) : at;
+                const QDateTime moved =
+                    move ? QDateTime(at.date().addDays(move / 86400), k.addSecs(move).time()) : at;
                 out << (at < k             ? line
                         : length.isEmpty() ? CalendarTree::pair(renamed, moved)
                                            : CalendarTree::pair(renamed, moved) + QLatin1Char(' ') + length);
@@ -609,28 +621,35 @@ TEST_F(VdirWrite, ASplitFromAListedDateKeepsEveryOccurrence)
         e.end = e.end.addSecs(c.move);
         QString error;
         ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
-        EXPECT_EQ(text(ours()), expected(oursBefore, QStringLiteral("Later")));
+        EXPECT_EQ(text(ours()), expected(oursBefore, k, c.move, QStringLiteral("Later")));
         if (!khalBefore.isEmpty())
-            EXPECT_EQ(text(theirs()), expected(khalBefore, QStringLiteral("new")));
+            EXPECT_EQ(text(theirs()), expected(khalBefore, k, c.move, QStringLiteral("new")));
         const QByteArray added = tree.read(QStringLiteral("cal/") + e.fileName);
         EXPECT_FALSE(added.contains("RANGE=THISANDFUTURE")) << added.toStdString();
 
-        // The same occurrence again: now the new series' first.
+        // The same occurrence again: now the new series' first, the whole
+        // new series changed, no other file.
         const QStringList oursSplit = ours();
         const QStringList khalSplit = theirs();
         const QString newUid = e.uid;
+        const QDateTime k2 = e.start;
         VdirEventStore again(tree.root());
-        Event first = at(again, newUid, k.addSecs(c.move));
+        Event first = at(again, newUid, k2);
         ASSERT_EQ(first.uid, newUid);
         first.title = QStringLiteral("Latest");
+        first.start = first.start.addSecs(c.moveAgain);
+        first.end = first.end.addSecs(c.moveAgain);
         ASSERT_TRUE(again.save(first, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
         EXPECT_EQ(first.uid, newUid);
         EXPECT_EQ(QDir(tree.path(Cal)).entryList({QStringLiteral("*.ics")}, QDir::Files).size(), 2);
         QStringList renamed = oursSplit;
-        renamed.replaceInStrings(QStringLiteral("Later "), QStringLiteral("Latest "));
-        EXPECT_EQ(text(ours()), text(renamed));
-        if (!khalSplit.isEmpty())
-            EXPECT_EQ(text(theirs()), text(khalSplit));
+        renamed.replaceInStrings(QStringLiteral("Later "), QStringLiteral("Board "));
+        EXPECT_EQ(text(ours()), expected(renamed, k2, c.moveAgain, QStringLiteral("Latest")));
+        if (!khalSplit.isEmpty()) {
+            QStringList theirsSplit = khalSplit;
+            theirsSplit.replaceInStrings(QStringLiteral("new "), QStringLiteral("board "));
+            EXPECT_EQ(text(theirs()), expected(theirsSplit, k2, c.moveAgain, QStringLiteral("new")));
+        }
     }
 }
 
