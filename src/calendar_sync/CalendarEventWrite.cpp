@@ -533,11 +533,13 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
     return true;
 }
 
-// A weekly rule on several weekdays whose occurrence moved to a day the rule
-// does not name, from one it names (a drag from Tuesday to Wednesday): its
-// days move along (TU,TH -> WE,FR), so that the new series starts on one of
-// them as every reader takes it.
-void shiftWeekdaysWithMove(Event &event, EntityTask *task, const QDateTime &formerDate)
+// A weekly rule on several weekdays whose occurrence moved by days, from a
+// day the rule names, its days as the series has them: its days move along
+// (a drag from Tuesday to Wednesday makes TU,TH WE,FR, one to Thursday
+// TH,SA), so that every later occurrence moves as this one did, none taken
+// into another and none added. Days the user chose are kept as chosen.
+void shiftWeekdaysWithMove(Event &event, EntityTask *task, const QDateTime &formerDate,
+                           const std::shared_ptr<const SystemRecurrenceRule> &seriesRule)
 {
     const auto &rule = event.recurrenceRule;
     if (!rule || rule->frequency() != SystemRecurrenceRule::Frequency::Weekly || !rule->daysOfTheWeek() ||
@@ -556,7 +558,17 @@ void shiftWeekdaysWithMove(Event &event, EntityTask *task, const QDateTime &form
         return std::any_of(days.begin(), days.end(),
                            [day](const SystemRecurrenceRule::DayOfWeek &d) { return d.dayOfTheWeek == day; });
     };
-    if (!names(weekday(formerDate)) || names(weekday(now)))
+    const auto asSet = [](const QList<SystemRecurrenceRule::DayOfWeek> &list) {
+        QSet<std::pair<int, int>> out;
+        for (const SystemRecurrenceRule::DayOfWeek &d : list)
+            out.insert({d.dayOfTheWeek, d.weekNumber});
+        return out;
+    };
+    // The series' days unknown: a move onto a day they name may be the user's own choice.
+    const bool seriesDays = seriesRule && seriesRule->daysOfTheWeek()
+                                ? asSet(days) == asSet(*seriesRule->daysOfTheWeek())
+                                : !names(weekday(now));
+    if (!names(weekday(formerDate)) || !seriesDays)
         return;
     for (SystemRecurrenceRule::DayOfWeek &d : days) {
         if (d.weekNumber != 0)
@@ -904,8 +916,9 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     }
 
     Event event = found ? *found : store->newEvent(QString());
+    const auto seriesRule = event.recurrenceRule;
     setRecurrenceRuleFromEvent(event, task);
-    shiftWeekdaysWithMove(event, task, formerDate);
+    shiftWeekdaysWithMove(event, task, formerDate, seriesRule);
     syncTask(task, event);
     // A series another program made finer than a day (no task's rule can
     // hold it) goes on by its rule as written.

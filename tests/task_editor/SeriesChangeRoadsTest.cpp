@@ -281,6 +281,11 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
          std::nullopt, QDate(2026, 4, 15)},
         {"a rule on two weekdays", weekly({}, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20"), std::nullopt,
          QDate(2026, 3, 24), false, QDate(2026, 4, 1)},
+        {"a Friday listed between the Tuesdays", weekly("RDATE:20260403T120000Z\r\n"), std::nullopt,
+         QDate(2026, 4, 3), false, QDate(2026, 5, 1)},
+        {"a Friday listed between the Tuesdays of a rule without end",
+         weekly("RDATE:20260403T120000Z\r\n", "FREQ=WEEKLY"), std::nullopt, QDate(2026, 4, 3), false,
+         QDate(2026, 5, 1)},
         {"the rule rewritten four-hourly from the edited day meanwhile", weekly(), hourly("20260317T000000Z"),
          QDate(2026, 3, 17), false, QDate(2026, 3, 18), true},
         {"a four-hourly series, a description added meanwhile", hourly("20260312T000000Z"),
@@ -416,10 +421,11 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
     }
 }
 
-// A weekly rule on several weekdays, an occurrence dragged to a day the
-// rule does not name, "Save All Future Tasks": the days move with it
-// (TU,TH -> WE,FR), so every reader has the dragged occurrence and the
-// later ones a day later.
+// A weekly rule on several weekdays, an occurrence dragged to another day,
+// one the rule names or not, "Save All Future Tasks": the days move with it
+// (TU,TH -> WE,FR, or TH,SA for a drag onto Thursday), so every reader has
+// the dragged occurrence and each later one moved by the drag's days, none
+// taken into another, none added; an excluded one stays excluded, moved.
 TEST_F(SeriesChangeRoadsTest, ADragToAnotherDayMovesTheWeekdaysOfTheRule)
 {
     struct Case {
@@ -427,6 +433,7 @@ TEST_F(SeriesChangeRoadsTest, ADragToAnotherDayMovesTheWeekdaysOfTheRule)
         QByteArray file;
         int days;      // the drag's move
         int laterMove; // what the later occurrences move by
+        QDate edited = QDate(2026, 3, 24);
     };
     const QByteArray allDay =
         kHead +
@@ -438,6 +445,22 @@ TEST_F(SeriesChangeRoadsTest, ADragToAnotherDayMovesTheWeekdaysOfTheRule)
         {"Tuesday to Wednesday", weekly({}, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20"), 1, 1},
         {"Tuesday to Monday", weekly({}, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20"), -1, -1},
         {"all-day, Tuesday to Wednesday", allDay, 1, 1},
+        {"Tuesday onto Thursday", weekly({}, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20"), 2, 2},
+        {"Tuesday onto Thursday, no end", weekly({}, "FREQ=WEEKLY;BYDAY=TU,TH"), 2, 2},
+        {"Tuesday onto Thursday, until a Thursday",
+         weekly({}, "FREQ=WEEKLY;BYDAY=TU,TH;UNTIL=20260430T120000Z"), 2, 2},
+        {"Tuesday onto Thursday, a later Thursday excluded",
+         weekly("EXDATE:20260402T120000Z\r\n", "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20"), 2, 2},
+        {"Tuesday to Wednesday, a later Thursday excluded",
+         weekly("EXDATE:20260402T120000Z\r\n", "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20"), 1, 1},
+        {"Thursday onto Tuesday", weekly({}, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20"), -2, -2, QDate(2026, 3, 26)},
+        {"all-day, Tuesday onto Thursday", allDay, 2, 2},
+        {"the first Tuesday onto Thursday: the whole series", weekly({}, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=20"),
+         2, 2, QDate(2026, 3, 10)},
+        {"a standup Monday to Friday, Monday onto Tuesday",
+         weekly({}, "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR;COUNT=40"), 1, 1, QDate(2026, 3, 16)},
+        {"a standup Monday to Friday, Wednesday onto Friday",
+         weekly({}, "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR;COUNT=40"), 2, 2, QDate(2026, 3, 11)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,7 +469,7 @@ TEST_F(SeriesChangeRoadsTest, ADragToAnotherDayMovesTheWeekdaysOfTheRule)
         write(QStringLiteral("work/series0.ics"), c.file);
         sync();
         ASSERT_TRUE(DBWorker::saveContext().ok());
-        const QDate edited(2026, 3, 24);
+        const QDate edited = c.edited;
         EntityTask *record = taskOn(edited);
         ASSERT_NE(record, nullptr);
         const std::vector<Occurrence> theirs = listed();
@@ -459,7 +482,9 @@ TEST_F(SeriesChangeRoadsTest, ADragToAnotherDayMovesTheWeekdaysOfTheRule)
         EXPECT_TRUE(TaskManager::saveDroppedTask(copy));
         EXPECT_EQ(alerts.pending(), 0);
 
-        // Moved by days on the user's own clock, at the hour the drag kept.
+        // Moved by days on the user's own clock, at the hour the drag kept
+        // (those the listing can hold moved).
+        const QDateTime listedTo(QDate(2026, 8, 20), QTime(0, 0), Qt::UTC);
         std::vector<Occurrence> expected;
         for (Occurrence o : theirs) {
             const QDate day = o.start.toLocalTime().date();
@@ -470,10 +495,13 @@ TEST_F(SeriesChangeRoadsTest, ADragToAnotherDayMovesTheWeekdaysOfTheRule)
                 o.start = c.file == allDay ? o.start.addDays(move) : QDateTime(day.addDays(move), hour);
                 o.end = o.start.addSecs(length);
             }
-            expected.push_back(o);
+            if (o.start < listedTo)
+                expected.push_back(o);
         }
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(describe(listed()), describe(expected));
+        std::vector<Occurrence> after = listed();
+        std::erase_if(after, [&](const Occurrence &o) { return o.start >= listedTo; });
+        EXPECT_EQ(describe(after), describe(expected));
     }
 }
 

@@ -380,6 +380,11 @@ std::optional<SystemRecurrenceRule> patternOf(icalrecurrencetype rule, const Ica
     if (read->frequency() == F::Weekly && days && days->size() == 1 && days->first().weekNumber == 0 &&
         days->first().dayOfTheWeek == day.dayOfWeek() % 7 + 1)
         days.reset();
+    // The days are a set: TH,TU is TU,TH.
+    if (days)
+        std::sort(days->begin(), days->end(), [](const auto &a, const auto &b) {
+            return std::pair(a.weekNumber, a.dayOfTheWeek) < std::pair(b.weekNumber, b.dayOfTheWeek);
+        });
     if (read->frequency() == F::Monthly && monthDays && monthDays->size() == 1 &&
         monthDays->first() == day.day())
         monthDays.reset();
@@ -505,6 +510,164 @@ void moveUntil(icalcomponent *c, const icalrecurrencetype &oldRule, const IcalTi
     r.until = untilValue(last, newStart);
     icalproperty_set_rrule(p, r);
 }
+
+// The first instance the rule gives at or after `from` (DTSTART is the
+// first one), within the rule's own end; nothing when it has none left
+// there or cannot be walked that far.
+std::optional<QDateTime> ruleInstanceFrom(const icalrecurrencetype &rule, const IcalTime &start,
+                                          const QDateTime &from)
+{
+    if (start.toInstant() >= from)
+        return start.toInstant();
+    if (rule.count > 0) {
+        const int before = ruleInstancesBefore(rule, start, from);
+        if (before < 0 || before >= rule.count)
+            return std::nullopt;
+    }
+    const QList<qint64> next =
+        instancesFrom(rule, start, from.addSecs(-1), std::numeric_limits<qint64>::max(), 2);
+    if (next.size() < 2)
+        return std::nullopt;
+    const QDateTime instant = QDateTime::fromSecsSinceEpoch(next[1], Qt::UTC);
+    if (const auto until = untilInstantOf(rule, start); until && instant > *until)
+        return std::nullopt;
+    return instant;
+}
+
+// The RDATE that lists the instant (its start, for a period); null: none.
+icalproperty *listingDate(icalcomponent *m, const QDateTime &instant, const IcalZones &zones)
+{
+    for (icalproperty *p = first(m, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(m, ICAL_RDATE_PROPERTY))
+        if (const auto t = timeOf(p, zones); t && t->toInstant() == instant)
+            return p;
+    return nullptr;
+}
+
+// The whole days from a's date to b's on the series' clock.
+int daysBetween(const IcalTime &start, const QDateTime &a, const QDateTime &b)
+{
+    const icaltimetype wa = start.wallOfInstant(a);
+    const icaltimetype wb = start.wallOfInstant(b);
+    return int(QDate(wa.year, wa.month, wa.day).daysTo(QDate(wb.year, wb.month, wb.day)));
+}
+
+// A weekly rule on plain weekdays with its days moved (TU,TH by two days:
+// TH,SA); any other rule as it is.
+icalrecurrencetype withWeekdaysMoved(icalrecurrencetype r, int days)
+{
+    days = ((days % 7) + 7) % 7;
+    if (days == 0 || r.freq != ICAL_WEEKLY_RECURRENCE)
+        return r;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (icalrecurrencetype_day_position(r.by_day[i]) != 0)
+            return r;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        const int day = int(icalrecurrencetype_day_day_of_week(r.by_day[i]));
+        r.by_day[i] = short((day - 1 + days) % 7 + 1);
+    }
+    return r;
+}
+
+// Whether b from its start repeats as a does from its own with a weekly
+// rule's days moved by the days given (a drag of TU,TH from Tuesday to
+// Thursday makes TH,SA, the same instances two days later).
+bool samePatternMoved(const icalrecurrencetype &a, const IcalTime &startA, const icalrecurrencetype &b,
+                      const IcalTime &startB, int days)
+{
+    return samePattern(a, startA, b, startB) || samePattern(withWeekdaysMoved(a, days), startA, b, startB);
+}
+
+// The rule as written for a series whose start moved from one wall date
+// to another: what named the start's own weekday, day of the month or
+// month names the new start's, a weekly rule's days move with it.
+icalrecurrencetype movedRule(icalrecurrencetype r, const icaltimetype &from, const icaltimetype &to)
+{
+    const QDate a(from.year, from.month, from.day);
+    const QDate b(to.year, to.month, to.day);
+    r = withWeekdaysMoved(r, int(a.daysTo(b)));
+    if (r.by_month_day[0] == a.day() && r.by_month_day[1] == ICAL_RECURRENCE_ARRAY_MAX)
+        r.by_month_day[0] = short(b.day());
+    if (r.by_month[0] == a.month() && r.by_month[1] == ICAL_RECURRENCE_ARRAY_MAX)
+        r.by_month[0] = short(b.month());
+    return r;
+}
+
+// A change to a series from an occurrence an RDATE lists and the rule does
+// not give. The rule anchors on DTSTART, so the series goes on from the
+// rule's next instance, moved as the occurrence moved, and the occurrence
+// stays listed where the change puts it: an RDATE before DTSTART is an
+// instance as any other to every reader, and DTSTART one the rule gives
+// (a start off the rule is counted by some readers and not by others).
+struct ListedStart {
+    bool period = false;                   // the RDATE was a period
+    std::optional<QDateTime> ruleInstance; // the rule's next, as it was; none: the rule ends before
+    QDateTime start, end;                  // that instance as the change moves it
+    int days = 0;                          // whole days the occurrence moved
+};
+
+std::optional<ListedStart> listedStart(icalcomponent *m, const icalrecurrencetype &rule,
+                                       const IcalTime &start, const QDateTime &k, const Event &event,
+                                       qint64 baseLength, const IcalZones &zones)
+{
+    icalproperty *date = listingDate(m, k, zones);
+    // (A COUNT that cannot be walked to k is the caller's to refuse.)
+    if (!date || (rule.count > 0 && start.toInstant() < k && ruleInstancesBefore(rule, start, k) < 0))
+        return std::nullopt;
+    const auto next = ruleInstanceFrom(rule, start, k);
+    if (next && *next == k)
+        return std::nullopt;
+    ListedStart out;
+    const icaldatetimeperiodtype d = icalproperty_get_rdate(date);
+    out.period = icaltime_is_null_time(d.time);
+    if (out.period) {
+        // The occurrence lasts its period, the series' instances their own length.
+        icalparameter *tzid = icalproperty_get_first_parameter(date, ICAL_TZID_PARAMETER);
+        QString error;
+        if (icaltime_is_null_time(d.period.end))
+            baseLength = icaldurationtype_as_int(d.period.duration);
+        else if (const auto e = IcalTime::fromValue(
+                     d.period.end, tzid ? icalparameter_get_tzid(tzid) : nullptr, zones, &error))
+            baseLength = k.secsTo(e->toInstant());
+    }
+    out.ruleInstance = next;
+    out.days = daysBetween(start, k, event.start);
+    if (!next)
+        return out;
+    if (event.allDay == start.isDate()) {
+        // By the wall clock of the series: its hour stays its own.
+        const qint64 move = IcalTime::wallSeconds(start.wallOfInstant(event.start)) -
+                            IcalTime::wallSeconds(start.wallOfInstant(k));
+        out.start = start.instantOfWall(IcalTime::wallFromSeconds(
+            IcalTime::wallSeconds(start.wallOfInstant(*next)) + move, start.isDate()));
+        out.end = instanceEnd(m, zones, start, out.start).addSecs(event.start.secsTo(event.end) - baseLength);
+    } else {
+        // Made all-day or timed: the change's times on the instance's day.
+        out.start = QDateTime(next->toLocalTime().date().addDays(out.days), event.start.toLocalTime().time());
+        out.end = out.start.addSecs(event.start.secsTo(event.end));
+    }
+    out.start = out.start.toLocalTime();
+    out.end = std::max(out.start, out.end.toLocalTime());
+    return out;
+}
+
+// The RDATE of the occurrence a change from a listed date puts where it
+// wants it: date, a time of DTSTART's form; a period (whose own length
+// stays) from it to end.
+icalproperty *listedOccurrence(icalproperty *date, icalproperty *end)
+{
+    if (end) {
+        icaldatetimeperiodtype d = icalproperty_get_rdate(date);
+        d.period.start = d.time;
+        d.period.end = icalproperty_get_rdate(end).time;
+        d.period.duration = icaldurationtype_null_duration();
+        d.time = icaltime_null_time();
+        icalproperty_free(end);
+        icalproperty_set_rdate(date, d);
+        icalproperty_set_parameter(date, icalparameter_new_value(ICAL_VALUE_PERIOD));
+    }
+    return date;
+}
 } // namespace
 
 QString IcalEventEditor::newUid()
@@ -556,7 +719,19 @@ bool IcalEventEditor::isFirstOccurrence(const Event &event) const
     if (!m)
         return false;
     const auto start = startOf(m, m_zones);
-    return start && start->toInstant() == event.recurrenceId->originalStart;
+    if (!start)
+        return false;
+    const QDateTime k = event.recurrenceId->originalStart;
+    if (start->toInstant() == k)
+        return true;
+    // A date listed before DTSTART, and no earlier one.
+    if (start->toInstant() < k || !listingDate(m, k, m_zones))
+        return false;
+    for (icalproperty *p = first(m, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(m, ICAL_RDATE_PROPERTY))
+        if (const auto t = timeOf(p, m_zones); t && t->toInstant() < k)
+            return false;
+    return true;
 }
 
 icalcomponent *IcalEventEditor::governingRange(const QString &uid, const QDateTime &originalStart) const
@@ -1066,22 +1241,63 @@ bool IcalEventEditor::saveSeries(const Event &event, QString *error)
         }
     }
     const QList<qint64> exceptions = oldStart ? exceptionInstants(m, k) : QList<qint64>();
+    // The series' first occurrence is a date listed before DTSTART, the
+    // rule left as it was: DTSTART moves as the occurrence moved, which
+    // stays listed (see listedStart).
+    const auto &wanted = event.recurrenceRule;
+    std::optional<ListedStart> listed =
+        event.recurrenceId && oldRule && oldStart
+            ? listedStart(m, *oldRule, *oldStart, k, event, carry.base.start.secsTo(carry.base.end), m_zones)
+            : std::nullopt;
+    if (listed &&
+        (!listed->ruleInstance || !IcalRule::toSystemRule(*oldRule, *oldStart) || !wanted ||
+         !samePatternMoved(*oldRule, *oldStart,
+                           icalrecurrencetype_from_string(wanted->rfc5545Text().toUtf8().constData()),
+                           oldStart->withWall(oldStart->wallOfInstant(event.start)), listed->days)))
+        listed.reset();
+    const QDateTime from = listed ? *listed->ruleInstance : k;
+    Event atFrom = event;
+    if (listed) {
+        atFrom.start = listed->start;
+        atFrom.end = listed->end;
+    }
     bool timeChanged = false;
-    const bool changed = applyFields(m, event, &timeChanged,
+    const bool changed = applyFields(m, atFrom, &timeChanged,
                                      event.recurrenceId && carry.base.ofOverride ? carry.fields : AllFields);
-    const bool ruleChanged = applyRule(m, event.recurrenceRule);
+    bool ruleChanged = false;
+    if (!listed) {
+        ruleChanged = applyRule(m, event.recurrenceRule);
+    } else if (icalproperty *rrule = first(m, ICAL_RRULE_PROPERTY); rrule && timeChanged) {
+        // The rule as written, moved with its start.
+        if (const auto movedStart = startOf(m, m_zones))
+            icalproperty_set_rrule(rrule,
+                                   movedRule(*oldRule, oldStart->wallOfInstant(from), movedStart->wall));
+    }
     untilInUtc(m, m_zones);
     const auto newStart = startOf(m, m_zones);
     const auto newRule = ruleOf(m);
-    const bool timeOfDayChanged =
-        !oldStart || oldStart->isDate() != event.allDay || oldStart->toInstant().time() != event.start.time();
-    if (oldRule && oldStart && newRule && newStart && samePattern(*oldRule, *oldStart, *newRule, *newStart)) {
+    const bool timeOfDayChanged = !oldStart || oldStart->isDate() != atFrom.allDay ||
+                                  oldStart->toInstant().time() != atFrom.start.time();
+    if (oldRule && oldStart && newRule && newStart &&
+        (listed || samePatternMoved(*oldRule, *oldStart, *newRule, *newStart,
+                                    daysBetween(*oldStart, k, event.start)))) {
         // The same instances, perhaps moved: the exceptions go with them.
-        mapInstances(carry, *oldRule, *oldStart, k, *newRule, *newStart, exceptions);
-        moveUntil(m, *oldRule, *oldStart, k, *newStart);
+        mapInstances(carry, *oldRule, *oldStart, from, *newRule, *newStart, exceptions);
+        moveUntil(m, *oldRule, *oldStart, from, *newStart);
+        // The listed occurrence goes where the change put it.
+        if (listed)
+            carry.moved.insert(k.toSecsSinceEpoch(), event.start.toSecsSinceEpoch());
         carry.fields &= ~unsigned(Times) | (timeChanged ? unsigned(Times) : 0u);
         for (icalcomponent *o : overrides(event.uid))
             carryOverride(o, carry, event, *newStart);
+        // The listed occurrence, moved: written anew where the change put it.
+        icalproperty *listedDate = listed && (event.start != k || event.end != carry.base.end)
+                                       ? listingDate(m, k, m_zones)
+                                       : nullptr;
+        if (listedDate) {
+            icalcomponent_remove_property(m, listedDate);
+            icalproperty_free(listedDate);
+        }
         QList<icalproperty *> dates;
         for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
             for (icalproperty *p = first(m, kind); p; p = icalcomponent_get_next_property(m, kind))
@@ -1093,6 +1309,13 @@ bool IcalEventEditor::saveSeries(const Event &event, QString *error)
                 icalcomponent_add_property(m, moved);
             }
         }
+        if (listedDate)
+            icalcomponent_add_property(
+                m, listedOccurrence(
+                       timeProperty(ICAL_RDATE_PROPERTY, event.start, newStart->valueType, newStart->tzid),
+                       listed->period && !newStart->isDate()
+                           ? timeProperty(ICAL_RDATE_PROPERTY, event.end, newStart->valueType, newStart->tzid)
+                           : nullptr));
     } else if (oldRule && (ruleChanged || timeOfDayChanged)) {
         // Another rule: overrides and exceptions name instances it may not have.
         for (icalcomponent *o : overrides(event.uid)) {
@@ -1162,6 +1385,42 @@ int IcalEventEditor::endSeriesBefore(icalcomponent *m, const QDateTime &k)
 {
     const auto start = startOf(m, m_zones);
     int used = 0;
+    if (start && start->toInstant() >= k) {
+        // Every instance of the rule lies from k on (k is a date listed
+        // before DTSTART): the series keeps the dates listed before k, the
+        // first of them its start.
+        icalproperty *earliest = nullptr;
+        QDateTime at;
+        for (icalproperty *p = first(m, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(m, ICAL_RDATE_PROPERTY))
+            if (const auto t = timeOf(p, m_zones);
+                t && t->toInstant() < k && (!earliest || t->toInstant() < at)) {
+                earliest = p;
+                at = t->toInstant();
+            }
+        if (!earliest)
+            return -1;
+        const icaldatetimeperiodtype d = icalproperty_get_rdate(earliest);
+        QDateTime end = instanceEnd(m, m_zones, *start, at);
+        if (icaltime_is_null_time(d.time)) {
+            // A period: its own end.
+            icalparameter *tzid = icalproperty_get_first_parameter(earliest, ICAL_TZID_PARAMETER);
+            QString error;
+            if (icaltime_is_null_time(d.period.end))
+                end = at.addSecs(icaldurationtype_as_int(d.period.duration));
+            else if (const auto e = IcalTime::fromValue(
+                         d.period.end, tzid ? icalparameter_get_tzid(tzid) : nullptr, m_zones, &error))
+                end = e->toInstant();
+        }
+        removeAll(m, ICAL_RRULE_PROPERTY);
+        removeAll(m, ICAL_DTSTART_PROPERTY);
+        removeAll(m, ICAL_DTEND_PROPERTY);
+        removeAll(m, ICAL_DURATION_PROPERTY);
+        icalcomponent_remove_property(m, earliest);
+        icalproperty_free(earliest);
+        icalcomponent_add_property(m, timeProperty(ICAL_DTSTART_PROPERTY, at, start->valueType, start->tzid));
+        icalcomponent_add_property(m, timeProperty(ICAL_DTEND_PROPERTY, end, start->valueType, start->tzid));
+    }
     if (icalproperty *rrule = first(m, ICAL_RRULE_PROPERTY); rrule && start) {
         icalrecurrencetype r = icalproperty_get_rrule(rrule);
         if (r.count > 0) {
@@ -1236,6 +1495,28 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     carry.base = baseOf(m, *start, k);
     carry.fields = changedFields(carry.base, event);
     const QList<qint64> exceptions = exceptionInstants(m, k);
+    const auto &wanted = event.recurrenceRule;
+    // A rule no event can carry (finer than a day) goes on as written.
+    const bool beyondEvents = !wanted && oldRule && !oldSystemRule;
+    // An occurrence only an RDATE lists, the series' rule left as it was:
+    // the rule goes on from its next instance (see listedStart).
+    std::optional<ListedStart> listed =
+        oldRule ? listedStart(m, *oldRule, *start, k, event, carry.base.start.secsTo(carry.base.end), m_zones)
+                : std::nullopt;
+    if (listed && !beyondEvents &&
+        !(wanted &&
+          samePatternMoved(*oldRule, *start,
+                           icalrecurrencetype_from_string(wanted->rfc5545Text().toUtf8().constData()),
+                           start->withWall(start->wallOfInstant(event.start)), listed->days)))
+        listed.reset();
+    // The instance the new series' rule goes on from, as it was, and the
+    // change as it reaches the series' start.
+    const QDateTime from = listed && listed->ruleInstance ? *listed->ruleInstance : k;
+    Event atFrom = event;
+    if (from != k) {
+        atFrom.start = listed->start;
+        atFrom.end = listed->end;
+    }
 
     icalcomponent *root = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
     icalcomponent_add_property(root, icalproperty_new_version("2.0"));
@@ -1286,10 +1567,10 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     removeAll(next, ICAL_DTEND_PROPERTY);
     removeAll(next, ICAL_DURATION_PROPERTY);
     icalcomponent_add_component(root, next);
+    icalcomponent_add_property(
+        next, editor.timeProperty(ICAL_DTSTART_PROPERTY, from, start->valueType, start->tzid));
     icalcomponent_add_property(next,
-                               editor.timeProperty(ICAL_DTSTART_PROPERTY, k, start->valueType, start->tzid));
-    icalcomponent_add_property(next,
-                               editor.timeProperty(ICAL_DTEND_PROPERTY, instanceEnd(m, m_zones, *start, k),
+                               editor.timeProperty(ICAL_DTEND_PROPERTY, instanceEnd(m, m_zones, *start, from),
                                                    start->valueType, start->tzid));
 
     const int used = endSeriesBefore(m, k);
@@ -1305,17 +1586,26 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     touch(m, true);
 
     bool timeChanged = false;
-    editor.applyFields(next, event, &timeChanged, carry.base.ofOverride ? carry.fields : AllFields);
-    const auto &wanted = event.recurrenceRule;
+    editor.applyFields(next, atFrom, &timeChanged, carry.base.ofOverride ? carry.fields : AllFields);
     const bool sameEnd = wanted && oldSystemRule && wanted->recurrenceEnd() == oldSystemRule->recurrenceEnd();
     const auto nextStart = startOf(next, editor.m_zones);
     const bool sameRule =
         sameEnd && nextStart && event.start == k &&
         samePattern(*oldRule, *start,
                     icalrecurrencetype_from_string(wanted->rfc5545Text().toUtf8().constData()), *nextStart);
-    // A rule no event can carry (finer than a day) goes on as written.
-    const bool beyondEvents = !wanted && oldRule && !oldSystemRule;
-    if (sameRule || beyondEvents) {
+    if (listed) {
+        // The rule as written, moved with the occurrence; a COUNT has the
+        // rule's own instances left. None left: the dates listed alone.
+        icalproperty *rrule = first(next, ICAL_RRULE_PROPERTY);
+        if (rrule && listed->ruleInstance && nextStart) {
+            icalrecurrencetype r = movedRule(*oldRule, start->wallOfInstant(from), nextStart->wall);
+            if (oldRule->count > 0)
+                r.count = std::max(1, oldRule->count - used);
+            icalproperty_set_rrule(rrule, r);
+        } else {
+            removeAll(next, ICAL_RRULE_PROPERTY);
+        }
+    } else if (sameRule || beyondEvents) {
         // The rule as written, its end kept: a COUNT has the instances left.
         if (oldRule->count > 0) {
             icalproperty *rrule = first(next, ICAL_RRULE_PROPERTY);
@@ -1337,9 +1627,22 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
 
     const auto newStart = startOf(next, editor.m_zones);
     const auto newRule = ruleOf(next);
-    if (oldRule && newStart && newRule && samePattern(*oldRule, *start, *newRule, *newStart)) {
-        mapInstances(carry, *oldRule, *start, k, *newRule, *newStart, exceptions);
-        moveUntil(next, *oldRule, *start, k, *newStart);
+    if (listed && !listed->ruleInstance) {
+        // Only listed dates are left: they, their exceptions and overrides
+        // go with the new series as listed.
+        for (icalcomponent *o : laterOverrides) {
+            removeAll(o, ICAL_UID_PROPERTY);
+            icalcomponent_add_property(o, icalproperty_new_uid(uid.toUtf8().constData()));
+            icalcomponent_add_component(root, o);
+        }
+    } else if (oldRule && newStart && newRule &&
+               (listed || samePatternMoved(*oldRule, *start, *newRule, *newStart,
+                                           daysBetween(*start, k, event.start)))) {
+        mapInstances(carry, *oldRule, *start, from, *newRule, *newStart, exceptions);
+        moveUntil(next, *oldRule, *start, from, *newStart);
+        // The listed occurrence goes where the change put it.
+        if (listed)
+            carry.moved.insert(k.toSecsSinceEpoch(), event.start.toSecsSinceEpoch());
         QList<icalproperty *> carried;
         for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
             for (icalproperty *p = first(next, kind); p; p = icalcomponent_get_next_property(next, kind))
@@ -1351,6 +1654,14 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
                 icalcomponent_add_property(next, moved);
             }
         }
+        if (listed)
+            icalcomponent_add_property(
+                next, listedOccurrence(editor.timeProperty(ICAL_RDATE_PROPERTY, event.start,
+                                                           newStart->valueType, newStart->tzid),
+                                       listed->period && !newStart->isDate()
+                                           ? editor.timeProperty(ICAL_RDATE_PROPERTY, event.end,
+                                                                 newStart->valueType, newStart->tzid)
+                                           : nullptr));
         for (icalcomponent *o : laterOverrides) {
             removeAll(o, ICAL_UID_PROPERTY);
             icalcomponent_add_property(o, icalproperty_new_uid(uid.toUtf8().constData()));
@@ -1383,9 +1694,10 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
             removeAll(own, ICAL_RECURRENCEID_PROPERTY);
             removeAll(own, ICAL_XLICERROR_PROPERTY);
             icalcomponent_add_property(own, icalproperty_new_uid(uid.toUtf8().constData()));
-            icalcomponent_add_property(own,
-                                       editor.timeProperty(ICAL_RECURRENCEID_PROPERTY, begins->toInstant(),
-                                                           begins->valueType, begins->tzid));
+            // The occurrence a listed date stands for is that date.
+            icalcomponent_add_property(own, editor.timeProperty(ICAL_RECURRENCEID_PROPERTY,
+                                                                from != k ? event.start : begins->toInstant(),
+                                                                begins->valueType, begins->tzid));
             icalcomponent_add_component(root, own);
             bool changed = false;
             editor.applyFields(own, event, &changed, carry.fields | Times);

@@ -470,6 +470,236 @@ TEST_F(VdirWrite, ACountedRuleFromLongAgoIsSplitByWhatEachPartHolds)
     }
 }
 
+// "Save All Future Tasks" from a date an RDATE lists, the rule's own
+// instances after it: ours and khal list the same occurrences after the
+// save as before, the old file those before the edited one, the new file
+// the edited one and every later one (a rule's COUNT the instances it has
+// left). The same occurrence saved again is the new series' first: the
+// whole series, no other file.
+TEST_F(VdirWrite, ASplitFromAListedDateKeepsEveryOccurrence)
+{
+    struct Case {
+        const char *name;
+        QStringList lines;
+        const char *edited;   // local time
+        qint64 move = 0;      // the edited occurrence moved by (seconds)
+        qint64 moveAgain = 0; // and then, as the new series' first, by
+    };
+    const QString board = QStringLiteral("DTSTART:20261101T100000Z");
+    const QString boardEnd = QStringLiteral("DTEND:20261101T110000Z");
+    const Case cases[] = {
+        {"every two months, COUNT, a date listed between",
+         {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=4"),
+          QStringLiteral("RDATE:20261218T100000Z")},
+         "2026-12-18T11:00"},
+        {"every two months, no end",
+         {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2"),
+          QStringLiteral("RDATE:20261218T100000Z")},
+         "2026-12-18T11:00"},
+        {"every two months until a day, two dates listed",
+         {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;UNTIL=20270501T100000Z"),
+          QStringLiteral("RDATE:20261218T100000Z,20270210T100000Z")},
+         "2026-12-18T11:00"},
+        {"the listed date moved two hours: the later ones with it",
+         {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=4"),
+          QStringLiteral("RDATE:20261218T100000Z")},
+         "2026-12-18T11:00",
+         7200},
+        {"the listed date moved a day, then back",
+         {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=4"),
+          QStringLiteral("RDATE:20261218T100000Z")},
+         "2026-12-18T11:00",
+         86400,
+         -86400},
+        {"weekly, COUNT, a Friday listed",
+         {QStringLiteral("DTSTART:20261201T100000Z"), QStringLiteral("DTEND:20261201T110000Z"),
+          QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=5"), QStringLiteral("RDATE:20261211T100000Z")},
+         "2026-12-11T11:00"},
+        {"Tuesdays and Thursdays, COUNT, Saturdays listed, a later Tuesday excluded",
+         {QStringLiteral("DTSTART:20261201T100000Z"), QStringLiteral("DTEND:20261201T110000Z"),
+          QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=TU,TH;COUNT=6"), QStringLiteral("RDATE:20261205T100000Z"),
+          QStringLiteral("RDATE:20261212T100000Z"), QStringLiteral("EXDATE:20261215T100000Z")},
+         "2026-12-05T11:00"},
+        {"a zone, the listed date at another hour",
+         {QStringLiteral("DTSTART;TZID=Europe/Berlin:20261101T100000"),
+          QStringLiteral("DTEND;TZID=Europe/Berlin:20261101T110000"),
+          QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=4"),
+          QStringLiteral("RDATE;TZID=Europe/Berlin:20261218T150000")},
+         "2026-12-18T15:00"},
+        {"all-day, COUNT",
+         {QStringLiteral("DTSTART;VALUE=DATE:20261101"), QStringLiteral("DTEND;VALUE=DATE:20261102"),
+          QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=4"),
+          QStringLiteral("RDATE;VALUE=DATE:20261218")},
+         "2026-12-18T00:00"},
+        {"listed dates after the rule's end",
+         {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;COUNT=2"),
+          QStringLiteral("RDATE:20261218T100000Z"), QStringLiteral("RDATE:20270118T100000Z")},
+         "2026-12-18T11:00"},
+        {"two dates listed before DTSTART, the later one",
+         {QStringLiteral("DTSTART:20270101T100000Z"), QStringLiteral("DTEND:20270101T110000Z"),
+          QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=3"), QStringLiteral("RDATE:20261205T100000Z"),
+          QStringLiteral("RDATE:20261218T100000Z")},
+         "2026-12-18T11:00"},
+        {"a period listed, three hours long, then moved an hour",
+         {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=4"),
+          QStringLiteral("RDATE;VALUE=PERIOD:20261218T100000Z/20261218T130000Z")},
+         "2026-12-18T11:00",
+         0,
+         3600},
+        {"a rule date, a date listed after it",
+         {board, boardEnd, QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=4"),
+          QStringLiteral("RDATE:20270218T100000Z")},
+         "2027-01-01T11:00"},
+    };
+    const QDateTime from = local("2026-10-01T00:00");
+    const QDateTime to = local("2028-01-01T00:00");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CalendarTree tree;
+        tree.addCalendar(Cal);
+        QStringList lines = c.lines;
+        lines << QStringLiteral("SUMMARY:Board");
+        tree.write(QStringLiteral("cal/board.ics"), calendarText(vevent(QStringLiteral("board"), lines)));
+        const QDateTime k = local(c.edited);
+        // "title start +minutes" as we list them, "old|new start" as khal does.
+        const auto ours = [&] {
+            VdirEventStore fresh(tree.root());
+            QStringList out;
+            for (const Event &e : fresh.events(from, to, {Cal}))
+                if (e.start >= from && e.start < to)
+                    out << CalendarTree::pair(e.title, e.start) +
+                               QStringLiteral(" +%1").arg(e.start.secsTo(e.end) / 60);
+            out.sort();
+            return out;
+        };
+        const auto theirs = [&] {
+            QStringList out;
+            if (const auto pairs = tree.khalPairs({Cal}, from, to))
+                for (const QString &p : *pairs)
+                    out << (p.startsWith(QStringLiteral("board "))
+                                ? p
+                                : QStringLiteral("new") + p.mid(p.indexOf(' ')));
+            out.sort();
+            return out;
+        };
+        const QStringList oursBefore = ours();
+        const QStringList khalBefore = theirs();
+        ASSERT_TRUE(std::any_of(oursBefore.begin(), oursBefore.end(), [&](const QString &line) {
+            return line.startsWith(CalendarTree::pair(QStringLiteral("Board"), k));
+        }));
+        // What a save is to give: from the occurrence at k on, renamed (a
+        // new series) and, moved, by whole days and at the dropped hour of
+        // the user's clock.
+        const auto expected = [&](const QStringList &before, const QDateTime &k, qint64 move,
+                                  const QString &renamed) {
+            QStringList out;
+            for (const QString &line : before) {
+                const QDateTime at = local(line.section(QLatin1Char(' '), 1, 1).toLatin1().constData());
+                const QString length = line.section(QLatin1Char(' '), 2);
+                const QDateTime moved =
+                    move ? QDateTime(at.date().addDays(move / 86400), k.addSecs(move).time()) : at;
+                out << (at < k             ? line
+                        : length.isEmpty() ? CalendarTree::pair(renamed, moved)
+                                           : CalendarTree::pair(renamed, moved) + QLatin1Char(' ') + length);
+            }
+            out.sort();
+            return out.join(QLatin1Char('\n')).toStdString();
+        };
+        const auto text = [](const QStringList &list) { return list.join(QLatin1Char('\n')).toStdString(); };
+
+        const auto at = [&](VdirEventStore &store, const QString &uid, const QDateTime &start) {
+            for (const Event &o : store.events(from, to, {Cal}))
+                if (o.uid == uid && o.start == start)
+                    return o;
+            ADD_FAILURE() << "no occurrence at " << start.toString(Qt::ISODate).toStdString();
+            return Event();
+        };
+        VdirEventStore store(tree.root());
+        Event e = at(store, QStringLiteral("board"), k);
+        e.title = QStringLiteral("Later");
+        e.start = e.start.addSecs(c.move);
+        e.end = e.end.addSecs(c.move);
+        QString error;
+        ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+        EXPECT_EQ(text(ours()), expected(oursBefore, k, c.move, QStringLiteral("Later")));
+        if (!khalBefore.isEmpty())
+            EXPECT_EQ(text(theirs()), expected(khalBefore, k, c.move, QStringLiteral("new")));
+        const QByteArray added = tree.read(QStringLiteral("cal/") + e.fileName);
+        EXPECT_FALSE(added.contains("RANGE=THISANDFUTURE")) << added.toStdString();
+
+        // The same occurrence again: now the new series' first, the whole
+        // new series changed, no other file.
+        const QStringList oursSplit = ours();
+        const QStringList khalSplit = theirs();
+        const QString newUid = e.uid;
+        const QDateTime k2 = e.start;
+        VdirEventStore again(tree.root());
+        Event first = at(again, newUid, k2);
+        ASSERT_EQ(first.uid, newUid);
+        first.title = QStringLiteral("Latest");
+        first.start = first.start.addSecs(c.moveAgain);
+        first.end = first.end.addSecs(c.moveAgain);
+        ASSERT_TRUE(again.save(first, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+        EXPECT_EQ(first.uid, newUid);
+        EXPECT_EQ(QDir(tree.path(Cal)).entryList({QStringLiteral("*.ics")}, QDir::Files).size(), 2);
+        QStringList renamed = oursSplit;
+        renamed.replaceInStrings(QStringLiteral("Later "), QStringLiteral("Board "));
+        EXPECT_EQ(text(ours()), expected(renamed, k2, c.moveAgain, QStringLiteral("Latest")));
+        if (!khalSplit.isEmpty()) {
+            QStringList theirsSplit = khalSplit;
+            theirsSplit.replaceInStrings(QStringLiteral("new "), QStringLiteral("board "));
+            EXPECT_EQ(text(theirs()), expected(theirsSplit, k2, c.moveAgain, QStringLiteral("new")));
+        }
+    }
+}
+
+// "Delete All Future Tasks" from a date listed before DTSTART: the rule's
+// instances all go with it, the dates listed before it stay (the first of
+// them the series' start); from the earliest, the whole series goes.
+TEST_F(VdirWrite, ADeleteOfAllFutureFromADateListedBeforeTheStartLeavesTheEarlierDates)
+{
+    struct Case {
+        const char *name;
+        const char *from;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"the later listed date", "2026-12-18T11:00", {QStringLiteral("board 2026-12-05T11:00")}},
+        {"the earliest", "2026-12-05T11:00", {}},
+    };
+    const QDateTime from = local("2026-10-01T00:00");
+    const QDateTime to = local("2028-01-01T00:00");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CalendarTree tree;
+        tree.addCalendar(Cal);
+        tree.write(QStringLiteral("cal/board.ics"),
+                   calendarText(vevent(
+                       QStringLiteral("board"),
+                       {QStringLiteral("DTSTART:20270101T100000Z"), QStringLiteral("DTEND:20270101T110000Z"),
+                        QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=3"),
+                        QStringLiteral("RDATE:20261205T100000Z"), QStringLiteral("RDATE:20261218T100000Z"),
+                        QStringLiteral("SUMMARY:Board")})));
+        VdirEventStore store(tree.root());
+        std::optional<Event> doomed;
+        for (const Event &e : store.events(from, to, {Cal}))
+            if (e.start == local(c.from))
+                doomed = e;
+        ASSERT_TRUE(doomed);
+        QString error;
+        ASSERT_TRUE(store.remove(*doomed, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+        VdirEventStore fresh(tree.root());
+        QStringList ours;
+        for (const Event &e : fresh.events(from, to, {Cal}))
+            ours << CalendarTree::pair(e.uid, e.start);
+        EXPECT_EQ(ours, c.left);
+        if (const auto theirs = tree.khalPairs({Cal}, from, to)) {
+            QStringList khal(theirs->begin(), theirs->end());
+            EXPECT_EQ(khal, c.left);
+        }
+    }
+}
+
 TEST_F(VdirWrite, WrittenForms)
 {
     CalendarTree tree;
