@@ -401,6 +401,54 @@ TEST_P(ListRoadsOverEventNowTest, WritesOverTheEventAsItIsNow)
     }
 }
 
+// A single event renamed, moved and given a place by another program:
+// each of the menu's changes leaves what it wrote, and the task shows it
+// with the user's choice.
+TEST_F(ListRoadsOverEventNowTest, TheMenuKeepsAnotherProgramsChangeOfASingleEvent)
+{
+    const QByteArray read = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\n"
+                            "BEGIN:VEVENT\r\nUID:dentist\r\nSUMMARY:Dentist\r\nDTSTART:20261217T140000Z\r\n"
+                            "DTEND:20261217T150000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QByteArray theirs = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\n"
+                              "BEGIN:VEVENT\r\nUID:dentist\r\nSUMMARY:Dentist Dr. Li\r\n"
+                              "LOCATION:Room 2\r\nDTSTART:20261217T160000Z\r\n"
+                              "DTEND:20261217T170000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (const char *pick : {"Priority/High", "Category/Sport", "Status/In Progress"}) {
+        SCOPED_TRACE(pick);
+        TearDown();
+        SetUp();
+        write(QStringLiteral("work/dentist.ics"), read);
+        launch();
+        EntityCategory *category = store()->create<EntityCategory>();
+        category->setTitle(QStringLiteral("Sport"));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EntityTask *record = taskOn(QDate(2026, 12, 17));
+        ASSERT_NE(record, nullptr);
+        write(QStringLiteral("work/dentist.ics"), theirs);
+        const std::vector<Occurrence> listedTheirs = listed();
+        {
+            TaskContextMenu menu(record);
+            ASSERT_TRUE(menu.pick(QString::fromUtf8(pick)));
+        }
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_EQ(describe(listed()), describe(listedTheirs));
+        QFile file(root + QStringLiteral("/work/dentist.ics"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("LOCATION:Room 2"));
+        relaunch();
+        EXPECT_EQ(describe(openTasks()), describe(listedTheirs));
+        const EntityTask *t = taskOn(QDate(2026, 12, 17));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->title(), QStringLiteral("Dentist Dr. Li"));
+        if (QByteArray(pick).startsWith("Priority"))
+            EXPECT_EQ(t->priority(), TaskPriority::High);
+        else if (QByteArray(pick).startsWith("Category"))
+            EXPECT_EQ(t->category() ? t->category()->title() : QString(), QStringLiteral("Sport"));
+        else
+            EXPECT_EQ(t->status(), TaskStatus::InProgress);
+    }
+}
+
 std::string roadName(const ::testing::TestParamInfo<Road> &info)
 {
     static const char *const names[] = {"MenuPriority", "MenuCategory",    "MenuStatus",
