@@ -627,6 +627,11 @@ void takeSeriesEnd(EntityTask *task)
 }
 } // namespace
 
+namespace
+{
+bool overEventNow(EntityTask *t, const QVariantMap &was, QDateTime &former);
+} // namespace
+
 bool CalendarWritePending::followWaitingPlan(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
                                              bool wasRepeatRule)
 {
@@ -642,7 +647,34 @@ bool CalendarWritePending::followWaitingPlan(EntityTask *task, RepeatSpan span, 
     if (entry != all.end()) {
         // The earlier edit's files, never a part of this step.
         const EventFileChanges notThisStep;
-        if (CalendarWriteRecord::writeWaiting(*entry) == CalendarWriteRecord::Outcome::Waiting) {
+        const CalendarWriteRecord::Outcome outcome = CalendarWriteRecord::writeWaiting(*entry);
+        if (outcome == CalendarWriteRecord::Outcome::Again) {
+            // Another program wrote its files meanwhile: the earlier edit
+            // and this one are written together, over the event as it is
+            // now, from the fields both changed; the occurrence is the one
+            // the file still names.
+            QVariantMap again = marks().value(id).toMap();
+            QVariantMap was = again.value(kWas).toMap();
+            if (const Editing *e = editing(); e && e->task == task)
+                for (auto it = e->before.constBegin(); it != e->before.constEnd(); ++it)
+                    if (!was.contains(it.key()))
+                        was.insert(it.key(), it.value());
+            QDateTime former = again.value(QStringLiteral("formerDate")).toDateTime();
+            if (!former.isValid())
+                former = formerDate;
+            const bool repeat = wasRepeatRule || again.value(QStringLiteral("wasRepeat")).toBool();
+            again = QVariantMap{{QStringLiteral("span"), repeatSpanNumber(span)},
+                                {QStringLiteral("formerDate"), former},
+                                {QStringLiteral("wasRepeat"), repeat},
+                                {kWas, was}};
+            setMark(id, again);
+            if (overEventNow(task, was, former))
+                CalendarEvent::writeTaskToCalendar(task, span, former, repeat);
+            else
+                setMark(id, QVariant());
+            return true;
+        }
+        if (outcome == CalendarWriteRecord::Outcome::Waiting) {
             mark.insert(QStringLiteral("then"), QVariantMap{{QStringLiteral("span"), repeatSpanNumber(span)},
                                                             {QStringLiteral("formerDate"), formerDate},
                                                             {QStringLiteral("wasRepeat"), wasRepeatRule}});

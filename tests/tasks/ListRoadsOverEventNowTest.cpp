@@ -449,6 +449,55 @@ TEST_F(ListRoadsOverEventNowTest, TheMenuKeepsAnotherProgramsChangeOfASingleEven
     }
 }
 
+// A split waiting on a full disk, another program's extension of the
+// series or its move, then the user's next edit of the same task: both
+// edits are written over the series as the other program left it.
+TEST_F(ListRoadsOverEventNowTest, ANextEditOfAWaitingSplitIsWrittenWithItOverTheFileAsItIsNow)
+{
+    for (const Theirs theirs : {Theirs::Extended, Theirs::Moved}) {
+        SCOPED_TRACE(nameOf(theirs));
+        TearDown();
+        SetUp();
+        write(QStringLiteral("work/gym.ics"), kRead);
+        launch();
+        EntityTask *record = taskOn(QDate(2026, 12, 16));
+        ASSERT_NE(record, nullptr);
+        ScriptedAlerts alerts;
+        disk.failFrom = disk.writes + 1;
+        {
+            QMTask copy(record);
+            copy.setTitle(QStringLiteral("Swim"));
+            alerts.answer(QStringLiteral("Save All Future Tasks"));
+            EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+        }
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        ASSERT_EQ(failures.size(), 1);
+        disk.failFrom = 0;
+        write(QStringLiteral("work/gym.ics"), theirVersion(theirs));
+        std::vector<Occurrence> expected = listed();
+        {
+            QMTask copy(record);
+            copy.setLocation(nullptr);
+            copy.setDetails(QStringLiteral("Bring a towel"));
+            alerts.answer(QStringLiteral("Save All Future Tasks"));
+            EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+        }
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_EQ(alerts.pending(), 0);
+        for (Occurrence &o : expected)
+            if (o.start.toUTC().date() >= QDate(2026, 12, 16) && o.title == QLatin1String("Gym"))
+                o.title = QStringLiteral("Swim");
+        EXPECT_EQ(describe(listed()), describe(expected));
+        EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(PutBackJournal::entries().empty());
+        relaunch();
+        EXPECT_EQ(describe(openTasks()), describe(keptOf(expected)));
+        const EntityTask *t = taskOn(QDate(2026, 12, 16));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->details(), QStringLiteral("Bring a towel"));
+    }
+}
+
 std::string roadName(const ::testing::TestParamInfo<Road> &info)
 {
     static const char *const names[] = {"MenuPriority", "MenuCategory",    "MenuStatus",
