@@ -1116,9 +1116,18 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
         if (end && end->hasEndDate())
             ruleEnd = end->endDate();
     }
-    if (!matches.isEmpty() &&
-        removed(matches.first(), span, store->remove(matches.first(), span, true, &error)))
-        endSeriesWithOneInstance(link);
+    // The file's change is planned now and committed once the store holds
+    // the change itself: its plan is saved with the tasks it deletes or
+    // unlinks before the file is touched, so a crash between never leaves
+    // a task keeping the rule of a series already cut.
+    const std::optional<Event> target = matches.isEmpty() ? std::nullopt : std::optional(matches.first());
+    const bool staged = target && store->remove(*target, span, false, &error);
+    if (target && !staged)
+        removed(*target, span, false);
+    const auto commitFile = [&] {
+        if (staged && removed(*target, span, store->commit(&error)))
+            endSeriesWithOneInstance(link);
+    };
 
     if (span == RepeatSpan::FutureEvents) {
         std::vector<EntityTask *> future{task};
@@ -1169,17 +1178,20 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
                 left.front()->setEndRepeat(QDateTime());
             }
         }
+        commitFile();
         return;
     }
 
     task->setCalendarID(QString());
     task->setRepeat(QString());
     task->setEndRepeat(QDateTime());
-    if (isDeleteTasks) {
+    // Deleted with the file's plan; the pass after it brings in the
+    // series' next occurrence.
+    if (isDeleteTasks)
+        records->deleteRecord(task);
+    commitFile();
+    if (isDeleteTasks)
         syncCalendarToAppWithTask(task);
-        if (!task->isDeleted())
-            records->deleteRecord(task);
-    }
 }
 
 // ---------------------------------------------------------------- the push

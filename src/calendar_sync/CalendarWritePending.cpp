@@ -3,6 +3,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarFileUndo.h"
 #include "calendar_sync/CalendarWriteRecord.h"
+#include "calendar_sync/EventTaskDates.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -11,6 +12,7 @@
 #include "platform/objectstore/StoreUndoLog.h"
 #include "recurrence/RecurrenceRuleConversion.h"
 #include "store/DBWorker.h"
+#include "store/EntityLocation.h"
 #include "store/EntityTask.h"
 
 #include <QCryptographicHash>
@@ -38,6 +40,15 @@ bool &retrying()
     static bool r = false;
     return r;
 }
+
+CalendarWritePending::Editing *&editing()
+{
+    static CalendarWritePending::Editing *e = nullptr;
+    return e;
+}
+
+// The key of a mark's fields its edit changed, each as it was before.
+const QString kWas = QStringLiteral("was");
 
 // The marks are texts kept with the store's records, one a task (named by
 // its identifier): set with the change they belong to, they are committed
@@ -309,6 +320,20 @@ void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTi
     // Files planned and waiting: written as planned, never again from the task.
     if (const QString plan = CalendarWriteRecord::waitFor(task, link); !plan.isEmpty())
         mark.insert(QStringLiteral("plan"), plan);
+    // The fields the user changed, each as it was: the edit is finished
+    // over the event as it is then. An earlier edit still waiting keeps its
+    // own (a mark that kept none names no fields: written from the task).
+    if (before.isEmpty() || before.contains(kWas)) {
+        QVariantMap was = before.value(kWas).toMap();
+        if (const Editing *e = editing(); e && e->task == task) {
+            for (auto it = e->before.constBegin(); it != e->before.constEnd(); ++it)
+                if (!was.contains(it.key()))
+                    was.insert(it.key(), it.value());
+            mark.insert(kWas, was);
+        } else if (before.contains(kWas)) {
+            mark.insert(kWas, was);
+        }
+    }
     keepInStep(id, marks().value(id), mark);
     setMark(id, mark);
     tellFailure(error, task);
@@ -512,6 +537,52 @@ void CalendarWritePending::tellFailure(const QString &error, const EntityTask *t
                 error);
 }
 
+bool CalendarWritePending::keepsEditFields(const EntityTask *task)
+{
+    return task && marks().value(task->identifier()).toMap().contains(kWas);
+}
+
+CalendarWritePending::Editing::Editing(const EntityTask *task, QVariantMap before)
+    : task(task), former(std::exchange(editing(), this))
+{
+    // Only what the edit changed, taken before the writer touches the task
+    // (a save of one occurrence drops its rule as it goes).
+    const QVariantMap now = eventFields(task);
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        if (now.value(it.key()) != it.value())
+            this->before.insert(it.key(), it.value());
+}
+
+CalendarWritePending::Editing::~Editing()
+{
+    editing() = former;
+}
+
+namespace
+{
+QString minuteText(const QDateTime &d)
+{
+    return d.isValid() ? d.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm")) : QString();
+}
+} // namespace
+
+QVariantMap CalendarWritePending::eventFields(const EntityTask *t)
+{
+    if (!t)
+        return {};
+    const EntityLocation *place = t->location();
+    return {{QStringLiteral("title"), t->title()},
+            {QStringLiteral("place"), place ? place->title() : QString()},
+            {QStringLiteral("notes"), t->details()},
+            {QStringLiteral("type"), QString::number(int(t->type()))},
+            {QStringLiteral("start"), minuteText(t->startDate())},
+            {QStringLiteral("due"), minuteText(t->dueDate())},
+            {QStringLiteral("alert"), minuteText(t->alert())},
+            {QStringLiteral("secondAlert"), minuteText(t->secondAlert())},
+            {QStringLiteral("repeat"), t->repeat()},
+            {QStringLiteral("endRepeat"), minuteText(t->endRepeat())}};
+}
+
 bool CalendarWritePending::waitsFor(const QString &identifier, const QString &plan)
 {
     // A task gone leaves its plan to be written on its own.
@@ -556,6 +627,11 @@ void takeSeriesEnd(EntityTask *task)
 }
 } // namespace
 
+namespace
+{
+bool overEventNow(EntityTask *t, const QVariantMap &was, QDateTime &former);
+} // namespace
+
 bool CalendarWritePending::followWaitingPlan(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
                                              bool wasRepeatRule)
 {
@@ -571,7 +647,34 @@ bool CalendarWritePending::followWaitingPlan(EntityTask *task, RepeatSpan span, 
     if (entry != all.end()) {
         // The earlier edit's files, never a part of this step.
         const EventFileChanges notThisStep;
-        if (CalendarWriteRecord::writeWaiting(*entry) == CalendarWriteRecord::Outcome::Waiting) {
+        const CalendarWriteRecord::Outcome outcome = CalendarWriteRecord::writeWaiting(*entry);
+        if (outcome == CalendarWriteRecord::Outcome::Again) {
+            // Another program wrote its files meanwhile: the earlier edit
+            // and this one are written together, over the event as it is
+            // now, from the fields both changed; the occurrence is the one
+            // the file still names.
+            QVariantMap again = marks().value(id).toMap();
+            QVariantMap was = again.value(kWas).toMap();
+            if (const Editing *e = editing(); e && e->task == task)
+                for (auto it = e->before.constBegin(); it != e->before.constEnd(); ++it)
+                    if (!was.contains(it.key()))
+                        was.insert(it.key(), it.value());
+            QDateTime former = again.value(QStringLiteral("formerDate")).toDateTime();
+            if (!former.isValid())
+                former = formerDate;
+            const bool repeat = wasRepeatRule || again.value(QStringLiteral("wasRepeat")).toBool();
+            again = QVariantMap{{QStringLiteral("span"), repeatSpanNumber(span)},
+                                {QStringLiteral("formerDate"), former},
+                                {QStringLiteral("wasRepeat"), repeat},
+                                {kWas, was}};
+            setMark(id, again);
+            if (overEventNow(task, was, former))
+                CalendarEvent::writeTaskToCalendar(task, span, former, repeat);
+            else
+                setMark(id, QVariant());
+            return true;
+        }
+        if (outcome == CalendarWriteRecord::Outcome::Waiting) {
             mark.insert(QStringLiteral("then"), QVariantMap{{QStringLiteral("span"), repeatSpanNumber(span)},
                                                             {QStringLiteral("formerDate"), formerDate},
                                                             {QStringLiteral("wasRepeat"), wasRepeatRule}});
@@ -681,6 +784,121 @@ QSet<const EntityTask *> CalendarWritePending::pendingAmong(const std::vector<En
     return out;
 }
 
+namespace
+{
+// The field as the user knows it.
+QString fieldWord(const QString &key)
+{
+    if (key == QLatin1String("title"))
+        return QMLocalized("the title");
+    if (key == QLatin1String("place"))
+        return QMLocalized("the place");
+    if (key == QLatin1String("notes"))
+        return QMLocalized("the notes");
+    if (key == QLatin1String("alert") || key == QLatin1String("secondAlert"))
+        return QMLocalized("the alert");
+    if (key == QLatin1String("repeat") || key == QLatin1String("endRepeat"))
+        return QMLocalized("the repeat");
+    return QMLocalized("the time");
+}
+
+// Puts back the fields of `keys` as `mine` had them (taken from the task
+// before it took the event's).
+struct TaskFields {
+    QString title;
+    EntityLocation *place = nullptr;
+    QString notes;
+    TaskType type = TaskType::ToDo;
+    QDateTime start, due, alert, secondAlert, endRepeat;
+    QString repeat;
+    explicit TaskFields(const EntityTask *t)
+        : title(t->title()), place(t->location()), notes(t->details()), type(t->type()),
+          start(t->startDate()), due(t->dueDate()), alert(t->alert()), secondAlert(t->secondAlert()),
+          endRepeat(t->endRepeat()), repeat(t->repeat())
+    {
+    }
+    void putBack(EntityTask *t, const QStringList &keys) const
+    {
+        for (const QString &key : keys) {
+            if (key == QLatin1String("title"))
+                t->setTitle(title);
+            else if (key == QLatin1String("place"))
+                t->setLocation(place && !place->isDeleted() ? place : nullptr);
+            else if (key == QLatin1String("notes"))
+                t->setDetails(notes);
+            else if (key == QLatin1String("type"))
+                t->setType(type);
+            else if (key == QLatin1String("start"))
+                t->setStartDate(start);
+            else if (key == QLatin1String("due"))
+                t->setDueDate(due);
+            else if (key == QLatin1String("alert"))
+                t->setAlert(alert);
+            else if (key == QLatin1String("secondAlert"))
+                t->setSecondAlert(secondAlert);
+            else if (key == QLatin1String("repeat"))
+                t->setRepeat(repeat);
+            else if (key == QLatin1String("endRepeat"))
+                t->setEndRepeat(endRepeat);
+        }
+    }
+};
+
+// A waiting edit finished over its event as the calendar holds it now, as
+// the panel's Done writes one: the task takes the event's fields (the
+// series' occurrence and rule), then the fields the edit changed (`was`:
+// each as it was before the edit) are the user's again. `former` becomes
+// the occurrence's date as it is now. False when another program changed
+// one of those fields too: nothing is to be written, the calendar keeps
+// their version and the user is told; the task is left as the calendar
+// has it.
+bool overEventNow(EntityTask *t, const QVariantMap &was, QDateTime &former)
+{
+    const QString link = t->calendarID();
+    if (link.isEmpty())
+        return true;
+    const QList<Event> found = CalendarEvent::storedEventsWithExternalIdentifier(link);
+    // Gone, or in a calendar not chosen: the writer knows what to do.
+    if (found.isEmpty())
+        return true;
+    const bool series = std::any_of(found.begin(), found.end(), [](const Event &e) {
+        return e.repeats || e.hasRecurrenceRules() || e.isDetached;
+    });
+    std::optional<Event> event;
+    if (!series && found.size() == 1)
+        event = found.first();
+    else if (series)
+        event =
+            CalendarEvent::occurrenceOfTask(link, former.isValid() ? former : EventTaskDates::dateOfTask(t));
+    // Cancelled, or taken out of its series: the writer writes nothing.
+    if (!event)
+        return true;
+    const TaskFields mine(t);
+    const QVariantMap own = CalendarWritePending::eventFields(t);
+    CalendarEvent::syncEvent(*event, t);
+    if (series && event->recurrenceRule) {
+        if (const auto text = RecurrenceRuleConversion::stringForICalendar(*event->recurrenceRule))
+            t->setRepeat(*text);
+        const auto &end = event->recurrenceRule->recurrenceEnd();
+        t->setEndRepeat(end && end->hasEndDate() ? end->endDate() : QDateTime());
+    }
+    const QVariantMap theirs = CalendarWritePending::eventFields(t);
+    for (auto it = was.constBegin(); it != was.constEnd(); ++it) {
+        const QVariant now = theirs.value(it.key());
+        if (now == it.value() || now == own.value(it.key()))
+            continue;
+        Log::line(QStringLiteral("calendar: %@ was changed by another program too; the edit is not written"),
+                  it.key());
+        CalendarWriteRecord::tellKeptTheirs(
+            QMLocalized("another program changed %1 of “%2” since").arg(fieldWord(it.key()), t->title()));
+        return false;
+    }
+    former = EventTaskDates::dateOfTask(t);
+    mine.putBack(t, was.keys());
+    return true;
+}
+} // namespace
+
 int CalendarWritePending::retry()
 {
     if (!DBWorker::store() || retrying())
@@ -754,10 +972,17 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
         // that step may take it back, in the files or in the tasks.
         const EventFileChanges noStepOfTheUser;
         const StoreUndoLog::Pause notThisStep(s);
+        QDateTime former = args.value(QStringLiteral("formerDate")).toDateTime();
+        // Over the event as it is now, the user's fields kept; one another
+        // program changed the same way is not written.
+        if (args.contains(kWas) && !overEventNow(t, args.value(kWas).toMap(), former)) {
+            retrying() = false;
+            setMark(it.key(), QVariant());
+            continue;
+        }
         CalendarEvent::writeTaskToCalendar(t,
                                            repeatSpanFromNumber(args.value(QStringLiteral("span")).toInt()),
-                                           args.value(QStringLiteral("formerDate")).toDateTime(),
-                                           args.value(QStringLiteral("wasRepeat")).toBool());
+                                           former, args.value(QStringLiteral("wasRepeat")).toBool());
         retrying() = false;
         if (isPending(t) && !isRefused(marks().value(it.key()))) {
             // Again as first asked (a failed write may have marked it anew).

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QSet>
 #include <QString>
+#include <QVariantMap>
 #include <vector>
 
 class EntityTask;
@@ -55,6 +56,9 @@ public:
     // The planned files the task waited for were dropped (another program
     // changed them): its edit is written again as first asked.
     static void forgetPlan(EntityTask *task);
+    // Whether the task's waiting edit keeps the fields it changed (see
+    // Editing): it can be planned again over its event as it is then.
+    static bool keepsEditFields(const EntityTask *task);
     static void clear(EntityTask *task);
     // A change by hand keeps the marks it set or took in its undo step:
     // Undo and Redo set them as they were (an edit whose write never
@@ -108,6 +112,24 @@ public:
     // The same for a change of these files: named by the task whose write
     // it is (what the user edited), else by a task of their events.
     static void tellFailure(const QString &error, const std::vector<EventFileChange> &files);
+    // While it lives, an edit of the task is being saved, made once the
+    // task holds it; `before` is given its event's fields as the task had
+    // them before the edit (eventFields) and keeps those the edit changed. A write of it that has to wait
+    // keeps the fields the edit changed, so that it is finished later over the event as the calendar holds it
+    // then: those fields the user's, every other as the file has it, never the task's older copy written
+    // back.
+    struct Editing {
+        Editing(const EntityTask *task, QVariantMap before);
+        ~Editing();
+        Editing(const Editing &) = delete;
+        Editing &operator=(const Editing &) = delete;
+        const EntityTask *task;
+        QVariantMap before;
+        Editing *former;
+    };
+    // The task's fields that its event holds (title, place, notes, type,
+    // dates, alerts, repeat), by name, as texts.
+    static QVariantMap eventFields(const EntityTask *task);
     // While it lives, the task's event is being written.
     struct Writing {
         explicit Writing(const EntityTask *task);

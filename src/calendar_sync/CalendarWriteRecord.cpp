@@ -52,6 +52,12 @@ void commitWritten()
     [[maybe_unused]] const StoreError saved = DBWorker::saveContextSoon();
 }
 
+// The same text but for its line ends.
+bool sameLines(QByteArray a, QByteArray b)
+{
+    return a.replace("\r\n", "\n") == b.replace("\r\n", "\n");
+}
+
 QString unrecordedError(const QString &why)
 {
     return QMLocalized("the change could not be saved: %1").arg(why);
@@ -79,12 +85,10 @@ bool CalendarWriteRecord::begin(const std::vector<EventFileWrite> &plan,
 {
     lastWaiting().clear();
     *id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    // One file is replaced whole by its rename: it needs a record only
-    // when it cannot be written.
-    if (plan.size() < 2)
-        return true;
-    // Committed with the change (pending in the store now) before any
-    // file is touched.
+    // Committed with the change (pending in the store now) before any file
+    // is touched, one file as well: a crash before its rename finishes it
+    // at the next launch, and never leaves a file written for a change the
+    // store does not hold (a series cut while its task keeps the rule).
     QString why;
     if (PutBackJournal::put(entryOf(*id, plan, files, false), PutBackJournal::Commit::Now, &why))
         return true;
@@ -101,10 +105,8 @@ void CalendarWriteRecord::end(const QString &id, const std::vector<EventFileWrit
                               const std::vector<EventFileChange> &files, bool whole, const QString &error)
 {
     if (whole) {
-        if (plan.size() >= 2) {
-            PutBackJournal::remove(id);
-            commitWritten();
-        }
+        PutBackJournal::remove(id);
+        commitWritten();
         return;
     }
     PutBackJournal::put(entryOf(id, plan, files, true));
@@ -316,6 +318,8 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
     // the other program removed it.
     std::vector<EventFileWrite> writes;
     QStringList notWritten;
+    bool theirs = false; // another program wrote one of the files since
+    bool begun = false;  // a file holds the plan's change already
     for (const EventFileWrite &w : entry.planned) {
         // Its calendar is gone (another program removed the folder): there
         // is nothing to write it in; its tasks are kept outside it.
@@ -331,22 +335,29 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
         const EventFileMerge::Result merged = EventFileMerge::merge(w.expect, w.text, now);
         switch (merged.outcome) {
         case EventFileMerge::Outcome::Unchanged:
+            begun = begun || w.expect != w.text;
             break;
         case EventFileMerge::Outcome::Exact:
             writes.push_back({w.calendar, w.fileName, now, w.text});
             break;
         case EventFileMerge::Outcome::Merged:
             Log::line(QStringLiteral("calendar: %@ changed since its write was planned; merged"), w.fileName);
+            theirs = true;
             if (merged.text != now)
                 writes.push_back({w.calendar, w.fileName, now, merged.text});
+            // Holding the change already, whatever its line ends.
+            if (merged.text && now && sameLines(*merged.text, *now))
+                begun = true;
             break;
         case EventFileMerge::Outcome::Restored: {
+            theirs = true;
             const QString title = CalendarWriteRecord::titleIn(w.expect);
             notWritten << QMLocalized("another program removed “%1” since")
                               .arg(title.isEmpty() ? w.fileName : title);
             break;
         }
         case EventFileMerge::Outcome::Conflict:
+            theirs = true;
             notWritten << merged.reason;
             break;
         }
@@ -360,6 +371,39 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
                     out.push_back(t);
         return out;
     };
+    // A task's edit over files another program wrote since: its plan was
+    // made from them as they were (a split's new series from the old
+    // series' rule), and merging each file alone would write a new series
+    // beside an old one the other program extended. The edit is planned
+    // again over the files as they are now, from the fields the user
+    // changed (its mark keeps them). One whose first files are written
+    // already is finished from its plan.
+    if (theirs && !begun && error.isEmpty()) {
+        std::vector<EntityTask *> again;
+        for (EntityTask *t : waitingTasks())
+            if (CalendarWritePending::waitsFor(t->identifier(), entry.id) &&
+                CalendarWritePending::keepsEditFields(t))
+                again.push_back(t);
+        if (!again.empty()) {
+            Log::line(QStringLiteral("calendar: a waiting change's files were written by another program "
+                                     "since; it is planned again over them"));
+            PutBackJournal::remove(entry.id);
+            for (EntityTask *t : again)
+                CalendarWritePending::forgetPlan(t);
+            return Outcome::Again;
+        }
+    }
+    // The files of one change go together (a split's new series is never
+    // written beside an old one left uncut): where one cannot be written
+    // as the change asks, none is, and the calendar keeps what the other
+    // program wrote, as the user is told. Files a change only removes
+    // whole (a delete of many tasks) are each an event of its own.
+    const bool together = std::any_of(entry.planned.begin(), entry.planned.end(),
+                                      [](const EventFileWrite &w) { return w.text.has_value(); });
+    if (!notWritten.isEmpty() && together) {
+        Log::line(QStringLiteral("calendar: a waiting change is left unwritten, whole"));
+        writes.clear();
+    }
     if (error.isEmpty()) {
         entry.run = PutBackJournal::thisRun();
         entry.waiting = false;
@@ -403,12 +447,18 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
     if (store)
         notThisStep.emplace(store);
     for (EntityTask *t : waitingTasks()) {
-        if (!entry.link.isEmpty())
+        // Held whole: the task stays linked to the event it had.
+        if (!entry.link.isEmpty() && (notWritten.isEmpty() || !together))
             t->setCalendarID(entry.link);
         CalendarWritePending::planWritten(t);
     }
     commitWritten();
     return notWritten.isEmpty() ? Outcome::Written : Outcome::Changed;
+}
+
+void CalendarWriteRecord::tellKeptTheirs(const QString &reason)
+{
+    tellNotWritten(reason);
 }
 
 QString CalendarWriteRecord::titleIn(const std::optional<QByteArray> &text)

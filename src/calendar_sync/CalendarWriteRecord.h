@@ -53,14 +53,24 @@ public:
 
     // Writing: many files (and no task waits for them), written from the
     // loop's next round on, apart from the window.
-    enum class Outcome { Written, Waiting, Changed, Writing };
-    // Writes a plan that waits (or that a crash cut short) file by file
-    // over the files as they are: as planned where a file holds what the
-    // plan expected, merged field by field where another program wrote it
-    // since. Changed: written, but a file both changed in the same field
-    // (or that the other program removed) was left as it is, and told.
-    // Never dropped whole.
+    // Again: another program wrote its files since; the plan was an edit
+    // whose fields its task's mark keeps, and the mark is left to write the
+    // edit anew over the files as they are now (the plan is gone).
+    enum class Outcome { Written, Waiting, Changed, Writing, Again };
+    // Writes a plan that waits (or that a crash cut short) over the files
+    // as they are: as planned where each file holds what the plan
+    // expected; an edit's plan over files another program wrote since is
+    // planned again from the edit (Again); any other is merged field by
+    // field, what the other program wrote kept. The files of one plan are
+    // written together or not at all: where one cannot be merged (both
+    // changed the same field, or the other program removed it) none is
+    // written, and the user is told the calendar keeps the other program's
+    // version (Changed); of a plan that only removes files, the others are
+    // removed all the same. Never dropped in silence.
     static Outcome writeWaiting(PutBackJournal::Entry entry);
+    // A change left unwritten because another program changed what it
+    // changes (the reason): told, the calendar keeping their version.
+    static void tellKeptTheirs(const QString &reason);
     // The title of the first event of a file's text, as the user knows it.
     static QString titleIn(const std::optional<QByteArray> &text);
 };

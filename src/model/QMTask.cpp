@@ -379,7 +379,9 @@ bool QMTask::saveStatus()
     if (m_status == TaskStatus::Done && m_task)
         m_task->setExpirationDate(now);
     m_lastModificationDate = now;
-    return TaskManager::saveTaskTemp(*this, true);
+    // A tick in a list, the menu's Status: written over the event as it is
+    // now, never from the copy the list read.
+    return TaskManager::saveTaskOverEvent(*this);
 }
 
 bool QMTask::isChangedTask() const

@@ -2,6 +2,7 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarRemovals.h"
+#include "calendar_sync/CalendarWritePending.h"
 #include "model/Functional.h"
 #include "model/QMDate.h"
 #include "model/QMTask.h"
@@ -90,13 +91,13 @@ bool keepsNoEvent(const EntityTask *task)
 
 } // namespace
 
-bool TaskManager::saveDroppedTask(QMTask &task)
+bool TaskManager::saveTaskOverEvent(QMTask &task)
 {
     EntityTask *record = task.task();
     if (!record || record->isDeleted())
         return saveTaskTemp(task, true);
-    // The record as the grid read it: what the drop did not change follows
-    // what the file holds now.
+    // The record as the copy was taken from it: what the user did not
+    // change follows what the file holds now.
     QMTask base(record);
     const QString link = record->calendarID();
     const CalendarEvent::EventOfTask event = CalendarEvent::refreshTaskFromEvent(record);
@@ -143,6 +144,10 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave, Disk disk)
         formerDate = stored->type() == TaskType::EmailCall ? stored->dueDate() : stored->startDate();
     // An occurrence of listed dates (RDATE) is asked about as one of a rule.
     const bool series = wasRepeat || (stored && CalendarEvent::isSeriesEvent(stored->calendarID()));
+    // What the event held of the task before the edit: a write that has to
+    // wait keeps what the edit changed, to finish it over the event as it
+    // is then.
+    const QVariantMap eventBefore = stored ? CalendarWritePending::eventFields(stored) : QVariantMap();
 
     if (stored && series) {
         AlertRequest question;
@@ -154,6 +159,7 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave, Disk disk)
         if (answer == Alert::FirstButton || answer == Alert::SecondButton) {
             linkProjectAndDelegate(task);
             task.save();
+            const CalendarWritePending::Editing editing(task.task(), eventBefore);
             saveWithDate(formerDate, task.task(),
                          answer == Alert::FirstButton ? RepeatSpan::ThisEvent : RepeatSpan::FutureEvents,
                          wasRepeat);
@@ -164,6 +170,7 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave, Disk disk)
         EntityTask *record = task.task();
         if (!record)
             return false;
+        const CalendarWritePending::Editing editing(record, eventBefore);
         if (keepsNoEvent(record))
             CalendarEvent::removeEventCalendarFromTask(record, RepeatSpan::FutureEvents, false);
         else

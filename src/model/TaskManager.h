@@ -28,12 +28,16 @@ public:
     // Done; see DBWorker::saveContextSoon).
     enum class Disk { Now, Soon };
     [[nodiscard]] static bool saveTaskTemp(QMTask &task, bool autoSave, Disk disk = Disk::Now);
-    // A task moved in a calendar grid: the dates and alerts the drop gave
-    // the copy, every other field as its event holds it at the drop, saved
+    // A change made outside the task's panel (a drop in a calendar grid,
+    // the list's context menu and check box): what the copy changed from
+    // its record, every other field as the task's event holds it now, saved
     // as saveTaskTemp does, so that the change is planned over the file as
-    // it is now. An occurrence or event another program cancelled meanwhile
-    // is told and not written; one deleted is told, kept in a new event.
-    [[nodiscard]] static bool saveDroppedTask(QMTask &task);
+    // it is now and never writes back a copy read before. An occurrence or
+    // event another program cancelled meanwhile is told and not written;
+    // one deleted is told, kept in a new event.
+    [[nodiscard]] static bool saveTaskOverEvent(QMTask &task);
+    // A task moved in a calendar grid: the dates and alerts the drop gave.
+    [[nodiscard]] static bool saveDroppedTask(QMTask &task) { return saveTaskOverEvent(task); }
 
     // Asks, deletes the tasks and projects among records (others are
     // ignored), saves the store and runs the block; nothing when cancelled.

@@ -750,7 +750,7 @@ bool Probe::step(const QString &s)
             }
         QMTask task(target);
         task.setTitle(arg.mid(eq + 1));
-        if (!TaskManager::saveTaskTemp(task, true))
+        if (!TaskManager::saveTaskOverEvent(task))
             return false;
         settle(50);
     } else if (verb == QLatin1String("new-task")) {

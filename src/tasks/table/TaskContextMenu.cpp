@@ -69,12 +69,13 @@ void TaskContextMenu::chooseCategory(int index)
     if (!m_task || m_task->isDeleted())
         return;
     // Only the copy changes; the task services write it back when the save
-    // is accepted, so a refusal leaves the record as it was.
+    // is accepted, so a refusal leaves the record as it was. What the menu
+    // did not change is written as the event holds it now.
     QMTask copy(m_task);
     copy.setCategory(category);
     // A refusal or a failed save was reported by the task services; the
     // table re-queries either way.
-    std::ignore = TaskManager::saveTaskTemp(copy, true);
+    std::ignore = TaskManager::saveTaskOverEvent(copy);
     emit didEditTask(m_task, 0.0);
 }
 
@@ -93,7 +94,7 @@ void TaskContextMenu::choosePriority(const QString &title)
         return;
     QMTask copy(m_task);
     copy.setPriority(Functional::priorityTypeFromNumber(Functional::priorityTypeFromString(title)));
-    std::ignore = TaskManager::saveTaskTemp(copy, true);
+    std::ignore = TaskManager::saveTaskOverEvent(copy);
     emit didEditTask(m_task, 0.0);
 }
 

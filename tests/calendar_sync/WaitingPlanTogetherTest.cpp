@@ -1,0 +1,158 @@
+#include "FaultyDisk.h"
+#include "VdirSyncFixture.h"
+
+#include "calendar_sync/CalendarFileUndo.h"
+#include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/PutBackJournal.h"
+#include "platform/UserDefaults.h"
+#include "store/CloudDefaults.h"
+
+// A split waiting as its plan (its first rename failed on a full disk),
+// written at the next activation after another program changed what the
+// split changes in the old series (its end): the old series' file and the
+// new series' file are held together, never the new one written beside an
+// old one left uncut, and the message says the calendar keeps the other
+// program's version, which is what it then holds. Where the other program
+// changed something else, both are written.
+namespace waiting_plan_together
+{
+namespace
+{
+const QByteArray kSeries = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\n"
+                           "BEGIN:VEVENT\r\nUID:gym\r\nSUMMARY:Gym\r\nDTSTART:20261209T100000Z\r\n"
+                           "DTEND:20261209T110000Z\r\nRRULE:FREQ=WEEKLY;COUNT=10\r\n"
+                           "EXDATE:20261230T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
+struct Case {
+    const char *name;
+    QByteArray theirs;
+    bool held; // both files held, told
+};
+
+std::string lines(const QStringList &l)
+{
+    return l.join(QLatin1Char('\n')).toStdString();
+}
+
+class WaitingPlanTogetherTest : public VdirSyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        QDir(dir.path() + QStringLiteral("/calendars")).removeRecursively();
+        disk = FaultyDisk();
+        told.clear();
+        VdirSyncFixture::SetUp();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC));
+        CalendarEvent::setEventStoreFactory([this] { return std::make_shared<VdirEventStore>(root, &disk); });
+        CalendarEvent::reset();
+        CalendarWritePending::writeFailed = [](const QString &, const QString &) {};
+        CalendarFileUndo::told = [this](const QString &message, const QString &detail) {
+            told << message + QLatin1Char(' ') + detail;
+        };
+        ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
+    }
+    void TearDown() override
+    {
+        CalendarWritePending::writeFailed = nullptr;
+        CalendarFileUndo::told = nullptr;
+        VdirSyncFixture::TearDown();
+    }
+    QStringList occurrences()
+    {
+        VdirEventStore fresh(root);
+        QStringList out;
+        for (const Event &e :
+             fresh.events(QDateTime(QDate(2026, 12, 1), QTime(), Qt::UTC),
+                          QDateTime(QDate(2027, 4, 1), QTime(), Qt::UTC), {QStringLiteral("work")}))
+            out << e.start.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm ")) + e.title;
+        out.sort();
+        return out;
+    }
+    QStringList taskRows()
+    {
+        QStringList out;
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->startDate().isValid() &&
+                t->startDate() < QDateTime(QDate(2027, 2, 10), QTime(), Qt::UTC))
+                out << t->startDate().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm ")) + t->title();
+        out.sort();
+        return out;
+    }
+    QStringList before(const QStringList &rows)
+    {
+        QStringList out;
+        for (const QString &r : rows)
+            if (r < QLatin1String("2027-02-10"))
+                out << r;
+        return out;
+    }
+
+    FaultyDisk disk;
+    QStringList told;
+};
+} // namespace
+
+TEST_F(WaitingPlanTogetherTest, TheFilesOfAWaitingSplitAreWrittenOrHeldTogether)
+{
+    const Case cases[] = {
+        {"the series extended", QByteArray(kSeries).replace("COUNT=10", "COUNT=12"), true},
+        {"the series ended early", QByteArray(kSeries).replace("COUNT=10", "COUNT=4"), true},
+        {"a description added", QByteArray(kSeries).replace("EXDATE", "DESCRIPTION:Bring a towel\r\nEXDATE"),
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        write(QStringLiteral("work/gym.ics"), kSeries);
+        choose(QStringLiteral("Work"));
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EntityTask *task = nullptr;
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->startDate().toUTC().date() == QDate(2026, 12, 16))
+                task = t;
+        ASSERT_NE(task, nullptr);
+
+        // "Gym" from 16 December on renamed "Swim"; the disk full at its
+        // first rename: the plan waits whole.
+        disk.failFrom = disk.writes + 1;
+        const QDateTime former = task->startDate();
+        task->setTitle(QStringLiteral("Swim"));
+        CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, former, true);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        ASSERT_FALSE(PutBackJournal::entries().empty());
+        disk.failFrom = 0;
+
+        write(QStringLiteral("work/gym.ics"), c.theirs);
+        const QStringList theirs = occurrences();
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_TRUE(PutBackJournal::entries().empty()) << "nothing waits";
+
+        const QStringList now = occurrences();
+        if (c.held) {
+            EXPECT_EQ(lines(now), lines(theirs))
+                << "both files held: the calendar as the other program left it";
+            EXPECT_EQ(QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}),
+                      QStringList{QStringLiteral("gym.ics")});
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].contains(QStringLiteral("The calendar keeps what the other program wrote")))
+                << told[0].toStdString();
+        } else {
+            QStringList both = theirs;
+            for (QString &row : both)
+                if (row.mid(0, 10) >= QLatin1String("2026-12-16"))
+                    row.replace(QStringLiteral(" Gym"), QStringLiteral(" Swim"));
+            EXPECT_EQ(lines(now), lines(both)) << "both files written";
+            EXPECT_TRUE(told.isEmpty()) << lines(told);
+        }
+        // The store agrees with what the calendar holds.
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_EQ(lines(taskRows()), lines(before(now)));
+    }
+}
+
+} // namespace waiting_plan_together

@@ -1,0 +1,513 @@
+// A series' task changed through the task lists (the context menu's
+// Priority, Category and Status, the row's check box) and a change that
+// waited (a folder that could not be written, a disk full at its first
+// rename) and is finished at the next launch, each after another program
+// changed the series since the app last read it: the written folder, read
+// by another reader (khal where installed), keeps what the other program
+// wrote and has the user's change, nothing doubled or brought back, and
+// the store agrees after a relaunch.
+
+#include "../calendar_sync/FaultyDisk.h"
+#include "../calendar_sync/VdirSyncFixture.h"
+
+#include "calendar_sync/CalendarFileUndo.h"
+#include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/PutBackJournal.h"
+#include "model/QMTask.h"
+#include "model/TaskManager.h"
+#include "platform/Clock.h"
+#include "store/CloudDefaults.h"
+#include "store/EntityCategory.h"
+#include "support/ScriptedAlerts.h"
+#include "tasks/table/TaskContextMenu.h"
+#include "tasks/table/TaskRowDelegate.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <algorithm>
+
+namespace list_roads_over_event_now
+{
+namespace
+{
+// Weekly, ten Wednesdays from 9 December 2026 10:00 UTC, 30 December
+// cancelled, 6 January moved to 12:00 as "Gym late".
+const QByteArray kRead = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\n"
+                         "BEGIN:VEVENT\r\nUID:gym\r\nSUMMARY:Gym\r\nDTSTART:20261209T100000Z\r\n"
+                         "DTEND:20261209T110000Z\r\nRRULE:FREQ=WEEKLY;COUNT=10\r\n"
+                         "EXDATE:20261230T100000Z\r\nEND:VEVENT\r\n"
+                         "BEGIN:VEVENT\r\nUID:gym\r\nRECURRENCE-ID:20270106T100000Z\r\nSUMMARY:Gym late\r\n"
+                         "DTSTART:20270106T120000Z\r\nDTEND:20270106T130000Z\r\nEND:VEVENT\r\n"
+                         "END:VCALENDAR\r\n";
+
+// Another program's change of the series, made after the app's last read.
+// Overridden: a later occurrence moved with a note; EditedOverridden: the
+// occurrence the user changes moved by the other program.
+enum class Theirs { Moved, EndedEarly, Extended, Overridden, EditedOverridden, Renamed };
+
+const char *nameOf(Theirs t)
+{
+    switch (t) {
+    case Theirs::Moved:
+        return "the series moved to 11:00";
+    case Theirs::EndedEarly:
+        return "the series ended early";
+    case Theirs::Extended:
+        return "the series extended";
+    case Theirs::Overridden:
+        return "an occurrence overridden";
+    case Theirs::EditedOverridden:
+        return "the occurrence changed overridden";
+    case Theirs::Renamed:
+        return "the series renamed";
+    }
+    return "";
+}
+
+QByteArray theirVersion(Theirs t)
+{
+    QByteArray text = kRead;
+    switch (t) {
+    case Theirs::Moved:
+        // Every time of the series with it, as a phone writes it.
+        return text.replace("DTSTART:20261209T100000Z", "DTSTART:20261209T110000Z")
+            .replace("DTEND:20261209T110000Z", "DTEND:20261209T120000Z")
+            .replace("EXDATE:20261230T100000Z", "EXDATE:20261230T110000Z")
+            .replace("RECURRENCE-ID:20270106T100000Z", "RECURRENCE-ID:20270106T110000Z");
+    case Theirs::EndedEarly:
+        return text.replace("COUNT=10", "COUNT=4");
+    case Theirs::Extended:
+        return text.replace("COUNT=10", "COUNT=12");
+    case Theirs::Overridden:
+        return text.replace("END:VCALENDAR",
+                            "BEGIN:VEVENT\r\nUID:gym\r\nRECURRENCE-ID:20261223T100000Z\r\nSUMMARY:Gym\r\n"
+                            "DTSTART:20261223T150000Z\r\nDTEND:20261223T160000Z\r\n"
+                            "DESCRIPTION:Late today\r\nEND:VEVENT\r\nEND:VCALENDAR");
+    case Theirs::EditedOverridden:
+        return text.replace("END:VCALENDAR",
+                            "BEGIN:VEVENT\r\nUID:gym\r\nRECURRENCE-ID:20261216T100000Z\r\nSUMMARY:Gym\r\n"
+                            "DTSTART:20261216T140000Z\r\nDTEND:20261216T150000Z\r\nEND:VEVENT\r\n"
+                            "END:VCALENDAR");
+    case Theirs::Renamed:
+        return text.replace("SUMMARY:Gym\r\nDTSTART:20261209", "SUMMARY:Workout\r\nDTSTART:20261209");
+    }
+    return text;
+}
+
+// The user's change, through its road.
+enum class Road {
+    Priority,     // the menu's Priority > High
+    Category,     // the menu's Category
+    Status,       // the menu's Status > In Progress
+    CheckBox,     // the row's check box: Done
+    WaitReadOnly, // a rename "Swim" refused by a folder that cannot be written
+    WaitDiskFull, // the same refused by a full disk at its first rename
+};
+
+const char *nameOf(Road r)
+{
+    switch (r) {
+    case Road::Priority:
+        return "the menu's Priority";
+    case Road::Category:
+        return "the menu's Category";
+    case Road::Status:
+        return "the menu's Status";
+    case Road::CheckBox:
+        return "the check box";
+    case Road::WaitReadOnly:
+        return "a rename waiting for a read-only folder, finished at launch";
+    case Road::WaitDiskFull:
+        return "a rename waiting for a full disk, finished at launch";
+    }
+    return "";
+}
+
+bool waits(Road r)
+{
+    return r == Road::WaitReadOnly || r == Road::WaitDiskFull;
+}
+
+// One occurrence as a reader lists it.
+struct Occurrence {
+    QDateTime start;
+    QDateTime end;
+    QString title;
+    bool operator<(const Occurrence &o) const { return std::tie(start, title) < std::tie(o.start, o.title); }
+    bool operator==(const Occurrence &o) const = default;
+};
+
+std::string describe(const std::vector<Occurrence> &list)
+{
+    std::string out;
+    for (const Occurrence &o : list)
+        out += QStringLiteral("%1–%2 %3\n")
+                   .arg(o.start.toUTC().toString(QStringLiteral("MM-dd HH:mm")),
+                        o.end.toUTC().toString(QStringLiteral("HH:mm")), o.title)
+                   .toStdString();
+    return out;
+}
+
+class ListRoadsOverEventNowTest : public VdirSyncFixture, public ::testing::WithParamInterface<Road>
+{
+protected:
+    void SetUp() override
+    {
+        QDir(dir.path() + QStringLiteral("/calendars")).removeRecursively();
+        disk = FaultyDisk();
+        failures.clear();
+        told.clear();
+        VdirSyncFixture::SetUp();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC));
+        CalendarEvent::setEventStoreFactory([this] { return std::make_shared<VdirEventStore>(root, &disk); });
+        CalendarEvent::reset();
+        CalendarWritePending::writeFailed = [this](const QString &title, const QString &) {
+            failures << title;
+        };
+        CalendarFileUndo::told = [this](const QString &message, const QString &detail) {
+            told << message + QLatin1Char(' ') + detail;
+        };
+    }
+    void TearDown() override
+    {
+        CalendarWritePending::writeFailed = nullptr;
+        CalendarFileUndo::told = nullptr;
+        VdirSyncFixture::TearDown();
+    }
+    // A launch of the app over the folder as it is, the store as it was.
+    void launch()
+    {
+        ASSERT_NE(store(), nullptr);
+        ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
+        choose(QStringLiteral("Work"));
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+    }
+    void relaunch()
+    {
+        StoreStacks::closeAll();
+        CalendarEvent::reset();
+        CalendarWritePending::noteSuccess();
+        launch();
+    }
+    EntityTask *taskOn(const QDate &day)
+    {
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->startDate().toUTC().date() == day)
+                return t;
+        return nullptr;
+    }
+
+    // The occurrences another reader lists for the folder: khal where it is
+    // installed, else a fresh store of our own.
+    std::vector<Occurrence> listed()
+    {
+        std::vector<Occurrence> out;
+        const QString khal = QStandardPaths::findExecutable(QStringLiteral("khal"));
+        if (khal.isEmpty()) {
+            VdirEventStore fresh(root);
+            for (const Event &e :
+                 fresh.events(QDateTime(QDate(2026, 12, 1), QTime(), Qt::UTC),
+                              QDateTime(QDate(2027, 4, 1), QTime(), Qt::UTC), {QStringLiteral("work")}))
+                out.push_back({e.start, e.end, e.title});
+            std::sort(out.begin(), out.end());
+            return out;
+        }
+        QTemporaryDir home;
+        QFile config(home.path() + QStringLiteral("/config"));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[calendars]\n[[work]]\npath = %1/work\ntype = calendar\n"
+                                    "[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\n"
+                                    "longdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%dT%H:%M\n"
+                                    "longdatetimeformat = %Y-%m-%dT%H:%M\nlocal_timezone = UTC\n"
+                                    "default_timezone = UTC\n[sqlite]\npath = %2/khal.db\n")
+                         .arg(root, home.path())
+                         .toUtf8());
+        config.close();
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process.setProcessEnvironment(env);
+        process.start(khal,
+                      {QStringLiteral("-c"), config.fileName(), QStringLiteral("list"), QStringLiteral("-df"),
+                       QString(), QStringLiteral("-f"), QStringLiteral("{start}|{end}|{title}"),
+                       QStringLiteral("2026-12-01"), QStringLiteral("2027-04-01")});
+        EXPECT_TRUE(process.waitForFinished(100000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QString format = QStringLiteral("yyyy-MM-ddTHH:mm");
+        for (const QString &line :
+             QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const QStringList p = line.split(QLatin1Char('|'));
+            if (p.size() != 3)
+                continue;
+            QDateTime start = QDateTime::fromString(p[0], format);
+            QDateTime end = QDateTime::fromString(p[1], format);
+            start.setTimeSpec(Qt::UTC);
+            end.setTimeSpec(Qt::UTC);
+            out.push_back({start, end, p[2]});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The store's open tasks, as occurrences, and the listed ones it is to
+    // hold: those in its window up to 9 February (whether a later one is a
+    // task depends on how many occurrences of its series come before it).
+    static QDateTime lastKept() { return QDateTime(QDate(2027, 2, 10), QTime(), Qt::UTC); }
+    std::vector<Occurrence> openTasks()
+    {
+        std::vector<Occurrence> out;
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->status() != TaskStatus::Done && t->startDate().isValid() &&
+                t->startDate() < lastKept())
+                out.push_back({t->startDate(), t->dueDate(), t->title()});
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::vector<Occurrence> keptOf(const std::vector<Occurrence> &all)
+    {
+        std::vector<Occurrence> out;
+        for (const Occurrence &o : all)
+            if (o.start >= CalendarEvent::syncWindowStart() && o.start < lastKept())
+                out.push_back(o);
+        return out;
+    }
+
+    FaultyDisk disk;
+    QStringList failures;
+    QStringList told;
+};
+} // namespace
+
+// Each road × each change another program made: the folder keeps theirs
+// and has the user's change; after a relaunch the store agrees.
+TEST_P(ListRoadsOverEventNowTest, WritesOverTheEventAsItIsNow)
+{
+    const Theirs changes[] = {Theirs::Moved,      Theirs::EndedEarly,       Theirs::Extended,
+                              Theirs::Overridden, Theirs::EditedOverridden, Theirs::Renamed};
+    const QDate edited(2026, 12, 16);
+    const Road road = GetParam();
+    {
+        for (const bool future : {true, false}) {
+            for (const Theirs theirs : changes) {
+                SCOPED_TRACE(std::string(nameOf(road)) + ", " + nameOf(theirs) +
+                             (future ? ", Save All Future Tasks" : ", Save This Task Only"));
+                TearDown();
+                SetUp();
+                write(QStringLiteral("work/gym.ics"), kRead);
+                launch();
+                EntityTask *record = taskOn(edited);
+                ASSERT_NE(record, nullptr);
+                EntityCategory *category = store()->create<EntityCategory>();
+                category->setTitle(QStringLiteral("Sport"));
+                ASSERT_TRUE(DBWorker::saveContext().ok());
+                const QString answer =
+                    future ? QStringLiteral("Save All Future Tasks") : QStringLiteral("Save This Task Only");
+
+                ScriptedAlerts alerts;
+                std::vector<Occurrence> theirsListed;
+                if (!waits(road)) {
+                    // Written meanwhile; the app reads the folder again only
+                    // when it is active again.
+                    write(QStringLiteral("work/gym.ics"), theirVersion(theirs));
+                    theirsListed = listed();
+                    alerts.answer(answer);
+                    TaskContextMenu menu(record);
+                    switch (road) {
+                    case Road::Priority:
+                        ASSERT_TRUE(menu.pick(QStringLiteral("Priority/High")));
+                        break;
+                    case Road::Category:
+                        ASSERT_TRUE(menu.pick(QStringLiteral("Category/Sport")));
+                        break;
+                    case Road::Status:
+                        ASSERT_TRUE(menu.pick(QStringLiteral("Status/In Progress")));
+                        break;
+                    default:
+                        TaskRowDelegate::toggleDone(record);
+                        break;
+                    }
+                } else {
+                    // Refused before the first file, then another program's
+                    // change, then a launch that can write.
+                    if (road == Road::WaitReadOnly) {
+                        disk.readOnly = true;
+                        CalendarEvent::reset(); // the folder looked at afresh
+                        sync();
+                        record = taskOn(edited);
+                        ASSERT_NE(record, nullptr);
+                    } else {
+                        disk.failFrom = disk.writes + 1;
+                    }
+                    QMTask copy(record);
+                    copy.setTitle(QStringLiteral("Swim"));
+                    alerts.answer(answer);
+                    EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+                    EXPECT_EQ(failures.size(), 1) << failures.join(QLatin1Char('|')).toStdString();
+                    ASSERT_TRUE(DBWorker::saveContext().ok());
+                    disk.readOnly = false;
+                    disk.failFrom = 0;
+                    write(QStringLiteral("work/gym.ics"), theirVersion(theirs));
+                    theirsListed = listed();
+                }
+                EXPECT_EQ(alerts.pending(), 0);
+                ASSERT_TRUE(DBWorker::saveContext().ok());
+                relaunch();
+
+                // The edited occurrence as the other program left it.
+                const auto editedOne = [&](const Occurrence &o) { return o.start.toUTC().date() == edited; };
+                const bool renamedByBoth = waits(road) && theirs == Theirs::Renamed;
+                std::vector<Occurrence> expected;
+                for (Occurrence o : theirsListed) {
+                    const bool later = o.start.toUTC().date() > edited;
+                    if (road == Road::CheckBox && (editedOne(o) || (future && later)))
+                        continue; // done: out of the calendar
+                    if (waits(road) && !renamedByBoth && (editedOne(o) || (future && later)) &&
+                        o.title == QLatin1String("Gym"))
+                        o.title = QStringLiteral("Swim");
+                    expected.push_back(o);
+                }
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(describe(listed()), describe(expected));
+                // Both renamed it: the calendar keeps theirs, as told.
+                if (renamedByBoth) {
+                    ASSERT_EQ(told.size(), 1);
+                    EXPECT_TRUE(
+                        told[0].contains(QStringLiteral("The calendar keeps what the other program wrote")))
+                        << told[0].toStdString();
+                } else {
+                    EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
+                }
+                EXPECT_TRUE(PutBackJournal::entries().empty());
+                EXPECT_TRUE(CalendarWritePending::pendingTasks().isEmpty());
+
+                // The store agrees with the files, the user's change kept.
+                EXPECT_EQ(describe(openTasks()), describe(keptOf(expected)));
+                if (road == Road::Priority || road == Road::Category || road == Road::Status) {
+                    const EntityTask *t = taskOn(edited);
+                    ASSERT_NE(t, nullptr);
+                    if (road == Road::Priority)
+                        EXPECT_EQ(t->priority(), TaskPriority::High);
+                    else if (road == Road::Category)
+                        EXPECT_EQ(t->category() ? t->category()->title() : QString(),
+                                  QStringLiteral("Sport"));
+                    else
+                        EXPECT_EQ(t->status(), TaskStatus::InProgress);
+                }
+            }
+        }
+    }
+}
+
+// A single event renamed, moved and given a place by another program:
+// each of the menu's changes leaves what it wrote, and the task shows it
+// with the user's choice.
+TEST_F(ListRoadsOverEventNowTest, TheMenuKeepsAnotherProgramsChangeOfASingleEvent)
+{
+    const QByteArray read = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\n"
+                            "BEGIN:VEVENT\r\nUID:dentist\r\nSUMMARY:Dentist\r\nDTSTART:20261217T140000Z\r\n"
+                            "DTEND:20261217T150000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QByteArray theirs = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\n"
+                              "BEGIN:VEVENT\r\nUID:dentist\r\nSUMMARY:Dentist Dr. Li\r\n"
+                              "LOCATION:Room 2\r\nDTSTART:20261217T160000Z\r\n"
+                              "DTEND:20261217T170000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (const char *pick : {"Priority/High", "Category/Sport", "Status/In Progress"}) {
+        SCOPED_TRACE(pick);
+        TearDown();
+        SetUp();
+        write(QStringLiteral("work/dentist.ics"), read);
+        launch();
+        EntityCategory *category = store()->create<EntityCategory>();
+        category->setTitle(QStringLiteral("Sport"));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EntityTask *record = taskOn(QDate(2026, 12, 17));
+        ASSERT_NE(record, nullptr);
+        write(QStringLiteral("work/dentist.ics"), theirs);
+        const std::vector<Occurrence> listedTheirs = listed();
+        {
+            TaskContextMenu menu(record);
+            ASSERT_TRUE(menu.pick(QString::fromUtf8(pick)));
+        }
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_EQ(describe(listed()), describe(listedTheirs));
+        QFile file(root + QStringLiteral("/work/dentist.ics"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("LOCATION:Room 2"));
+        relaunch();
+        EXPECT_EQ(describe(openTasks()), describe(listedTheirs));
+        const EntityTask *t = taskOn(QDate(2026, 12, 17));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->title(), QStringLiteral("Dentist Dr. Li"));
+        if (QByteArray(pick).startsWith("Priority"))
+            EXPECT_EQ(t->priority(), TaskPriority::High);
+        else if (QByteArray(pick).startsWith("Category"))
+            EXPECT_EQ(t->category() ? t->category()->title() : QString(), QStringLiteral("Sport"));
+        else
+            EXPECT_EQ(t->status(), TaskStatus::InProgress);
+    }
+}
+
+// A split waiting on a full disk, another program's extension of the
+// series or its move, then the user's next edit of the same task: both
+// edits are written over the series as the other program left it.
+TEST_F(ListRoadsOverEventNowTest, ANextEditOfAWaitingSplitIsWrittenWithItOverTheFileAsItIsNow)
+{
+    for (const Theirs theirs : {Theirs::Extended, Theirs::Moved}) {
+        SCOPED_TRACE(nameOf(theirs));
+        TearDown();
+        SetUp();
+        write(QStringLiteral("work/gym.ics"), kRead);
+        launch();
+        EntityTask *record = taskOn(QDate(2026, 12, 16));
+        ASSERT_NE(record, nullptr);
+        ScriptedAlerts alerts;
+        disk.failFrom = disk.writes + 1;
+        {
+            QMTask copy(record);
+            copy.setTitle(QStringLiteral("Swim"));
+            alerts.answer(QStringLiteral("Save All Future Tasks"));
+            EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+        }
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        ASSERT_EQ(failures.size(), 1);
+        disk.failFrom = 0;
+        write(QStringLiteral("work/gym.ics"), theirVersion(theirs));
+        std::vector<Occurrence> expected = listed();
+        {
+            QMTask copy(record);
+            copy.setLocation(nullptr);
+            copy.setDetails(QStringLiteral("Bring a towel"));
+            alerts.answer(QStringLiteral("Save All Future Tasks"));
+            EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+        }
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_EQ(alerts.pending(), 0);
+        for (Occurrence &o : expected)
+            if (o.start.toUTC().date() >= QDate(2026, 12, 16) && o.title == QLatin1String("Gym"))
+                o.title = QStringLiteral("Swim");
+        EXPECT_EQ(describe(listed()), describe(expected));
+        EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(PutBackJournal::entries().empty());
+        relaunch();
+        EXPECT_EQ(describe(openTasks()), describe(keptOf(expected)));
+        const EntityTask *t = taskOn(QDate(2026, 12, 16));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->details(), QStringLiteral("Bring a towel"));
+    }
+}
+
+std::string roadName(const ::testing::TestParamInfo<Road> &info)
+{
+    static const char *const names[] = {"MenuPriority", "MenuCategory",    "MenuStatus",
+                                        "CheckBox",     "WaitingReadOnly", "WaitingDiskFull"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ListRoadsOverEventNowTest,
+                         ::testing::Values(Road::Priority, Road::Category, Road::Status, Road::CheckBox,
+                                           Road::WaitReadOnly, Road::WaitDiskFull),
+                         roadName);
+
+} // namespace list_roads_over_event_now
