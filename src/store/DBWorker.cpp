@@ -46,26 +46,29 @@ template <class T> std::vector<T *> byTitle()
 // (by the load of the graph: never repeated by another store or open).
 quint64 g_toldDetached = 0;
 
-// An older copy written over the file or its log in place: only the graph
-// holds every save, so everything is written to a new file at once (the
-// older copy moved aside), and the user is told. True when written.
+// Why the last try to write a new store file failed.
+StoreError g_roadFailure;
+
+// The store's file is no longer the one it opened (removed, replaced,
+// written over in place, or its log or index replaced): everything held is
+// written to a new store file at once, the other file kept beside it, and
+// the user is told. True when written; a failure is tried again by the
+// next save or activation.
 bool writeAnewAtOnce(ObjectStore *s)
 {
-    if (!s->fileWentBack())
+    if (!s->isDetached())
         return false;
-    QString aside;
-    const StoreError written = DBWorker::writeNewStoreFile(&aside);
-    if (written.failed())
+    QString told;
+    g_roadFailure = DBWorker::writeNewStoreFile(nullptr, &told);
+    if (s->isDetached())
         return false;
-    const QString message =
-        QStringLiteral(
-            "An older copy of the store file “%1” or of its log was written over it while Quillmate "
-            "was open. Everything here was written to a new store file at once; the older copy "
-            "was moved aside, unchanged, to “%2”.")
-            .arg(QDir::toNativeSeparators(s->path()), QDir::toNativeSeparators(aside));
-    Log::line(QStringLiteral("%@"), message);
-    if (StoreHooks::storeWrittenAnew)
-        StoreHooks::storeWrittenAnew(message);
+    // In place (the changes since the last save may still fail to save: told as any failed save).
+    g_roadFailure = {};
+    if (!told.isEmpty()) {
+        Log::line(QStringLiteral("%@"), told);
+        if (StoreHooks::storeWrittenAnew)
+            StoreHooks::storeWrittenAnew(told);
+    }
     return true;
 }
 
@@ -74,8 +77,12 @@ void tellDetached(ObjectStore *s)
     if (g_toldDetached == s->loadId())
         return;
     g_toldDetached = s->loadId();
-    if (StoreHooks::storeFileGone)
-        StoreHooks::storeFileGone(s->detachedError());
+    if (!StoreHooks::storeFileGone)
+        return;
+    StoreError told = s->detachedError();
+    if (g_roadFailure.failed())
+        told.message += QStringLiteral("\n\n") + g_roadFailure.message;
+    StoreHooks::storeFileGone(told);
 }
 
 // After a user's Soon save: looked at until the store's thread has synced
@@ -128,14 +135,24 @@ StoreError DBWorker::saveContext(FailureNotice notice, ObjectStore::Durability d
     // Not a failure: the caller saves again later.
     if (err.code == StoreError::Postponed)
         return err;
-    Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
     if (err.code == StoreError::FileGone) {
-        if (writeAnewAtOnce(s))
-            return s->save(durability);
-        if (notice == FailureNotice::Tell)
-            tellDetached(s);
-        return err;
+        // Nothing acknowledged lives only in memory past this save: all of
+        // it goes to a new store file now, this save's changes with it.
+        if (!writeAnewAtOnce(s)) {
+            Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+            if (notice == FailureNotice::Tell)
+                tellDetached(s);
+            return err;
+        }
+        err = s->save(durability);
+        if (err.ok()) {
+            failing = false;
+            return err;
+        }
+        if (err.code == StoreError::Postponed)
+            return err;
     }
+    Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
     if (!failing && notice == FailureNotice::Tell && StoreHooks::saveFailed)
         StoreHooks::saveFailed(err);
     failing = true;
@@ -173,7 +190,7 @@ bool DBWorker::checkStoreFile()
     return false;
 }
 
-StoreError DBWorker::writeNewStoreFile(QString *movedAside)
+StoreError DBWorker::writeNewStoreFile(QString *movedAside, QString *told)
 {
     ObjectStore *s = store();
     if (!s)
@@ -190,7 +207,7 @@ StoreError DBWorker::writeNewStoreFile(QString *movedAside)
         if (log)
             log->enableRegistration();
     }
-    StoreError err = s->writeNewFile(movedAside);
+    StoreError err = s->writeNewFile(movedAside, told);
     if (!s->isDetached())
         g_toldDetached = 0; // a later removal is told again
     if (err.failed())

@@ -65,13 +65,15 @@ public:
     // logged (and told) by saveContext and the changes stay pending for the next save.
     static void saveContextAndGoOn();
     // The active store's file checked (at each activation): a file removed
-    // or replaced while open is told once (StoreHooks::storeFileGone), and
-    // the answer is false.
+    // or replaced while open has everything written to a new store file at
+    // once (told by StoreHooks::storeWrittenAnew); only when that fails is
+    // it told (once, StoreHooks::storeFileGone), and the answer is false.
     static bool checkStoreFile();
     // Everything the active store holds, unsaved changes too, written to a
     // new store file at its path (ObjectStore::writeNewFile); after a
     // damaged file, with the search rows made afresh.
-    [[nodiscard]] static StoreError writeNewStoreFile(QString *movedAside = nullptr);
+    // *told: what was done, in the user's words.
+    [[nodiscard]] static StoreError writeNewStoreFile(QString *movedAside = nullptr, QString *told = nullptr);
 
     static QString getIdFromObject(const Record *record);
     // The live record of the active store named by the identifier; nullptr

@@ -389,19 +389,13 @@ void AppDelegate::presentSaveError(const StoreError &error)
 
 bool AppDelegate::writeNewStoreFile()
 {
-    QString aside;
-    ObjectStore *store = DBWorker::store();
-    const bool damaged = store && store->checkFile() == ObjectStore::FileState::Damaged;
-    const StoreError written = DBWorker::writeNewStoreFile(&aside);
+    QString told;
+    const StoreError written = DBWorker::writeNewStoreFile(nullptr, &told);
     if (written.failed())
         Alert::run(QMLocalized("The new store file could not be written"), written.message,
                    {QMLocalized("OK")});
-    else if (!aside.isEmpty())
-        Alert::run(QMLocalized("A new store file was written"),
-                   (damaged ? QMLocalized("The damaged file was moved, unchanged, to “%1”.")
-                            : QMLocalized("The file that had taken its place was moved, unchanged, to “%1”."))
-                       .arg(QDir::toNativeSeparators(aside)),
-                   {QMLocalized("OK")});
+    else if (!told.isEmpty())
+        Alert::run(QMLocalized("A new store file was written"), told, {QMLocalized("OK")});
     return written.ok();
 }
 
@@ -410,6 +404,9 @@ std::optional<AppDelegate::TerminateReply> AppDelegate::askWhenStoreFileGone(Obj
     // Every record lives only in memory once the store's file went (even
     // with nothing unsaved): a quit without a new file loses them all.
     if (!store || store->checkFile() == ObjectStore::FileState::Ours)
+        return std::nullopt;
+    // Written to a new store file at once where it can be; asked only when that fails.
+    if (DBWorker::checkStoreFile())
         return std::nullopt;
     const int answer = Alert::run(
         QMLocalized("Write a new store file before quitting?"),
