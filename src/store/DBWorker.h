@@ -44,7 +44,9 @@ public:
     // as "Unresolved error %@, %@"), or no error. After a failure the changes
     // stay pending and the next save writes them. The first failure after a
     // successful save is told to the user (StoreHooks::saveFailed) unless
-    // the caller tells the user itself (the quit path).
+    // the caller tells the user itself (the quit path). A save that finds
+    // the store's file removed, replaced or written over writes everything
+    // to a new store file first (see checkStoreFile) and then saves there.
     //
     // With Durability::Soon the save does not wait for the disk (see
     // ObjectStore::save); one that comes while the store's log is being

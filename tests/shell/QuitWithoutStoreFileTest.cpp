@@ -4,9 +4,12 @@
 #include "shell/app/AppDelegate.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
+#include "store/StoreSchema.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace
 {
@@ -178,4 +181,46 @@ TEST_F(QuitWithoutStoreFileTest, AStoreFileDamagedInPlaceIsWrittenAnewAtOnce)
         ASSERT_NE(store(), nullptr);
         EXPECT_EQ(taskTitles(store()), (QStringList{QStringLiteral("after"), QStringLiteral("before")}));
     }
+}
+
+// A backup renamed over the store file while the app sits idle (no save, no
+// activation): within moments everything the app holds goes to a new store
+// file with no step of the user's, the backup kept beside it byte for byte,
+// and the user is told.
+TEST_F(QuitWithoutStoreFileTest, AFileRenamedOverTheStoreWhileIdleIsWrittenAnewWithinMoments)
+{
+    ASSERT_NO_FATAL_FAILURE(launchWithASavedTask());
+    const qsizetype shown = alerts.shown().size();
+    const QString path = store()->path();
+    const QString backup = FileManager::appFolderURL() + QStringLiteral("/backup.sqlite");
+    {
+        ObjectStore other(StoreSchema::schema());
+        ASSERT_TRUE(other.open(backup).ok());
+        other.create<EntityTask>()->setTitle(QStringLiteral("in the backup"));
+        ASSERT_TRUE(other.save().ok());
+    }
+    QFile f(backup);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray theirs = f.readAll();
+    f.close();
+    ASSERT_EQ(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(path).constData()), 0);
+
+    alerts.answer(QStringLiteral("OK"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.shown().size() > shown; }, 20000));
+    ASSERT_EQ(alerts.shown().size(), shown + 1);
+    EXPECT_EQ(alerts.shown()[shown].title, QStringLiteral("A new store file was written"));
+    QStringList kept;
+    QDirIterator it(QFileInfo(path).path(), {QFileInfo(path).fileName() + QStringLiteral(".replaced-*")},
+                    QDir::Files);
+    while (it.hasNext())
+        kept << it.next();
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptFile(kept[0]);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), theirs);
+
+    delegate.reset();
+    StoreStacks::closeAll();
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(taskTitles(store()), QStringList{QStringLiteral("before")});
 }

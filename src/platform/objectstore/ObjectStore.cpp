@@ -1184,7 +1184,10 @@ void ObjectStoreImpl::noteHeader()
     // it is told apart from it.
     m_kindInFile = m_pageSize > 0 && headerDamage(m_fileLock, m_pageSize, true).isEmpty();
     int log = 0, copied = 0;
-    if (!m_kindInFile && m_pageSize > 0) {
+    // Only into the file the connection opened, while the path names it.
+    int moved = 1;
+    if (!m_kindInFile && m_pageSize > 0 &&
+        sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && !moved) {
         if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) != SQLITE_OK)
             log = -1;
         m_kindInFile = headerDamage(m_fileLock, m_pageSize, true).isEmpty();

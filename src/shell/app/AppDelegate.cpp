@@ -47,6 +47,9 @@ QString yesNo(bool value)
 {
     return value ? QStringLiteral("YES") : QStringLiteral("NO");
 }
+
+// The active stack's store when it is open (below).
+ObjectStore *openActiveStore();
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
@@ -105,6 +108,18 @@ bool AppDelegate::launch()
     applicationDidFinishLaunching();
     m_launched = true;
     wireApplicationState();
+    // Another program may put a file at the store's path while the app sits
+    // idle (a backup restored by mv): looked at every second, so that
+    // everything held goes to a new store file at once, not at the next
+    // save or activation. A store already detached (a new file could not
+    // be written) is tried again by those.
+    m_storeFileTimer.setInterval(1000);
+    connect(&m_storeFileTimer, &QTimer::timeout, this, [] {
+        if (ObjectStore *s = openActiveStore();
+            s && !s->isDetached() && s->checkFile() != ObjectStore::FileState::Ours)
+            DBWorker::checkStoreFile();
+    });
+    m_storeFileTimer.start();
     // The app counts as active right after launch.
     m_active = true;
     applicationDidBecomeActive();
