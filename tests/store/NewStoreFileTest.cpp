@@ -301,12 +301,15 @@ TEST_F(StoreFixture, ALaunchFinishesANewStoreFilesRoadCutShort)
         const QByteArray other = fileBytes(scratch);
         const QString aside = path + QStringLiteral(".replaced-20261201-101010-123");
         ASSERT_TRUE(QFile::rename(scratch, c.otherMoved ? aside : path));
-        if (c.otherLinked)
+        if (c.otherLinked) {
             ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()), 0);
-        if (QLatin1String(c.newFile) == QLatin1String("whole"))
+        }
+        if (QLatin1String(c.newFile) == QLatin1String("whole")) {
             ASSERT_TRUE(writeFile(path + QStringLiteral(".writing"), mine));
-        if (QLatin1String(c.newFile) == QLatin1String("unfinished"))
+        }
+        if (QLatin1String(c.newFile) == QLatin1String("unfinished")) {
             ASSERT_TRUE(writeFile(path + QStringLiteral(".writing-new"), mine.left(mine.size() / 2)));
+        }
 
         ObjectStore launched(StoreSchema::schema());
         ASSERT_TRUE(launched.open(path).ok());

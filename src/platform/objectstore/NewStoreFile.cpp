@@ -387,10 +387,11 @@ QString NewStoreFile::finishAtLaunch(const QString &path)
     }
     if (cutShort)
         return QStringLiteral(
-                   "Quillmate was stopped while it wrote a new store file to take the place of “%1”, "
-                   "before that new file was whole. The file at “%1” was opened as it is; what "
-                   "Quillmate held then and had saved only in its own file, which another program "
-                   "had taken away, could not be kept.")
-            .arg(shown);
+                   "Quillmate was stopped while it wrote a new store file to take the place of "
+                   "“%1”, before that new file was whole. %2 What Quillmate held then and had saved "
+                   "only in its own file, which another program had taken away, could not be kept.")
+            .arg(shown, exists(path)
+                            ? QStringLiteral("The file at “%1” was opened as it is.").arg(shown)
+                            : QStringLiteral("No store file was left there: a new store was started."));
     return {};
 }
