@@ -152,6 +152,23 @@ QString keptLinkOf(const QString &path)
     return {};
 }
 
+// A damaged file's log moved aside when the damage was seen, waiting for
+// the file to join it (the road cut short before): that set's name, or "".
+QString logWaitingForItsFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QDir folder = info.absoluteDir();
+    for (const QString &entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!entry.startsWith(name + QLatin1String(".damaged-")) || !entry.endsWith(QLatin1String("-wal")))
+            continue;
+        const QString set = folder.filePath(entry.chopped(4));
+        if (!exists(set))
+            return set;
+    }
+    return {};
+}
+
 // What stands at `path` (the file, its log and index) kept under `aside`,
 // the file last: 0 or the errno.
 int keepAside(const QString &path, const QString &aside, bool keepFile)
@@ -311,7 +328,13 @@ QString NewStoreFile::finishAtLaunch(const QString &path)
         // Cut short after the new file was whole: finished now.
         QString aside;
         if (exists(path) || exists(path + QStringLiteral("-wal")) || exists(path + QStringLiteral("-shm"))) {
-            aside = asideFor(path, QStringLiteral(".replaced-"), keptLinkOf(path));
+            QString preferred = keptLinkOf(path);
+            if (preferred.isEmpty())
+                preferred = logWaitingForItsFile(path);
+            aside = asideFor(path,
+                             preferred.contains(QLatin1String(".damaged-")) ? QStringLiteral(".damaged-")
+                                                                            : QStringLiteral(".replaced-"),
+                             preferred);
             if (const int error = keepAside(path, aside, true)) {
                 qWarning("A new store file %s could not be put in place: %s", qPrintable(whole),
                          std::strerror(error));
