@@ -211,18 +211,20 @@ void AppWiring::installStoreHooks()
     StoreHooks::storeSetAside = [](const QString &message) {
         Alert::run(QMLocalized("Quillmate started a new store"), message, {QMLocalized("OK")});
     };
-    // The store file removed or replaced while open: nothing more goes to
-    // it; everything held can be written to a new store file at its place.
+    // The store file removed or replaced while open, and a new store file
+    // could not be written at once (each save tries again): nothing more
+    // goes to the old one; the user may try now.
     StoreHooks::storeFileGone = [](const StoreError &error) {
         const int answer = Alert::run(QMLocalized("The store file was removed or replaced"), error.message,
                                       {QMLocalized("Write a New Store File"), QMLocalized("Not Now")});
         if (answer == Alert::FirstButton)
             AppDelegate::writeNewStoreFile();
     };
-    // An older copy written over the store file or its log while open: the
-    // store was written anew at once; the user hears where the copy went.
+    // The store file removed, replaced or written over while open (or a
+    // launch finished writing a new one): everything was written to a new
+    // store file at once; the user hears where the other file went.
     StoreHooks::storeWrittenAnew = [](const QString &message) {
-        Alert::run(QMLocalized("The store file was replaced"), message, {QMLocalized("OK")});
+        Alert::run(QMLocalized("A new store file was written"), message, {QMLocalized("OK")});
     };
 }
 

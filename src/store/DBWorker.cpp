@@ -46,26 +46,29 @@ template <class T> std::vector<T *> byTitle()
 // (by the load of the graph: never repeated by another store or open).
 quint64 g_toldDetached = 0;
 
-// An older copy written over the file or its log in place: only the graph
-// holds every save, so everything is written to a new file at once (the
-// older copy moved aside), and the user is told. True when written.
+// Why the last try to write a new store file failed.
+StoreError g_roadFailure;
+
+// The store's file is no longer the one it opened (removed, replaced,
+// written over in place, or its log or index replaced): everything held is
+// written to a new store file at once, the other file kept beside it, and
+// the user is told. True when written; a failure is tried again by the
+// next save or activation.
 bool writeAnewAtOnce(ObjectStore *s)
 {
-    if (!s->fileWentBack())
+    if (!s->isDetached())
         return false;
-    QString aside;
-    const StoreError written = DBWorker::writeNewStoreFile(&aside);
-    if (written.failed())
+    QString told;
+    g_roadFailure = DBWorker::writeNewStoreFile(nullptr, &told);
+    if (s->isDetached())
         return false;
-    const QString message =
-        QStringLiteral(
-            "An older copy of the store file “%1” or of its log was written over it while Quillmate "
-            "was open. Everything here was written to a new store file at once; the older copy "
-            "was moved aside, unchanged, to “%2”.")
-            .arg(QDir::toNativeSeparators(s->path()), QDir::toNativeSeparators(aside));
-    Log::line(QStringLiteral("%@"), message);
-    if (StoreHooks::storeWrittenAnew)
-        StoreHooks::storeWrittenAnew(message);
+    // In place (the changes since the last save may still fail to save: told as any failed save).
+    g_roadFailure = {};
+    if (!told.isEmpty()) {
+        Log::line(QStringLiteral("%@"), told);
+        if (StoreHooks::storeWrittenAnew)
+            StoreHooks::storeWrittenAnew(told);
+    }
     return true;
 }
 
@@ -74,8 +77,12 @@ void tellDetached(ObjectStore *s)
     if (g_toldDetached == s->loadId())
         return;
     g_toldDetached = s->loadId();
-    if (StoreHooks::storeFileGone)
-        StoreHooks::storeFileGone(s->detachedError());
+    if (!StoreHooks::storeFileGone)
+        return;
+    StoreError told = s->detachedError();
+    if (g_roadFailure.failed())
+        told.message += QStringLiteral("\n\n") + g_roadFailure.message;
+    StoreHooks::storeFileGone(told);
 }
 
 // After a user's Soon save: looked at until the store's thread has synced
@@ -160,19 +167,31 @@ StoreError DBWorker::saveContext(FailureNotice notice, ObjectStore::Durability d
     // Not a failure: the caller saves again later.
     if (err.code == StoreError::Postponed)
         return err;
+    if (err.code == StoreError::FileGone) {
+        g_kept.waiting = false; // the file that went has a road of its own
+        // Nothing acknowledged lives only in memory past this save: all of
+        // it goes to a new store file now, this save's changes with it.
+        if (!writeAnewAtOnce(s)) {
+            Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+            last = err;
+            if (notice == FailureNotice::Tell)
+                tellDetached(s);
+            return err;
+        }
+        err = s->save(durability);
+        if (err.ok()) {
+            failing = false;
+            last = {};
+            return err;
+        }
+        if (err.code == StoreError::Postponed)
+            return err;
+    }
     const bool kept = err.code == StoreError::DiskFull || err.code == StoreError::ReadOnly;
     const bool retried = g_kept.waiting && g_kept.loadId == s->loadId();
     if (!retried || !failing || err.code != last.code || err.message != last.message)
         Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
     last = err;
-    if (err.code == StoreError::FileGone) {
-        g_kept.waiting = false; // the file that went has a road of its own
-        if (writeAnewAtOnce(s))
-            return s->save(durability);
-        if (notice == FailureNotice::Tell)
-            tellDetached(s);
-        return err;
-    }
     // The changes wait for room (or for another save under way): tried
     // again on their own.
     if (kept || retried) {
@@ -225,7 +244,7 @@ bool DBWorker::checkStoreFile()
     return false;
 }
 
-StoreError DBWorker::writeNewStoreFile(QString *movedAside)
+StoreError DBWorker::writeNewStoreFile(QString *movedAside, QString *told)
 {
     ObjectStore *s = store();
     if (!s)
@@ -242,7 +261,7 @@ StoreError DBWorker::writeNewStoreFile(QString *movedAside)
         if (log)
             log->enableRegistration();
     }
-    StoreError err = s->writeNewFile(movedAside);
+    StoreError err = s->writeNewFile(movedAside, told);
     if (!s->isDetached())
         g_toldDetached = 0; // a later removal is told again
     if (err.failed())

@@ -44,7 +44,9 @@ public:
     // as "Unresolved error %@, %@"), or no error. After a failure the changes
     // stay pending and the next save writes them. The first failure after a
     // successful save is told to the user (StoreHooks::saveFailed) unless
-    // the caller tells the user itself (the quit path).
+    // the caller tells the user itself (the quit path). A save that finds
+    // the store's file removed, replaced or written over writes everything
+    // to a new store file first (see checkStoreFile) and then saves there.
     //
     // With Durability::Soon the save does not wait for the disk (see
     // ObjectStore::save); one that comes while the store's log is being
@@ -70,13 +72,15 @@ public:
     // each activation. Nothing when no changes wait.
     static void retryKeptChanges();
     // The active store's file checked (at each activation): a file removed
-    // or replaced while open is told once (StoreHooks::storeFileGone), and
-    // the answer is false.
+    // or replaced while open has everything written to a new store file at
+    // once (told by StoreHooks::storeWrittenAnew); only when that fails is
+    // it told (once, StoreHooks::storeFileGone), and the answer is false.
     static bool checkStoreFile();
     // Everything the active store holds, unsaved changes too, written to a
     // new store file at its path (ObjectStore::writeNewFile); after a
     // damaged file, with the search rows made afresh.
-    [[nodiscard]] static StoreError writeNewStoreFile(QString *movedAside = nullptr);
+    // *told: what was done, in the user's words.
+    [[nodiscard]] static StoreError writeNewStoreFile(QString *movedAside = nullptr, QString *told = nullptr);
 
     static QString getIdFromObject(const Record *record);
     // The live record of the active store named by the identifier; nullptr

@@ -47,13 +47,15 @@ public:
     // user why (a full disk, a store file that cannot be written). The
     // changes stay pending. Default: the failure is only logged.
     static inline UpwardSlot<void(const StoreError &)> saveFailed{"StoreHooks::saveFailed"};
-    // The store file was removed or replaced while open (told once per
-    // store): tell the user and offer DBWorker::writeNewStoreFile. Default:
-    // only logged; saves keep failing and the changes stay pending.
+    // The store file was removed or replaced while open and a new store file
+    // could not be written at once (told once per store; each later save
+    // tries again): tell the user and offer DBWorker::writeNewStoreFile.
+    // Default: only logged; the changes stay pending.
     static inline UpwardSlot<void(const StoreError &)> storeFileGone{"StoreHooks::storeFileGone"};
-    // An older copy of the store file or its log was written over it while
-    // open, and everything held was written to a new store file at once (the
-    // older copy moved aside): tell the user so. Default: only logged.
+    // The store file was removed, replaced or written over while open, and
+    // everything held was written to a new store file at once (the other
+    // file kept beside it); or a launch finished such a new file's road cut
+    // short: tell the user so. Default: only logged.
     static inline UpwardSlot<void(const QString &)> storeWrittenAnew{"StoreHooks::storeWrittenAnew"};
     // The identifier texts of the chosen system calendars
     // (CalendarEvent::getAllAccessCalendars). Default: none, as without

@@ -960,12 +960,12 @@ TEST_F(PanelEditsTest, ATaskWithoutTitleCancelsTheQuitWithAnAlertNamingIt)
     EXPECT_EQ(task->title(), QStringLiteral("Call Anna"));
 }
 
-TEST_F(PanelEditsTest, DoneWhileTheStoreFileIsGoneKeepsTheEditForANewFile)
+TEST_F(PanelEditsTest, DoneWhileTheStoreFileIsGoneWritesTheEditToANewFileAtOnce)
 {
-    // The store file (and its log) removed while a panel edits, "Not Now"
-    // answered: Done keeps the edit as an unsaved change, and the quit asks
-    // to write a new store file, which holds the edit. Done before the
-    // quit, or the quit's own.
+    // The store file (and its log) removed while a panel edits: Done's
+    // save writes everything, the edit too, to a new store file at once and
+    // says so; the quit then asks nothing. Done before the quit, or the
+    // quit's own.
     for (const bool doneFirst : {true, false}) {
         for (const Kind &kind : allKinds()) {
             SCOPED_TRACE(std::string(kind.name) + (doneFirst ? ", Done first" : ", Done at quit"));
@@ -983,23 +983,20 @@ TEST_F(PanelEditsTest, DoneWhileTheStoreFileIsGoneKeepsTheEditForANewFile)
             ASSERT_FALSE(QFileInfo::exists(path));
 
             const qsizetype shown = alerts.shown().size();
-            alerts.answer(QStringLiteral("Not Now"));
+            alerts.answer(QStringLiteral("OK"));
             if (doneFirst) {
                 panel->clickButtonEdit();
                 EXPECT_FALSE(panel->editing());
                 EXPECT_EQ(alerts.shown().size(), shown + 1);
                 EXPECT_EQ(kind.stored(record), QStringLiteral("Anna B"));
+                EXPECT_FALSE(store()->hasChanges());
+                EXPECT_TRUE(QFileInfo::exists(path));
             }
-            alerts.answer(QStringLiteral("Write a New Store File"));
             QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
             EXPECT_TRUE(delegate->requestQuit());
             EXPECT_EQ(quit.count(), 1);
-            ASSERT_EQ(alerts.shown().size(), shown + 2);
-            EXPECT_EQ(alerts.shown()[shown].title, QStringLiteral("The store file was removed or replaced"));
-            EXPECT_EQ(alerts.shown()[shown + 1].title,
-                      QStringLiteral("Write a new store file before quitting?"));
-            EXPECT_EQ(alerts.shown()[shown + 1].buttons,
-                      (QStringList{"Write a New Store File", "Quit anyway", "Cancel"}));
+            ASSERT_EQ(alerts.shown().size(), shown + 1);
+            EXPECT_EQ(alerts.shown()[shown].title, QStringLiteral("A new store file was written"));
 
             // The next launch reads the edit from the new file.
             delete panel.data();

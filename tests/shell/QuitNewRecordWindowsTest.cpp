@@ -303,11 +303,11 @@ TEST_F(QuitNewRecordWindowsTest, EveryWindowHoldingInputIsAskedAndACancelStopsTh
     EXPECT_FALSE(kinds[4].stored(store()).contains(QStringLiteral("A note")));
 }
 
-TEST_F(QuitNewRecordWindowsTest, ASaveWhileTheStoreFileIsGoneKeepsTheRecordForANewFile)
+TEST_F(QuitNewRecordWindowsTest, ASaveWhileTheStoreFileIsGoneWritesTheRecordToANewFile)
 {
-    // The store file removed under the app: the window's Save keeps its
-    // record in memory ("Not Now" to the store's alert) and closes, and the
-    // quit's "Write a New Store File" writes it.
+    // The store file removed under the app: the window's Save at the quit
+    // writes its record, and everything else, to a new store file at once
+    // (told), closes, and the quit goes on.
     for (const WindowKind &kind : windowKinds()) {
         SCOPED_TRACE(kind.name);
         relaunch();
@@ -320,10 +320,10 @@ TEST_F(QuitNewRecordWindowsTest, ASaveWhileTheStoreFileIsGoneKeepsTheRecordForAN
 
         const qsizetype shown = alerts.shown().size();
         alerts.answer(QStringLiteral("Save"));
-        alerts.answer(QStringLiteral("Not Now"));
-        alerts.answer(QStringLiteral("Write a New Store File"));
+        alerts.answer(QStringLiteral("OK"));
         EXPECT_TRUE(quit());
-        EXPECT_EQ(alerts.shown().size(), shown + 3);
+        ASSERT_EQ(alerts.shown().size(), shown + 2);
+        EXPECT_EQ(alerts.shown()[shown + 1].title, QStringLiteral("A new store file was written"));
         EXPECT_FALSE(window);
         delegate.reset();
         StoreStacks::closeAll();

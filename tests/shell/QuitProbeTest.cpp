@@ -60,20 +60,18 @@ TEST(QuitProbe, ATypedNewTaskWindowAsksAtQuitWithTheWindowInFront)
     EXPECT_TRUE(states[1].value("errors").toArray().isEmpty());
 }
 
-TEST(QuitProbe, ANoteEditedWhileTheStoreFileIsGoneIsWrittenToANewFileAtQuit)
+TEST(QuitProbe, ANoteEditedWhileTheStoreFileIsGoneIsWrittenToANewFileAtOnce)
 {
     // Edit puts the keys at the end of the title. The note panel's Done
-    // keeps " B" after "Not Now"; Ctrl+Q asks to
-    // write a new store file, and the next launch reads the edit from it.
+    // writes everything, " B" too, to a new store file at once and says
+    // so; Ctrl+Q asks nothing more, and the next launch reads the edit.
     const QList<QJsonObject> states =
         run({"select:Notes", "row:Report outline", "remove-store-file", "click:@buttonEdit", "type: B",
-             "answer:Not Now", "click:@buttonEdit", "answer:Write a New Store File", "key:Ctrl+Q", "state",
-             "relaunch", "select:Notes"});
+             "answer:OK", "click:@buttonEdit", "key:Ctrl+Q", "state", "relaunch", "select:Notes"});
     ASSERT_EQ(states.size(), 2);
     EXPECT_TRUE(states[0].value("quit").toBool());
-    ASSERT_EQ(states[0].value("alerts").toArray().size(), 2);
-    EXPECT_EQ(alert(states[0], 0).value("title").toString(), "The store file was removed or replaced");
-    EXPECT_EQ(alert(states[0], 1).value("title").toString(), "Write a new store file before quitting?");
+    ASSERT_EQ(states[0].value("alerts").toArray().size(), 1);
+    EXPECT_EQ(alert(states[0], 0).value("title").toString(), "A new store file was written");
     EXPECT_EQ(texts(states[1].value("notes").toObject().value("rows")), QStringList{"Report outline B"});
 }
 

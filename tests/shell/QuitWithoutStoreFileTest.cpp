@@ -4,9 +4,12 @@
 #include "shell/app/AppDelegate.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
+#include "store/StoreSchema.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace
 {
@@ -48,24 +51,23 @@ protected:
     std::unique_ptr<QSignalSpy> quit; // the delegate's quitRequested
 };
 
-// The store file removed while the app runs and "Not Now" answered: every
-// record is only in memory, so a quit, even with nothing unsaved, asks
-// again, "Write a New Store File" first. Written, the quit goes on and the
-// next launch finds every record; "Cancel" keeps the app running; "Quit
-// anyway" ends it, the records gone as the question said.
-TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileWhileItsFileIsGone)
+// The store file removed while the app runs: the activation that finds it
+// writes every record to a new store file at once and says so; the quit
+// then asks nothing. Only where that cannot be done (another process holds
+// the place) is it told with the offer, "Not Now" keeps everything, and the
+// quit asks again: "Cancel" keeps the app running, "Quit anyway" ends it.
+TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileOnlyWhenItCouldNotBeWritten)
 {
     const struct {
         const char *name;
-        bool editAfter; // a task made after the file went (its saves fail)
-        const char *answer;
+        bool held;          // another process holds the place
+        const char *answer; // at the quit ("" when nothing is asked)
         bool quits;
         QStringList relaunched; // the tasks the next launch finds
     } cases[] = {
-        {"nothing unsaved, written", false, "Write a New Store File", true, {"before"}},
-        {"an edit after, written", true, "Write a New Store File", true, {"after", "before"}},
-        {"cancelled", false, "Cancel", false, {"before"}},
-        {"quit anyway", true, "Quit anyway", true, {}},
+        {"written at once", false, "", true, {"after", "before"}},
+        {"held, cancelled", true, "Cancel", false, {"after", "before"}},
+        {"held, quit anyway", true, "Quit anyway", true, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,37 +75,47 @@ TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileWhileItsFileIsGone
         const qsizetype shown = alerts.shown().size();
         const QString path = store()->path();
         ASSERT_TRUE(QFile::remove(path));
+        if (c.held) {
+            ASSERT_TRUE(QFile::remove(path + QStringLiteral(".lock")));
+            QFile lock(path + QStringLiteral(".lock"));
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.write("4242\nquillmate\nanother-host\n");
+        }
 
-        // Told once, "Not Now"; later saves and activations say nothing more.
-        alerts.answer(QStringLiteral("Not Now"));
-        if (c.editAfter)
-            store()->create<EntityTask>()->setTitle(QStringLiteral("after"));
+        // Told once; later saves and activations try again in silence.
+        alerts.answer(c.held ? QStringLiteral("Not Now") : QStringLiteral("OK"));
+        store()->create<EntityTask>()->setTitle(QStringLiteral("after"));
         for (int i = 0; i < 2; ++i) {
             delegate->applicationDidBecomeActive();
             DBWorker::saveContextAndGoOn();
         }
         ASSERT_EQ(alerts.shown().size(), shown + 1);
-        EXPECT_EQ(alerts.shown()[shown].title, QStringLiteral("The store file was removed or replaced"));
-        EXPECT_EQ(store()->hasChanges(), c.editAfter);
+        EXPECT_EQ(alerts.shown()[shown].title, c.held
+                                                   ? QStringLiteral("The store file was removed or replaced")
+                                                   : QStringLiteral("A new store file was written"));
+        EXPECT_EQ(store()->hasChanges(), c.held);
+        EXPECT_EQ(QFileInfo::exists(path), !c.held);
 
-        alerts.answer(QString::fromUtf8(c.answer));
+        if (*c.answer)
+            alerts.answer(QString::fromUtf8(c.answer));
         EXPECT_EQ(delegate->requestQuit(), c.quits);
         EXPECT_EQ(quit->count(), c.quits ? 1 : 0);
-        ASSERT_EQ(alerts.shown().size(), shown + 2);
-        const AlertRequest &asked = alerts.shown()[shown + 1];
-        EXPECT_EQ(asked.title, QStringLiteral("Write a new store file before quitting?"));
-        EXPECT_EQ(asked.buttons, (QStringList{"Write a New Store File", "Quit anyway", "Cancel"}));
-        EXPECT_TRUE(asked.message.contains(QStringLiteral("loses every record")))
-            << asked.message.toStdString();
-        const bool written = QString::fromUtf8(c.answer) == QLatin1String("Write a New Store File");
-        EXPECT_EQ(QFileInfo::exists(path), written);
+        ASSERT_EQ(alerts.shown().size(), shown + (*c.answer ? 2 : 1));
+        if (*c.answer) {
+            const AlertRequest &asked = alerts.shown()[shown + 1];
+            EXPECT_EQ(asked.title, QStringLiteral("Write a new store file before quitting?"));
+            EXPECT_EQ(asked.buttons, (QStringList{"Write a New Store File", "Quit anyway", "Cancel"}));
+            EXPECT_TRUE(asked.message.contains(QStringLiteral("loses every record")))
+                << asked.message.toStdString();
+        }
         if (!c.quits) {
             EXPECT_TRUE(store()->isDetached());
             EXPECT_EQ(taskTitles(store()), c.relaunched);
         }
         delegate.reset();
         StoreStacks::closeAll();
-        if (!written)
+        QFile::remove(path + QStringLiteral(".lock"));
+        if (!QFileInfo::exists(path))
             continue;
         ASSERT_NE(store(), nullptr);
         EXPECT_EQ(taskTitles(store()), c.relaunched);
@@ -111,11 +123,10 @@ TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileWhileItsFileIsGone
 }
 
 // The store file damaged in place while the app runs (cut to 0 bytes,
-// overwritten with junk, another program's SQLite file written over it)
-// counts as replaced: the next save tells it once ("Not Now" answered), and
-// the quit asks to write a new store file; written, the next launch finds
-// every record, and the damaged file lies aside, unchanged.
-TEST_F(QuitWithoutStoreFileTest, AStoreFileDamagedInPlaceIsWrittenAnewAtQuit)
+// overwritten with junk, another program's SQLite file written over it):
+// the next save writes every record to a new store file at once and says
+// so, the damaged file lies aside unchanged, and the quit asks nothing.
+TEST_F(QuitWithoutStoreFileTest, AStoreFileDamagedInPlaceIsWrittenAnewAtOnce)
 {
     const auto otherProgramsFile = [] {
         const QString scratch = FileManager::appFolderURL() + QStringLiteral("/songs.sqlite");
@@ -146,36 +157,70 @@ TEST_F(QuitWithoutStoreFileTest, AStoreFileDamagedInPlaceIsWrittenAnewAtQuit)
             ASSERT_EQ(f.write(damaged), damaged.size());
         }
 
-        // A new task, saved: told once, "Not Now".
-        alerts.answer(QStringLiteral("Not Now"));
+        alerts.answer(QStringLiteral("OK"));
         store()->create<EntityTask>()->setTitle(QStringLiteral("after"));
         DBWorker::saveContextAndGoOn();
         delegate->applicationDidBecomeActive();
         ASSERT_EQ(alerts.shown().size(), shown + 1);
-        EXPECT_EQ(alerts.shown()[shown].title, QStringLiteral("The store file was removed or replaced"));
-        EXPECT_TRUE(alerts.shown()[shown].message.contains(QStringLiteral("can no longer be read")))
-            << alerts.shown()[shown].message.toStdString();
-
-        // The quit asks; the new file is written and the quit goes on.
-        alerts.answer(QStringLiteral("Write a New Store File"));
-        alerts.answer(QStringLiteral("OK"));
-        EXPECT_TRUE(delegate->requestQuit());
-        EXPECT_EQ(quit->count(), 1);
-        ASSERT_EQ(alerts.shown().size(), shown + 3);
-        EXPECT_EQ(alerts.shown()[shown + 1].title, QStringLiteral("Write a new store file before quitting?"));
-        EXPECT_EQ(alerts.shown()[shown + 2].title, QStringLiteral("A new store file was written"));
-        const QString told = alerts.shown()[shown + 2].message;
-        EXPECT_TRUE(told.startsWith(QStringLiteral("The damaged file was moved, unchanged, to “%1.damaged-")
-                                        .arg(QDir::toNativeSeparators(path))))
+        EXPECT_EQ(alerts.shown()[shown].title, QStringLiteral("A new store file was written"));
+        const QString told = alerts.shown()[shown].message;
+        EXPECT_TRUE(told.contains(QStringLiteral("could no longer be read"))) << told.toStdString();
+        EXPECT_FALSE(store()->hasChanges());
+        const QString aside = told.section(QStringLiteral("“"), 2).section(QStringLiteral("”"), 0, 0);
+        EXPECT_TRUE(aside.startsWith(QDir::toNativeSeparators(path) + QStringLiteral(".damaged-")))
             << told.toStdString();
-        const QString aside = told.section(QStringLiteral("“"), 1).section(QStringLiteral("”"), 0, 0);
         QFile kept(aside);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), damaged);
 
+        EXPECT_TRUE(delegate->requestQuit());
+        EXPECT_EQ(quit->count(), 1);
+        EXPECT_EQ(alerts.shown().size(), shown + 1);
         delegate.reset();
         StoreStacks::closeAll();
         ASSERT_NE(store(), nullptr);
         EXPECT_EQ(taskTitles(store()), (QStringList{QStringLiteral("after"), QStringLiteral("before")}));
     }
+}
+
+// A backup renamed over the store file while the app sits idle (no save, no
+// activation): within moments everything the app holds goes to a new store
+// file with no step of the user's, the backup kept beside it byte for byte,
+// and the user is told.
+TEST_F(QuitWithoutStoreFileTest, AFileRenamedOverTheStoreWhileIdleIsWrittenAnewWithinMoments)
+{
+    ASSERT_NO_FATAL_FAILURE(launchWithASavedTask());
+    const qsizetype shown = alerts.shown().size();
+    const QString path = store()->path();
+    const QString backup = FileManager::appFolderURL() + QStringLiteral("/backup.sqlite");
+    {
+        ObjectStore other(StoreSchema::schema());
+        ASSERT_TRUE(other.open(backup).ok());
+        other.create<EntityTask>()->setTitle(QStringLiteral("in the backup"));
+        ASSERT_TRUE(other.save().ok());
+    }
+    QFile f(backup);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray theirs = f.readAll();
+    f.close();
+    ASSERT_EQ(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(path).constData()), 0);
+
+    alerts.answer(QStringLiteral("OK"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.shown().size() > shown; }, 20000));
+    ASSERT_EQ(alerts.shown().size(), shown + 1);
+    EXPECT_EQ(alerts.shown()[shown].title, QStringLiteral("A new store file was written"));
+    QStringList kept;
+    QDirIterator it(QFileInfo(path).path(), {QFileInfo(path).fileName() + QStringLiteral(".replaced-*")},
+                    QDir::Files);
+    while (it.hasNext())
+        kept << it.next();
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptFile(kept[0]);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), theirs);
+
+    delegate.reset();
+    StoreStacks::closeAll();
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(taskTitles(store()), QStringList{QStringLiteral("before")});
 }

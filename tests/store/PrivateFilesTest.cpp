@@ -76,8 +76,7 @@ TEST_F(StoreFixture, TheAppsFoldersAndFilesAreTheUsersAloneUnderUmask022)
 
     // A new store file written where the store file was removed.
     ASSERT_TRUE(QFile::remove(store));
-    EXPECT_FALSE(DBWorker::checkStoreFile());
-    ASSERT_TRUE(DBWorker::writeNewStoreFile().ok());
+    EXPECT_TRUE(DBWorker::checkStoreFile());
     EXPECT_EQ(modeOf(store), 0600);
 }
 

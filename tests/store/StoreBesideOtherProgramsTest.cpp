@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "platform/objectstore/NewStoreFile.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/WalCheckpointer.h"
 #include "store/DBWorker.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -159,6 +161,13 @@ public:
     bool copyLog() { return ask("c") == 'k'; }
     // The store's own check of its file (as at each save and activation).
     char checkFile() { return ask("f"); }
+    // The process kills itself at the `nth` step (from 1) of the road that
+    // writes a new store file (NewStoreFile::Step).
+    bool killAtRoadStep(int nth) { return ask('k' + QByteArray::number(nth) + '\n') == 'k'; }
+    // The app's check at activation (DBWorker::checkStoreFile): a file no
+    // longer ours has everything written to a new store file. 'o' once the
+    // store is on its file again, 'd' when not; 0 when the process died.
+    char checkAsTheApp() { return ask("w"); }
     void killNow()
     {
         ::kill(m_pid, SIGKILL);
@@ -215,6 +224,17 @@ public:
                 reply(cp && cp->copyAllNow() ? 'k' : 'e');
             } else if (c == 'f') {
                 reply(store.checkFile() == ObjectStore::FileState::Ours ? 'o' : 'd');
+            } else if (c == 'k') {
+                QByteArray nth;
+                while (::read(in, &c, 1) == 1 && c != '\n')
+                    nth += c;
+                NewStoreFile::stepHook() = [left = nth.toInt()](NewStoreFile::Step) mutable {
+                    if (--left == 0)
+                        ::kill(::getpid(), SIGKILL);
+                };
+                reply('k');
+            } else if (c == 'w') {
+                reply(DBWorker::checkStoreFile() ? 'o' : 'd');
             }
         }
         _exit(0);
@@ -331,9 +351,9 @@ namespace store_beside_other_programs_test
 
 // A file-sync tool puts an earlier copy of the log back under the running
 // store (written to a temporary name, renamed over the log): the next save
-// is told as a replaced file, the other log goes aside unchanged, and
-// everything acknowledged is in the store file, also after a kill -9.
-// Writing a new store file then lets saves go on.
+// moves the other log aside unchanged, takes the store file on with a log of
+// its own at once and says so; everything acknowledged, that save too, is
+// there after a kill -9.
 TEST_F(StoreFixture, ALogPutBackUnderTheStoreIsToldAndLosesNothingAcknowledged)
 {
     ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
@@ -350,17 +370,18 @@ TEST_F(StoreFixture, ALogPutBackUnderTheStoreIsToldAndLosesNothingAcknowledged)
         ASSERT_TRUE(app.saveTask("b"));
         ASSERT_TRUE(writeFile(synced, earlier));
         ASSERT_EQ(::rename(QFile::encodeName(synced).constData(), QFile::encodeName(log).constData()), 0);
-        EXPECT_EQ(app.save("after the put-back"), 'g');
+        // The save that finds it takes the file on with a log of its own at once.
+        EXPECT_EQ(app.save("after the put-back"), 'k');
         app.killNow();
         const QStringList aside = filesNamed(path + QStringLiteral(".replaced-*-wal"));
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(fileBytes(aside.first()), earlier);
-        EXPECT_EQ(titlesInFileAlone(path), acknowledged);
     }
     {
         ObjectStore reopened(StoreSchema::schema());
         ASSERT_TRUE(reopened.open(path).ok());
-        EXPECT_EQ(taskTitles(reopened), acknowledged);
+        EXPECT_EQ(taskTitles(reopened),
+                  sorted(acknowledged + QStringList{QStringLiteral("after the put-back")}));
     }
 
     // In the app's own process: told, then a new store file written.
@@ -373,23 +394,25 @@ TEST_F(StoreFixture, ALogPutBackUnderTheStoreIsToldAndLosesNothingAcknowledged)
     ASSERT_TRUE(DBWorker::saveContext().ok());
     ASSERT_TRUE(writeFile(synced, earlier));
     ASSERT_EQ(::rename(QFile::encodeName(synced).constData(), QFile::encodeName(log).constData()), 0);
-    std::vector<StoreError> told;
-    StoreHooks::storeFileGone = [&](const StoreError &e) { told.push_back(e); };
+    QStringList told;
+    StoreHooks::storeWrittenAnew = [&](const QString &message) { told << message; };
     s->create<EntityTask>()->setTitle(QStringLiteral("e"));
-    EXPECT_EQ(DBWorker::saveContext().code, StoreError::FileGone);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(told.front().message.contains(QStringLiteral("log"))) << qPrintable(told.front().message);
-    QString aside;
-    ASSERT_TRUE(DBWorker::writeNewStoreFile(&aside).ok());
-    EXPECT_TRUE(aside.endsWith(QStringLiteral("-wal"))) << qPrintable(aside);
-    EXPECT_EQ(fileBytes(aside), earlier);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().contains(QStringLiteral("log"))) << qPrintable(told.front());
+    const QStringList aside = filesNamed(path + QStringLiteral(".replaced-*-wal"));
+    ASSERT_EQ(aside.size(), 2); // the one of the process above too
+    EXPECT_TRUE(std::any_of(aside.begin(), aside.end(), [&](const QString &f) {
+        return fileBytes(f) == earlier && told.front().contains(QDir::toNativeSeparators(f));
+    })) << qPrintable(told.front());
     EXPECT_FALSE(s->isDetached());
     s->create<EntityTask>()->setTitle(QStringLiteral("f"));
     ASSERT_TRUE(DBWorker::saveContext().ok());
     restart();
-    EXPECT_EQ(taskTitles(*store()),
-              sorted(acknowledged + QStringList{QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"),
-                                                QStringLiteral("f")}));
+    EXPECT_EQ(
+        taskTitles(*store()),
+        sorted(acknowledged + QStringList{QStringLiteral("after the put-back"), QStringLiteral("c"),
+                                          QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f")}));
 }
 
 // An older copy of the store (the file, or the file and its log, with the
@@ -1009,6 +1032,104 @@ TEST_F(StoreFixture, ACopyOfTheStoreTakenWhileItSavesIsWholeOrTold)
             << qPrintable(opened.message);
         EXPECT_EQ(fileBytes(path), file);
         EXPECT_EQ(fileBytes(log), laterLog);
+    }
+}
+
+// The road that writes a new store file, killed at each of its writes,
+// syncs, links and renames, with the other file put at the path as mv (a
+// file renamed over it) and as cp -a (an older copy written over it in
+// place) put it. After each kill the next launch opens every acknowledged
+// record once the new file was whole, and otherwise tells what it found;
+// it never opens an empty store nor the older copy in silence, and the
+// other file is kept byte for byte as it was put there.
+TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTells)
+{
+    for (const bool renamedOver : {true, false}) {
+        bool finished = false;
+        int steps = 0;
+        for (int step = 1; step < 100 && !finished; ++step) {
+            steps = step;
+            SCOPED_TRACE(QStringLiteral("%1, killed at step %2")
+                             .arg(renamedOver ? QStringLiteral("mv") : QStringLiteral("cp -a"))
+                             .arg(step)
+                             .toStdString());
+            QDir(FileManager::appFolderURL()).removeRecursively();
+            ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+            const QString path = StoreStacks::userStorePath();
+            QStringList acknowledged{QStringLiteral("saved at open")};
+            QByteArray backup;
+            {
+                StoreProcess app;
+                ASSERT_TRUE(app.ready());
+                for (const char *title : {"a", "b"}) {
+                    acknowledged << QString::fromLatin1(title);
+                    ASSERT_TRUE(app.saveTask(title));
+                }
+                ASSERT_TRUE(app.copyLog());
+                backup = fileBytes(path);
+                for (const char *title : {"c", "d"}) {
+                    acknowledged << QString::fromLatin1(title);
+                    ASSERT_TRUE(app.saveTask(title));
+                }
+                ASSERT_TRUE(app.copyLog());
+                if (renamedOver) {
+                    const QString restored = path + QStringLiteral(".restore");
+                    ASSERT_TRUE(writeFile(restored, backup));
+                    ASSERT_EQ(::rename(QFile::encodeName(restored).constData(),
+                                       QFile::encodeName(path).constData()),
+                              0);
+                } else {
+                    timespec older = modifiedAt(path);
+                    older.tv_sec -= 60;
+                    ASSERT_TRUE(writeInPlace(path, backup, older));
+                }
+                ASSERT_TRUE(app.killAtRoadStep(step));
+                const char answer = app.checkAsTheApp();
+                finished = answer != 0;
+                EXPECT_TRUE(!finished || answer == 'o');
+                app.killNow();
+            }
+            // The new file whole, waiting under its own name or in place.
+            const bool wholeWaiting = QFileInfo::exists(path + QStringLiteral(".writing"));
+            const bool newFileWhole = finished || wholeWaiting || fileBytes(path) != backup;
+            // The other file as it was put there, at the path or kept aside.
+            const QStringList files = filesNamed(path + QLatin1Char('*'));
+            const QStringList keptOther = [&] {
+                QStringList out;
+                for (const QString &f : files)
+                    if (fileBytes(f) == backup)
+                        out << f;
+                return out;
+            }();
+            ASSERT_FALSE(keptOther.isEmpty()) << qPrintable(files.join(QLatin1Char(' ')));
+
+            ObjectStore launched(StoreSchema::schema());
+            ASSERT_TRUE(launched.open(path).ok());
+            const QStringList opened = taskTitles(launched);
+            const QString told = launched.finishedAtOpen();
+            launched.close();
+            EXPECT_FALSE(opened.isEmpty());
+            if (newFileWhole) {
+                EXPECT_EQ(opened, sorted(acknowledged));
+                EXPECT_EQ(!told.isEmpty(), wholeWaiting) << qPrintable(told);
+                // The other file stays aside, byte for byte.
+                const QStringList after = filesNamed(path + QStringLiteral(".*"));
+                EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const QString &f) {
+                    return fileBytes(f) == backup;
+                })) << qPrintable(after.join(QLatin1Char(' ')));
+            } else {
+                // Cut short before the new file was whole: what the app held
+                // was only in memory; the file at the path opens as it is, told.
+                EXPECT_EQ(opened, sorted({QStringLiteral("saved at open"), QStringLiteral("a"),
+                                          QStringLiteral("b")}));
+                EXPECT_FALSE(told.isEmpty());
+            }
+            EXPECT_TRUE(filesNamed(path + QStringLiteral(".writing*")).isEmpty());
+        }
+        EXPECT_TRUE(finished);
+        // Each write batch, sync, link and rename of the road was a kill point.
+        EXPECT_GE(steps, 10);
+        std::printf("%s: the road killed at each of %d steps\n", renamedOver ? "mv" : "cp -a", steps - 1);
     }
 }
 

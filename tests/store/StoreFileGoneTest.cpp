@@ -147,25 +147,28 @@ void expectHeldAndWrittenAnew(const std::vector<Record *> &held)
 } // namespace
 
 // The store file taken away under the open store, removed or replaced by
-// another store: no save writes to either file, the user is told once, and
-// everything held (pending changes too) can be written to a new store file
-// at the path; the other file is left byte for byte as it was.
-TEST_F(StoreFixture, AStoreFileRemovedOrReplacedWhileOpenIsNeverWrittenAndCanBeWrittenAnew)
+// another store: the save (or the check at activation) that finds it writes
+// everything held, pending changes too, to a new store file at the path at
+// once, keeps the other file beside it byte for byte, and tells once; the
+// app's own old file is never written again.
+TEST_F(StoreFixture, AStoreFileRemovedOrReplacedWhileOpenIsWrittenAnewAtOnce)
 {
     const struct {
         const char *name;
         bool replace;
-        bool writeNew; // else the app quits
+        bool bySave; // else found by the check at activation
     } cases[] = {
-        {"removed, then quit", false, false},
-        {"removed, then written anew", false, true},
-        {"replaced, then quit", true, false},
-        {"replaced, then written anew", true, true},
+        {"removed, found by a save", false, true},
+        {"removed, found at activation", false, false},
+        {"replaced, found by a save", true, true},
+        {"replaced, found at activation", true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<StoreError> told;
-        StoreHooks::storeFileGone = [&](const StoreError &e) { told.push_back(e); };
+        std::vector<StoreError> gone;
+        StoreHooks::storeFileGone = [&](const StoreError &e) { gone.push_back(e); };
+        QStringList told;
+        StoreHooks::storeWrittenAnew = [&](const QString &message) { told << message; };
         const QString path = StoreStacks::userStorePath();
         ASSERT_NO_FATAL_FAILURE(freshStoreWithFiveTasks());
         ASSERT_TRUE(DBWorker::saveContext().ok());
@@ -188,78 +191,73 @@ TEST_F(StoreFixture, AStoreFileRemovedOrReplacedWhileOpenIsNeverWrittenAndCanBeW
             ASSERT_TRUE(QFile::remove(path));
         }
 
-        // An edit after the file went: the save refuses, and says so once.
-        store()->create<EntityTask>()->setTitle(QStringLiteral("task 6, made after"));
-        const StoreError refused = DBWorker::saveContext();
-        EXPECT_EQ(refused.code, StoreError::FileGone);
-        EXPECT_FALSE(DBWorker::checkStoreFile());
-        EXPECT_EQ(DBWorker::saveContext().code, StoreError::FileGone);
-        ASSERT_EQ(told.size(), 1u);
-        EXPECT_TRUE(
-            told[0].message.contains(c.replace ? QStringLiteral("replaced") : QStringLiteral("removed")));
-        EXPECT_TRUE(store()->hasChanges());
-        // Nothing at the path was made or touched, and no log of ours is left there.
-        EXPECT_EQ(QFileInfo::exists(path), c.replace);
-        if (c.replace)
-            EXPECT_EQ(sha256(path), theirs);
-        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
-        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm")));
-        EXPECT_EQ(sha256(kept), oldBytes);
-
-        if (!c.writeNew) {
-            StoreStacks::closeAll();
-            EXPECT_EQ(sha256(kept), oldBytes);
-            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
-            if (c.replace) {
-                EXPECT_EQ(sha256(path), theirs);
-                // The next launch opens the other store as it is, without our log.
-                ASSERT_NE(store(), nullptr);
-                EXPECT_EQ(titles(store()), QStringList{QStringLiteral("theirs")});
-            } else {
-                EXPECT_FALSE(QFileInfo::exists(path));
-            }
-            continue;
-        }
         std::vector<Record *> held;
         for (EntityTask *t : store()->all<EntityTask>())
             held.push_back(t);
-        QString aside;
-        ASSERT_TRUE(DBWorker::writeNewStoreFile(&aside).ok());
-        EXPECT_EQ(aside.isEmpty(), !c.replace);
-        if (c.replace)
-            EXPECT_EQ(sha256(aside), theirs);
+        store()->create<EntityTask>()->setTitle(QStringLiteral("task 6, made after"));
+        held.push_back(store()->all<EntityTask>().toVector().back());
+        if (c.bySave) {
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+        } else {
+            ASSERT_TRUE(DBWorker::checkStoreFile());
+            EXPECT_FALSE(store()->hasChanges());
+        }
+        EXPECT_TRUE(gone.empty());
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(c.replace ? QStringLiteral("replaced") : QStringLiteral("removed")))
+            << qPrintable(told[0]);
         EXPECT_EQ(sha256(kept), oldBytes);
+        const QStringList aside = besideStore(path, QStringLiteral(".replaced-"));
+        if (c.replace) {
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_EQ(sha256(aside[0]), theirs);
+            EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(aside[0]))) << qPrintable(told[0]);
+        } else {
+            EXPECT_TRUE(aside.isEmpty());
+        }
+        EXPECT_TRUE(besideStore(path, QStringLiteral(".writing")).isEmpty())
+            << qPrintable(besideStore(path, QStringLiteral(".writing")).join(QLatin1Char(' ')));
         ASSERT_NO_FATAL_FAILURE(expectHeldAndWrittenAnew(held));
-        EXPECT_EQ(told.size(), 1u);
+        EXPECT_EQ(sha256(kept), oldBytes);
+        EXPECT_EQ(told.size(), 1);
+        QFile::remove(kept);
+        StoreHooks::reset();
     }
 }
 
 // A new store file cannot be written where another process holds the
-// place: the store stays detached and keeps everything.
+// place: the store stays on its own connection, keeps everything and says
+// so once; each later save tries again, and writes everything once the
+// place is free.
 TEST_F(StoreFixture, ANewStoreFileIsNotWrittenOverAPlaceAnotherProcessHolds)
 {
+    std::vector<StoreError> gone;
+    StoreHooks::storeFileGone = [&](const StoreError &e) { gone.push_back(e); };
     const QString path = StoreStacks::userStorePath();
     ASSERT_NE(store(), nullptr);
     store()->create<EntityTask>()->setTitle(QStringLiteral("mine"));
     ASSERT_TRUE(DBWorker::saveContext().ok());
     // The whole folder goes, lock and all; another process then takes the place.
     ASSERT_TRUE(QDir(FileManager::appFolderURL()).removeRecursively());
-    store()->create<EntityTask>()->setTitle(QStringLiteral("after"));
-    EXPECT_EQ(DBWorker::saveContext().code, StoreError::FileGone);
     QDir().mkpath(QFileInfo(path).path());
     QFile lock(path + QStringLiteral(".lock"));
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     // A lock from another machine sharing the folder is never taken as stale.
     lock.write("4242\nquillmate\nanother-host\n");
     lock.close();
-    const StoreError refused = DBWorker::writeNewStoreFile();
-    EXPECT_TRUE(refused.failed());
+    store()->create<EntityTask>()->setTitle(QStringLiteral("after"));
+    EXPECT_EQ(DBWorker::saveContext().code, StoreError::FileGone);
+    EXPECT_EQ(DBWorker::saveContext().code, StoreError::FileGone);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_TRUE(gone[0].message.contains(QStringLiteral("another Quillmate process")))
+        << qPrintable(gone[0].message);
+    EXPECT_TRUE(store()->isOpen());
     EXPECT_TRUE(store()->isDetached());
     EXPECT_TRUE(store()->hasChanges());
     EXPECT_FALSE(QFileInfo::exists(path));
-    // The place free again: everything is written.
+    // The place free again: the next save writes everything.
     ASSERT_TRUE(QFile::remove(path + QStringLiteral(".lock")));
-    ASSERT_TRUE(DBWorker::writeNewStoreFile().ok());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     StoreStacks::closeAll();
     ASSERT_NE(store(), nullptr);
     EXPECT_EQ(titles(store()), (QStringList{QStringLiteral("after"), QStringLiteral("mine")}));
@@ -268,11 +266,11 @@ TEST_F(StoreFixture, ANewStoreFileIsNotWrittenOverAPlaceAnotherProcessHolds)
 // The store file changed in place while open so that it is no longer our
 // store: cut to 0 bytes, overwritten with junk, another program's SQLite
 // file written over it, or a page of it damaged under an intact first page
-// (SQLite's SQLITE_CORRUPT on the save). It counts as replaced: told once,
-// nothing more written into it, every record kept; a new store file is
-// written from the records in memory (the store's identity kept, the search
-// rows not read from the damaged file made afresh), and the damaged file goes
-// aside unchanged, beside the log that was ours.
+// (SQLite's SQLITE_CORRUPT on the save). Nothing more is written into it;
+// the app's save writes a new store file at once from the records in memory
+// (the store's identity kept, the search rows not read from the damaged
+// file made afresh), the damaged file goes aside unchanged, beside the log
+// that was ours, and the user is told once.
 TEST_F(StoreFixture, AStoreFileDamagedInPlaceWhileOpenIsToldAndWrittenAnewFromMemory)
 {
     const struct {
@@ -302,6 +300,8 @@ TEST_F(StoreFixture, AStoreFileDamagedInPlaceWhileOpenIsToldAndWrittenAnewFromMe
         StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
         std::vector<StoreError> told;
         StoreHooks::storeFileGone = [&](const StoreError &e) { told.push_back(e); };
+        QStringList written;
+        StoreHooks::storeWrittenAnew = [&](const QString &message) { written << message; };
         const QString path = StoreStacks::userStorePath();
         ASSERT_NO_FATAL_FAILURE(freshStoreWithFiveTasks());
         store()->create<EntityNote>()->setTitle(QStringLiteral("a note"));
@@ -319,16 +319,10 @@ TEST_F(StoreFixture, AStoreFileDamagedInPlaceWhileOpenIsToldAndWrittenAnewFromMe
 
         ASSERT_TRUE(c.damage(*store()));
         const QByteArray damaged = sha256(path);
-        // An edit after the damage: the save refuses, and says so once.
+        // An edit after the damage: the store's own save refuses it.
         store()->create<EntityTask>()->setTitle(QStringLiteral("task 6, made after"));
-        EXPECT_EQ(DBWorker::saveContext().code, StoreError::FileGone);
-        EXPECT_FALSE(DBWorker::checkStoreFile());
+        EXPECT_EQ(store()->save().code, StoreError::FileGone);
         EXPECT_EQ(store()->checkFile(), ObjectStore::FileState::Damaged);
-        EXPECT_EQ(DBWorker::saveContext().code, StoreError::FileGone);
-        ASSERT_EQ(told.size(), 1u);
-        EXPECT_TRUE(told[0].message.contains(QStringLiteral("can no longer be read as Quillmate's store")))
-            << told[0].message.toStdString();
-        EXPECT_TRUE(told[0].message.contains(QString::fromUtf8(c.why))) << told[0].message.toStdString();
         EXPECT_TRUE(store()->hasChanges());
         // Nothing written into the damaged file; our log left its side, kept.
         EXPECT_EQ(sha256(path), damaged);
@@ -339,16 +333,24 @@ TEST_F(StoreFixture, AStoreFileDamagedInPlaceWhileOpenIsToldAndWrittenAnewFromMe
         EXPECT_TRUE(logAside[0].endsWith(QLatin1String("-shm")));
         EXPECT_TRUE(logAside[1].endsWith(QLatin1String("-wal")));
 
+        // The app's save writes everything to a new store file at once, and says so once.
         std::vector<Record *> held;
         for (EntityTask *t : store()->all<EntityTask>())
             held.push_back(t);
-        QString aside;
-        ASSERT_TRUE(DBWorker::writeNewStoreFile(&aside).ok());
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_TRUE(told.empty());
+        ASSERT_EQ(written.size(), 1);
+        EXPECT_TRUE(written[0].contains(QStringLiteral("could no longer be read as Quillmate's store")))
+            << written[0].toStdString();
+        EXPECT_TRUE(written[0].contains(QString::fromUtf8(c.why))) << written[0].toStdString();
         // The damaged file beside its log, byte for byte as it was.
-        EXPECT_EQ(aside + QStringLiteral("-wal"), logAside[1]);
+        const QString aside = logAside[1].chopped(4);
         EXPECT_EQ(sha256(aside), damaged);
+        EXPECT_TRUE(written[0].contains(QDir::toNativeSeparators(aside))) << written[0].toStdString();
         EXPECT_EQ(besideStore(path, QStringLiteral(".damaged-")), (QStringList{aside} + logAside));
-        EXPECT_EQ(told.size(), 1u);
+        // Nothing of the road left beside the store (no journal, log or index of the new file).
+        EXPECT_TRUE(besideStore(path, QStringLiteral(".writing")).isEmpty())
+            << qPrintable(besideStore(path, QStringLiteral(".writing")).join(QLatin1Char(' ')));
         ASSERT_NO_FATAL_FAILURE(expectHeldAndWrittenAnew(held));
 
         // After the relaunch: the same identity, the note, the search whole.
@@ -416,7 +418,7 @@ TEST_F(StoreFixture, AReaderBesideTheStoreLeavesTheLogOfAFileCutTo0Bytes)
         ASSERT_NO_FATAL_FAILURE(r.read(*store()));
         EXPECT_EQ(fileBytes(path + QStringLiteral("-wal")), log);
 
-        EXPECT_FALSE(DBWorker::checkStoreFile());
+        EXPECT_EQ(store()->checkFile(), ObjectStore::FileState::Damaged);
         const QStringList logAside = besideStore(path, QStringLiteral(".damaged-"));
         ASSERT_EQ(logAside.size(), 2);
         EXPECT_TRUE(logAside[0].endsWith(QLatin1String("-shm")));

@@ -18,6 +18,7 @@ std::atomic<int> g_readOfEachThread = -1;
 std::atomic<int> g_readCountSet = 0; // bumped at each setting: the counts start again
 thread_local int t_readCountSet = -1;
 thread_local int t_reads = 0;
+std::atomic<int> g_opensToFail = 0; // opens of a database file still to refuse (EIO)
 std::atomic<int> g_lastErrno = 0; // of the last refused write: the system's last error
 std::atomic<int> g_logSyncsHere = 0;
 std::atomic<int> g_logSyncsElsewhere = 0;
@@ -187,6 +188,10 @@ int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int 
 {
     File *file = of(f);
     file->base.pMethods = nullptr;
+    if ((flags & SQLITE_OPEN_MAIN_DB) && g_opensToFail.fetch_sub(1) > 0) {
+        g_lastErrno = EIO;
+        return SQLITE_CANTOPEN;
+    }
     file->log = (flags & SQLITE_OPEN_WAL) != 0;
     const int rc = g_real->xOpen(g_real, name, file->real(), flags, outFlags);
     if (rc == SQLITE_OK && file->real()->pMethods)
@@ -215,6 +220,7 @@ FailingVfs::FailingVfs()
 FailingVfs::~FailingVfs()
 {
     g_failure = None;
+    g_opensToFail = 0;
     g_readsBeforeFailure = -1;
     sqlite3_vfs_unregister(&g_vfs);
     // The default it replaced is the default again: unregistered, the head
@@ -233,6 +239,12 @@ void FailingVfs::failReadOfEachThread(int nth)
     g_lastErrno = 0;
     ++g_readCountSet;
     g_readOfEachThread = nth;
+}
+
+void FailingVfs::failOpens(int count)
+{
+    g_lastErrno = 0;
+    g_opensToFail = count;
 }
 
 void FailingVfs::setFailure(Failure failure)

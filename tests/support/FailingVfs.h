@@ -27,6 +27,9 @@ public:
     // call) fails (EIO): a disk that fails as often as it is read anew.
     // -1: none.
     static void failReadOfEachThread(int nth);
+    // The next `count` opens of a database file (not of a log or index)
+    // through the layer are refused (EIO), as a failing disk's bad moment.
+    static void failOpens(int count);
     // Writes refused since the last setFailure.
     static int refusedWrites();
     // Syncs of a write-ahead log since the VFS was made: on the thread

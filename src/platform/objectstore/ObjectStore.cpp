@@ -2,6 +2,7 @@
 #include "platform/objectstore/ApartValueTables.h"
 #include "platform/objectstore/GatheringVfs.h"
 #include "platform/objectstore/KeepingVfs.h"
+#include "platform/objectstore/NewStoreFile.h"
 #include "platform/objectstore/ObjectStoreImpl.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/SideConnection.h"
@@ -923,6 +924,9 @@ StoreError ObjectStoreImpl::openAt(const QString &path)
     // Like every file of the app's, the user's alone (it names the process and the machine).
     QFile::setPermissions(path + QStringLiteral(".lock"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_setAsideText.clear();
+    // What a new store file's road cut short left is finished first: a
+    // whole new file is put in place, never an empty store begun beside one.
+    m_finishedText = NewStoreFile::finishAtLaunch(path);
     // The lock file can be removed by anyone: the file itself is held too,
     // and a second process that finds it held is refused as above.
     if (StoreError held = lockStoreFile(); held.failed()) {
@@ -1203,7 +1207,10 @@ void ObjectStoreImpl::noteHeader()
     // it is told apart from it.
     m_kindInFile = m_pageSize > 0 && headerDamage(m_fileLock, m_pageSize, true).isEmpty();
     int log = 0, copied = 0;
-    if (!m_kindInFile && m_pageSize > 0) {
+    // Only into the file the connection opened, while the path names it.
+    int moved = 1;
+    if (!m_kindInFile && m_pageSize > 0 &&
+        sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && !moved) {
         if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) != SQLITE_OK)
             log = -1;
         m_kindInFile = headerDamage(m_fileLock, m_pageSize, true).isEmpty();
@@ -1228,8 +1235,11 @@ bool ObjectStoreImpl::noteLogBase(QString *why)
 
 bool ObjectStoreImpl::logAllCopied() const
 {
+    // Only a store on its own file has a log (a new file being written has
+    // none, and asking its index would make one beside it).
     sqlite3_file *file = nullptr;
-    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+    if (!m_db || !m_checkpointer ||
+        sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
         !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
         return false;
     volatile void *index = nullptr;
@@ -1328,10 +1338,23 @@ void ObjectStoreImpl::startCheckpointer()
                (!log || fileIdOf(path + QStringLiteral("-wal")) == log) &&
                (!index || fileIdOf(path + QStringLiteral("-shm")) == index);
     });
+    // Its connection opens the file by its path: a file another program put
+    // there (renamed over ours) is never written. The copy goes only into
+    // the file the store opened, while the path still names it.
+    m_checkpointer->writeOnlyWhile([path, file = m_file](sqlite3 *own) {
+        int moved = 1;
+        return file && fileIdOf(path) == file &&
+               sqlite3_file_control(own, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && !moved;
+    });
     // Its own writes move the times the checks above compare with.
+    // A time older than the one noted is never taken: a copy refused
+    // because an older copy was written over the file (or its log) in place
+    // would otherwise hide that from the checks.
     m_checkpointer->afterEachWrite([fd = m_fileLock, written = m_written, logPath] {
-        written->file = modifiedAt(fd);
-        written->log = modifiedAt(logPath);
+        if (const qint64 file = modifiedAt(fd); file > written->file.load())
+            written->file = file;
+        if (const qint64 log = modifiedAt(logPath); log > written->log.load())
+            written->log = log;
     });
 }
 
@@ -1519,14 +1542,14 @@ StoreError ObjectStoreImpl::detachedError() const
                 .arg(shown)};
 }
 
-StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
+StoreError ObjectStoreImpl::writeNewFile(QString *movedAside, QString *told)
 {
     if (!m_db)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     if (checkFile() == FileState::Ours)
         return save();
     if (m_detached == FileState::Replaced && !m_replacedPart.isEmpty() && fileIdOf(m_path) == m_file)
-        return reopenOwnFile(movedAside);
+        return reopenOwnFile(movedAside, told);
     const bool damaged = m_detached == FileState::Damaged;
     const QString target = m_path;
     const QString shown = QDir::toNativeSeparators(target);
@@ -1555,95 +1578,70 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
         m_lock = std::move(lock);
         QFile::setPermissions(target + QStringLiteral(".lock"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_lockFile = fileIdOf(target + QStringLiteral(".lock"));
     }
+    if (damaged && StoreWillSave::isRunning(&q))
+        return failed(QStringLiteral("a save is under way"));
 
-    // The file as last saved, page by page, beside the path: read through
-    // the connection, which still sees the old file and its log. A damaged
-    // file is not read: the graph, pending changes and all, is written.
-    const QString fresh = target + QStringLiteral(".writing");
-    const auto dropFresh = [&] {
-        for (const QString &suffix : {QString(), QStringLiteral("-journal")})
-            QFile::remove(fresh + suffix);
-    };
-    dropFresh();
-    // Made first, so that only the user may read it (SQLite would make it
-    // as the umask says; its log and index take its mode).
-    if (const int fd =
-            ::open(QFile::encodeName(fresh).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        fd >= 0)
-        ::close(fd);
-    sqlite3 *copy = nullptr;
-    QString why;
-    if (damaged) {
-        if (StoreWillSave::isRunning(&q))
-            return failed(QStringLiteral("a save is under way"));
-        if (hasChanges())
-            runWillSave();
-        why = writeGraph(fresh);
-    } else if (sqlite3_open_v2(QFile::encodeName(fresh).constData(), &copy,
-                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
-        sqlite3_exec(copy, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // The file as last saved, page by page, read through the connection,
+    // which still sees the app's own file and its log; the changes since go
+    // with the save that follows. A damaged file is not read: the graph,
+    // pending changes and all, is written.
+    const NewStoreFile::Fill fill = [&](const QString &fresh, const std::function<void()> &step) -> QString {
+        if (damaged) {
+            if (hasChanges())
+                runWillSave();
+            return writeGraph(fresh, step);
+        }
+        sqlite3 *copy = nullptr;
+        QString why;
+        if (sqlite3_open_v2(QFile::encodeName(fresh).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK) {
+            why = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : systemReason(ENOMEM);
+            sqlite3_close(copy);
+            return why;
+        }
+        // Nothing beside it: the road syncs the file once it is whole.
+        sqlite3_exec(copy, "PRAGMA journal_mode=MEMORY", nullptr, nullptr, nullptr);
+        sqlite3_exec(copy, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
         sqlite3_backup *backup = sqlite3_backup_init(copy, "main", m_db, "main");
-        const int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+        int rc = backup ? SQLITE_OK : SQLITE_ERROR;
+        while (rc == SQLITE_OK) {
+            step();
+            rc = sqlite3_backup_step(backup, 16);
+        }
         if (backup)
             sqlite3_backup_finish(backup);
         if (rc != SQLITE_DONE) {
             const int system = sqlite3_system_errno(copy);
             why = system ? systemReason(system) : QString::fromUtf8(sqlite3_errmsg(copy));
         }
-    } else {
-        why = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : systemReason(ENOMEM);
-    }
-    if (!damaged && sqlite3_close(copy) != SQLITE_OK && why.isEmpty())
-        why = QStringLiteral("the copy could not be closed");
-    if (!why.isEmpty()) {
-        dropFresh();
-        return failed(why);
-    }
-
-    // A file now at the path is moved aside, with its log and index, bytes untouched.
-    QString aside;
-    const QString suffixes[] = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
-    if (std::any_of(std::begin(suffixes), std::end(suffixes),
-                    [&](const QString &s) { return QFileInfo::exists(target + s); })) {
-        // A damaged file joins its log, moved aside when the damage was seen.
-        const bool besideItsLog =
-            damaged && !m_damagedAside.isEmpty() &&
-            std::none_of(std::begin(suffixes), std::end(suffixes), [&](const QString &s) {
-                return QFileInfo::exists(target + s) && QFileInfo::exists(m_damagedAside + s);
-            });
-        aside = besideItsLog
-                    ? m_damagedAside
-                    : target + (damaged ? QStringLiteral(".damaged-") : QStringLiteral(".replaced-")) +
-                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-        for (const QString &suffix : suffixes) {
-            if (!QFileInfo::exists(target + suffix))
-                continue;
-            if (::rename(QFile::encodeName(target + suffix).constData(),
-                         QFile::encodeName(aside + suffix).constData()) != 0) {
-                const int error = errno;
-                // What was moved goes back: the path is left as it was.
-                for (const QString &back : suffixes)
-                    if (QFileInfo::exists(aside + back))
-                        ::rename(QFile::encodeName(aside + back).constData(),
-                                 QFile::encodeName(target + back).constData());
-                dropFresh();
-                return failed(systemReason(error));
-            }
-        }
-    }
-    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) != 0) {
-        const int error = errno;
-        dropFresh();
-        return failed(systemReason(error));
-    }
-    if (movedAside)
-        *movedAside = aside;
+        if (sqlite3_close(copy) != SQLITE_OK && why.isEmpty())
+            why = QStringLiteral("the copy could not be closed");
+        return why;
+    };
+    // A file an earlier road put here, whose connection could not be opened
+    // then, is ours: replaced, not kept.
+    const bool oursThere = m_placed && fileIdOf(target) == m_placed;
+    const NewStoreFile::Placed placed =
+        NewStoreFile::put(target, damaged ? NewStoreFile::Damaged : NewStoreFile::Replaced,
+                          damaged ? m_damagedAside : QString(), fill, !oursThere);
+    if (!placed.error.isEmpty())
+        return failed(placed.error);
+    m_placed = fileIdOf(target);
+    const QString aside = oursThere ? m_placedAside : placed.aside;
+    m_placedAside = aside;
 
     // The connection moves to the new file; the graph stays as it is. The
     // old connection writes nothing at its close (no copy of its log).
     if (StoreError opened = openConnection(target); opened.failed())
         return opened;
+    m_placed.reset();
+    m_placedAside.clear();
+    if (movedAside)
+        *movedAside = aside;
+    if (told)
+        *told = writtenAnewText(aside);
     // The store file's own lock goes with it to the new file.
     if (const StoreError held = lockStoreFile(); held.failed())
         qWarning("The new store file %s could not be locked: %s", qPrintable(target),
@@ -1668,25 +1666,86 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     return save();
 }
 
-StoreError ObjectStoreImpl::openConnection(const QString &target)
+QString ObjectStoreImpl::writtenAnewText(const QString &aside) const
 {
-    QString why;
-    m_statements.reset();
-    sqlite3_close(m_db);
-    m_db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        ownVfs()) != SQLITE_OK ||
-        !exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why)) {
-        if (why.isEmpty())
-            why = sqliteError();
+    const QString shown = QDir::toNativeSeparators(m_path);
+    const QString asideShown = QDir::toNativeSeparators(aside);
+    if (!m_replacedPart.isEmpty())
+        return QStringLiteral(
+                   "The store's %1 “%2” was replaced by another file while Quillmate was open (a "
+                   "backup or file-sync tool may have put back an older copy). Everything here was "
+                   "written to the store file at once; the other file was moved aside, unchanged, "
+                   "to “%3”.")
+            .arg(m_replacedPart == QLatin1String("-wal") ? QStringLiteral("log")
+                                                         : QStringLiteral("log's index"),
+                 shown + m_replacedPart, asideShown);
+    if (m_detached == FileState::Damaged && m_wentBack)
+        return QStringLiteral(
+                   "An older copy of the store file “%1” or of its log was written over it while "
+                   "Quillmate was open. Everything here was written to a new store file at once; the "
+                   "older copy was moved aside, unchanged, to “%2”.")
+            .arg(shown, asideShown);
+    if (m_detached == FileState::Damaged)
+        return QStringLiteral(
+                   "The store file “%1” could no longer be read as Quillmate's store (%2). Everything "
+                   "here was written to a new store file at once; the damaged file was moved aside, "
+                   "unchanged, to “%3”.")
+            .arg(shown, m_damage, asideShown);
+    if (m_detached == FileState::Removed || aside.isEmpty())
+        return QStringLiteral("The store file “%1” was removed while Quillmate was open. Everything here was "
+                              "written to a new store file at once.")
+            .arg(shown);
+    return QStringLiteral(
+               "The store file “%1” was replaced by another file while Quillmate was open (a backup "
+               "or file-sync tool may have put back an older copy). Everything here was written to a "
+               "new store file at once; the other file was kept, unchanged, as “%2”.")
+        .arg(shown, asideShown);
+}
+
+StoreError ObjectStoreImpl::openConnection(const QString &target, bool closeFirst)
+{
+    // The same file again: the old connection goes first (SQLite's index
+    // of the log is shared by the connections of one file in the process).
+    if (closeFirst) {
+        m_statements.reset();
         sqlite3_close(m_db);
         m_db = nullptr;
-        return {StoreError::CannotOpen,
-                QStringLiteral("The new store file “%1” was written but could not be opened (%2). Open "
-                               "Quillmate again to use it.")
-                    .arg(QDir::toNativeSeparators(target), why)};
     }
+    QString why;
+    sqlite3 *db = nullptr;
+    // A moment's failure of the disk (an open refused, no room for the log
+    // or its index) is tried again before it is told.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(100);
+        why.clear();
+        db = nullptr;
+        const auto run = [&](const char *sql) {
+            char *error = nullptr;
+            if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK)
+                return true;
+            why = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+            sqlite3_free(error);
+            return false;
+        };
+        if (sqlite3_open_v2(QFile::encodeName(target).constData(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, ownVfs()) == SQLITE_OK &&
+            run("PRAGMA journal_mode=WAL") && run("PRAGMA synchronous=FULL") &&
+            run("SELECT count(*) FROM sqlite_schema"))
+            break;
+        if (why.isEmpty())
+            why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : systemReason(ENOMEM);
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    if (!db)
+        return {StoreError::FileGone,
+                QStringLiteral("The new store file “%1” was written but could not be opened yet (%2). "
+                               "Everything is still here; it is tried again at the next save.")
+                    .arg(QDir::toNativeSeparators(target), why)};
+    m_statements.reset();
+    sqlite3_close(m_db);
+    m_db = db;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
     exec("PRAGMA cache_size=-16384");
@@ -1696,7 +1755,7 @@ StoreError ObjectStoreImpl::openConnection(const QString &target)
     return {};
 }
 
-StoreError ObjectStoreImpl::reopenOwnFile(QString *movedAside)
+StoreError ObjectStoreImpl::reopenOwnFile(QString *movedAside, QString *told)
 {
     const QString shown = QDir::toNativeSeparators(m_path);
     // Our log into the file once more (the detach did it; nothing was
@@ -1720,10 +1779,12 @@ StoreError ObjectStoreImpl::reopenOwnFile(QString *movedAside)
                 QStringLiteral("A new store file “%1” could not be written (%2). Everything is still here.")
                     .arg(shown, systemReason(errno))};
     // The same file: its descriptor and own lock stay as they are.
-    if (StoreError opened = openConnection(m_path); opened.failed())
+    if (StoreError opened = openConnection(m_path, true); opened.failed())
         return opened;
     if (movedAside) // the file that had taken the place of ours
         *movedAside = m_replacedAside + m_replacedPart;
+    if (told)
+        *told = writtenAnewText(m_replacedAside + m_replacedPart);
     m_detached = FileState::Ours;
     m_replacedPart.clear();
     m_replacedAside.clear();
@@ -1734,12 +1795,11 @@ StoreError ObjectStoreImpl::reopenOwnFile(QString *movedAside)
     return save();
 }
 
-QString ObjectStoreImpl::writeGraph(const QString &fresh)
+QString ObjectStoreImpl::writeGraph(const QString &fresh, const std::function<void()> &step)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(fresh).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : systemReason(ENOMEM);
         sqlite3_close(db);
         return why;
@@ -1751,7 +1811,10 @@ QString ObjectStoreImpl::writeGraph(const QString &fresh)
     std::unique_ptr<Statements> statements = std::exchange(m_statements, std::make_unique<Statements>());
     m_statements->db = m_db;
     QString why;
-    if (exec("PRAGMA synchronous=FULL", &why)) {
+    // Nothing beside it (no journal, log or index): the road syncs the file
+    // once it is whole, and a file cut short is never taken.
+    step();
+    if (exec("PRAGMA journal_mode=MEMORY", &why) && exec("PRAGMA synchronous=OFF", &why)) {
         if (const StoreError made = createOrUpgradeSchema(0, false); made.failed())
             why = made.message;
     }
@@ -1783,7 +1846,9 @@ QString ObjectStoreImpl::writeGraph(const QString &fresh)
             if (!kept.contains(it.key()))
                 kept.insert(it.key(), KeptTextToCome(it.value()));
         std::swap(kept, m_keptPending);
+        step();
         writeChanges(&why);
+        step();
         std::swap(kept, m_keptPending);
         m_inserted = std::move(inserted);
         m_updated = std::move(updated);
@@ -3256,6 +3321,13 @@ void ObjectStoreImpl::close()
         }
     }
     if (m_db) {
+        // The close's own copy of the log goes into the file the connection
+        // opened, and only while the path still names it.
+        int moved = 0;
+        if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved) {
+            int ignored = 0;
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &ignored);
+        }
         sqlite3_close(m_db);
         m_db = nullptr;
     }
@@ -3271,6 +3343,8 @@ void ObjectStoreImpl::close()
     m_damagedAside.clear();
     m_replacedPart.clear();
     m_replacedAside.clear();
+    m_placed.reset();
+    m_placedAside.clear();
     m_wentBack = false;
     m_written = std::make_shared<WrittenTimes>();
     m_saves = m_logBase = 0;
@@ -5398,9 +5472,9 @@ StoreError ObjectStore::detachedError() const
     return d->detachedError();
 }
 
-StoreError ObjectStore::writeNewFile(QString *movedAside)
+StoreError ObjectStore::writeNewFile(QString *movedAside, QString *told)
 {
-    return d->writeNewFile(movedAside);
+    return d->writeNewFile(movedAside, told);
 }
 
 Record *ObjectStore::insert(int entity)
@@ -5506,6 +5580,11 @@ int ObjectStore::observeImport(ImportHandler handler)
 void ObjectStore::removeImportObserver(int token)
 {
     d->removeImportObserver(token);
+}
+
+QString ObjectStore::finishedAtOpen() const
+{
+    return d->m_finishedText;
 }
 
 QString ObjectStore::setAsideAtOpen() const

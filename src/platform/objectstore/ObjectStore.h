@@ -69,6 +69,10 @@ public:
     // What the last open moved aside before it started a new store, in the
     // user's words; empty when it moved nothing.
     QString setAsideAtOpen() const;
+    // What the last open found of a new store file's road cut short (a kill
+    // while the store wrote a new file) and how it finished it, in the
+    // user's words; empty when it found nothing (see NewStoreFile).
+    QString finishedAtOpen() const;
     // Drops the graph (records are kept allocated, marked deleted) and
     // closes the file. Pending changes are lost.
     void close();
@@ -111,14 +115,17 @@ public:
     StoreError detachedError() const;
     // A detached store: everything it holds (the file as last saved, read
     // through the connection, and the pending changes) written to a new
-    // file at the path. A file found there is first moved aside, byte for
-    // byte with its log, to *movedAside. The graph and its records stay as
-    // they are. On failure the store stays detached and nothing at the path
-    // was changed. A store still on its file just saves.
+    // file at the path (NewStoreFile's road: whole and synced under a name of
+    // its own before anything at the path moves). A file found there is
+    // kept beside it, byte for byte with its log and index, and its place
+    // is given in *movedAside; *told says what was done in the user's words.
+    // The graph and its records stay as they are. On failure the store stays
+    // detached on its own connection and nothing of the other file changed;
+    // the next call tries again. A store still on its file just saves.
     // A damaged file is not read: the new file is written from the graph
     // (a kind read on demand: the rows in memory), and the damaged file goes
     // aside beside the log moved there when the damage was seen.
-    StoreError writeNewFile(QString *movedAside = nullptr);
+    StoreError writeNewFile(QString *movedAside = nullptr, QString *told = nullptr);
 
     // --- records
     Record *insert(int entity);

@@ -55,7 +55,9 @@ public:
     FileState checkFile();
     bool isDetached() const { return m_detached != FileState::Ours; }
     StoreError detachedError() const;
-    StoreError writeNewFile(QString *movedAside);
+    StoreError writeNewFile(QString *movedAside, QString *told);
+    // What writeNewFile() did, in the user's words (before the store is ours again).
+    QString writtenAnewText(const QString &aside) const;
 
     // --- records
     Record *insert(int entity);
@@ -173,10 +175,11 @@ public:
     void detachPart(const QString &suffix);
     // writeNewFile() while the file at the path is still ours (only its log
     // or index was replaced): the connection opened on it again.
-    StoreError reopenOwnFile(QString *movedAside);
+    StoreError reopenOwnFile(QString *movedAside, QString *told);
     // The connection opened (again) on the file at `target`, as the open
-    // leaves it; the error when it cannot be.
-    StoreError openConnection(const QString &target);
+    // leaves it; the error when it cannot be (tried a few times first), the
+    // old connection then kept unless closeFirst (the same file again).
+    StoreError openConnection(const QString &target, bool closeFirst = false);
     // The times the store file and its log were last written by this
     // process (checked against their times now: a file or log written over
     // with an older copy of itself is older than that).
@@ -187,7 +190,8 @@ public:
     void noteWrittenTimes(bool file, bool log);
     // Every live record of the graph written to a new store file at `fresh`
     // (this store's identity and next key kept); "" or why it failed.
-    QString writeGraph(const QString &fresh);
+    // `step` is called between its writes.
+    QString writeGraph(const QString &fresh, const std::function<void()> &step);
     // The tables the open's check leaves out (checked when read).
     QStringList tablesCheckedLater() const;
     StoreError createOrUpgradeSchema(int fileVersion, bool keepFileVersion);
@@ -300,6 +304,10 @@ public:
     QString m_damagedAside;  // where its log went (and the file goes at writeNewFile)
     QString m_replacedPart;  // "-wal" or "-shm" when another took its place, not the file's
     QString m_replacedAside; // where the other log or index went
+    // A new file the road put at the path whose connection could not be
+    // opened yet (the next try replaces it), and where the other file went.
+    std::optional<FileId> m_placed;
+    QString m_placedAside;
     bool m_wentBack = false;
     // Saves written to the file (qm_meta "saves"), and the count the log's
     // generation went on from ("log_base", written as it starts over).
@@ -348,6 +356,7 @@ public:
     // it (a descriptor of the file closed beside SQLite ends SQLite's locks).
     int m_fileLock = -1;
     QString m_setAsideText; // setAsideAtOpen()
+    QString m_finishedText; // finishedAtOpen()
     // Texts kept with the records: as last saved, and set since (an empty
     // text: removed), written by the next save.
     // (In UTF-8, as the file holds them.) A pending text may still be in

@@ -215,6 +215,10 @@ bool WalCheckpointer::openOwn()
         // The copy syncs the file before SQLite may reuse the log. The
         // thread copies only when asked, never inside its own commit.
         sqlite3_wal_autocheckpoint(own, 0);
+        // Nor at its close: it may be the last connection on a file another
+        // program put at the path (the store's own copies at its close).
+        int ignored = 0;
+        sqlite3_db_config(own, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &ignored);
         if (sqlite3_exec(own, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
             qWarning("The store's log could not be copied to its file: %s", sqlite3_errmsg(own));
             sqlite3_close(own);
@@ -234,6 +238,10 @@ bool WalCheckpointer::copy()
     }
     if (!openOwn())
         return false;
+    if (m_ours && !m_ours(m_own)) {
+        qWarning("The store's log was not copied to its file: the file at its path is not the store's");
+        return false;
+    }
     int log = 0, copied = 0;
     // PASSIVE: never waits for the store's own connection, which goes on
     // writing while the pages are copied.
@@ -265,7 +273,7 @@ void WalCheckpointer::startLogOver(quint64 commits)
         if (m_stop)
             return;
     }
-    if (m_commits.load() != commits || !m_own)
+    if (m_commits.load() != commits || !m_own || (m_ours && !m_ours(m_own)))
         return;
     // The store's version written as it is: page 1 alone, its bytes the
     // same. The commit needs no sync of its own (there is nothing in it to

@@ -55,6 +55,12 @@ public:
     // and refusedDamagedFile() says so from then on. Set before the first save.
     using FileCheck = std::function<bool()>;
     void checkFileBeforeEachCopy(FileCheck fileSound) { m_fileSound = std::move(fileSound); }
+    // Asked on the copying thread with its own connection open, before
+    // each copy and each start of the log over: false (the file at the path
+    // is not the one the store opened, or not the one that connection
+    // opened) skips the write, and the file is not taken as damaged.
+    using OwnFileCheck = std::function<bool(sqlite3 *own)>;
+    void writeOnlyWhile(OwnFileCheck ours) { m_ours = std::move(ours); }
     // Called on the copying thread after each of its writes (a copy into
     // the file, the log started over). Set before the first save.
     void afterEachWrite(std::function<void()> written) { m_written = std::move(written); }
@@ -120,6 +126,7 @@ private:
     QByteArray m_vfs;
     sqlite3 *m_own = nullptr; // the thread's connection
     FileCheck m_fileSound;
+    OwnFileCheck m_ours;
     std::function<void()> m_written;
     QByteArray m_startOverSql;
     std::chrono::milliseconds m_quiet;

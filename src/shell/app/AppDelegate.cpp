@@ -47,6 +47,9 @@ QString yesNo(bool value)
 {
     return value ? QStringLiteral("YES") : QStringLiteral("NO");
 }
+
+// The active stack's store when it is open (below).
+ObjectStore *openActiveStore();
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
@@ -105,6 +108,18 @@ bool AppDelegate::launch()
     applicationDidFinishLaunching();
     m_launched = true;
     wireApplicationState();
+    // Another program may put a file at the store's path while the app sits
+    // idle (a backup restored by mv): looked at every second, so that
+    // everything held goes to a new store file at once, not at the next
+    // save or activation. A store already detached (a new file could not
+    // be written) is tried again by those.
+    m_storeFileTimer.setInterval(1000);
+    connect(&m_storeFileTimer, &QTimer::timeout, this, [] {
+        if (ObjectStore *s = openActiveStore();
+            s && !s->isDetached() && s->checkFile() != ObjectStore::FileState::Ours)
+            DBWorker::checkStoreFile();
+    });
+    m_storeFileTimer.start();
     // The app counts as active right after launch.
     m_active = true;
     applicationDidBecomeActive();
@@ -399,19 +414,13 @@ void AppDelegate::presentSaveError(const StoreError &error)
 
 bool AppDelegate::writeNewStoreFile()
 {
-    QString aside;
-    ObjectStore *store = DBWorker::store();
-    const bool damaged = store && store->checkFile() == ObjectStore::FileState::Damaged;
-    const StoreError written = DBWorker::writeNewStoreFile(&aside);
+    QString told;
+    const StoreError written = DBWorker::writeNewStoreFile(nullptr, &told);
     if (written.failed())
         Alert::run(QMLocalized("The new store file could not be written"), written.message,
                    {QMLocalized("OK")});
-    else if (!aside.isEmpty())
-        Alert::run(QMLocalized("A new store file was written"),
-                   (damaged ? QMLocalized("The damaged file was moved, unchanged, to “%1”.")
-                            : QMLocalized("The file that had taken its place was moved, unchanged, to “%1”."))
-                       .arg(QDir::toNativeSeparators(aside)),
-                   {QMLocalized("OK")});
+    else if (!told.isEmpty())
+        Alert::run(QMLocalized("A new store file was written"), told, {QMLocalized("OK")});
     return written.ok();
 }
 
@@ -420,6 +429,9 @@ std::optional<AppDelegate::TerminateReply> AppDelegate::askWhenStoreFileGone(Obj
     // Every record lives only in memory once the store's file went (even
     // with nothing unsaved): a quit without a new file loses them all.
     if (!store || store->checkFile() == ObjectStore::FileState::Ours)
+        return std::nullopt;
+    // Written to a new store file at once where it can be; asked only when that fails.
+    if (DBWorker::checkStoreFile())
         return std::nullopt;
     const int answer = Alert::run(
         QMLocalized("Write a new store file before quitting?"),

@@ -143,6 +143,8 @@ private:
     bool m_endsRunOnQuit = false;
     QObject *m_termination = nullptr;
     QTimer m_badgeTimer;
+    // Looks at the store's file while the app sits idle (see launch()).
+    QTimer m_storeFileTimer;
     SingleInstance *m_singleInstance = nullptr;
     MainMenu *m_mainMenu = nullptr;
 };
