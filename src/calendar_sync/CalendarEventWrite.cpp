@@ -1074,9 +1074,13 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
     task->setRepeat(QString());
     task->setEndRepeat(QDateTime());
     if (isDeleteTasks) {
-        syncCalendarToAppWithTask(task);
-        if (!task->isDeleted())
-            records->deleteRecord(task);
+        // The series' next occurrence (and whatever another program wrote
+        // meanwhile) comes with a sync after the delete, never inside it:
+        // Undo takes back the user's delete alone, and a delete of
+        // thousands never holds its key for a pass.
+        const bool queued = SeriesSaveSteps::isUsersChangeInApp(records);
+        records->deleteRecord(task);
+        syncCalendarToAppAfterChange(task, queued);
     }
 }
 

@@ -467,6 +467,11 @@ InboundSyncPass::InboundSyncPass(const QSet<const EntityTask *> &only) : d(std::
 
 InboundSyncPass::~InboundSyncPass() = default;
 
+bool InboundSyncPass::hasBegun() const
+{
+    return d->phase != State::Phase::Start;
+}
+
 bool InboundSyncPass::isOver() const
 {
     return d->phase == State::Phase::Over;
