@@ -28,6 +28,7 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -205,6 +206,37 @@ TEST_F(VdirSyncFixture, AStreamFileCutShortKeepsItsTasksAndTheirLinks)
         sync();
         expectTheSameTasks();
         write(QStringLiteral("work/export.ics"), whole);
+        sync();
+        expectTheSameTasks();
+    }
+
+    // Written anew in place again and again (`>`, then the text a part at a
+    // time) while the app reads it: whatever part a read meets, no task goes
+    // or comes.
+    {
+        SCOPED_TRACE("written anew while it is read");
+        std::atomic<bool> stop = false;
+        std::thread writer([&] {
+            while (!stop) {
+                QFile f(root + QStringLiteral("/work/export.ics"));
+                if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    return;
+                for (qsizetype at = 0; at < whole.size() && !stop; at += 97) {
+                    f.write(whole.mid(at, 97));
+                    f.flush();
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+                }
+            }
+        });
+        for (int i = 0; i < 40 && !HasFailure(); ++i) {
+            QCoreApplication::processEvents();
+            sync();
+            expectTheSameTasks();
+        }
+        stop = true;
+        writer.join();
+        write(QStringLiteral("work/export.ics"), whole);
+        QCoreApplication::processEvents();
         sync();
         expectTheSameTasks();
     }
