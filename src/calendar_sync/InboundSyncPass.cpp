@@ -6,6 +6,7 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarFileUndo.h"
+#include "calendar_sync/VanishedTasks.h"
 #include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/EventTaskDates.h"
@@ -577,6 +578,7 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
                     // step, unless an editor took one up meanwhile.
                     EntityTask *doomed = d->doomed[d->nextDoomed++];
                     if (!EditedRecords::isEdited(doomed)) {
+                        VanishedTasks::noteDeleted(doomed);
                         d->store->deleteRecord(doomed);
                         ++d->touched;
                     }
@@ -834,6 +836,8 @@ void InboundSyncPass::State::matchSingle(const Event &first)
         return;
     }
     t = newTask(first);
+    // Its event back after the sync took it out: the task it was.
+    VanishedTasks::restoreInto(t, first);
     CalendarEvent::syncEvent(first, t);
     t->setCalendarID(first.externalIdentifier());
     t->setCreationDate(now);
@@ -874,6 +878,7 @@ bool InboundSyncPass::State::matchOccurrence(const Event &e)
         } else {
             t = newTask(e);
         }
+        VanishedTasks::restoreInto(t, e);
         t->setCreationDate(now);
         t->setLastModificationDate(now);
         links->add(t);

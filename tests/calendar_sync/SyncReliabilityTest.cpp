@@ -248,8 +248,19 @@ TEST_F(VdirSyncFixture, AStreamFileCutShortKeepsItsTasksAndTheirLinks)
     expectTheSameTasks();
     QTest::qWait(int(VdirEventStore::ShrunkStreamHoldMs) + 300);
     sync();
-    tasks.erase(QStringLiteral("stream-%1").arg(Calendars - 1));
+    const QString last = QStringLiteral("stream-%1").arg(Calendars - 1);
+    tasks.erase(last);
     expectTheSameTasks();
+
+    // Its event back: the task it was, its link kept.
+    write(QStringLiteral("work/export.ics"), whole);
+    sync();
+    EntityTask *back = nullptr;
+    for (EntityTask *t : store()->all<EntityTask>())
+        if (!t->isDeleted() && t->calendarID() == last)
+            back = t;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->project(), roof);
 }
 
 namespace
