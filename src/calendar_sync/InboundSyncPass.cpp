@@ -6,10 +6,10 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarFileUndo.h"
-#include "calendar_sync/VanishedTasks.h"
 #include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/EventTaskDates.h"
+#include "calendar_sync/VanishedTasks.h"
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
