@@ -362,9 +362,16 @@ std::vector<size_t> IcalEventFile::calendarHashes(const QByteArray &bytes)
             starts.push_back(at);
     std::vector<size_t> hashes;
     hashes.reserve(starts.size());
+    // Each by its length and its ends (a whole calendar exported into one
+    // file is megabytes, read on the window's thread): a calendar cut or
+    // rewritten differs in one of them.
+    constexpr qsizetype Ends = 2048;
     for (size_t i = 0; i < starts.size(); ++i) {
         const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
-        hashes.push_back(qHash(QByteArrayView(bytes).sliced(starts[i], end - starts[i])));
+        const QByteArrayView block = QByteArrayView(bytes).sliced(starts[i], end - starts[i]);
+        const size_t head = qHash(block.first(std::min(block.size(), Ends)));
+        const size_t tail = qHash(block.last(std::min(block.size(), Ends)), head);
+        hashes.push_back(qHash(block.size(), tail));
     }
     return hashes;
 }

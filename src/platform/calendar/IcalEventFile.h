@@ -51,7 +51,8 @@ public:
     // unreadable instead.
     static bool isCutShort(const QByteArray &bytes);
     // A hash of each VCALENDAR of the text, as written (a stream of them is
-    // read as one), from its BEGIN line (in upper case) to the next one's.
+    // read as one), from its BEGIN line (in upper case) to the next one's:
+    // of its length and the text at its ends.
     static std::vector<size_t> calendarHashes(const QByteArray &bytes);
     // The same over a tree we built or edited (no text is parsed); owns root.
     // keptFrom hands over the components libical could not hold.
