@@ -167,6 +167,14 @@ public:
     // The same whole pass for the running app, in steps on the event loop
     // (InboundSyncRun); then runs once it is over (the caller's save).
     static void syncCalendarToAppInSteps(std::function<void()> then);
+    // What the calendar holds besides a change the user made (a series'
+    // next occurrence once one is deleted, what another program wrote
+    // meanwhile), brought in after it and never as part of it: Undo takes
+    // back the user's change alone. In the running app (queued: the change
+    // is the user's own there) a pass in steps follows from the loop's next
+    // round on, saved once over; elsewhere a pass with the task given runs
+    // now, recording nothing.
+    static void syncCalendarToAppAfterChange(EntityTask *task, bool queued);
     // How many whole inbound passes (no task given) and outbound pushes
     // have been asked for since the start, whether or not they found access:
     // what the life cycle started, for the log and the tests.

@@ -388,6 +388,20 @@ void CalendarEvent::syncCalendarToAppInSteps(std::function<void()> then)
     InboundSyncRun::start(std::move(then));
 }
 
+void CalendarEvent::syncCalendarToAppAfterChange(EntityTask *task, bool queued)
+{
+    if (queued) {
+        // Not a pass of the life cycle's (nothing counted): the activation's
+        // own pass, asked for once more, covers every change made before its
+        // first step.
+        InboundSyncRun::start([] { DBWorker::saveContextAndGoOn(); });
+        return;
+    }
+    ObjectStore *records = task ? task->store() : DBWorker::store();
+    const StoreUndoLog::Pause notUndoable(records);
+    InboundSyncPass(task).run();
+}
+
 // ---------------------------------------------------------------- reconciliation
 
 void CalendarEvent::handleChangedCalendars()

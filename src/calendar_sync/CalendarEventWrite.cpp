@@ -1185,13 +1185,16 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
     task->setCalendarID(QString());
     task->setRepeat(QString());
     task->setEndRepeat(QDateTime());
-    // Deleted with the file's plan; the pass after it brings in the
-    // series' next occurrence.
+    // Deleted with the file's plan. The series' next occurrence (and
+    // whatever another program wrote meanwhile) comes with a sync after the
+    // delete, never inside it: Undo takes back the user's delete alone, and
+    // a delete of thousands never holds its key for a pass.
+    const bool queued = isDeleteTasks && SeriesSaveSteps::isUsersChangeInApp(records);
     if (isDeleteTasks)
         records->deleteRecord(task);
     commitFile();
     if (isDeleteTasks)
-        syncCalendarToAppWithTask(task);
+        syncCalendarToAppAfterChange(task, queued);
 }
 
 // ---------------------------------------------------------------- the push

@@ -139,6 +139,13 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
         const QString linkWas = was ? textValue(*was) : task->calendarID();
         if (putBack.contains(linkWas) || putBack.contains(task->calendarID()))
             continue;
+        // A delete that removed no file of it (its event was already gone,
+        // or in no file) puts none back, nor removes one at its Redo: the
+        // task comes back, or goes again, as it was, and the calendar stays
+        // as it is. (A removal left waiting is the step's, taken back or
+        // set again with it.)
+        if (replay.replaysDeleteOf(task))
+            continue;
         // A step that changed none of the event's fields (a project, contact
         // or company deleted, the task unlinked from it) changed no file:
         // Undo and Redo change none either, whatever another program wrote.

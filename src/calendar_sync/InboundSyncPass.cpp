@@ -9,6 +9,7 @@
 #include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/EventTaskDates.h"
+#include "calendar_sync/VanishedTasks.h"
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -473,6 +474,11 @@ InboundSyncPass::InboundSyncPass(const QSet<const EntityTask *> &only) : d(std::
 
 InboundSyncPass::~InboundSyncPass() = default;
 
+bool InboundSyncPass::hasBegun() const
+{
+    return d->phase != State::Phase::Start;
+}
+
 bool InboundSyncPass::isOver() const
 {
     return d->phase == State::Phase::Over;
@@ -578,6 +584,7 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
                     // step, unless an editor took one up meanwhile.
                     EntityTask *doomed = d->doomed[d->nextDoomed++];
                     if (!EditedRecords::isEdited(doomed)) {
+                        VanishedTasks::noteDeleted(doomed);
                         d->store->deleteRecord(doomed);
                         ++d->touched;
                     }
@@ -835,6 +842,8 @@ void InboundSyncPass::State::matchSingle(const Event &first)
         return;
     }
     t = newTask(first);
+    // Its event back after the sync took it out: the task it was.
+    VanishedTasks::restoreInto(t, first);
     CalendarEvent::syncEvent(first, t);
     t->setCalendarID(first.externalIdentifier());
     t->setCreationDate(now);
@@ -875,6 +884,7 @@ bool InboundSyncPass::State::matchOccurrence(const Event &e)
         } else {
             t = newTask(e);
         }
+        VanishedTasks::restoreInto(t, e);
         t->setCreationDate(now);
         t->setLastModificationDate(now);
         links->add(t);

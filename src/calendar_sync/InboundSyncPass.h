@@ -47,6 +47,8 @@ public:
     // between events); true once it is over.
     bool run(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     bool isOver() const;
+    // Whether its first step ran (what it reads is read from then on).
+    bool hasBegun() const;
     // Its saves are written and it waits for the disk to have them (their
     // sync on the store's thread): the pass is over once they are synced.
     bool waitsForDisk() const;

@@ -58,6 +58,13 @@ void InboundSyncRun::startFor(const QSet<const EntityTask *> &only, std::functio
 void InboundSyncRun::request(const QSet<const EntityTask *> &only, std::function<void()> then, quint64 group)
 {
     const bool forSave = !only.isEmpty();
+    // A whole pass that has not read anything yet covers a whole one asked
+    // for now (each occurrence of a large delete asks for one).
+    if (m_pass && !forSave && m_only.isEmpty() && !m_pass->hasBegun()) {
+        if (then)
+            m_then.push_back(std::move(then));
+        return;
+    }
     if (m_pass) {
         m_finishAgainAtQuit = m_finishAgainAtQuit || forSave;
         // The one to follow is whole when any request for it is.

@@ -33,14 +33,19 @@ bool SeriesSaveSteps::isUnderWay()
     return g_underWay > 0;
 }
 
-bool SeriesSaveSteps::inSteps(EntityTask *task)
+bool SeriesSaveSteps::isUsersChangeInApp(const ObjectStore *store)
 {
-    if (!g_enabled || !QCoreApplication::instance() || !task->store() || task->store() != DBWorker::store())
+    if (!g_enabled || !QCoreApplication::instance() || !store || store != DBWorker::store())
         return false;
     // Undo's replay and the calendar's own changes (a write retried inside
     // a pass) are no user's save: their rest belongs where they run.
-    const StoreUndoLog *log = StoreUndoLog::of(task->store());
+    const StoreUndoLog *log = StoreUndoLog::of(store);
     return log && log->isRecording() && !InboundSyncRun::isStepping();
+}
+
+bool SeriesSaveSteps::inSteps(EntityTask *task)
+{
+    return isUsersChangeInApp(task->store());
 }
 
 void SeriesSaveSteps::rebuildThen(EntityTask *task, std::function<void()> rest)

@@ -4,6 +4,7 @@
 #include <functional>
 
 class EntityTask;
+class ObjectStore;
 
 // "Save All Future Tasks" in a large store: after the series' event is
 // written, its tasks are rebuilt from the calendar by an inbound pass, and
@@ -32,6 +33,10 @@ public:
     // What is under way runs to its end now, saved (any pass it waits
     // behind too).
     static void finishNow();
+    // A change the user is making now in the running app to store's
+    // records (not Undo's replay, nor the calendar's own changes inside a
+    // pass): what follows it in later turns of the loop may run there.
+    static bool isUsersChangeInApp(const ObjectStore *store);
 
 private:
     static bool inSteps(EntityTask *task);

@@ -102,7 +102,7 @@ bool TaskManager::saveTaskOverEvent(QMTask &task)
     const QString link = record->calendarID();
     const CalendarEvent::EventOfTask event = CalendarEvent::refreshTaskFromEvent(record);
     if (event == CalendarEvent::EventOfTask::Cancelled) {
-        CalendarEvent::syncCalendarToAppWithTask(record);
+        CalendarEvent::syncCalendarToAppAfterChange(record, false);
         DBWorker::saveContextAndGoOn();
         post(QStringLiteral("TaskChange"), record);
         Functional::messageAlertWithTitle(

@@ -707,7 +707,7 @@ bool TaskDetailViewController::done()
         // Another program cancelled it: the calendar keeps that, and the
         // task goes as the next sync would take it.
         dropEdits();
-        CalendarEvent::syncCalendarToAppWithTask(record);
+        CalendarEvent::syncCalendarToAppAfterChange(record, false);
         DBWorker::saveContextAndGoOn();
         Functional::messageAlertWithTitle(
             QMLocalized("The task's event was cancelled in the calendar."),

@@ -10,6 +10,7 @@
 #include "notes_search/SearchIndex.h"
 
 #include "store/CloudDefaults.h"
+#include "store/EntityProject.h"
 #include "store/EntitySearchIndex.h"
 #include "store/LinkedTaskScan.h"
 #include "store/StoreHooks.h"
@@ -27,6 +28,7 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -142,6 +144,123 @@ TEST_F(VdirSyncFixture, DeletionsWaitForTheUnreadableFileOnly)
         sync();
         EXPECT_TRUE(tasksTitled(QStringLiteral("B")).empty());
     }
+}
+
+// A file of several VCALENDARs back to back (an export), its tasks linked to
+// a project, then cut short as a program writing it anew in place leaves it
+// for a moment: inside a later VCALENDAR, inside the line that begins one,
+// or right after one's end (which no line of it tells). The sync deletes
+// none of its tasks and makes none anew, at once or at a second look; the
+// file whole again, every task is the one it was, its link kept. A stream
+// that stays shorter is taken in once it has held still for a while.
+TEST_F(VdirSyncFixture, AStreamFileCutShortKeepsItsTasksAndTheirLinks)
+{
+    constexpr int Calendars = 6;
+    QList<QByteArray> blocks;
+    for (int i = 0; i < Calendars; ++i) {
+        const QByteArray day = QByteArray::number(12 + i);
+        blocks << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//exporter//EN\r\nBEGIN:VEVENT\r\nUID:stream-" +
+                      QByteArray::number(i) + "\r\nSUMMARY:Stream " + QByteArray::number(i) +
+                      "\r\nDTSTART:202603" + day + "T090000Z\r\nDTEND:202603" + day +
+                      "T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    }
+    const QByteArray whole = blocks.join();
+    write(QStringLiteral("work/export.ics"), whole);
+    sync();
+    auto *roof = store()->create<EntityProject>();
+    roof->setTitle(QStringLiteral("Roof"));
+    std::map<QString, EntityTask *> tasks; // by link
+    for (EntityTask *t : store()->all<EntityTask>())
+        if (!t->isDeleted() && t->title().startsWith(QLatin1String("Stream "))) {
+            t->setProject(roof);
+            tasks[t->calendarID()] = t;
+        }
+    ASSERT_EQ(int(tasks.size()), Calendars);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    const auto expectTheSameTasks = [&] {
+        std::map<QString, EntityTask *> now;
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->title().startsWith(QLatin1String("Stream ")))
+                now[t->calendarID()] = t;
+        EXPECT_EQ(now, tasks) << "none deleted, none made anew";
+        for (const auto &[link, t] : now)
+            EXPECT_EQ(t->project(), roof) << link.toStdString();
+    };
+
+    const QByteArray firstTwo = blocks[0] + blocks[1];
+    const struct {
+        const char *name;
+        QByteArray cutTo;
+    } cases[] = {
+        {"inside a later VCALENDAR", firstTwo + blocks[2].left(blocks[2].indexOf("SUMMARY"))},
+        {"inside its END:VCALENDAR", firstTwo + blocks[2].chopped(8)},
+        {"inside the line that begins one", firstTwo + "BEGIN:VCA"},
+        {"right after a VCALENDAR's end", firstTwo},
+        {"after the first one", blocks[0]},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(QStringLiteral("work/export.ics"), c.cutTo);
+        sync();
+        expectTheSameTasks();
+        sync();
+        expectTheSameTasks();
+        write(QStringLiteral("work/export.ics"), whole);
+        sync();
+        expectTheSameTasks();
+    }
+
+    // Written anew in place again and again (`>`, then the text a part at a
+    // time) while the app reads it: whatever part a read meets, no task goes
+    // or comes.
+    {
+        SCOPED_TRACE("written anew while it is read");
+        std::atomic<bool> stop = false;
+        std::thread writer([&] {
+            while (!stop) {
+                QFile f(root + QStringLiteral("/work/export.ics"));
+                if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    return;
+                for (qsizetype at = 0; at < whole.size() && !stop; at += 97) {
+                    f.write(whole.mid(at, 97));
+                    f.flush();
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+                }
+            }
+        });
+        for (int i = 0; i < 40 && !HasFailure(); ++i) {
+            QCoreApplication::processEvents();
+            sync();
+            expectTheSameTasks();
+        }
+        stop = true;
+        writer.join();
+        write(QStringLiteral("work/export.ics"), whole);
+        QCoreApplication::processEvents();
+        sync();
+        expectTheSameTasks();
+    }
+
+    // The exporter left the last one out for good: taken in once the file
+    // has held still so.
+    write(QStringLiteral("work/export.ics"), whole.left(whole.size() - blocks.last().size()));
+    sync();
+    expectTheSameTasks();
+    QTest::qWait(int(VdirEventStore::ShrunkStreamHoldMs) + 300);
+    sync();
+    const QString last = QStringLiteral("stream-%1").arg(Calendars - 1);
+    tasks.erase(last);
+    expectTheSameTasks();
+
+    // Its event back: the task it was, its link kept.
+    write(QStringLiteral("work/export.ics"), whole);
+    sync();
+    EntityTask *back = nullptr;
+    for (EntityTask *t : store()->all<EntityTask>())
+        if (!t->isDeleted() && t->calendarID() == last)
+            back = t;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->project(), roof);
 }
 
 namespace

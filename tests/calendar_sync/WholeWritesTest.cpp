@@ -1580,6 +1580,68 @@ TEST_F(ManyDeletesTest, FilesAnotherProgramChangedMeanwhileAreMerged)
         EXPECT_EQ(read(changed), moved);
     }
 }
+
+// Among the many, tasks whose event files another program removed since the
+// last sync: a single event's and a series' (its occurrences deleted alone).
+// The delete removes the calls' files only; Undo writes back those alone,
+// none for the tasks whose events were gone, and brings those tasks back as
+// they were (linked, the occurrences repeating); Redo removes the calls'
+// files again and writes nothing else.
+TEST_F(ManyDeletesTest, UndoOfADeleteOfTasksWhoseFilesWereGoneWritesNoFile)
+{
+    startOverWithMany();
+    writeEvent(QStringLiteral("lunch"), QStringLiteral("Lunch"), "20261217T120000Z", "20261217T130000Z");
+    launch();
+    std::vector<Record *> going;
+    std::map<std::string, std::string> before; // identifier: link and rule
+    const auto rowOf = [](const EntityTask *t) {
+        return (t->title() + QLatin1Char(' ') + t->calendarID() + QLatin1Char(' ') + t->repeat())
+            .toStdString();
+    };
+    for (EntityTask *t : store()->all<EntityTask>())
+        if (!t->isDeleted()) {
+            going.push_back(t);
+            if (!t->title().startsWith(QLatin1String("Call ")))
+                before[t->identifier().toStdString()] = rowOf(t);
+        }
+    ASSERT_GT(before.size(), 2) << "the lunch and the series' occurrences";
+    const QDir folder(root + QStringLiteral("/work"));
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("lunch.ics"))));
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("gym.ics"))));
+    const QMap<QString, QByteArray> calls = callTexts();
+    const std::string none;
+    const auto eventFiles = [&folder] {
+        return lines(folder.entryList({QStringLiteral("*.ics")}, QDir::Files));
+    };
+
+    Alert::setAnswerer([](const AlertRequest &) { return int(Alert::FirstButton); });
+    bool done = false;
+    TaskManager::deleteTasks(going, [&done] { done = true; });
+    ASSERT_TRUE(done);
+    saveStep();
+    writeToTheEnd();
+    EXPECT_EQ(eventFiles(), none);
+
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "Undo" : "Redo");
+        ASSERT_TRUE(undo ? log()->undo() : log()->redo());
+        saveStep();
+        writeToTheEnd();
+        EXPECT_FALSE(waits());
+        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+        if (undo) {
+            EXPECT_EQ(callTexts(), calls) << "the calls' files as they were";
+            EXPECT_EQ(eventFiles(), lines(calls.keys())) << "and no other file";
+            std::map<std::string, std::string> now;
+            for (EntityTask *t : store()->all<EntityTask>())
+                if (!t->isDeleted() && !t->title().startsWith(QLatin1String("Call ")))
+                    now[t->identifier().toStdString()] = rowOf(t);
+            EXPECT_EQ(now, before) << "the tasks whose events were gone, as they were";
+        } else {
+            EXPECT_EQ(eventFiles(), none);
+        }
+    }
+}
 } // namespace whole_writes_test
 
 namespace whole_writes_test

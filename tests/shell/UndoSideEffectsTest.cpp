@@ -604,8 +604,10 @@ TEST_F(UndoSideEffectsTest, EverySideEffectFollowsUndoRedoAndARelaunch)
             make(c.change);
             if (HasFatalFailure())
                 return;
-            // A series' later tasks are rebuilt in steps after its save.
+            // A series' later tasks are rebuilt in steps after its save; an
+            // occurrence deleted alone brings in the next with a sync after it.
             ASSERT_TRUE(QTest::qWaitFor([] { return !SeriesSaveSteps::isUnderWay(); }, 10000));
+            settle();
             reload();
             {
                 SCOPED_TRACE("the change by hand");
@@ -613,8 +615,21 @@ TEST_F(UndoSideEffectsTest, EverySideEffectFollowsUndoRedoAndARelaunch)
             }
             const Seen after = seen();
 
+            // The occurrence the sync after the delete brought in is not the
+            // delete's: Undo and Redo leave it, and the next sync keeps the
+            // series' tasks to its number of future occurrences.
+            const bool broughtIn = c.world == World::Calendar && c.change == Change::OccurrenceDeleted;
+            const auto syncedAfter = [&](const Texts &expected, int gyms) {
+                Texts now = seen().tasks;
+                EXPECT_EQ(now.count("Gym"), expected.count("Gym") + gyms) << "before the next sync";
+                delegate->applicationDidBecomeActive();
+                settle();
+                reload();
+            };
             ASSERT_TRUE(StoreUndo::undo());
             reload();
+            if (broughtIn)
+                syncedAfter(before.tasks, 1);
             {
                 SCOPED_TRACE("Undo");
                 EXPECT_EQ(seen().tasks, before.tasks);
@@ -626,6 +641,8 @@ TEST_F(UndoSideEffectsTest, EverySideEffectFollowsUndoRedoAndARelaunch)
             if (redo) {
                 ASSERT_TRUE(StoreUndo::redo());
                 reload();
+                if (broughtIn)
+                    syncedAfter(after.tasks, -1);
                 SCOPED_TRACE("Redo");
                 EXPECT_EQ(seen().tasks, after.tasks);
                 EXPECT_EQ(seen().named, after.named);
@@ -792,4 +809,102 @@ TEST_F(UndoSideEffectsTest, ASeriesSaveTheStoreRefusesWritesNoFile)
     EXPECT_EQ(folder(), before) << "nothing written to the calendar";
     EXPECT_EQ(alerts.titles(), (QStringList{QStringLiteral("This is a repeating task."),
                                             QStringLiteral("Your changes could not be saved")}));
+}
+
+// Just before the user deletes an occurrence alone, another program adds an
+// event file ("Lunch") and renames X's event, moving it into a file of its
+// own name. The sync after the delete brings both in, apart from the
+// delete's Undo step: Undo puts the occurrence back into its series and
+// leaves both files and their tasks as the other program left them, and so
+// does Redo; the next activation keeps them too.
+TEST_F(UndoSideEffectsTest, UndoOfAnOccurrencesDeleteLeavesWhatAnotherProgramWroteJustBefore)
+{
+    prepare(World::Calendar);
+    if (HasFatalFailure())
+        return;
+    ASSERT_GE(gyms.size(), 3u);
+    ASSERT_NE(x, nullptr);
+    const QString home = calendars() + QStringLiteral("/home/");
+    const QString uidOfX = x->calendarID();
+    QString fileOfX;
+    for (const auto &[name, text] : eventFileTexts())
+        if (text.contains("UID:" + uidOfX.toUtf8()))
+            fileOfX = name;
+    ASSERT_FALSE(fileOfX.isEmpty());
+
+    // The other program's writes.
+    const QDateTime day = Clock::now().addDays(2);
+    const QByteArray lunch =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\nBEGIN:VEVENT\r\n"
+        "UID:lunch-from-the-phone\r\nSUMMARY:Lunch\r\nDTSTART:" +
+        day.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() +
+        "\r\nDTEND:" + day.addSecs(3600).toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() +
+        "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    write(home + QStringLiteral("lunch.ics"), lunch);
+    QFile original(home + fileOfX);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray renamed = original.readAll().replace("SUMMARY:X", "SUMMARY:X at the dentist");
+    original.close();
+    ASSERT_TRUE(QFile::remove(home + fileOfX));
+    write(home + QStringLiteral("x-phone.ics"), renamed);
+    const std::map<QString, QByteArray> theirs{{QStringLiteral("lunch.ics"), lunch},
+                                               {QStringLiteral("x-phone.ics"), renamed}};
+    const auto theirFiles = [&theirs] {
+        std::map<QString, QByteArray> out;
+        for (const auto &[name, text] : eventFileTexts())
+            if (theirs.contains(name))
+                out[name] = text;
+        return out;
+    };
+    const auto theirTasks = [this] {
+        QStringList out;
+        for (EntityTask *t : liveTasks())
+            if (t->title() == QLatin1String("Lunch") || t->title().startsWith(QLatin1String("X")))
+                out << t->title() + QLatin1Char(' ') + t->calendarID();
+        out.sort();
+        return out;
+    };
+    const QStringList expectedTasks{QStringLiteral("Lunch lunch-from-the-phone"),
+                                    QStringLiteral("X at the dentist ") + uidOfX};
+    const auto gymFile = [this] {
+        for (const auto &[name, text] : eventFileTexts())
+            if (text.contains("SUMMARY:Gym"))
+                return text;
+        return QByteArray();
+    };
+    const QByteArray gymBefore = gymFile();
+    ASSERT_FALSE(gymBefore.isEmpty());
+
+    make(Change::OccurrenceDeleted);
+    if (HasFatalFailure())
+        return;
+    settle();
+    EXPECT_EQ(theirTasks(), expectedTasks) << "the sync after the delete brought them in";
+    const QByteArray gymAfter = gymFile();
+    EXPECT_NE(gymAfter, gymBefore) << "the occurrence taken out of its series";
+
+    ASSERT_TRUE(StoreUndo::undo());
+    settle();
+    {
+        SCOPED_TRACE("Undo");
+        EXPECT_EQ(theirFiles(), theirs) << "the other program's files as it left them";
+        EXPECT_EQ(theirTasks(), expectedTasks);
+        EXPECT_EQ(gymFile(), gymBefore) << "the occurrence back in its series";
+        EXPECT_EQ(eventFileTexts().size(), 3u) << "no other file";
+    }
+    ASSERT_TRUE(StoreUndo::redo());
+    settle();
+    {
+        SCOPED_TRACE("Redo");
+        EXPECT_EQ(theirFiles(), theirs);
+        EXPECT_EQ(theirTasks(), expectedTasks);
+        EXPECT_EQ(gymFile(), gymAfter);
+        EXPECT_EQ(eventFileTexts().size(), 3u);
+    }
+    delegate->applicationDidBecomeActive();
+    settle();
+    SCOPED_TRACE("the next activation");
+    EXPECT_EQ(theirFiles(), theirs);
+    EXPECT_EQ(theirTasks(), expectedTasks);
+    EXPECT_EQ(gymFile(), gymAfter);
 }

@@ -316,6 +316,66 @@ icalcomponent *joinedCalendars(icalcomponent *root)
 }
 } // namespace
 
+namespace
+{
+bool isLine(QByteArrayView line, const char *what)
+{
+    return line.size() == qsizetype(qstrlen(what)) && qstrnicmp(line.data(), what, line.size()) == 0;
+}
+} // namespace
+
+bool IcalEventFile::isCutShort(const QByteArray &bytes)
+{
+    // From the end back to the last line that begins or ends a calendar: a
+    // whole file ends with its END:VCALENDAR, found at once.
+    static constexpr char Begin[] = "BEGIN:VCALENDAR";
+    qsizetype end = bytes.size();
+    bool lastSeen = false;
+    while (end > 0) {
+        const qsizetype start = bytes.lastIndexOf('\n', end - 1) + 1;
+        const QByteArrayView line = QByteArrayView(bytes).sliced(start, end - start).trimmed();
+        end = start - 1;
+        if (line.isEmpty())
+            continue;
+        if (isLine(line, "END:VCALENDAR"))
+            return false;
+        if (isLine(line, Begin))
+            return true;
+        // Cut inside the line that begins the next one ("BEGIN:VCAL").
+        if (!lastSeen && line.size() < qsizetype(sizeof Begin - 1) &&
+            qstrnicmp(line.data(), Begin, line.size()) == 0)
+            return true;
+        lastSeen = true;
+    }
+    return false;
+}
+
+std::vector<size_t> IcalEventFile::calendarHashes(const QByteArray &bytes)
+{
+    // Looked for as written by every program met (upper case, at a line's
+    // start), by the library's search: a file of megabytes is read on the
+    // window's thread.
+    static constexpr QByteArrayView Begin("BEGIN:VCALENDAR");
+    std::vector<qsizetype> starts;
+    for (qsizetype at = bytes.indexOf(Begin); at >= 0; at = bytes.indexOf(Begin, at + Begin.size()))
+        if (at == 0 || bytes[at - 1] == '\n' || bytes[at - 1] == '\r')
+            starts.push_back(at);
+    std::vector<size_t> hashes;
+    hashes.reserve(starts.size());
+    // Each by its length and its ends (a whole calendar exported into one
+    // file is megabytes, read on the window's thread): a calendar cut or
+    // rewritten differs in one of them.
+    constexpr qsizetype Ends = 2048;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+        const QByteArrayView block = QByteArrayView(bytes).sliced(starts[i], end - starts[i]);
+        const size_t head = qHash(block.first(std::min(block.size(), Ends)));
+        const size_t tail = qHash(block.last(std::min(block.size(), Ends)), head);
+        hashes.push_back(qHash(block.size(), tail));
+    }
+    return hashes;
+}
+
 icalcomponent *IcalEventFile::parseText(const QByteArray &bytes, IcalZones *zones)
 {
     icalcomponent *root = joinedCalendars(IcalReader::parse(withLineEnds(bytes)));
@@ -340,6 +400,10 @@ IcalEventFile::fromParsedText(icalcomponent *root, const QByteArray &bytes, QStr
     const QByteArray text = withLineEnds(bytes);
     const qsizetype nul = text.indexOf('\0');
     file->m_text = nul < 0 ? text : text.left(nul);
+    if (isCutShort(file->m_text)) {
+        *error = QStringLiteral("cut short: a VCALENDAR begun and not ended");
+        return nullptr;
+    }
     file->m_writtenTexts = writtenTextsOf(file->m_text);
     if (!file->load(error))
         return nullptr;

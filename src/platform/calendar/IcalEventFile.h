@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/Resumable.h"
 #include "platform/calendar/Event.h"
 #include "platform/calendar/IcalTime.h"
@@ -43,6 +45,15 @@ public:
     // The text with every lone CR (and CR CR LF) made a CR LF line end, and
     // without empty lines.
     static QByteArray withLineEnds(const QByteArray &bytes);
+    // A file cut short (being written, or left so): a VCALENDAR begun and
+    // not ended, or a last line that is the start of a BEGIN:VCALENDAR.
+    // libical reads the calendars before it as a whole file; such a file is
+    // unreadable instead.
+    static bool isCutShort(const QByteArray &bytes);
+    // A hash of each VCALENDAR of the text, as written (a stream of them is
+    // read as one), from its BEGIN line (in upper case) to the next one's:
+    // of its length and the text at its ends.
+    static std::vector<size_t> calendarHashes(const QByteArray &bytes);
     // The same over a tree we built or edited (no text is parsed); owns root.
     // keptFrom hands over the components libical could not hold.
     static std::shared_ptr<const IcalEventFile> fromComponent(icalcomponent *root, QString *error,

@@ -963,6 +963,28 @@ bool VdirEventStore::applyParse(const QString &path, FileParse p, FileEntry *ent
 bool VdirEventStore::adoptParse(const QString &path, FileParse p, FileEntry *entry, quint64 *versions,
                                 Told *told)
 {
+    std::vector<size_t> calendars = p.parsed ? IcalEventFile::calendarHashes(p.bytes) : std::vector<size_t>{};
+    const bool beginningOnly = !calendars.empty() && calendars.size() < entry->calendars.size() &&
+                               std::equal(calendars.begin(), calendars.end(), entry->calendars.begin());
+    if (p.parsed && entry->parsed && entry->calendars.size() > 1 && beginningOnly) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 changedMs = p.stat.mtimeNs / 1'000'000;
+        if (entry->shrunkStat != p.stat) {
+            entry->shrunkStat = p.stat;
+            entry->shrunkSinceMs = std::max(now, changedMs);
+        }
+        if (now - entry->shrunkSinceMs < ShrunkStreamHoldMs) {
+            // Its stat stays the last good one's: the next look reads it again.
+            told->emplace_back(QStringLiteral("calendar: %@ holds %@ of its %@ calendars (being written, or "
+                                              "cut short?): kept as it was for now"),
+                               QVariantList{path, qint64(calendars.size()), qint64(entry->calendars.size())});
+            entry->unreadable = true;
+            entry->heldUids = p.parsed->uids();
+            entry->bytes.reset();
+            return false;
+        }
+    }
+    entry->shrunkStat.reset();
     entry->stat = p.stat;
     if (!p.parsed) {
         told->emplace_back(QStringLiteral("calendar: cannot read %@: %@"), QVariantList{path, p.error});
@@ -971,6 +993,7 @@ bool VdirEventStore::adoptParse(const QString &path, FileParse p, FileEntry *ent
         entry->bytes.reset();
         return false;
     }
+    entry->calendars = std::move(calendars);
     entry->bytes = keptBytes(p.bytes, *p.parsed);
     if (p.parsed->hasLeftOutEvents())
         told->emplace_back(QStringLiteral("calendar: %@: events left out, they cannot be used: %@"),
@@ -1138,7 +1161,7 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
     // A folder the watch vouches for, without a notice since its last
     // listing, is as it was: no listing, no stat of its files.
     const bool watched = m_watch && f->identity && m_watch->isWatched(f->path, *f->identity);
-    if (watched && f->listed && !f->listingFailed && !f->listEveryTime && !m_changes.all &&
+    if (watched && f->listed && !f->listingFailed && !f->listEveryTime && !f->holdsShrunk && !m_changes.all &&
         !m_changes.folders.contains(f->path))
         return;
     // Watched before it is listed, so no change falls between the two.
@@ -1277,7 +1300,9 @@ void VdirEventStore::updateReadErrors(CalendarFolder *f)
     c.unreadableFiles.clear();
     c.untoldFiles.clear();
     c.partlyReadFiles.clear();
+    f->holdsShrunk = false;
     for (const auto &[name, entry] : f->files) {
+        f->holdsShrunk = f->holdsShrunk || entry.shrunkStat;
         const bool partly = !entry.unreadable && entry.parsed && entry.parsed->hasLeftOutEvents();
         if (!entry.unreadable && !partly)
             continue;
@@ -2503,6 +2528,8 @@ void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileN
     entry.stat = written;
     entry.parsed = std::move(content);
     entry.bytes = text ? keptBytes(*text, *entry.parsed) : std::nullopt;
+    entry.calendars = text ? IcalEventFile::calendarHashes(*text) : std::vector<size_t>{};
+    entry.shrunkStat.reset();
     entry.unreadable = false;
     entry.heldUids.reset();
     entry.windows.clear();

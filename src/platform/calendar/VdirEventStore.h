@@ -34,6 +34,13 @@ public:
     // $XDG_DATA_HOME/calendars
     static QString defaultRoot();
     static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+    // A stream of VCALENDARs found holding only the first of them of its
+    // last good reading, as they were, may be being written (a program
+    // writing it anew in place) or cut short right after one's end, which
+    // no line of it tells: it keeps that reading, and is read again at each
+    // look, until it has held still so for this long (then the calendars
+    // left out were taken out, and so are their events).
+    static constexpr qint64 ShrunkStreamHoldMs = 3000;
 
     QString root() const { return m_root; }
 
@@ -154,6 +161,13 @@ protected:
         // the plan of its removal expects them without reading thousands
         // of files again. None where not kept (keptBytes).
         std::optional<QByteArray> bytes;
+        // The VCALENDARs of the last good parse's text (a stream of them),
+        // each by its hash (IcalEventFile::calendarHashes).
+        std::vector<size_t> calendars;
+        // A stream read with fewer of them, held since then (wall clock, ms)
+        // at this stat.
+        std::optional<VdirFileSystem::FileStat> shrunkStat;
+        qint64 shrunkSinceMs = 0;
     };
     struct CalendarFolder {
         SystemCalendar calendar;
@@ -166,6 +180,9 @@ protected:
         std::optional<VdirFileSystem::FileStat> identity;
         // It holds links: changes may come through other paths, unnoticed.
         bool listEveryTime = false;
+        // A file of it is held as it was, shorter now (FileEntry::shrunkStat):
+        // looked at again at each look, notice or not.
+        bool holdsShrunk = false;
         // A file of it that was unreadable (or partly read), or is now, was
         // written, removed or read again since its read errors were made.
         bool readErrorsStale = false;

@@ -208,30 +208,51 @@ std::optional<QByteArray> VdirFileSystem::read(const QString &path, qint64 maxBy
         ::close(fd);
         return std::nullopt;
     }
-    *stat = fromStat(st);
-    if (st.st_size > maxBytes) {
-        *error = QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes);
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
+    // A file written in place while we read it (a program writing it anew,
+    // `>` then the text) reads as a part of it: read again from its start
+    // until it holds still over a read, a few times, else it is not read
+    // now (the next look reads it again).
+    constexpr int Attempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        *stat = fromStat(st);
+        if (st.st_size > maxBytes) {
+            *error = QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes);
+            ::close(fd);
+            return std::nullopt;
+        }
+        QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                *error = errnoText(path, errno);
+                ::close(fd);
+                return std::nullopt;
+            }
+            if (n == 0)
+                break; // cut short while we read
+            done += n;
+        }
+        struct stat after;
+        if (::fstat(fd, &after) != 0) {
             *error = errnoText(path, errno);
             ::close(fd);
             return std::nullopt;
         }
-        if (n == 0)
-            break; // cut short while we read: take what is there
-        done += n;
+        const FileStat now = fromStat(after);
+        if (done == bytes.size() && now == *stat) {
+            ::close(fd);
+            return bytes;
+        }
+        if (attempt == Attempts) {
+            *error = QStringLiteral("%1: changed while it was read").arg(path);
+            ::close(fd);
+            return std::nullopt;
+        }
+        st = after;
     }
-    bytes.truncate(done);
-    ::close(fd);
-    return bytes;
 }
 
 bool VdirFileSystem::isWritableDirectory(const QString &directory)

@@ -296,6 +296,7 @@ void StoreUndoLog::replay(const Step &step, bool forward, Replay &out)
         break;
     case Step::Delete:
         forward ? m_ops.retire(step.record) : m_ops.revive(step.record);
+        out.m_deletes.insert(step.record);
         break;
     case Step::Set:
         m_ops.assign(step.record, step.index, forward ? step.after : step.before);

@@ -84,10 +84,15 @@ public:
         // did not set it.
         std::optional<Record::Value> was(const Record *record, int attr) const;
         bool touches(const Record *record) const { return m_seen.contains(record); }
+        // Whether the replay took back (an undo) or made again (a redo) the
+        // record's delete: a record the user deleted brought back, or
+        // taken out again.
+        bool replaysDeleteOf(const Record *record) const { return m_deletes.contains(record); }
 
     private:
         friend class StoreUndoLog;
         std::unordered_set<const Record *> m_seen;
+        std::unordered_set<const Record *> m_deletes;
         std::map<std::pair<const Record *, int>, size_t> m_fieldAt;
     };
     using Follower = std::function<void(const Replay &)>;

@@ -1324,6 +1324,13 @@ TEST_F(VdirWrite, WhatIsReadIsWrittenBackReadable)
         // The file as parsed and written back whole.
         QString error;
         const auto parsed = IcalEventFile::parse(bytes, &error);
+        // One whose VCALENDAR is never ended is a file cut short: never read,
+        // so never written back.
+        const QByteArray text = IcalEventFile::withLineEnds(bytes);
+        if (IcalEventFile::isCutShort(text.left(text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0')))) {
+            EXPECT_FALSE(parsed);
+            continue;
+        }
         ASSERT_TRUE(parsed) << error.toStdString();
         const auto reparsed = IcalEventFile::parse(parsed->serialize(), &error);
         ASSERT_TRUE(reparsed) << error.toStdString();
