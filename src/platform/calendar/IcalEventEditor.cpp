@@ -233,11 +233,10 @@ icaltimezone *builtinZone(const QString &tzid)
 // Names of UTC itself (no offset, ever), as systems name it.
 bool isUtcZone(const QString &tzid)
 {
-    static const char *const names[] = {"UTC",       "Etc/UTC",       "Etc/UCT",       "UCT",
-                                        "Universal", "Etc/Universal", "Zulu",          "Etc/Zulu",
-                                        "GMT",       "Etc/GMT",       "GMT0",          "Etc/GMT0",
-                                        "GMT+0",     "GMT-0",         "Etc/GMT+0",     "Etc/GMT-0",
-                                        "Greenwich", "Etc/Greenwich", "Z"};
+    static const char *const names[] = {"UTC",           "Etc/UTC",   "Etc/UCT",       "UCT",   "Universal",
+                                        "Etc/Universal", "Zulu",      "Etc/Zulu",      "GMT",   "Etc/GMT",
+                                        "GMT0",          "Etc/GMT0",  "GMT+0",         "GMT-0", "Etc/GMT+0",
+                                        "Etc/GMT-0",     "Greenwich", "Etc/Greenwich", "Z"};
     for (const char *name : names)
         if (tzid == QLatin1String(name))
             return true;
@@ -1024,11 +1023,13 @@ QByteArray droppedPropertyOf(icalproperty *error)
 void dropReplacedUnreadLines(icalcomponent *vevent)
 {
     static const icalproperty_kind once[] = {
-        ICAL_DTSTAMP_PROPERTY,     ICAL_UID_PROPERTY,     ICAL_CLASS_PROPERTY,        ICAL_CREATED_PROPERTY,
-        ICAL_DESCRIPTION_PROPERTY, ICAL_DTSTART_PROPERTY, ICAL_GEO_PROPERTY,          ICAL_LASTMODIFIED_PROPERTY,
-        ICAL_LOCATION_PROPERTY,    ICAL_ORGANIZER_PROPERTY, ICAL_PRIORITY_PROPERTY,   ICAL_SEQUENCE_PROPERTY,
-        ICAL_STATUS_PROPERTY,      ICAL_SUMMARY_PROPERTY, ICAL_TRANSP_PROPERTY,       ICAL_URL_PROPERTY,
-        ICAL_RECURRENCEID_PROPERTY, ICAL_RRULE_PROPERTY,  ICAL_DTEND_PROPERTY,        ICAL_DURATION_PROPERTY};
+        ICAL_DTSTAMP_PROPERTY,   ICAL_UID_PROPERTY,          ICAL_CLASS_PROPERTY,
+        ICAL_CREATED_PROPERTY,   ICAL_DESCRIPTION_PROPERTY,  ICAL_DTSTART_PROPERTY,
+        ICAL_GEO_PROPERTY,       ICAL_LASTMODIFIED_PROPERTY, ICAL_LOCATION_PROPERTY,
+        ICAL_ORGANIZER_PROPERTY, ICAL_PRIORITY_PROPERTY,     ICAL_SEQUENCE_PROPERTY,
+        ICAL_STATUS_PROPERTY,    ICAL_SUMMARY_PROPERTY,      ICAL_TRANSP_PROPERTY,
+        ICAL_URL_PROPERTY,       ICAL_RECURRENCEID_PROPERTY, ICAL_RRULE_PROPERTY,
+        ICAL_DTEND_PROPERTY,     ICAL_DURATION_PROPERTY};
     // Gathered first: a look-up restarts the component's one iterator.
     QList<icalproperty *> errors;
     for (icalproperty *e = first(vevent, ICAL_XLICERROR_PROPERTY); e;

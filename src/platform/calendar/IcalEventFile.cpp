@@ -502,7 +502,8 @@ void keepFirstDefinitions(icalcomponent *root, const QByteArray &text)
     for (QByteArray block : childBlocksOf(text, "VTIMEZONE")) {
         block.replace("\r\n", "\n").replace("\n", "\r\n");
         icalcomponent *alone = IcalReader::parse("BEGIN:VCALENDAR\r\n" + block + "END:VCALENDAR\r\n");
-        icalcomponent *zone = alone ? icalcomponent_get_first_component(alone, ICAL_VTIMEZONE_COMPONENT) : nullptr;
+        icalcomponent *zone =
+            alone ? icalcomponent_get_first_component(alone, ICAL_VTIMEZONE_COMPONENT) : nullptr;
         icalproperty *p = zone ? icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY) : nullptr;
         if (p && icalproperty_get_tzid(p))
             written.append({QByteArray(icalproperty_get_tzid(p)), textOf(zone)});

@@ -349,21 +349,24 @@ QByteArray identityOf(icalcomponent *c)
 
 // Each edited component's component in the base (or null: it is new): the
 // same text first, then the same identity, the same UID, the same kind.
+using KeyOf = std::function<QByteArray(icalcomponent *)>;
+
 QHash<icalcomponent *, icalcomponent *> pairedWithBase(const QList<icalcomponent *> &base,
-                                                       const QList<icalcomponent *> &edited, QSet<icalcomponent *> *same)
+                                                       const QList<icalcomponent *> &edited,
+                                                       const KeyOf &writtenText, QSet<icalcomponent *> *same)
 {
     QHash<icalcomponent *, icalcomponent *> out;
     QSet<icalcomponent *> used;
-    auto pass = [&](const std::function<QByteArray(icalcomponent *)> &keyOf) {
+    auto pass = [&](const KeyOf &baseKey, const KeyOf &editedKey) {
         QHash<QByteArray, QList<icalcomponent *>> free;
         for (icalcomponent *b : base)
             if (!used.contains(b))
-                free[keyOf(b)] << b;
+                free[baseKey(b)] << b;
         QList<std::pair<icalcomponent *, icalcomponent *>> found;
         for (icalcomponent *e : edited) {
             if (out.contains(e))
                 continue;
-            auto it = free.find(keyOf(e));
+            auto it = free.find(editedKey(e));
             if (it == free.end() || it->isEmpty())
                 continue;
             icalcomponent *b = it->takeFirst();
@@ -373,11 +376,24 @@ QHash<icalcomponent *, icalcomponent *> pairedWithBase(const QList<icalcomponent
         }
         return found;
     };
-    for (const auto &[e, b] : pass([](icalcomponent *c) { return IcalLineEditor::textOf(c); }))
+    QHash<icalcomponent *, QByteArray> editedTexts;
+    const KeyOf editedText = [&](icalcomponent *c) {
+        auto it = editedTexts.find(c);
+        if (it == editedTexts.end())
+            it = editedTexts.insert(c, IcalLineEditor::textOf(c));
+        return *it;
+    };
+    const KeyOf text = [](icalcomponent *c) { return IcalLineEditor::textOf(c); };
+    // The same text: a block written as libical writes the edited component
+    // first (most files), without the base's own text.
+    for (const auto &[e, b] : pass(writtenText, editedText))
         same->insert(e);
-    pass(identityOf);
-    pass([](icalcomponent *c) { return kindName(c) + ' ' + treeIdOf(c); });
-    pass(kindName);
+    for (const auto &[e, b] : pass(text, editedText))
+        same->insert(e);
+    pass(identityOf, identityOf);
+    const KeyOf ofUid = [](icalcomponent *c) { return kindName(c) + ' ' + treeIdOf(c); };
+    pass(ofUid, ofUid);
+    pass(kindName, kindName);
     return out;
 }
 
@@ -458,7 +474,8 @@ class Writer
 {
 public:
     Writer(const QByteArray &baseText, const QHash<QByteArray, QByteArray> &unreadLines)
-        : m_text(baseText), m_unreadLines(unreadLines), m_crlf(baseText.isEmpty() || baseText.contains("\r\n"))
+        : m_text(baseText), m_unreadLines(unreadLines),
+          m_crlf(baseText.isEmpty() || baseText.contains("\r\n"))
     {
     }
 
@@ -522,7 +539,19 @@ private:
         const QList<icalcomponent *> baseChildren = childrenOf(base);
         const QList<icalcomponent *> editedChildren = childrenOf(edited);
         QSet<icalcomponent *> same;
-        const QHash<icalcomponent *, icalcomponent *> paired = pairedWithBase(baseChildren, editedChildren, &same);
+        // A block as written, with CR LF line ends (none for a component
+        // the text does not hold).
+        const KeyOf writtenTextOf = [&](icalcomponent *b) {
+            const Block *block = written.value(b);
+            if (!block)
+                return QByteArray();
+            QByteArray raw = m_text.mid(block->begin(), block->end() - block->begin());
+            if (!m_crlf)
+                raw.replace("\n", "\r\n");
+            return raw;
+        };
+        const QHash<icalcomponent *, icalcomponent *> paired =
+            pairedWithBase(baseChildren, editedChildren, writtenTextOf, &same);
         for (icalcomponent *b : baseChildren)
             if (const Block *block = written.value(b))
                 plan.actions.insert(block, Plan::Action{b, nullptr, false});
@@ -561,7 +590,10 @@ private:
         return plan;
     }
 
-    void append(qsizetype begin, qsizetype end) { m_out.append(QByteArrayView(m_text).sliced(begin, end - begin)); }
+    void append(qsizetype begin, qsizetype end)
+    {
+        m_out.append(QByteArrayView(m_text).sliced(begin, end - begin));
+    }
     void append(const Line &line) { append(line.begin, line.end); }
     // A line taken from elsewhere in the file ends as the lines around it.
     void appendLine(const Line &line)
@@ -585,7 +617,8 @@ private:
     // component of its kind (inside those around it).
     // A line written as libical writes one of the component's properties
     // (most are) is read as that one, without a parse.
-    QList<QByteArray> readAlone(const Line &line, const QList<QByteArray> &kinds, const QSet<QByteArray> &known)
+    QList<QByteArray> readAlone(const Line &line, const QList<QByteArray> &kinds,
+                                const QSet<QByteArray> &known)
     {
         QByteArray raw = m_text.mid(line.begin, line.end - line.begin);
         raw.replace("\r\n", "\n");
@@ -677,7 +710,8 @@ private:
                 if (read.size() == 1 && !out.lines.contains(read.first()))
                     out.lines.insert(read.first(), &line);
             }
-            const QHash<icalcomponent *, const Block *> children = blocksOfTree(listOf(block->children), it.key());
+            const QHash<icalcomponent *, const Block *> children =
+                blocksOfTree(listOf(block->children), it.key());
             for (auto child = children.cbegin(); child != children.cend(); ++child)
                 out.blocks.insert(IcalLineEditor::textOf(child.key()), child.value());
         }
@@ -721,11 +755,14 @@ private:
                 return it != ids.cend() ? *it : *ids.insert(text, int(ids.size()));
             };
             std::vector<int> editedIds;
-            for (icalproperty *p : properties)
-                editedIds.push_back(idOf(IcalLineEditor::textOf(p)));
+            QSet<QByteArray> known;
+            for (icalproperty *p : properties) {
+                const QByteArray text = IcalLineEditor::textOf(p);
+                editedIds.push_back(idOf(text));
+                known.insert(text);
+            }
             std::vector<int> lineIds;
             std::vector<qsizetype> lineOf;
-            const QSet<QByteArray> known = base ? textsOf(base) : QSet<QByteArray>();
             for (qsizetype i = 0; i < block.properties.size(); ++i) {
                 // A line libical reads nothing of stays.
                 for (const QByteArray &text : readAlone(block.properties[i], kinds, known)) {
@@ -831,11 +868,16 @@ private:
 };
 } // namespace
 
-// Of a copy: libical writes some values of a tree it read otherwise than
-// the same values copied (an X- value's escaped comma), and an edit works
-// on a copy.
+// A property's text is that of a copy: libical writes some values of a
+// tree it read otherwise than the same values copied (an X- value's
+// escaped comma), and an edit works on a copy. A component's is not (a
+// file of thousands would be copied whole): one told apart so is written
+// line by line, its lines kept all the same.
 QByteArray IcalLineEditor::textOf(icalproperty *p)
 {
+    icalvalue *value = icalproperty_get_value(p);
+    if (!needsEscape(p) && !(value && icalvalue_isa(value) == ICAL_X_VALUE))
+        return owned(icalproperty_as_ical_string_r(p));
     icalproperty *copy = icalproperty_new_clone(p);
     if (needsEscape(copy))
         markTrashedChars(copy);
@@ -846,9 +888,10 @@ QByteArray IcalLineEditor::textOf(icalproperty *p)
 
 QByteArray IcalLineEditor::textOf(icalcomponent *c)
 {
+    if (!anyNeedsEscape(c))
+        return owned(icalcomponent_as_ical_string_r(c));
     icalcomponent *copy = icalcomponent_new_clone(c);
-    if (anyNeedsEscape(copy))
-        markAll(copy);
+    markAll(copy);
     QByteArray out = owned(icalcomponent_as_ical_string_r(copy));
     icalcomponent_free(copy);
     return out;

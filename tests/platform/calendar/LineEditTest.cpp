@@ -50,9 +50,9 @@ QList<QByteArray> linesWithout(const QByteArray &text, const QList<QByteArray> &
         }
         skipping = false;
         for (const QByteArray &name : names)
-            skipping = skipping || (line.toUpper().startsWith(name) &&
-                                    (line.size() == name.size() || line[name.size()] == ':' ||
-                                     line[name.size()] == ';'));
+            skipping = skipping ||
+                       (line.toUpper().startsWith(name) &&
+                        (line.size() == name.size() || line[name.size()] == ':' || line[name.size()] == ';'));
         if (!skipping)
             out << line;
     }
@@ -108,7 +108,8 @@ std::vector<Shape> shapes()
     return {
         // A feed's custom fields: parameters libical drops or rewrites.
         {"custom fields of a feed",
-         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Trumba Corporation//Trumba Calendar Services 0.11.7629//EN\r\n"
+         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Trumba Corporation//Trumba Calendar Services "
+         "0.11.7629//EN\r\n"
          "X-WR-CALNAME:Harvard Events\r\nMETHOD:PUBLISH\r\n" +
              TrumbaZone +
              "BEGIN:VEVENT\r\n"
@@ -132,7 +133,8 @@ std::vector<Shape> shapes()
              "X-TRUMBA-FIELD;NAME=\"Organization\";ID=5323;TYPE=SingleLine:Department of Medicine\r\n"
              "END:VEVENT\r\n"
              "BEGIN:VEVENT\r\nUID:http://uid.trumba.com/event/194785348\r\nSUMMARY:Seminar\r\n"
-             "DTSTART;TZID=America/New_York:20261217T120000\r\nDTEND;TZID=America/New_York:20261217T130000\r\n"
+             "DTSTART;TZID=America/New_York:20261217T120000\r\nDTEND;TZID=America/"
+             "New_York:20261217T130000\r\n"
              "DTSTAMP:20261201T150118Z\r\n"
              "X-TRUMBA-CUSTOMFIELD;NAME=\"Event Type\";ID=21;TYPE=number:Seminar\r\n"
              "END:VEVENT\r\nEND:VCALENDAR\r\n",
@@ -150,7 +152,8 @@ std::vector<Shape> shapes()
          "EXDATE:20261208T090000Z,20261209T090000Z\r\n"
          "SUMMARY:Standup\r\n"
          "CONFERENCE;VALUE=URI;FEATURE=AUDIO,VIDEO;LABEL=Join:https://video.example.com/standup\r\n"
-         "CONFERENCE;VALUE=URI;FEATURE=PHONE,MODERATOR;LABEL=Moderator dial-in:tel:+1-412-555-0123,,,654321\r\n"
+         "CONFERENCE;VALUE=URI;FEATURE=PHONE,MODERATOR;LABEL=Moderator "
+         "dial-in:tel:+1-412-555-0123,,,654321\r\n"
          "ORGANIZER;CN=\"Doe, Jane\";SENT-BY=\"mailto:assistant@example.com\":mailto:jane@example.com\r\n"
          "ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED;CN=\"Roe, Richard\";"
          "X-NUM-GUESTS=0:mailto:richard@example.com\r\n"
@@ -224,7 +227,8 @@ std::vector<Shape> shapes()
          "Holiday"},
         // Two calendars in one file, every value folded before its colon
         // (python-icalendar's test data).
-        {"two calendars, folds before the colon", foreign("two-calendars-python-icalendar.ics"), "Christmas Day"},
+        {"two calendars, folds before the colon", foreign("two-calendars-python-icalendar.ics"),
+         "Christmas Day"},
     };
 }
 } // namespace
@@ -271,7 +275,8 @@ TEST(LineEdit, ATitleRenameChangesTheSummaryAndTheStampsOnly)
         for (qsizetype i = 0; i < read.size(); ++i) {
             EXPECT_EQ(read[i].start, before[i].start);
             EXPECT_EQ(read[i].end, before[i].end);
-            EXPECT_EQ(read[i].title, before[i].uid == e.uid && !before[i].recurrenceId ? e.title : before[i].title);
+            EXPECT_EQ(read[i].title,
+                      before[i].uid == e.uid && !before[i].recurrenceId ? e.title : before[i].title);
         }
         EXPECT_FALSE(again.calendarWithIdentifier(Cal)->hasReadErrors());
     }
@@ -301,7 +306,8 @@ TEST(LineEdit, ADragAndASecondEditChangeTheirLinesOnly)
     const QList<QByteArray> changed{"SUMMARY", "DTSTAMP", "LAST-MODIFIED", "DTSTART", "DTEND", "SEQUENCE"};
     // Lines other than the changed ones, in their order.
     EXPECT_EQ(linesWithout(after, changed), linesWithout(shape.text, changed)) << after.toStdString();
-    EXPECT_TRUE(after.contains("\r\nDTSTART;TZID=America/New_York:20261216T130000\r\n")) << after.toStdString();
+    EXPECT_TRUE(after.contains("\r\nDTSTART;TZID=America/New_York:20261216T130000\r\n"))
+        << after.toStdString();
     VdirEventStore again(tree.root());
     events = again.storedEvents(Cal);
     ASSERT_EQ(events.size(), 2);
