@@ -336,6 +336,12 @@ TEST(LineEdit, AZoneDefinedTwiceIsReadByItsFirstDefinition)
         const QDateTime start(QDate(2026, 12, 17), QTime(14, 0), Qt::UTC);
         EXPECT_EQ(events[0].start.toUTC(), start);
         EXPECT_EQ(events[0].end.toUTC(), start.addSecs(3600));
+        // khal reads the same start, before and after the rename.
+        const QDateTime from(QDate(2026, 12, 1), QTime(0, 0));
+        const QSet<QString> ours{CalendarTree::pair(events[0].uid, start.toLocalTime())};
+        const bool berlin = qstrcmp(zone, "Europe/Berlin") == 0; // khal's own zone
+        if (const auto theirs = berlin ? tree.khalPairs({Cal}, from, from.addMonths(1)) : std::nullopt)
+            EXPECT_EQ(*theirs, ours);
         Event e = events[0];
         e.title = QStringLiteral("Board, renamed");
         QString error;
@@ -351,6 +357,8 @@ TEST(LineEdit, AZoneDefinedTwiceIsReadByItsFirstDefinition)
         ASSERT_EQ(events.size(), 1);
         EXPECT_EQ(events[0].start.toUTC(), start);
         EXPECT_EQ(events[0].title, e.title);
+        if (const auto theirs = berlin ? tree.khalPairs({Cal}, from, from.addMonths(1)) : std::nullopt)
+            EXPECT_EQ(*theirs, ours);
     }
     // The same read straight from the text.
     QString error;
