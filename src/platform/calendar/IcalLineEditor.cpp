@@ -659,10 +659,17 @@ private:
         appendFresh(withEscapes(IcalLineEditor::textOf(p)));
     }
 
+    // A line as written and the properties libical reads it as, in order.
+    struct Borrowable {
+        const Line *line = nullptr;
+        QList<QByteArray> read;
+    };
+    using BorrowedLines = QHash<QByteArray, Borrowable>; // by the first property read
+
     // A component the base has no block for: libical's text, but lines and
     // blocks the file writes for the same properties and components of its
     // series (its UID as written, the alarms it copied) are taken as written.
-    void writeFresh(icalcomponent *c, const QHash<QByteArray, const Line *> *lines,
+    void writeFresh(icalcomponent *c, const BorrowedLines *lines,
                     const QHash<QByteArray, const Block *> *blocks = nullptr)
     {
         Borrowed borrowed;
@@ -672,25 +679,35 @@ private:
             blocks = &borrowed.blocks;
         }
         appendFresh("BEGIN:" + kindName(c) + "\r\n");
-        for (icalproperty *p : propertiesOf(c)) {
-            if (const Line *line = lines->value(IcalLineEditor::textOf(p)))
-                appendLine(*line);
-            else
-                writeFreshProperty(p);
+        const QList<icalproperty *> properties = propertiesOf(c);
+        QList<QByteArray> texts;
+        for (icalproperty *p : properties)
+            texts << IcalLineEditor::textOf(p);
+        for (qsizetype i = 0; i < properties.size();) {
+            // A line read as several properties (EXDATE:a,b) stands for them
+            // where they follow one another.
+            const auto it = lines->constFind(texts[i]);
+            if (it != lines->cend() && texts.mid(i, it->read.size()) == it->read) {
+                appendLine(*it->line);
+                i += it->read.size();
+                continue;
+            }
+            writeFreshProperty(properties[i]);
+            ++i;
         }
         for (icalcomponent *child : childrenOf(c)) {
             if (const Block *block = blocks ? blocks->value(IcalLineEditor::textOf(child)) : nullptr) {
                 appendFresh(m_text.mid(block->begin(), block->end() - block->begin()));
                 continue;
             }
-            const QHash<QByteArray, const Line *> none;
+            const BorrowedLines none;
             writeFresh(child, &none, nullptr);
         }
         appendFresh("END:" + kindName(c) + "\r\n");
     }
 
     struct Borrowed {
-        QHash<QByteArray, const Line *> lines;
+        BorrowedLines lines;
         QHash<QByteArray, const Block *> blocks;
     };
     Borrowed borrowedFor(icalcomponent *c)
@@ -707,8 +724,8 @@ private:
             const QSet<QByteArray> known = textsOf(it.key());
             for (const Line &line : block->properties) {
                 const QList<QByteArray> read = readAlone(line, kinds, known);
-                if (read.size() == 1 && !out.lines.contains(read.first()))
-                    out.lines.insert(read.first(), &line);
+                if (!read.isEmpty() && !out.lines.contains(read.first()))
+                    out.lines.insert(read.first(), Borrowable{&line, read});
             }
             const QHash<icalcomponent *, const Block *> children =
                 blocksOfTree(listOf(block->children), it.key());

@@ -408,3 +408,48 @@ TEST(LineEdit, ANewEventOfAUserInUtcIsWrittenInUtcForm)
 }
 
 } // namespace line_edit_test
+
+namespace line_edit_test
+{
+// One occurrence renamed alone: the series' block stays as written, and the
+// override made for it holds the series' lines as written (parameter lists,
+// quoted parameters, its alarm), only its own times, stamps and title new.
+TEST(LineEdit, AnOccurrenceWrittenAnewKeepsTheSeriesLinesAsWritten)
+{
+    const Shape shape = shapes()[1];
+    ASSERT_EQ(shape.renamed, QByteArray("Standup"));
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    tree.write(Cal + QStringLiteral("/e.ics"), shape.text);
+    VdirEventStore store(tree.root());
+    const QDateTime from(QDate(2026, 12, 10), QTime(0, 0));
+    const QList<Event> events = store.events(from, from.addDays(1), {Cal});
+    ASSERT_EQ(events.size(), 1);
+    Event e = events[0];
+    ASSERT_TRUE(e.recurrenceId);
+    e.title = QStringLiteral("Standup, moved room");
+    QString error;
+    ASSERT_TRUE(store.save(e, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+
+    const QByteArray after = tree.read(Cal + QStringLiteral("/e.ics"));
+    const QByteArray series = eventHolding(shape.text, "SUMMARY:Standup");
+    EXPECT_TRUE(after.contains(series)) << after.toStdString();
+    const QByteArray occurrence = eventHolding(after, "SUMMARY:Standup\\, moved room");
+    ASSERT_FALSE(occurrence.isEmpty()) << after.toStdString();
+    for (const QByteArray &line : series.split('\n')) {
+        const QByteArray name = line.left(line.indexOf(':'));
+        if (line.isEmpty() || name.startsWith("DTSTAMP") || name.startsWith("DTSTART") ||
+            name.startsWith("DURATION") || name.startsWith("RRULE") || name.startsWith("EXDATE") ||
+            name.startsWith("SUMMARY"))
+            continue;
+        EXPECT_TRUE(occurrence.contains(line + '\n')) << line.toStdString() << "\n"
+                                                      << occurrence.toStdString();
+    }
+    EXPECT_TRUE(occurrence.contains("\r\nRECURRENCE-ID:20261210T090000Z\r\n")) << occurrence.toStdString();
+    VdirEventStore again(tree.root());
+    const QList<Event> read = again.events(from, from.addDays(1), {Cal});
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].title, e.title);
+    EXPECT_EQ(read[0].start, e.start);
+}
+} // namespace line_edit_test
