@@ -426,7 +426,14 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent 
         file->m_keptBlocks = keptFrom->m_keptBlocks;
         file->m_unreadLines = keptFrom->m_unreadLines;
         // The text it was made from, changed where the tree changed.
-        file->m_text = IcalLineEditor::write(keptFrom->m_text, keptFrom->m_root, root, file->m_unreadLines);
+        auto text = IcalLineEditor::write(keptFrom->m_text, keptFrom->m_root, root, file->m_unreadLines);
+        if (!text) {
+            *error =
+                QStringLiteral("The file's lines do not hold its events where they are seen (a malformed "
+                               "line begins or ends one); it was left as it is.");
+            return nullptr;
+        }
+        file->m_text = std::move(*text);
         // The events read as the text they are written as.
         file->m_writtenTexts = writtenTextsOf(file->m_text);
     } else {

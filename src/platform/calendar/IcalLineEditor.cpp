@@ -479,7 +479,7 @@ public:
     {
     }
 
-    QByteArray write(icalcomponent *baseRoot, icalcomponent *edited)
+    std::optional<QByteArray> write(icalcomponent *baseRoot, icalcomponent *edited)
     {
         const Block root = blocksOf(m_text);
         QList<const Block *> calendars;
@@ -487,7 +487,7 @@ public:
             if (b.kind == "VCALENDAR")
                 calendars << &b;
         if (calendars.isEmpty() || !baseRoot)
-            return wholeText(edited);
+            return std::nullopt;
         // Several calendars in one file are read as the first: their
         // components are the tree's, their own lines stay as written.
         QList<const Block *> components;
@@ -508,6 +508,8 @@ public:
             else
                 append(b.begin(), b.end());
         }
+        if (m_unmapped)
+            return std::nullopt;
         return m_out;
     }
 
@@ -536,6 +538,10 @@ private:
     {
         Plan plan;
         const QHash<icalcomponent *, const Block *> written = blocksOfTree(blocks, base);
+        // A component read from no block the text is seen to hold: the text
+        // is not understood as libical read it (a malformed line that begins
+        // or ends a component), and no line of it can be told kept.
+        m_unmapped = m_unmapped || written.size() != icalcomponent_count_components(base, ICAL_ANY_COMPONENT);
         const QList<icalcomponent *> baseChildren = childrenOf(base);
         const QList<icalcomponent *> editedChildren = childrenOf(edited);
         QSet<icalcomponent *> same;
@@ -879,6 +885,7 @@ private:
     const QHash<QByteArray, QByteArray> &m_unreadLines;
     const bool m_crlf;
     QByteArray m_out;
+    bool m_unmapped = false;
     // The kinds around a new component, and the block of each base component.
     QHash<icalcomponent *, QList<QByteArray>> m_kindsOf;
     QHash<icalcomponent *, const Block *> m_baseBlocks;
@@ -914,8 +921,9 @@ QByteArray IcalLineEditor::textOf(icalcomponent *c)
     return out;
 }
 
-QByteArray IcalLineEditor::write(const QByteArray &baseText, icalcomponent *baseRoot, icalcomponent *edited,
-                                 const QHash<QByteArray, QByteArray> &unreadLines)
+std::optional<QByteArray> IcalLineEditor::write(const QByteArray &baseText, icalcomponent *baseRoot,
+                                                icalcomponent *edited,
+                                                const QHash<QByteArray, QByteArray> &unreadLines)
 {
     Writer writer(baseText, unreadLines);
     return writer.write(baseRoot, edited);
