@@ -384,8 +384,21 @@ QHash<icalcomponent *, icalcomponent *> pairedWithBase(const QList<icalcomponent
         return *it;
     };
     const KeyOf text = [](icalcomponent *c) { return IcalLineEditor::textOf(c); };
-    // The same text: a block written as libical writes the edited component
-    // first (most files), without the base's own text.
+    // Each in its place first, where it names the same: of two alike (a
+    // second master libical keeps, which readers ignore) the first stays
+    // the first. The same text: a block written as libical writes the
+    // edited component (most files), else the base's own text.
+    for (qsizetype i = 0; i < std::min(base.size(), edited.size()); ++i) {
+        icalcomponent *b = base[i];
+        icalcomponent *e = edited[i];
+        if (identityOf(b) != identityOf(e))
+            continue;
+        used.insert(b);
+        out.insert(e, b);
+        const QByteArray wanted = editedText(e);
+        if (writtenText(b) == wanted || text(b) == wanted)
+            same->insert(e);
+    }
     for (const auto &[e, b] : pass(writtenText, editedText))
         same->insert(e);
     for (const auto &[e, b] : pass(text, editedText))
