@@ -231,6 +231,19 @@ icaltimezone *builtinZone(const QString &tzid)
     return IcalTime::builtinZone(tzid.toUtf8().constData());
 }
 
+// Names of UTC itself (no offset, ever), as systems name it.
+bool isUtcZone(const QString &tzid)
+{
+    static const char *const names[] = {"UTC",           "Etc/UTC",   "Etc/UCT",       "UCT",   "Universal",
+                                        "Etc/Universal", "Zulu",      "Etc/Zulu",      "GMT",   "Etc/GMT",
+                                        "GMT0",          "Etc/GMT0",  "GMT+0",         "GMT-0", "Etc/GMT+0",
+                                        "Etc/GMT-0",     "Greenwich", "Etc/Greenwich", "Z"};
+    for (const char *name : names)
+        if (tzid == QLatin1String(name))
+            return true;
+    return false;
+}
+
 // The value type a changed time is written in: dates for all-day, floating
 // stays floating (so its overrides keep matching), else the system's zone.
 EventRecurrenceId::ValueType formFor(bool allDay, const std::optional<IcalTime> &existing)
@@ -239,8 +252,10 @@ EventRecurrenceId::ValueType formFor(bool allDay, const std::optional<IcalTime> 
         return EventRecurrenceId::ValueType::Date;
     if (existing && existing->valueType == EventRecurrenceId::ValueType::Floating)
         return EventRecurrenceId::ValueType::Floating;
-    return builtinZone(systemZoneId()) ? EventRecurrenceId::ValueType::Zoned
-                                       : EventRecurrenceId::ValueType::Utc;
+    // A user in UTC gets UTC times (...Z): a TZID=UTC names a zone no
+    // VTIMEZONE of the file defines.
+    return builtinZone(systemZoneId()) && !isUtcZone(systemZoneId()) ? EventRecurrenceId::ValueType::Zoned
+                                                                     : EventRecurrenceId::ValueType::Utc;
 }
 
 constexpr int MaxRuleSteps = 100000;
@@ -1165,6 +1180,53 @@ bool IcalEventEditor::applyRule(icalcomponent *vevent,
     return true;
 }
 
+namespace
+{
+// The property an X-LIC-ERROR stands for, where libical dropped the whole
+// line for a value it could not read ("... in DTSTAMP property. Removing
+// entire property: ..."); empty for any other error.
+QByteArray droppedPropertyOf(icalproperty *error)
+{
+    const QByteArray message(icalproperty_get_xlicerror(error) ? icalproperty_get_xlicerror(error) : "");
+    const qsizetype end = message.indexOf(" property. Removing entire property");
+    const qsizetype in = end < 0 ? -1 : message.lastIndexOf(" in ", end);
+    return in < 0 ? QByteArray() : message.mid(in + 4, end - in - 4).trimmed().toUpper();
+}
+
+// An event holds each of these once (RFC 5545 3.6.1): one written anew
+// stands in place of a line of the same name libical could not read,
+// which is kept as written only while nothing replaces it.
+void dropReplacedUnreadLines(icalcomponent *vevent)
+{
+    static const icalproperty_kind once[] = {
+        ICAL_DTSTAMP_PROPERTY,   ICAL_UID_PROPERTY,          ICAL_CLASS_PROPERTY,
+        ICAL_CREATED_PROPERTY,   ICAL_DESCRIPTION_PROPERTY,  ICAL_DTSTART_PROPERTY,
+        ICAL_GEO_PROPERTY,       ICAL_LASTMODIFIED_PROPERTY, ICAL_LOCATION_PROPERTY,
+        ICAL_ORGANIZER_PROPERTY, ICAL_PRIORITY_PROPERTY,     ICAL_SEQUENCE_PROPERTY,
+        ICAL_STATUS_PROPERTY,    ICAL_SUMMARY_PROPERTY,      ICAL_TRANSP_PROPERTY,
+        ICAL_URL_PROPERTY,       ICAL_RECURRENCEID_PROPERTY, ICAL_RRULE_PROPERTY,
+        ICAL_DTEND_PROPERTY,     ICAL_DURATION_PROPERTY};
+    // Gathered first: a look-up restarts the component's one iterator.
+    QList<icalproperty *> errors;
+    for (icalproperty *e = first(vevent, ICAL_XLICERROR_PROPERTY); e;
+         e = icalcomponent_get_next_property(vevent, ICAL_XLICERROR_PROPERTY))
+        errors << e;
+    QList<icalproperty *> replaced;
+    for (icalproperty *e : errors) {
+        const QByteArray name = droppedPropertyOf(e);
+        if (name.isEmpty())
+            continue;
+        const icalproperty_kind kind = icalproperty_string_to_kind(name.constData());
+        if (std::find(std::begin(once), std::end(once), kind) != std::end(once) && first(vevent, kind))
+            replaced << e;
+    }
+    for (icalproperty *e : replaced) {
+        icalcomponent_remove_property(vevent, e);
+        icalproperty_free(e);
+    }
+}
+} // namespace
+
 void IcalEventEditor::touch(icalcomponent *vevent, bool bumpSequence)
 {
     const icaltimetype now = utcNow();
@@ -1182,6 +1244,7 @@ void IcalEventEditor::touch(icalcomponent *vevent, bool bumpSequence)
         else
             icalcomponent_add_property(vevent, icalproperty_new_sequence(1));
     }
+    dropReplacedUnreadLines(vevent);
 }
 
 icalcomponent *IcalEventEditor::newFile(Event &event)

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/calendar/IcalLineEditor.h"
 #include "platform/calendar/IcalReader.h"
 #include "platform/calendar/IcalRule.h"
 #include "platform/calendar/IcalText.h"
@@ -322,6 +323,8 @@ bool isLine(QByteArrayView line, const char *what)
 {
     return line.size() == qsizetype(qstrlen(what)) && qstrnicmp(line.data(), what, line.size()) == 0;
 }
+
+void keepFirstDefinitions(icalcomponent *root, const QByteArray &text);
 } // namespace
 
 bool IcalEventFile::isCutShort(const QByteArray &bytes)
@@ -378,7 +381,9 @@ std::vector<size_t> IcalEventFile::calendarHashes(const QByteArray &bytes)
 
 icalcomponent *IcalEventFile::parseText(const QByteArray &bytes, IcalZones *zones)
 {
-    icalcomponent *root = joinedCalendars(IcalReader::parse(withLineEnds(bytes)));
+    const QByteArray text = withLineEnds(bytes);
+    icalcomponent *root = joinedCalendars(IcalReader::parse(text));
+    keepFirstDefinitions(root, text);
     if (zones && root)
         *zones = IcalZones(root);
     return root;
@@ -481,9 +486,19 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent 
     if (keptFrom) {
         file->m_keptBlocks = keptFrom->m_keptBlocks;
         file->m_unreadLines = keptFrom->m_unreadLines;
-        file->keepWrittenTextOf(*keptFrom);
+        // The text it was made from, changed where the tree changed.
+        auto text = IcalLineEditor::write(keptFrom->m_text, keptFrom->m_root, root, file->m_unreadLines);
+        if (!text) {
+            *error =
+                QStringLiteral("The file's lines do not hold its events where they are seen (a malformed "
+                               "line begins or ends one); it was left as it is.");
+            return nullptr;
+        }
+        file->m_text = std::move(*text);
         // The events read as the text they are written as.
-        file->m_writtenTexts = writtenTextsOf(file->serialize());
+        file->m_writtenTexts = writtenTextsOf(file->m_text);
+    } else {
+        file->m_text = IcalLineEditor::wholeText(root, file->m_unreadLines);
     }
     if (!file->load(error))
         return nullptr;
@@ -493,14 +508,6 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent 
 
 namespace
 {
-QByteArray componentText(icalcomponent *c)
-{
-    char *text = icalcomponent_as_ical_string_r(c);
-    QByteArray out(text);
-    icalmemory_free_buffer(text);
-    return out;
-}
-
 // The blocks of the component `name` directly inside the outer one, each as
 // written, in order. A line that starts with a blank goes on the line before
 // (a fold), so it begins or ends nothing.
@@ -530,6 +537,67 @@ QList<QByteArray> childBlocksOf(const QByteArray &text, QByteArrayView name)
     return out;
 }
 
+// A calendar that defines one TZID twice is read by its first definition,
+// as other readers read it. libical holds a calendar's zones in the reverse
+// of their order (each one added goes first, in a copy of the tree too), so
+// the later definitions leave the tree: every copy reads the first, and an
+// edit keeps their lines as written.
+void keepFirstDefinitions(icalcomponent *root, const QByteArray &text)
+{
+    if (!root || icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
+        return;
+    QHash<QByteArray, QList<icalcomponent *>> byTzid;
+    QList<QByteArray> twice;
+    for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_VTIMEZONE_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_VTIMEZONE_COMPONENT)) {
+        icalproperty *p = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+        const QByteArray tzid(p && icalproperty_get_tzid(p) ? icalproperty_get_tzid(p) : "");
+        QList<icalcomponent *> &definitions = byTzid[tzid];
+        definitions << c;
+        if (definitions.size() == 2)
+            twice << tzid;
+    }
+    if (twice.isEmpty())
+        return;
+    auto textOf = [](icalcomponent *c) {
+        char *t = icalcomponent_as_ical_string_r(c);
+        QByteArray out(t);
+        icalmemory_free_buffer(t);
+        return out;
+    };
+    // The definitions in the file's order, as libical reads each.
+    QList<std::pair<QByteArray, QByteArray>> written; // TZID, text
+    for (QByteArray block : childBlocksOf(text, "VTIMEZONE")) {
+        block.replace("\r\n", "\n").replace("\n", "\r\n");
+        icalcomponent *alone = IcalReader::parse("BEGIN:VCALENDAR\r\n" + block + "END:VCALENDAR\r\n");
+        icalcomponent *zone =
+            alone ? icalcomponent_get_first_component(alone, ICAL_VTIMEZONE_COMPONENT) : nullptr;
+        icalproperty *p = zone ? icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY) : nullptr;
+        if (p && icalproperty_get_tzid(p))
+            written.append({QByteArray(icalproperty_get_tzid(p)), textOf(zone)});
+        if (alone)
+            icalcomponent_free(alone);
+    }
+    for (const QByteArray &tzid : twice) {
+        const QList<icalcomponent *> &definitions = byTzid[tzid];
+        icalcomponent *first = definitions.last(); // libical's order, if the text does not tell
+        for (const auto &[name, definition] : written) {
+            if (name != tzid)
+                continue;
+            for (icalcomponent *c : definitions)
+                if (textOf(c) == definition)
+                    first = c;
+            break;
+        }
+        for (icalcomponent *c : definitions) {
+            if (c == first)
+                continue;
+            icalcomponent_remove_component(root, c);
+            icalcomponent_free(c);
+        }
+    }
+}
+
 // The VEVENT blocks directly in a VCALENDAR, each as written with CR LF
 // line ends, in the order libical holds them.
 QList<QByteArray> eventBlocksOf(const QByteArray &text)
@@ -544,221 +612,11 @@ QList<QByteArray> eventBlocksOf(const QByteArray &text)
     }
     return out;
 }
-
-// Where the event's own UID line (folds included, without its line end)
-// stands in a VEVENT's text; -1 when it has none.
-qsizetype uidLineAt(const QByteArray &block, qsizetype *length)
-{
-    int depth = 0;
-    qsizetype pos = 0;
-    while (pos < block.size()) {
-        qsizetype next = block.indexOf("\r\n", pos);
-        next = next < 0 ? block.size() : next + 2;
-        const QByteArrayView line = QByteArrayView(block).sliced(pos, next - pos);
-        if (qstrnicmp(line.data(), "BEGIN:", 6) == 0) {
-            ++depth;
-        } else if (qstrnicmp(line.data(), "END:", 4) == 0) {
-            --depth;
-        } else if (depth == 1 && line.size() > 4 && qstrnicmp(line.data(), "UID", 3) == 0 &&
-                   (line[3] == ':' || line[3] == ';')) {
-            // The logical line goes on over its folds.
-            qsizetype end = next;
-            while (end < block.size() && (block[end] == ' ' || block[end] == '\t')) {
-                const qsizetype after = block.indexOf("\r\n", end);
-                end = after < 0 ? block.size() : after + 2;
-            }
-            *length = (end >= 2 && block.mid(end - 2, 2) == "\r\n" ? end - 2 : end) - pos;
-            return pos;
-        }
-        pos = next;
-    }
-    return -1;
-}
-
-// The VALARM blocks of a VEVENT's text (CR LF line ends), in order.
-QList<QByteArray> alarmBlocksOf(const QByteArray &block)
-{
-    return childBlocksOf(block, "VALARM");
-}
-
-QByteArray uidLineOf(const QByteArray &block)
-{
-    qsizetype length = 0;
-    const qsizetype at = uidLineAt(block, &length);
-    return at < 0 ? QByteArray() : block.mid(at, length);
-}
-} // namespace
-
-void IcalEventFile::keepWrittenTextOf(const IcalEventFile &from)
-{
-    m_writtenEvents = from.m_writtenEvents;
-    m_writtenUidLines = from.m_writtenUidLines;
-    m_writtenAlarms = from.m_writtenAlarms;
-    if (from.m_text.isEmpty())
-        return;
-    const QList<QByteArray> blocks = eventBlocksOf(from.m_text);
-    qsizetype index = 0;
-    for (icalcomponent *c = icalcomponent_get_first_component(from.m_root, ICAL_VEVENT_COMPONENT); c;
-         c = icalcomponent_get_next_component(from.m_root, ICAL_VEVENT_COMPONENT), ++index) {
-        if (index >= blocks.size())
-            break;
-        const QByteArray &written = blocks.at(index);
-        const QByteArray libicals = componentText(c);
-        if (written == libicals)
-            continue;
-        // Taken only where libical reads the written block as the same event.
-        icalcomponent *alone = IcalReader::parse(written);
-        const bool same = alone && componentText(alone) == libicals;
-        if (alone)
-            icalcomponent_free(alone);
-        if (!same)
-            continue;
-        m_writtenEvents.insert(libicals, written);
-        // Its alarms too, for an edit that leaves them as they are.
-        const QList<QByteArray> writtenAlarms = alarmBlocksOf(written);
-        const QList<QByteArray> libicalsAlarms = alarmBlocksOf(libicals);
-        if (writtenAlarms.size() == libicalsAlarms.size())
-            for (qsizetype i = 0; i < writtenAlarms.size(); ++i)
-                if (writtenAlarms[i] != libicalsAlarms[i])
-                    m_writtenAlarms.insert(libicalsAlarms[i], writtenAlarms[i]);
-        const QByteArray uidLine = uidLineOf(written);
-        const QByteArray libicalsUidLine = uidLineOf(libicals);
-        if (!uidLine.isEmpty() && !libicalsUidLine.isEmpty() && uidLine != libicalsUidLine)
-            m_writtenUidLines.insert(libicalsUidLine, uidLine);
-    }
-}
-
-QByteArray IcalEventFile::withWrittenText(const QByteArray &bytes, icalcomponent *root) const
-{
-    QByteArray out;
-    out.reserve(bytes.size());
-    qsizetype copied = 0;
-    for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); c;
-         c = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
-        const QByteArray libicals = componentText(c);
-        const qsizetype at = bytes.indexOf(libicals, copied);
-        if (at < 0)
-            continue;
-        QByteArray replacement;
-        if (const auto written = m_writtenEvents.constFind(libicals); written != m_writtenEvents.cend()) {
-            replacement = *written;
-        } else {
-            // An edited event keeps its UID as written, and the alarms it
-            // left as they were.
-            qsizetype length = 0;
-            const qsizetype uidAt = uidLineAt(libicals, &length);
-            const auto uidLine = uidAt < 0 ? m_writtenUidLines.cend()
-                                           : m_writtenUidLines.constFind(libicals.mid(uidAt, length));
-            replacement = libicals;
-            if (uidLine != m_writtenUidLines.cend())
-                replacement.replace(uidAt, length, *uidLine);
-            if (!m_writtenAlarms.isEmpty()) {
-                for (const QByteArray &alarm : alarmBlocksOf(replacement))
-                    if (const auto written = m_writtenAlarms.constFind(alarm);
-                        written != m_writtenAlarms.cend())
-                        replacement.replace(alarm, *written);
-            }
-            if (replacement == libicals)
-                continue;
-        }
-        out.append(QByteArrayView(bytes).sliced(copied, at - copied));
-        out.append(replacement);
-        copied = at + libicals.size();
-    }
-    if (copied == 0)
-        return bytes;
-    out.append(QByteArrayView(bytes).sliced(copied));
-    return out;
-}
-
-namespace
-{
-// libical writes a TEXT value without its CR, BS and FF characters, though
-// its reader takes them escaped ("\r", "\b", "\f"): a UID holding one
-// would come back as another event. They are written escaped: each is
-// swapped for a private-use character libical copies as it is, then the
-// written text gets the escape in its place.
-struct TrashedChar {
-    char byte;
-    const char *marker; // UTF-8 of U+E0F0..U+E0F2
-    const char *escaped;
-};
-constexpr TrashedChar trashedChars[] = {
-    {'\r', "\xEE\x83\xB0", "\\r"}, {'\b', "\xEE\x83\xB1", "\\b"}, {'\f', "\xEE\x83\xB2", "\\f"}};
-
-// Whether some TEXT value of the tree holds a character libical drops
-// (and none holds a marker already).
-bool needsEscapes(icalcomponent *c, bool *markerSeen)
-{
-    bool needed = false;
-    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
-         p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
-        icalvalue *v = icalproperty_get_value(p);
-        if (!v || icalvalue_isa(v) != ICAL_TEXT_VALUE || !icalvalue_get_text(v))
-            continue;
-        const QByteArrayView text(icalvalue_get_text(v));
-        for (const TrashedChar &t : trashedChars) {
-            needed = needed || text.contains(t.byte);
-            *markerSeen = *markerSeen || text.contains(QByteArrayView(t.marker));
-        }
-    }
-    for (icalcomponent *child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
-         child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
-        needed = needsEscapes(child, markerSeen) || needed;
-    return needed;
-}
-
-void markTrashedChars(icalcomponent *c)
-{
-    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
-         p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
-        icalvalue *v = icalproperty_get_value(p);
-        if (!v || icalvalue_isa(v) != ICAL_TEXT_VALUE || !icalvalue_get_text(v))
-            continue;
-        QByteArray text(icalvalue_get_text(v));
-        bool changed = false;
-        for (const TrashedChar &t : trashedChars) {
-            if (text.contains(t.byte)) {
-                text.replace(t.byte, t.marker);
-                changed = true;
-            }
-        }
-        if (changed)
-            icalvalue_set_text(v, text.constData());
-    }
-    for (icalcomponent *child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
-         child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
-        markTrashedChars(child);
-}
 } // namespace
 
 QByteArray IcalEventFile::serialize() const
 {
-    bool markerSeen = false;
-    icalcomponent *escaped = nullptr;
-    if (needsEscapes(m_root, &markerSeen) && !markerSeen) {
-        escaped = icalcomponent_new_clone(m_root);
-        markTrashedChars(escaped);
-    }
-    char *text = icalcomponent_as_ical_string_r(escaped ? escaped : m_root);
-    QByteArray bytes(text);
-    icalmemory_free_buffer(text);
-    if (!m_writtenEvents.isEmpty() || !m_writtenUidLines.isEmpty())
-        bytes = withWrittenText(bytes, escaped ? escaped : m_root);
-    if (escaped) {
-        icalcomponent_free(escaped);
-        // libical folds lines between UTF-8 characters, never inside one.
-        for (const TrashedChar &t : trashedChars)
-            bytes.replace(t.marker, t.escaped);
-    }
-    for (auto it = m_unreadLines.cbegin(); it != m_unreadLines.cend(); ++it)
-        bytes.replace(it.key(), it.value());
-    if (!m_keptBlocks.isEmpty()) {
-        const qsizetype end = bytes.lastIndexOf("END:VCALENDAR");
-        if (end >= 0)
-            bytes.insert(end, m_keptBlocks.join());
-    }
-    return bytes;
+    return m_text;
 }
 
 namespace

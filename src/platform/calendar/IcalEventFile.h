@@ -55,9 +55,12 @@ public:
     // of its length and the text at its ends.
     static std::vector<size_t> calendarHashes(const QByteArray &bytes);
     // The same over a tree we built or edited (no text is parsed); owns root.
-    // keptFrom hands over the components libical could not hold.
+    // An edit names the file it was made from (keptFrom): the text is that
+    // file's, changed only in the lines of what the edit changed (see
+    // IcalLineEditor); a tree built anew is written in libical's form.
     static std::shared_ptr<const IcalEventFile> fromComponent(icalcomponent *root, QString *error,
                                                               const IcalEventFile *keptFrom = nullptr);
+    // The text the file is written as: as read, or as the edit left it.
     QByteArray serialize() const;
     // An alarm switched off as Apple writes it (ACTION:NONE, often with a
     // trigger in 1976): no alert; kept in the file as written.
@@ -119,7 +122,7 @@ public:
     // or other component libical knows).
     bool holdsEventsAndZonesOnly() const { return m_eventsAndZonesOnly; }
     icalcomponent *root() const { return m_root; }
-    // The text the tree was read from (see m_text); empty for a tree built.
+    // The text the tree was read from or is written as (see m_text).
     const QByteArray &readText() const { return m_text; }
     const IcalZones &zones() const { return m_zones; }
 
@@ -165,14 +168,6 @@ private:
         QString location;
     };
     static QList<WrittenTexts> writtenTextsOf(const QByteArray &text);
-    // What an edit keeps of the file it was made from: each event's text as
-    // the other program wrote it, where libical would write it otherwise
-    // (blanks at the ends of a value, folds, escapes), and the UID lines
-    // libical would trim.
-    void keepWrittenTextOf(const IcalEventFile &from);
-    // serialize()'s text with those kept texts in place of libical's.
-    QByteArray withWrittenText(const QByteArray &bytes, icalcomponent *root) const;
-
     IcalEventFile() = default;
     bool load(QString *error);
     void keepUnknownComponents(const QByteArray &bytes);
@@ -193,11 +188,11 @@ private:
     bool m_parseErrors = false;
     bool m_eventsAndZonesOnly = false;
     // Components directly in the VCALENDAR that libical drops (unknown
-    // names), kept as their text and written back before END:VCALENDAR.
+    // names); the text keeps them where they stand.
     QList<QByteArray> m_keptBlocks;
     // An event's lines libical cannot read (it holds an X-LIC-ERROR in
     // their place): libical's text of that X-LIC-ERROR -> the lines as
-    // written, put back in its place when the file is written.
+    // written, which a component written anew holds in its place.
     QHash<QByteArray, QByteArray> m_unreadLines;
     // The X-LIC-ERRORs of events (no key property named) that load() found;
     // the file can be written only when each has its line kept.
@@ -208,12 +203,7 @@ private:
     QStringList m_unusableUids;
     int m_eventsWithoutUid = 0;
     QList<WrittenTexts> m_writtenTexts; // while loading
-    // The text libical read (CR LF line ends, up to a NUL), for an edit.
+    // The text libical read (its lone CRs made line ends, up to a NUL), or
+    // the text an edit or a new tree is written as.
     QByteArray m_text;
-    // An edited file's events as written before, by libical's text of them;
-    // UID lines as written, by libical's.
-    QHash<QByteArray, QByteArray> m_writtenEvents;
-    QHash<QByteArray, QByteArray> m_writtenUidLines;
-    // An edited event's alarms as written before, by libical's text of them.
-    QHash<QByteArray, QByteArray> m_writtenAlarms;
 };

@@ -404,7 +404,7 @@ void IcalZones::add(icalcomponent *vtimezone)
     icalproperty *p = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY);
     const char *tzid = p ? icalproperty_get_tzid(p) : nullptr;
     if (!tzid || !*tzid || m_byTzid.contains(QByteArray(tzid)) || m_unusable.contains(QByteArray(tzid)))
-        return; // the first definition of a TZID counts, as libical's look-up
+        return; // one definition a TZID (a file's later ones leave its tree when it is read)
     bool unusable = false;
     if (icaltimezone *zone = sharedZone(vtimezone, tzid, &unusable))
         m_byTzid.insert(QByteArray(tzid), zone);

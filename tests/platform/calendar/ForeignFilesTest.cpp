@@ -216,8 +216,9 @@ TEST(ForeignFiles, EveryEventThatCanBeReadIsRead)
     }
 }
 
-// A file holding two VCALENDARs is written back as one calendar holding
-// every event of both; the other program's text is read the same again.
+// A file holding two VCALENDARs is written back as it was, but for the
+// edited lines: both calendars, every event of both, the other program's
+// text read the same again.
 TEST(ForeignFiles, TwoCalendarsAreWrittenBackWithEveryEvent)
 {
     CalendarTree tree;
@@ -231,7 +232,11 @@ TEST(ForeignFiles, TwoCalendarsAreWrittenBackWithEveryEvent)
     ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
 
     const QByteArray written = tree.read(Cal + QStringLiteral("/two.ics"));
-    EXPECT_EQ(written.count("BEGIN:VCALENDAR"), 1);
+    EXPECT_EQ(written.count("BEGIN:VCALENDAR"), 2);
+    const QByteArray before = IcalEventFile::withLineEnds(fixture("two-calendars-ical-net.ics"));
+    const qsizetype second = before.indexOf("BEGIN:VCALENDAR", 1);
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(written.startsWith(before.left(second))) << "the first calendar as written";
     VdirEventStore again(tree.root());
     QStringList titles;
     for (const Event &stored : again.storedEvents(Cal))

@@ -1310,7 +1310,11 @@ TEST(VdirInterruptedWrites, OldTemporaryFilesOfOurWritesAreRemovedAtTheNextScan)
 // unknown component ending under another name around a known one (libical
 // read the known one too: it was written twice); a rule whose iterator runs
 // off the calendar; zone names (TZID) that are not UTF-8, of a zone block
-// and of no zone at all.
+// and of no zone at all; a BEGIN:VCALENDAR line run into the next one
+// (libical reads the events of a block the lines do not show: an edit is
+// refused, the file left as it was, never written with both texts); a
+// second master alike the first (the edit stays in the first, which
+// readers take).
 TEST_F(VdirWrite, WhatIsReadIsWrittenBackReadable)
 {
     const QDir cases(QStringLiteral(QM_ROUNDTRIP_CASES));
