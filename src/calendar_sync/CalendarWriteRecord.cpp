@@ -179,31 +179,55 @@ QString CalendarWriteRecord::waitFor(EntityTask *task, const QString &link)
     return QString();
 }
 
-void CalendarWriteRecord::waitToRemove(const Event &event, RepeatSpan span)
+namespace
 {
-    // Planned and left waiting by its commit: written from that plan.
-    if (!lastWaiting().isEmpty() || event.uid.isEmpty())
-        return;
-    const QString calendar =
-        event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
-    PutBackJournal::Entry entry =
-        entryOf(QUuid::createUuid().toString(QUuid::WithoutBraces), {},
-                {{calendar, event.fileName, std::nullopt, std::nullopt, {event.uid}}}, true);
-    entry.removal = QVariantMap{{QStringLiteral("uid"), event.uid},
-                                {QStringLiteral("calendar"), calendar},
-                                {QStringLiteral("start"), event.start},
-                                {QStringLiteral("occurrence"), bool(event.recurrenceId)},
-                                {QStringLiteral("span"), repeatSpanNumber(span)}};
+QVariantMap removalOf(const Event &event, const QString &calendar, RepeatSpan span)
+{
+    QVariantMap removal{{QStringLiteral("uid"), event.uid},
+                        {QStringLiteral("calendar"), calendar},
+                        {QStringLiteral("start"), event.start},
+                        {QStringLiteral("occurrence"), bool(event.recurrenceId)},
+                        {QStringLiteral("span"), repeatSpanNumber(span)}};
     // An occurrence is found again by the instance it is and its series'
     // start as read now: another program may move the series (or that one
     // occurrence) before the removal can be written.
     if (event.recurrenceId) {
-        entry.removal.insert(QStringLiteral("instance"), event.recurrenceId->originalStart);
-        entry.removal.insert(QStringLiteral("file"), event.fileName);
+        removal.insert(QStringLiteral("instance"), event.recurrenceId->originalStart);
+        removal.insert(QStringLiteral("file"), event.fileName);
         if (const auto master = seriesMasterIn(*CalendarEvent::eventStore(), event.uid, event.fileName,
                                                {event.calendarIdentifier}))
-            entry.removal.insert(QStringLiteral("seriesStart"), master->start);
+            removal.insert(QStringLiteral("seriesStart"), master->start);
     }
+    return removal;
+}
+} // namespace
+
+void CalendarWriteRecord::waitToRemove(const Event &event, RepeatSpan span)
+{
+    if (event.uid.isEmpty())
+        return;
+    const QString calendar =
+        event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
+    if (!lastWaiting().isEmpty()) {
+        // Planned and left waiting by its commit: written from that plan.
+        // The removal is kept with a plan of its one file, to be planned
+        // again over the file should another program write it first (its
+        // planned text, merged over a moved or cut series, would exclude
+        // an occurrence that is no longer there).
+        for (const auto &waiting : PutBackJournal::sharedEntries())
+            if (waiting->id == lastWaiting() && waiting->planned.size() == 1 &&
+                waiting->planned.front().fileName == event.fileName && waiting->removal.isEmpty()) {
+                PutBackJournal::Entry kept = *waiting;
+                kept.removal = removalOf(event, calendar, span);
+                PutBackJournal::put(kept);
+                break;
+            }
+        return;
+    }
+    PutBackJournal::Entry entry =
+        entryOf(QUuid::createUuid().toString(QUuid::WithoutBraces), {},
+                {{calendar, event.fileName, std::nullopt, std::nullopt, {event.uid}}}, true);
+    entry.removal = removalOf(event, calendar, span);
     PutBackJournal::put(entry);
     Log::line(QStringLiteral("calendar: the removal of %@ waits until its file can be read"), event.uid);
     // A change by hand: its Undo takes the waiting removal back, its Redo
@@ -371,6 +395,19 @@ void carryIntoMovedFiles(std::vector<EventFileWrite> &planned, EventStore &event
 CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::Entry entry)
 {
     carryIntoMovedFiles(entry.planned, *CalendarEvent::eventStore());
+    if (!entry.removal.isEmpty() && entry.planned.size() == 1) {
+        // A removal's one file written by another program since it was
+        // planned: the removal is planned again over the file as it is.
+        const EventFileWrite &w = entry.planned.front();
+        std::optional<QByteArray> now;
+        QString error;
+        if (CalendarEvent::eventStore()->readFileText(w.calendar, w.fileName, &now, &error) && now != w.expect &&
+            now != w.text) {
+            Log::line(QStringLiteral("calendar: %@ changed since its removal was planned; planned again"),
+                      w.fileName);
+            entry.planned.clear();
+        }
+    }
     if (entry.planned.empty() && !entry.removal.isEmpty())
         return planRemoval(entry);
     const auto events = CalendarEvent::eventStore();

@@ -115,6 +115,7 @@ enum class Road {
     WaitDiskFull, // the same refused by a full disk at its first rename
     Delete,       // the task deleted: "Delete This Task Only" or "Delete All Future Tasks"
     WaitDelete,   // the same refused by a read-only folder, finished at launch
+    WaitDeleteDiskFull, // the same refused by a full disk at its first rename
 };
 
 const char *nameOf(Road r)
@@ -136,18 +137,21 @@ const char *nameOf(Road r)
         return "a delete";
     case Road::WaitDelete:
         return "a delete waiting for a read-only folder, finished at launch";
+    case Road::WaitDeleteDiskFull:
+        return "a delete waiting for a full disk, finished at launch";
     }
     return "";
 }
 
 bool waits(Road r)
 {
-    return r == Road::WaitReadOnly || r == Road::WaitDiskFull || r == Road::WaitDelete;
+    return r == Road::WaitReadOnly || r == Road::WaitDiskFull || r == Road::WaitDelete ||
+           r == Road::WaitDeleteDiskFull;
 }
 
 bool deletes(Road r)
 {
-    return r == Road::Delete || r == Road::WaitDelete;
+    return r == Road::Delete || r == Road::WaitDelete || r == Road::WaitDeleteDiskFull;
 }
 
 // One occurrence as a reader lists it.
@@ -377,7 +381,7 @@ TEST_P(ListRoadsOverEventNowTest, WritesOverTheEventAsItIsNow)
                         disk.failFrom = disk.writes + 1;
                     }
                     alerts.answer(answer);
-                    if (road == Road::WaitDelete) {
+                    if (road == Road::WaitDelete || road == Road::WaitDeleteDiskFull) {
                         TaskManager::deleteTasks({record}, {});
                     } else {
                         QMTask copy(record);
@@ -549,14 +553,14 @@ std::string roadName(const ::testing::TestParamInfo<Road> &info)
 {
     static const char *const names[] = {"MenuPriority",    "MenuCategory", "MenuStatus",
                                         "CheckBox",        "WaitingReadOnly", "WaitingDiskFull",
-                                        "Delete",          "WaitingDelete"};
+                                        "Delete",          "WaitingDelete",   "WaitingDeleteDiskFull"};
     return names[int(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ListRoadsOverEventNowTest,
                          ::testing::Values(Road::Priority, Road::Category, Road::Status, Road::CheckBox,
                                            Road::WaitReadOnly, Road::WaitDiskFull, Road::Delete,
-                                           Road::WaitDelete),
+                                           Road::WaitDelete, Road::WaitDeleteDiskFull),
                          roadName);
 
 } // namespace list_roads_over_event_now
