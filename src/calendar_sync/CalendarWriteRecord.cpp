@@ -401,8 +401,8 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
         const EventFileWrite &w = entry.planned.front();
         std::optional<QByteArray> now;
         QString error;
-        if (CalendarEvent::eventStore()->readFileText(w.calendar, w.fileName, &now, &error) && now != w.expect &&
-            now != w.text) {
+        if (CalendarEvent::eventStore()->readFileText(w.calendar, w.fileName, &now, &error) &&
+            now != w.expect && now != w.text) {
             Log::line(QStringLiteral("calendar: %@ changed since its removal was planned; planned again"),
                       w.fileName);
             entry.planned.clear();

@@ -107,14 +107,14 @@ QByteArray theirVersion(Theirs t)
 
 // The user's change, through its road.
 enum class Road {
-    Priority,     // the menu's Priority > High
-    Category,     // the menu's Category
-    Status,       // the menu's Status > In Progress
-    CheckBox,     // the row's check box: Done
-    WaitReadOnly, // a rename "Swim" refused by a folder that cannot be written
-    WaitDiskFull, // the same refused by a full disk at its first rename
-    Delete,       // the task deleted: "Delete This Task Only" or "Delete All Future Tasks"
-    WaitDelete,   // the same refused by a read-only folder, finished at launch
+    Priority,           // the menu's Priority > High
+    Category,           // the menu's Category
+    Status,             // the menu's Status > In Progress
+    CheckBox,           // the row's check box: Done
+    WaitReadOnly,       // a rename "Swim" refused by a folder that cannot be written
+    WaitDiskFull,       // the same refused by a full disk at its first rename
+    Delete,             // the task deleted: "Delete This Task Only" or "Delete All Future Tasks"
+    WaitDelete,         // the same refused by a read-only folder, finished at launch
     WaitDeleteDiskFull, // the same refused by a full disk at its first rename
 };
 
@@ -332,11 +332,10 @@ TEST_P(ListRoadsOverEventNowTest, WritesOverTheEventAsItIsNow)
                 EntityCategory *category = store()->create<EntityCategory>();
                 category->setTitle(QStringLiteral("Sport"));
                 ASSERT_TRUE(DBWorker::saveContext().ok());
-                const QString answer =
-                    deletes(road) ? (future ? QStringLiteral("Delete All Future Tasks")
-                                            : QStringLiteral("Delete This Task Only"))
-                                  : (future ? QStringLiteral("Save All Future Tasks")
-                                            : QStringLiteral("Save This Task Only"));
+                const QString answer = deletes(road) ? (future ? QStringLiteral("Delete All Future Tasks")
+                                                               : QStringLiteral("Delete This Task Only"))
+                                                     : (future ? QStringLiteral("Save All Future Tasks")
+                                                               : QStringLiteral("Save This Task Only"));
 
                 ScriptedAlerts alerts;
                 std::vector<Occurrence> theirsListed;
@@ -551,9 +550,9 @@ TEST_F(ListRoadsOverEventNowTest, ANextEditOfAWaitingSplitIsWrittenWithItOverThe
 
 std::string roadName(const ::testing::TestParamInfo<Road> &info)
 {
-    static const char *const names[] = {"MenuPriority",    "MenuCategory", "MenuStatus",
-                                        "CheckBox",        "WaitingReadOnly", "WaitingDiskFull",
-                                        "Delete",          "WaitingDelete",   "WaitingDeleteDiskFull"};
+    static const char *const names[] = {"MenuPriority", "MenuCategory",    "MenuStatus",
+                                        "CheckBox",     "WaitingReadOnly", "WaitingDiskFull",
+                                        "Delete",       "WaitingDelete",   "WaitingDeleteDiskFull"};
     return names[int(info.param)];
 }
 
