@@ -13,6 +13,7 @@
 #include "store/EntityTask.h"
 
 #include <QUuid>
+#include <algorithm>
 #include <libical/ical.h>
 #include <utility>
 
@@ -22,6 +23,18 @@ namespace
 struct RemovalStep : StoreUndoLog::Outside {
     PutBackJournal::Entry entry;
 };
+
+// The master of the series of that UID in that file (any file when none is
+// named) of those calendars, as the store holds it now.
+std::optional<Event> seriesMasterIn(EventStore &events, const QString &uid, const QString &file,
+                                    const QStringList &calendars)
+{
+    for (const Event &e : events.eventsWithExternalIdentifier(uid))
+        if (!e.isDetached && (e.recurrenceRule || e.repeats) && (file.isEmpty() || e.fileName == file) &&
+            calendars.contains(e.calendarIdentifier))
+            return e;
+    return std::nullopt;
+}
 
 // The last commit's plan when it was left waiting.
 QString &lastWaiting()
@@ -166,21 +179,55 @@ QString CalendarWriteRecord::waitFor(EntityTask *task, const QString &link)
     return QString();
 }
 
+namespace
+{
+QVariantMap removalOf(const Event &event, const QString &calendar, RepeatSpan span)
+{
+    QVariantMap removal{{QStringLiteral("uid"), event.uid},
+                        {QStringLiteral("calendar"), calendar},
+                        {QStringLiteral("start"), event.start},
+                        {QStringLiteral("occurrence"), bool(event.recurrenceId)},
+                        {QStringLiteral("span"), repeatSpanNumber(span)}};
+    // An occurrence is found again by the instance it is and its series'
+    // start as read now: another program may move the series (or that one
+    // occurrence) before the removal can be written.
+    if (event.recurrenceId) {
+        removal.insert(QStringLiteral("instance"), event.recurrenceId->originalStart);
+        removal.insert(QStringLiteral("file"), event.fileName);
+        if (const auto master = seriesMasterIn(*CalendarEvent::eventStore(), event.uid, event.fileName,
+                                               {event.calendarIdentifier}))
+            removal.insert(QStringLiteral("seriesStart"), master->start);
+    }
+    return removal;
+}
+} // namespace
+
 void CalendarWriteRecord::waitToRemove(const Event &event, RepeatSpan span)
 {
-    // Planned and left waiting by its commit: written from that plan.
-    if (!lastWaiting().isEmpty() || event.uid.isEmpty())
+    if (event.uid.isEmpty())
         return;
     const QString calendar =
         event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
+    if (!lastWaiting().isEmpty()) {
+        // Planned and left waiting by its commit: written from that plan.
+        // The removal is kept with a plan of its one file, to be planned
+        // again over the file should another program write it first (its
+        // planned text, merged over a moved or cut series, would exclude
+        // an occurrence that is no longer there).
+        for (const auto &waiting : PutBackJournal::sharedEntries())
+            if (waiting->id == lastWaiting() && waiting->planned.size() == 1 &&
+                waiting->planned.front().fileName == event.fileName && waiting->removal.isEmpty()) {
+                PutBackJournal::Entry kept = *waiting;
+                kept.removal = removalOf(event, calendar, span);
+                PutBackJournal::put(kept);
+                break;
+            }
+        return;
+    }
     PutBackJournal::Entry entry =
         entryOf(QUuid::createUuid().toString(QUuid::WithoutBraces), {},
                 {{calendar, event.fileName, std::nullopt, std::nullopt, {event.uid}}}, true);
-    entry.removal = QVariantMap{{QStringLiteral("uid"), event.uid},
-                                {QStringLiteral("calendar"), calendar},
-                                {QStringLiteral("start"), event.start},
-                                {QStringLiteral("occurrence"), bool(event.recurrenceId)},
-                                {QStringLiteral("span"), repeatSpanNumber(span)}};
+    entry.removal = removalOf(event, calendar, span);
     PutBackJournal::put(entry);
     Log::line(QStringLiteral("calendar: the removal of %@ waits until its file can be read"), event.uid);
     // A change by hand: its Undo takes the waiting removal back, its Redo
@@ -207,13 +254,56 @@ void CalendarWriteRecord::followReplay(const StoreUndoLog::Replay &replay)
 
 namespace
 {
+// The occurrence a waiting removal takes out, as its file holds it now: the
+// instance it was, else that instance moved with its series (another
+// program moved the whole series meanwhile). None when the series no longer
+// has it (cancelled, or the series ended before it): nothing is excluded.
+std::optional<Event> occurrenceNow(EventStore &events, const QVariantMap &removal,
+                                   const QStringList &calendars)
+{
+    const QString uid = removal.value(QStringLiteral("uid")).toString();
+    const QString file = removal.value(QStringLiteral("file")).toString();
+    const QDateTime start = removal.value(QStringLiteral("start")).toDateTime();
+    const QDateTime instance = removal.value(QStringLiteral("instance")).toDateTime();
+    const QDateTime seriesStart = removal.value(QStringLiteral("seriesStart")).toDateTime();
+    QDateTime moved;
+    if (instance.isValid() && seriesStart.isValid())
+        if (const auto master = seriesMasterIn(events, uid, file, calendars);
+            master && master->start.isValid() && master->start != seriesStart)
+            moved = instance.addSecs(seriesStart.secsTo(master->start));
+    // (An occurrence the other program moved alone may be far from its
+    // instance: a year each side finds it.)
+    QDateTime from = start;
+    QDateTime to = start;
+    for (const QDateTime &t : {instance, moved})
+        if (t.isValid()) {
+            from = std::min(from, t);
+            to = std::max(to, t);
+        }
+    QList<Event> occurrences;
+    for (const Event &e :
+         events.occurrencesWithExternalIdentifier(uid, from.addDays(-366), to.addDays(366), calendars))
+        if (file.isEmpty() || e.fileName == file)
+            occurrences << e;
+    for (const QDateTime &wanted : {instance, moved})
+        if (wanted.isValid())
+            for (const Event &e : occurrences)
+                if (e.recurrenceId && e.recurrenceId->originalStart == wanted)
+                    return e;
+    // (A removal kept before its instance was: by its start alone.)
+    if (!instance.isValid())
+        for (const Event &e : occurrences)
+            if (e.start == start)
+                return e;
+    return std::nullopt;
+}
+
 // The removal waiting in the entry, planned now over its file as it is.
 CalendarWriteRecord::Outcome planRemoval(const PutBackJournal::Entry &entry)
 {
     const auto events = CalendarEvent::eventStore();
     const QString uid = entry.removal.value(QStringLiteral("uid")).toString();
     const QString calendar = entry.removal.value(QStringLiteral("calendar")).toString();
-    const QDateTime start = entry.removal.value(QStringLiteral("start")).toDateTime();
     const RepeatSpan span = repeatSpanFromNumber(entry.removal.value(QStringLiteral("span")).toInt());
     const auto find = [&] {
         // A calendar known only by its title while it could not be listed
@@ -227,9 +317,7 @@ CalendarWriteRecord::Outcome planRemoval(const PutBackJournal::Entry &entry)
         }
         std::optional<Event> event;
         if (entry.removal.value(QStringLiteral("occurrence")).toBool()) {
-            for (const Event &e : events->events(start.addSecs(-1), start.addSecs(1), calendars))
-                if (e.uid == uid && e.start == start)
-                    event = e;
+            event = occurrenceNow(*events, entry.removal, calendars);
         } else {
             for (const Event &e : events->eventsWithExternalIdentifier(uid))
                 if (calendars.contains(e.calendarIdentifier))
@@ -307,6 +395,19 @@ void carryIntoMovedFiles(std::vector<EventFileWrite> &planned, EventStore &event
 CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::Entry entry)
 {
     carryIntoMovedFiles(entry.planned, *CalendarEvent::eventStore());
+    if (!entry.removal.isEmpty() && entry.planned.size() == 1) {
+        // A removal's one file written by another program since it was
+        // planned: the removal is planned again over the file as it is.
+        const EventFileWrite &w = entry.planned.front();
+        std::optional<QByteArray> now;
+        QString error;
+        if (CalendarEvent::eventStore()->readFileText(w.calendar, w.fileName, &now, &error) &&
+            now != w.expect && now != w.text) {
+            Log::line(QStringLiteral("calendar: %@ changed since its removal was planned; planned again"),
+                      w.fileName);
+            entry.planned.clear();
+        }
+    }
     if (entry.planned.empty() && !entry.removal.isEmpty())
         return planRemoval(entry);
     const auto events = CalendarEvent::eventStore();

@@ -1,5 +1,6 @@
 // A series' task changed through the task lists (the context menu's
-// Priority, Category and Status, the row's check box) and a change that
+// Priority, Category and Status, the row's check box), deleted (this one
+// or all future ones), and a change that
 // waited (a folder that could not be written, a disk full at its first
 // rename) and is finished at the next launch, each after another program
 // changed the series since the app last read it: the written folder, read
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
+#include <optional>
 
 namespace list_roads_over_event_now
 {
@@ -42,8 +44,9 @@ const QByteArray kRead = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\
 
 // Another program's change of the series, made after the app's last read.
 // Overridden: a later occurrence moved with a note; EditedOverridden: the
-// occurrence the user changes moved by the other program.
-enum class Theirs { Moved, EndedEarly, Extended, Overridden, EditedOverridden, Renamed };
+// occurrence the user changes moved by the other program; EndedBefore: the
+// series ended before the occurrence the user changes.
+enum class Theirs { Moved, EndedEarly, Extended, Overridden, EditedOverridden, Renamed, EndedBefore };
 
 const char *nameOf(Theirs t)
 {
@@ -60,6 +63,8 @@ const char *nameOf(Theirs t)
         return "the occurrence changed overridden";
     case Theirs::Renamed:
         return "the series renamed";
+    case Theirs::EndedBefore:
+        return "the series ended before the occurrence";
     }
     return "";
 }
@@ -90,18 +95,27 @@ QByteArray theirVersion(Theirs t)
                             "END:VCALENDAR");
     case Theirs::Renamed:
         return text.replace("SUMMARY:Gym\r\nDTSTART:20261209", "SUMMARY:Workout\r\nDTSTART:20261209");
+    case Theirs::EndedBefore:
+        // Its one occurrence left, the later override dropped with the rest.
+        return text.replace("COUNT=10", "COUNT=1")
+            .replace("BEGIN:VEVENT\r\nUID:gym\r\nRECURRENCE-ID:20270106T100000Z\r\nSUMMARY:Gym late\r\n"
+                     "DTSTART:20270106T120000Z\r\nDTEND:20270106T130000Z\r\nEND:VEVENT\r\n",
+                     "");
     }
     return text;
 }
 
 // The user's change, through its road.
 enum class Road {
-    Priority,     // the menu's Priority > High
-    Category,     // the menu's Category
-    Status,       // the menu's Status > In Progress
-    CheckBox,     // the row's check box: Done
-    WaitReadOnly, // a rename "Swim" refused by a folder that cannot be written
-    WaitDiskFull, // the same refused by a full disk at its first rename
+    Priority,           // the menu's Priority > High
+    Category,           // the menu's Category
+    Status,             // the menu's Status > In Progress
+    CheckBox,           // the row's check box: Done
+    WaitReadOnly,       // a rename "Swim" refused by a folder that cannot be written
+    WaitDiskFull,       // the same refused by a full disk at its first rename
+    Delete,             // the task deleted: "Delete This Task Only" or "Delete All Future Tasks"
+    WaitDelete,         // the same refused by a read-only folder, finished at launch
+    WaitDeleteDiskFull, // the same refused by a full disk at its first rename
 };
 
 const char *nameOf(Road r)
@@ -119,13 +133,25 @@ const char *nameOf(Road r)
         return "a rename waiting for a read-only folder, finished at launch";
     case Road::WaitDiskFull:
         return "a rename waiting for a full disk, finished at launch";
+    case Road::Delete:
+        return "a delete";
+    case Road::WaitDelete:
+        return "a delete waiting for a read-only folder, finished at launch";
+    case Road::WaitDeleteDiskFull:
+        return "a delete waiting for a full disk, finished at launch";
     }
     return "";
 }
 
 bool waits(Road r)
 {
-    return r == Road::WaitReadOnly || r == Road::WaitDiskFull;
+    return r == Road::WaitReadOnly || r == Road::WaitDiskFull || r == Road::WaitDelete ||
+           r == Road::WaitDeleteDiskFull;
+}
+
+bool deletes(Road r)
+{
+    return r == Road::Delete || r == Road::WaitDelete || r == Road::WaitDeleteDiskFull;
 }
 
 // One occurrence as a reader lists it.
@@ -285,15 +311,18 @@ protected:
 // and has the user's change; after a relaunch the store agrees.
 TEST_P(ListRoadsOverEventNowTest, WritesOverTheEventAsItIsNow)
 {
-    const Theirs changes[] = {Theirs::Moved,      Theirs::EndedEarly,       Theirs::Extended,
-                              Theirs::Overridden, Theirs::EditedOverridden, Theirs::Renamed};
+    std::vector<Theirs> changes = {Theirs::Moved,      Theirs::EndedEarly,       Theirs::Extended,
+                                   Theirs::Overridden, Theirs::EditedOverridden, Theirs::Renamed};
     const QDate edited(2026, 12, 16);
     const Road road = GetParam();
+    // A delete of an occurrence no longer in the series: the task goes.
+    if (deletes(road))
+        changes.push_back(Theirs::EndedBefore);
     {
         for (const bool future : {true, false}) {
             for (const Theirs theirs : changes) {
                 SCOPED_TRACE(std::string(nameOf(road)) + ", " + nameOf(theirs) +
-                             (future ? ", Save All Future Tasks" : ", Save This Task Only"));
+                             (future ? ", all future ones" : ", this one only"));
                 TearDown();
                 SetUp();
                 write(QStringLiteral("work/gym.ics"), kRead);
@@ -303,8 +332,10 @@ TEST_P(ListRoadsOverEventNowTest, WritesOverTheEventAsItIsNow)
                 EntityCategory *category = store()->create<EntityCategory>();
                 category->setTitle(QStringLiteral("Sport"));
                 ASSERT_TRUE(DBWorker::saveContext().ok());
-                const QString answer =
-                    future ? QStringLiteral("Save All Future Tasks") : QStringLiteral("Save This Task Only");
+                const QString answer = deletes(road) ? (future ? QStringLiteral("Delete All Future Tasks")
+                                                               : QStringLiteral("Delete This Task Only"))
+                                                     : (future ? QStringLiteral("Save All Future Tasks")
+                                                               : QStringLiteral("Save This Task Only"));
 
                 ScriptedAlerts alerts;
                 std::vector<Occurrence> theirsListed;
@@ -314,25 +345,32 @@ TEST_P(ListRoadsOverEventNowTest, WritesOverTheEventAsItIsNow)
                     write(QStringLiteral("work/gym.ics"), theirVersion(theirs));
                     theirsListed = listed();
                     alerts.answer(answer);
-                    TaskContextMenu menu(record);
+                    std::optional<TaskContextMenu> menu;
+                    if (road != Road::Delete)
+                        menu.emplace(record);
                     switch (road) {
                     case Road::Priority:
-                        ASSERT_TRUE(menu.pick(QStringLiteral("Priority/High")));
+                        ASSERT_TRUE(menu->pick(QStringLiteral("Priority/High")));
                         break;
                     case Road::Category:
-                        ASSERT_TRUE(menu.pick(QStringLiteral("Category/Sport")));
+                        ASSERT_TRUE(menu->pick(QStringLiteral("Category/Sport")));
                         break;
                     case Road::Status:
-                        ASSERT_TRUE(menu.pick(QStringLiteral("Status/In Progress")));
+                        ASSERT_TRUE(menu->pick(QStringLiteral("Status/In Progress")));
+                        break;
+                    case Road::CheckBox:
+                        TaskRowDelegate::toggleDone(record);
+                        break;
+                    case Road::Delete:
+                        TaskManager::deleteTasks({record}, {});
                         break;
                     default:
-                        TaskRowDelegate::toggleDone(record);
                         break;
                     }
                 } else {
                     // Refused before the first file, then another program's
                     // change, then a launch that can write.
-                    if (road == Road::WaitReadOnly) {
+                    if (road == Road::WaitReadOnly || road == Road::WaitDelete) {
                         disk.readOnly = true;
                         CalendarEvent::reset(); // the folder looked at afresh
                         sync();
@@ -341,10 +379,14 @@ TEST_P(ListRoadsOverEventNowTest, WritesOverTheEventAsItIsNow)
                     } else {
                         disk.failFrom = disk.writes + 1;
                     }
-                    QMTask copy(record);
-                    copy.setTitle(QStringLiteral("Swim"));
                     alerts.answer(answer);
-                    EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+                    if (road == Road::WaitDelete || road == Road::WaitDeleteDiskFull) {
+                        TaskManager::deleteTasks({record}, {});
+                    } else {
+                        QMTask copy(record);
+                        copy.setTitle(QStringLiteral("Swim"));
+                        EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+                    }
                     EXPECT_EQ(failures.size(), 1) << failures.join(QLatin1Char('|')).toStdString();
                     ASSERT_TRUE(DBWorker::saveContext().ok());
                     disk.readOnly = false;
@@ -358,19 +400,27 @@ TEST_P(ListRoadsOverEventNowTest, WritesOverTheEventAsItIsNow)
 
                 // The edited occurrence as the other program left it.
                 const auto editedOne = [&](const Occurrence &o) { return o.start.toUTC().date() == edited; };
-                const bool renamedByBoth = waits(road) && theirs == Theirs::Renamed;
+                const bool renames = waits(road) && !deletes(road);
+                const bool renamedByBoth = renames && theirs == Theirs::Renamed;
                 std::vector<Occurrence> expected;
                 for (Occurrence o : theirsListed) {
                     const bool later = o.start.toUTC().date() > edited;
-                    if (road == Road::CheckBox && (editedOne(o) || (future && later)))
-                        continue; // done: out of the calendar
-                    if (waits(road) && !renamedByBoth && (editedOne(o) || (future && later)) &&
+                    if ((road == Road::CheckBox || deletes(road)) && (editedOne(o) || (future && later)))
+                        continue; // done or deleted: out of the calendar
+                    if (renames && !renamedByBoth && (editedOne(o) || (future && later)) &&
                         o.title == QLatin1String("Gym"))
                         o.title = QStringLiteral("Swim");
                     expected.push_back(o);
                 }
                 std::sort(expected.begin(), expected.end());
                 EXPECT_EQ(describe(listed()), describe(expected));
+                // Nothing to take out: nothing written, no exclusion of a
+                // time the series no longer has.
+                if (theirs == Theirs::EndedBefore) {
+                    QFile file(root + QStringLiteral("/work/gym.ics"));
+                    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                    EXPECT_EQ(file.readAll().toStdString(), theirVersion(theirs).toStdString());
+                }
                 // Both renamed it: the calendar keeps theirs, as told.
                 if (renamedByBoth) {
                     ASSERT_EQ(told.size(), 1);
@@ -501,13 +551,15 @@ TEST_F(ListRoadsOverEventNowTest, ANextEditOfAWaitingSplitIsWrittenWithItOverThe
 std::string roadName(const ::testing::TestParamInfo<Road> &info)
 {
     static const char *const names[] = {"MenuPriority", "MenuCategory",    "MenuStatus",
-                                        "CheckBox",     "WaitingReadOnly", "WaitingDiskFull"};
+                                        "CheckBox",     "WaitingReadOnly", "WaitingDiskFull",
+                                        "Delete",       "WaitingDelete",   "WaitingDeleteDiskFull"};
     return names[int(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ListRoadsOverEventNowTest,
                          ::testing::Values(Road::Priority, Road::Category, Road::Status, Road::CheckBox,
-                                           Road::WaitReadOnly, Road::WaitDiskFull),
+                                           Road::WaitReadOnly, Road::WaitDiskFull, Road::Delete,
+                                           Road::WaitDelete, Road::WaitDeleteDiskFull),
                          roadName);
 
 } // namespace list_roads_over_event_now
