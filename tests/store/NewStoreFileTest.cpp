@@ -324,6 +324,45 @@ TEST_F(StoreFixture, ANewStoreFileTheFullDiskRefusedIsWrittenOnItsOwnOnceThereIs
     }
 }
 
+// The road fails at its last rename (the new file whole, the other file
+// already kept by a link): the next try keeps the other file under the one
+// name taken before, not a second one beside it.
+TEST_F(StoreFixture, ANewStoreFileTriedAgainKeepsTheOtherFileUnderOneName)
+{
+    StoreStacks::closeAll();
+    QDir(FileManager::appFolderURL()).removeRecursively();
+    const QString path = StoreStacks::userStorePath();
+    ObjectStore *s = store();
+    ASSERT_NE(s, nullptr);
+    s->create<EntityTask>()->setTitle(QStringLiteral("mine"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    const QString other = FileManager::appFolderURL() + QStringLiteral("/other.sqlite");
+    ASSERT_TRUE(makeStore(other, {QStringLiteral("theirs")}));
+    const QByteArray theirs = fileBytes(other);
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+
+    // The first try's new file taken away just before it is put in place.
+    bool failedOnce = false;
+    NewStoreFile::stepHook() = [&](NewStoreFile::Step step) {
+        if (step == NewStoreFile::Step::PutInPlace && !std::exchange(failedOnce, true))
+            QFile::remove(path + QStringLiteral(".writing"));
+    };
+    EXPECT_FALSE(DBWorker::checkStoreFile());
+    EXPECT_TRUE(failedOnce);
+    EXPECT_EQ(fileBytes(path), theirs);
+    EXPECT_TRUE(DBWorker::checkStoreFile());
+    NewStoreFile::stepHook() = nullptr;
+
+    const QStringList kept = keptFiles(path, QStringLiteral(".replaced-"));
+    ASSERT_EQ(kept.size(), 1) << qPrintable(kept.join(QLatin1Char(' ')));
+    EXPECT_EQ(fileBytes(kept[0]), theirs);
+    restart();
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(titles(*store()), QStringList{QStringLiteral("mine")});
+    StoreStacks::closeAll();
+    StoreHooks::reset();
+}
+
 // What a road cut short leaves, found at launch: a whole new file is put in
 // place (the file that stood there kept), a store kept aside comes back
 // where none is left, an unfinished new file goes; each is told, none
