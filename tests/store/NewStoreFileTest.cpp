@@ -273,7 +273,8 @@ TEST_F(StoreFixture, ANewStoreFileThatFailsForAMomentIsTriedAgainAndLosesNothing
 TEST_F(StoreFixture, ANewStoreFileTheFullDiskRefusedIsWrittenOnItsOwnOnceThereIsRoom)
 {
     for (const bool keptBefore : {true, false}) {
-        SCOPED_TRACE(keptBefore ? "changes kept for room when the file went" : "the disk full for the new file");
+        SCOPED_TRACE(keptBefore ? "changes kept for room when the file went"
+                                : "the disk full for the new file");
         StoreStacks::closeAll();
         QDir(FileManager::appFolderURL()).removeRecursively();
         FailingVfs vfs;
