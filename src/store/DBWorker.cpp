@@ -168,16 +168,23 @@ StoreError DBWorker::saveContext(FailureNotice notice, ObjectStore::Durability d
     if (err.code == StoreError::Postponed)
         return err;
     if (err.code == StoreError::FileGone) {
-        g_kept.waiting = false; // the file that went has a road of its own
         // Nothing acknowledged lives only in memory past this save: all of
         // it goes to a new store file now, this save's changes with it.
         if (!writeAnewAtOnce(s)) {
-            Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+            const bool retried = g_kept.waiting && g_kept.loadId == s->loadId();
+            if (!retried || err.code != last.code || err.message != last.message)
+                Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
             last = err;
+            // Everything lives only in memory until a new file is written
+            // (the disk full, a moment's failure): tried again on its own,
+            // as kept changes are, not only at the next save or activation.
+            g_kept.waiting = true;
+            retryKeptLater(s->loadId());
             if (notice == FailureNotice::Tell)
                 tellDetached(s);
             return err;
         }
+        g_kept.waiting = false;
         err = s->save(durability);
         if (err.ok()) {
             failing = false;
@@ -240,6 +247,9 @@ bool DBWorker::checkStoreFile()
         return true;
     if (writeAnewAtOnce(s))
         return true;
+    // The road is tried again on its own (see saveContext).
+    g_kept.waiting = true;
+    retryKeptLater(s->loadId());
     tellDetached(s);
     return false;
 }
@@ -264,8 +274,11 @@ StoreError DBWorker::writeNewStoreFile(QString *movedAside, QString *told)
     StoreError err = s->writeNewFile(movedAside, told);
     if (!s->isDetached())
         g_toldDetached = 0; // a later removal is told again
-    if (err.failed())
+    // Tried again every few seconds while it fails: a failure as the last one is logged once.
+    static QString lastLogged;
+    if (err.failed() && err.message != lastLogged)
         Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+    lastLogged = err.failed() ? err.message : QString();
     return err;
 }
 

@@ -67,9 +67,10 @@ public:
     // logged (and told) by saveContext and the changes stay pending for the next save.
     static void saveContextAndGoOn();
     // Changes a save kept because the disk had no room or could not be
-    // written (StoreError::DiskFull, ReadOnly) are saved again: saveContext
-    // calls it every few seconds on its own while they wait, and the app at
-    // each activation. Nothing when no changes wait.
+    // written (StoreError::DiskFull, ReadOnly), or held only in memory
+    // because a new store file could not be written, are saved again:
+    // saveContext calls it every few seconds on its own while they wait,
+    // and the app at each activation. Nothing when no changes wait.
     static void retryKeptChanges();
     // The active store's file checked (at each activation): a file removed
     // or replaced while open has everything written to a new store file at

@@ -264,6 +264,106 @@ TEST_F(StoreFixture, ANewStoreFileThatFailsForAMomentIsTriedAgainAndLosesNothing
     }
 }
 
+// The disk full when the store file is replaced: the new store file cannot
+// be written, and everything lives only in memory. With the app idle after
+// (no save, no activation), room coming back has it all written to a new
+// store file within moments, kept changes with it, the other file kept
+// byte for byte: whether changes already waited for room when the file
+// went, or the disk filled only as the new file was written.
+TEST_F(StoreFixture, ANewStoreFileTheFullDiskRefusedIsWrittenOnItsOwnOnceThereIsRoom)
+{
+    for (const bool keptBefore : {true, false}) {
+        SCOPED_TRACE(keptBefore ? "changes kept for room when the file went"
+                                : "the disk full for the new file");
+        StoreStacks::closeAll();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        FailingVfs vfs;
+        QStringList told;
+        StoreHooks::storeWrittenAnew = [&](const QString &message) { told << message; };
+        const QString path = StoreStacks::userStorePath();
+        ObjectStore *s = store();
+        ASSERT_NE(s, nullptr);
+        s->create<EntityTask>()->setTitle(QStringLiteral("before"));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        const QString other = FileManager::appFolderURL() + QStringLiteral("/other.sqlite");
+        ASSERT_TRUE(makeStore(other, {QStringLiteral("theirs")}));
+        const QByteArray theirs = fileBytes(other);
+
+        if (keptBefore) {
+            FailingVfs::setFailure(FailingVfs::DiskFull);
+            s->create<EntityTask>()->setTitle(QStringLiteral("kept"));
+            EXPECT_EQ(DBWorker::saveContext().code, StoreError::DiskFull);
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+            // The retry of the kept changes finds the file gone, and the road fails.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return s->isDetached(); }, 60000));
+        } else {
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+            FailingVfs::setFailure(FailingVfs::DiskFull);
+            s->create<EntityTask>()->setTitle(QStringLiteral("kept"));
+            // As the app's idle check of the store file.
+            EXPECT_FALSE(DBWorker::checkStoreFile());
+            EXPECT_TRUE(s->isDetached());
+        }
+        // Tried again while the disk is full: nothing of it goes into their file.
+        const int refused = FailingVfs::refusedWrites();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FailingVfs::refusedWrites() > refused; }, 60000));
+        EXPECT_EQ(fileBytes(path), theirs);
+        EXPECT_TRUE(told.isEmpty());
+
+        FailingVfs::setFailure(FailingVfs::None);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !s->isDetached() && !s->hasChanges(); }, 60000));
+        EXPECT_EQ(told.size(), 1);
+        const QStringList kept = keptFiles(path, QStringLiteral(".replaced-"));
+        ASSERT_EQ(kept.size(), 1) << qPrintable(beside(path, QString()).join(QLatin1Char(' ')));
+        EXPECT_EQ(fileBytes(kept[0]), theirs);
+        EXPECT_TRUE(beside(path, QStringLiteral(".writing")).isEmpty());
+        restart();
+        ASSERT_NE(store(), nullptr);
+        EXPECT_EQ(titles(*store()), (QStringList{QStringLiteral("before"), QStringLiteral("kept")}));
+        StoreStacks::closeAll();
+        StoreHooks::reset();
+    }
+}
+
+// The road fails at its last rename (the new file whole, the other file
+// already kept by a link): the next try keeps the other file under the one
+// name taken before, not a second one beside it.
+TEST_F(StoreFixture, ANewStoreFileTriedAgainKeepsTheOtherFileUnderOneName)
+{
+    StoreStacks::closeAll();
+    QDir(FileManager::appFolderURL()).removeRecursively();
+    const QString path = StoreStacks::userStorePath();
+    ObjectStore *s = store();
+    ASSERT_NE(s, nullptr);
+    s->create<EntityTask>()->setTitle(QStringLiteral("mine"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    const QString other = FileManager::appFolderURL() + QStringLiteral("/other.sqlite");
+    ASSERT_TRUE(makeStore(other, {QStringLiteral("theirs")}));
+    const QByteArray theirs = fileBytes(other);
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+
+    // The first try's new file taken away just before it is put in place.
+    bool failedOnce = false;
+    NewStoreFile::stepHook() = [&](NewStoreFile::Step step) {
+        if (step == NewStoreFile::Step::PutInPlace && !std::exchange(failedOnce, true))
+            QFile::remove(path + QStringLiteral(".writing"));
+    };
+    EXPECT_FALSE(DBWorker::checkStoreFile());
+    EXPECT_TRUE(failedOnce);
+    EXPECT_EQ(fileBytes(path), theirs);
+    EXPECT_TRUE(DBWorker::checkStoreFile());
+    NewStoreFile::stepHook() = nullptr;
+
+    const QStringList kept = keptFiles(path, QStringLiteral(".replaced-"));
+    ASSERT_EQ(kept.size(), 1) << qPrintable(kept.join(QLatin1Char(' ')));
+    EXPECT_EQ(fileBytes(kept[0]), theirs);
+    restart();
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(titles(*store()), QStringList{QStringLiteral("mine")});
+    StoreStacks::closeAll();
+    StoreHooks::reset();
+}
+
 // What a road cut short leaves, found at launch: a whole new file is put in
 // place (the file that stood there kept), a store kept aside comes back
 // where none is left, an unfinished new file goes; each is told, none

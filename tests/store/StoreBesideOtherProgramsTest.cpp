@@ -692,6 +692,54 @@ TEST_F(StoreFixture, ALogFromBeforeHistoriesWereNotedOpens)
     EXPECT_EQ(taskTitles(launched), QStringList{QStringLiteral("saved by the older version")});
 }
 
+// A store written before an attribute was added (the same version, no
+// column for it, no history noted) and left with a save in its log: the app
+// opens it, saves into it, is killed, and the next launch opens every save.
+TEST_F(StoreFixture, AStoreWrittenBeforeAnAttributeWasAddedSavesAndOpensAfterAKill)
+{
+    ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+    const QString path = StoreStacks::userStorePath();
+    {
+        ObjectStore s(StoreSchema::schema());
+        ASSERT_TRUE(s.open(path).ok());
+        s.create<EntityTask>()->setTitle(QStringLiteral("written before"));
+        ASSERT_TRUE(s.save().ok());
+    }
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; ALTER TABLE EntityTask DROP COLUMN eventFile; DELETE FROM "
+                     "qm_meta WHERE key IN ('log_id', 'log_from')",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE EntityTask SET title = 'saved by the older version'; UPDATE qm_meta SET "
+                           "value = CAST(value + 1 AS TEXT) WHERE key = 'saves'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    int ignored = 0;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &ignored);
+    sqlite3_close(db);
+
+    QStringList acknowledged{QStringLiteral("saved by the older version"), QStringLiteral("saved at open")};
+    {
+        StoreProcess app;
+        ASSERT_TRUE(app.ready());
+        acknowledged << QStringLiteral("after");
+        ASSERT_TRUE(app.saveTask("after"));
+        app.killNow();
+    }
+    ObjectStore launched(StoreSchema::schema());
+    const StoreError opened = launched.open(path);
+    ASSERT_TRUE(opened.ok()) << qPrintable(opened.message);
+    EXPECT_EQ(taskTitles(launched), sorted(acknowledged));
+    launched.create<EntityTask>()->setTitle(QStringLiteral("later"));
+    EXPECT_TRUE(launched.save().ok());
+}
+
 // A store process killed right after it saved `title` (so `copied` first
 // copies its log into the file): the store's file with its log beside it,
 // as a crash leaves them.

@@ -287,8 +287,11 @@ NewStoreFile::Placed NewStoreFile::put(const QString &path, Kept kept, const QSt
     QString aside;
     if (keepOther &&
         (exists(path) || exists(path + QStringLiteral("-wal")) || exists(path + QStringLiteral("-shm")))) {
+        // A link an earlier try took of this very file keeps it already:
+        // one name for it, however often the road is tried.
+        const QString linked = keptLinkOf(path);
         aside = asideFor(path, kept == Damaged ? QStringLiteral(".damaged-") : QStringLiteral(".replaced-"),
-                         preferredAside);
+                         linked.isEmpty() ? preferredAside : linked);
         if (const int error = keepAside(path, aside, true))
             return failed({}, error);
         step(Step::SyncFolder);

@@ -2066,6 +2066,10 @@ StoreError ObjectStoreImpl::openFile()
                    "left unchanged. Move the log away to open the file alone, or put the file it belongs "
                    "to beside it.")
                    .arg(shown, QDir::toNativeSeparators(m_path + QStringLiteral("-wal")))};
+    // Only once the file and its log are known to go together: nothing is
+    // written into a log that is told.
+    if (err.ok())
+        err = addMissingColumns();
     if (err.failed()) {
         // No record of a refused file stays reachable.
         retireGraph();
@@ -3041,6 +3045,50 @@ std::optional<qint64> ObjectStoreImpl::rowIdKeysTop(sqlite3 *db, const EntityDes
     if (!bounds[0] || !bounds[1] || (*bounds[0] <= 0 && *bounds[1] != 0))
         return std::nullopt;
     return bounds[1];
+}
+
+StoreError ObjectStoreImpl::addMissingColumns()
+{
+    // A file of the current version written before an attribute was added
+    // has no column for it, and every save would be refused: the columns
+    // are added (empty, as for records read before), the version kept, so
+    // that the version that wrote the file still opens it.
+    QList<QByteArray> sql;
+    for (int e = 0; e < m_schema->entityCount(); ++e) {
+        const auto &ent = m_schema->entity(e);
+        QSet<QString> cols;
+        sqlite3_stmt *st = nullptr;
+        const QByteArray info = "PRAGMA table_info(" + SqlName::quoted(ent.name) + ")";
+        if (sqlite3_prepare_v2(m_db, info.constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                cols.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+        sqlite3_finalize(st);
+        if (cols.isEmpty())
+            continue; // made by the schema's own steps
+        for (const auto &a : ent.attributes)
+            if (!a.apart && !cols.contains(a.name))
+                sql << "ALTER TABLE " + SqlName::quoted(ent.name) + " ADD COLUMN " + SqlName::quoted(a.name) +
+                           ' ' + sqlType(a.type);
+        for (const auto &r : ent.relationships)
+            if (!r.toMany && r.storesLink && !cols.contains(r.name + QStringLiteral("_pk")))
+                sql << "ALTER TABLE " + SqlName::quoted(ent.name) + " ADD COLUMN " + linkColumn(r) +
+                           " INTEGER";
+    }
+    if (sql.isEmpty())
+        return {};
+    beginLogWithOwnCommit();
+    QString why;
+    bool made = exec("BEGIN IMMEDIATE", &why);
+    for (const QByteArray &step : std::as_const(sql))
+        made = made && exec(step.constData(), &why);
+    if (made && exec("COMMIT", &why))
+        return {};
+    const StoreError failed =
+        writeFailure({StoreError::CannotOpen,
+                      QStringLiteral("The store “%1” could not be prepared: %2. It was left unchanged.")
+                          .arg(QDir::toNativeSeparators(m_path), why)});
+    exec("ROLLBACK");
+    return failed;
 }
 
 void ObjectStoreImpl::ensureLookupIndexes()

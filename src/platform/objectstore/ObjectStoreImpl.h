@@ -257,6 +257,9 @@ public:
     static std::optional<qint64> rowIdKeysTop(sqlite3 *db, const EntityDescription &ent);
     // The file's index of each indexed text of the kinds read on demand.
     void ensureLookupIndexes();
+    // Columns of attributes a file of the same version lacks (written
+    // before they were added) made; a failure is the open's.
+    StoreError addMissingColumns();
     // Reads the rows `where` selects (bound by `bind`) that have no record
     // yet; false on a failed read (the rows read so far are kept).
     bool readRows(int entity, const QByteArray &where, const std::function<int(sqlite3_stmt *)> &bind);

@@ -112,7 +112,7 @@ bool AppDelegate::launch()
     // idle (a backup restored by mv): looked at every second, so that
     // everything held goes to a new store file at once, not at the next
     // save or activation. A store already detached (a new file could not
-    // be written) is tried again by those.
+    // be written) is tried again every few seconds by the store's own retry.
     m_storeFileTimer.setInterval(1000);
     connect(&m_storeFileTimer, &QTimer::timeout, this, [] {
         if (ObjectStore *s = openActiveStore();
