@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <functional>
+#include "support/KhalListing.h"
 
 namespace task_own_occurrence
 {
@@ -120,44 +121,10 @@ protected:
             out.sort();
             return out;
         }
-        QTemporaryDir home;
-        QString config = QStringLiteral("[calendars]\n");
-        for (const QString &c : calendars)
-            config += QStringLiteral("[[%1]]\npath = %2/%1\ntype = calendar\n").arg(c, root);
-        config += QStringLiteral("[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\n"
-                                 "longdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%dT%H:%M\n"
-                                 "longdatetimeformat = %Y-%m-%dT%H:%M\nlocal_timezone = UTC\n"
-                                 "default_timezone = UTC\n[sqlite]\npath = %1/khal.db\n")
-                      .arg(home.path());
-        QFile file(home.path() + QStringLiteral("/config"));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(config.toUtf8());
-        file.close();
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        process.setProcessEnvironment(env);
-        process.start(khal,
-                      {QStringLiteral("-c"), file.fileName(), QStringLiteral("list"), QStringLiteral("-df"),
-                       QString(), QStringLiteral("-f"), QStringLiteral("{start}|{end}|{title}|{calendar}"),
-                       QStringLiteral("2026-12-01"), QStringLiteral("2027-03-01")});
-        EXPECT_TRUE(process.waitForFinished(100000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        const QString format = QStringLiteral("yyyy-MM-ddTHH:mm");
-        for (const QString &text :
-             QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            const QStringList p = text.split(QLatin1Char('|'));
-            if (p.size() != 4)
-                continue;
-            QDateTime start = QDateTime::fromString(p[0], format);
-            QDateTime end = QDateTime::fromString(p[1], format);
-            start.setTimeSpec(Qt::UTC);
-            end.setTimeSpec(Qt::UTC);
-            out << line(start, end, p[2], p[3]);
-        }
+        const auto rows = khalListing(root, calendars, QDate(2026, 12, 1), QDate(2027, 3, 1),
+                                      {QStringLiteral("title"), QStringLiteral("calendar")});
+        for (const KhalRow &r : *rows)
+            out << line(r.start, r.end, r.fields[0], r.fields[1]);
         out.sort();
         return out;
     }

@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <algorithm>
+#include "support/KhalListing.h"
 
 namespace series_change_roads
 {
@@ -132,50 +133,12 @@ protected:
             std::sort(out.begin(), out.end());
             return out;
         }
-        QTemporaryDir home;
-        QFile config(home.path() + QStringLiteral("/config"));
-        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("[calendars]\n[[work]]\npath = %1/work\ntype = calendar\n"
-                                    "[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\n"
-                                    "longdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%dT%H:%M\n"
-                                    "longdatetimeformat = %Y-%m-%dT%H:%M\nlocal_timezone = UTC\n"
-                                    "default_timezone = UTC\n[sqlite]\npath = %2/khal.db\n")
-                         .arg(root, home.path())
-                         .toUtf8());
-        config.close();
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        process.setProcessEnvironment(env);
-        process.start(khal,
-                      {QStringLiteral("-c"), config.fileName(), QStringLiteral("list"), QStringLiteral("-df"),
-                       QString(), QStringLiteral("-f"),
-                       QStringLiteral("{start}|{end}|{title}|{description}|{categories}|{url}|{location}"),
-                       QStringLiteral("2026-03-01"), QStringLiteral("2026-09-01")});
-        EXPECT_TRUE(process.waitForFinished(100000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        const QString format = QStringLiteral("yyyy-MM-ddTHH:mm");
-        for (const QString &line :
-             QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            const QStringList p = line.split(QLatin1Char('|'));
-            if (p.size() != 7)
-                continue;
-            // All-day events are listed by their dates.
-            const auto read = [&format](const QString &text) {
-                const QDateTime at = QDateTime::fromString(text, format);
-                return at.isValid()
-                           ? at
-                           : QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-            };
-            QDateTime start = read(p[0]);
-            QDateTime end = read(p[1]);
-            start.setTimeSpec(Qt::UTC);
-            end.setTimeSpec(Qt::UTC);
-            out.push_back({start, end, p[2], p[3], p[4], p[5], p[6]});
-        }
+        const auto rows = khalListing(root, {QStringLiteral("work")}, QDate(2026, 3, 1), QDate(2026, 9, 1),
+                                      {QStringLiteral("title"), QStringLiteral("description"),
+                                       QStringLiteral("categories"), QStringLiteral("url"),
+                                       QStringLiteral("location")});
+        for (const KhalRow &r : *rows)
+            out.push_back({r.start, r.end, r.fields[0], r.fields[1], r.fields[2], r.fields[3], r.fields[4]});
         std::sort(out.begin(), out.end());
         return out;
     }

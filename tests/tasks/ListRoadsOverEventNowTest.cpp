@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <optional>
+#include "support/KhalListing.h"
 
 namespace list_roads_over_event_now
 {
@@ -239,42 +240,10 @@ protected:
             std::sort(out.begin(), out.end());
             return out;
         }
-        QTemporaryDir home;
-        QFile config(home.path() + QStringLiteral("/config"));
-        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("[calendars]\n[[work]]\npath = %1/work\ntype = calendar\n"
-                                    "[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\n"
-                                    "longdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%dT%H:%M\n"
-                                    "longdatetimeformat = %Y-%m-%dT%H:%M\nlocal_timezone = UTC\n"
-                                    "default_timezone = UTC\n[sqlite]\npath = %2/khal.db\n")
-                         .arg(root, home.path())
-                         .toUtf8());
-        config.close();
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        process.setProcessEnvironment(env);
-        process.start(khal,
-                      {QStringLiteral("-c"), config.fileName(), QStringLiteral("list"), QStringLiteral("-df"),
-                       QString(), QStringLiteral("-f"), QStringLiteral("{start}|{end}|{title}"),
-                       QStringLiteral("2026-12-01"), QStringLiteral("2027-04-01")});
-        EXPECT_TRUE(process.waitForFinished(100000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        const QString format = QStringLiteral("yyyy-MM-ddTHH:mm");
-        for (const QString &line :
-             QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            const QStringList p = line.split(QLatin1Char('|'));
-            if (p.size() != 3)
-                continue;
-            QDateTime start = QDateTime::fromString(p[0], format);
-            QDateTime end = QDateTime::fromString(p[1], format);
-            start.setTimeSpec(Qt::UTC);
-            end.setTimeSpec(Qt::UTC);
-            out.push_back({start, end, p[2]});
-        }
+        const auto rows = khalListing(root, {QStringLiteral("work")}, QDate(2026, 12, 1), QDate(2027, 4, 1),
+                                      {QStringLiteral("title")});
+        for (const KhalRow &r : *rows)
+            out.push_back({r.start, r.end, r.fields[0]});
         std::sort(out.begin(), out.end());
         return out;
     }
