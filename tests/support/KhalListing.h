@@ -54,9 +54,10 @@ inline std::optional<std::vector<KhalRow>> khalListing(const QString &root, cons
     QStringList format{QStringLiteral("{start}"), QStringLiteral("{end}")};
     for (const QString &f : fields)
         format << QLatin1Char('{') + f + QLatin1Char('}');
-    process.start(khal, {QStringLiteral("-c"), config.fileName(), QStringLiteral("list"), QStringLiteral("-df"),
-                         QString(), QStringLiteral("-f"), format.join(QLatin1Char('|')),
-                         from.toString(Qt::ISODate), to.toString(Qt::ISODate)});
+    process.start(khal,
+                  {QStringLiteral("-c"), config.fileName(), QStringLiteral("list"), QStringLiteral("-df"),
+                   QString(), QStringLiteral("-f"), format.join(QLatin1Char('|')), from.toString(Qt::ISODate),
+                   to.toString(Qt::ISODate)});
     EXPECT_TRUE(process.waitForFinished(100000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     // All-day events are listed by their dates.
