@@ -55,7 +55,9 @@ protected:
 // writes every record to a new store file at once and says so; the quit
 // then asks nothing. Only where that cannot be done (another process holds
 // the place) is it told with the offer, "Not Now" keeps everything, and the
-// quit asks again: "Cancel" keeps the app running, "Quit anyway" ends it.
+// quit asks again: "Cancel" keeps the app running, "Quit anyway" ends it,
+// and the next launch puts back the app's own file, which holds every save
+// (the change not saved since is lost, as the question says).
 TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileOnlyWhenItCouldNotBeWritten)
 {
     const struct {
@@ -67,7 +69,7 @@ TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileOnlyWhenItCouldNot
     } cases[] = {
         {"written at once", false, "", true, {"after", "before"}},
         {"held, cancelled", true, "Cancel", false, {"after", "before"}},
-        {"held, quit anyway", true, "Quit anyway", true, {}},
+        {"held, quit anyway", true, "Quit anyway", true, {"before"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +107,7 @@ TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileOnlyWhenItCouldNot
             const AlertRequest &asked = alerts.shown()[shown + 1];
             EXPECT_EQ(asked.title, QStringLiteral("Write a new store file before quitting?"));
             EXPECT_EQ(asked.buttons, (QStringList{"Write a New Store File", "Quit anyway", "Cancel"}));
-            EXPECT_TRUE(asked.message.contains(QStringLiteral("loses every record")))
+            EXPECT_TRUE(asked.message.contains(QStringLiteral("keeps what was saved")))
                 << asked.message.toStdString();
         }
         if (!c.quits) {
@@ -115,10 +117,18 @@ TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileOnlyWhenItCouldNot
         delegate.reset();
         StoreStacks::closeAll();
         QFile::remove(path + QStringLiteral(".lock"));
-        if (!QFileInfo::exists(path))
-            continue;
+        if (!c.quits)
+            continue; // (closed without the quit: nothing to say of a relaunch)
+        // The app's own file put back is told.
+        const qsizetype before = alerts.shown().size();
+        if (c.held)
+            alerts.answer(QStringLiteral("OK"));
         ASSERT_NE(store(), nullptr);
         EXPECT_EQ(taskTitles(store()), c.relaunched);
+        ASSERT_EQ(alerts.shown().size(), before + (c.held ? 1 : 0));
+        if (c.held)
+            EXPECT_TRUE(alerts.shown().last().message.contains(QStringLiteral("was put back")))
+                << qPrintable(alerts.shown().last().message);
     }
 }
 

@@ -877,12 +877,14 @@ TEST_F(StoreFixture, ALaunchThatCannotGrowTheLogsIndexIsToldAndSetsNothingAside)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 32);
     QFile::remove(path + QStringLiteral("-shm"));
-    // The files of the folder but the log's index and the lock (of the
-    // process killed, taken by the open and let go of).
+    // The files of the folder but the log's index, the lock and the second
+    // names of the file and log (of the process killed, taken by the open
+    // and let go of).
     const auto files = [&path] {
         QStringList out;
         for (const QString &name : QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files))
-            if (!name.endsWith(QStringLiteral("-shm")) && !name.endsWith(QStringLiteral(".lock")))
+            if (!name.endsWith(QStringLiteral("-shm")) && !name.endsWith(QStringLiteral(".lock")) &&
+                !name.contains(QStringLiteral(".running")))
                 out << name;
         return out.join(u' ').toStdString();
     };
@@ -1087,9 +1089,11 @@ TEST_F(StoreFixture, ACopyOfTheStoreTakenWhileItSavesIsWholeOrTold)
 // syncs, links and renames, with the other file put at the path as mv (a
 // file renamed over it) and as cp -a (an older copy written over it in
 // place) put it. After each kill the next launch opens every acknowledged
-// record once the new file was whole, and otherwise tells what it found;
-// it never opens an empty store nor the older copy in silence, and the
-// other file is kept byte for byte as it was put there.
+// record: from the new file once it was whole, before that (after mv) from
+// the app's own file and log put back. Only an older copy written over the
+// app's file in place, before the new file was whole, leaves the launch the
+// file at the path, told. It never opens an empty store nor the older copy
+// in silence, and the other file is kept byte for byte as it was put there.
 TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTells)
 {
     for (const bool renamedOver : {true, false}) {
@@ -1115,11 +1119,11 @@ TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTe
                 }
                 ASSERT_TRUE(app.copyLog());
                 backup = fileBytes(path);
+                // The last saves in the log only: the app's own log holds them.
                 for (const char *title : {"c", "d"}) {
                     acknowledged << QString::fromLatin1(title);
                     ASSERT_TRUE(app.saveTask(title));
                 }
-                ASSERT_TRUE(app.copyLog());
                 if (renamedOver) {
                     const QString restored = path + QStringLiteral(".restore");
                     ASSERT_TRUE(writeFile(restored, backup));
@@ -1165,9 +1169,19 @@ TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTe
                 EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const QString &f) {
                     return fileBytes(f) == backup;
                 })) << qPrintable(after.join(QLatin1Char(' ')));
+            } else if (renamedOver) {
+                // Cut short before the new file was whole: the app's own file
+                // and log, kept under names of their own while it ran, are put
+                // back, and the other file is kept aside.
+                EXPECT_EQ(opened, sorted(acknowledged));
+                EXPECT_TRUE(told.contains(QStringLiteral("put back"))) << qPrintable(told);
+                const QStringList after = filesNamed(path + QStringLiteral(".replaced-*"));
+                EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const QString &f) {
+                    return fileBytes(f) == backup;
+                })) << qPrintable(after.join(QLatin1Char(' ')));
             } else {
-                // Cut short before the new file was whole: what the app held
-                // was only in memory; the file at the path opens as it is, told.
+                // Written over in place, the app's file is gone but for what
+                // memory held: the file at the path opens as it is, told.
                 EXPECT_EQ(opened, sorted({QStringLiteral("saved at open"), QStringLiteral("a"),
                                           QStringLiteral("b")}));
                 EXPECT_FALSE(told.isEmpty());
@@ -1179,6 +1193,194 @@ TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTe
         EXPECT_GE(steps, 10);
         std::printf("%s: the road killed at each of %d steps\n", renamedOver ? "mv" : "cp -a", steps - 1);
     }
+}
+
+// Another program puts a file or a log in place of the store's, or takes
+// the file away, and the app is killed before it wrote everything to a new
+// store file (within the second before its check, or before it began):
+// the next launch puts back the app's own file and log, kept under names of
+// their own while it ran, opens every acknowledged save and says so; what
+// the other program put there is kept aside byte for byte, and a second
+// launch finds nothing more to do.
+TEST_F(StoreFixture, AStoreKilledBeforeItWroteANewFileIsPutBackWholeAtLaunch)
+{
+    enum class Did { FileRenamedOver, FileAndLogRenamedOver, FileRemoved, LogRenamedOver };
+    const struct {
+        const char *name;
+        Did did;
+        bool noticed;   // the app's check saw it before the kill
+        bool logCopied; // the last saves copied into the file before
+        bool told;      // the launch says what it put back
+    } cases[] = {
+        {"mv over the file, every save in the file", Did::FileRenamedOver, false, true, true},
+        {"mv over the file, the last saves in the log", Did::FileRenamedOver, false, false, true},
+        {"mv over the file, seen", Did::FileRenamedOver, true, false, true},
+        {"rsync of the file and a log of its own", Did::FileAndLogRenamedOver, false, false, true},
+        {"rsync of the file and a log of its own, seen", Did::FileAndLogRenamedOver, true, false, true},
+        {"the file removed", Did::FileRemoved, false, false, true},
+        {"the file removed, seen", Did::FileRemoved, true, false, true},
+        {"the log renamed over", Did::LogRenamedOver, false, false, true},
+        // Seen, the app's log went into its file at once: nothing to put back.
+        {"the log renamed over, seen", Did::LogRenamedOver, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+        const QString path = StoreStacks::userStorePath();
+        const QString log = path + QStringLiteral("-wal");
+        QStringList acknowledged{QStringLiteral("saved at open")};
+        QByteArray otherFile, otherLog;
+        {
+            StoreProcess app;
+            ASSERT_TRUE(app.ready());
+            for (const char *title : {"a", "b"}) {
+                acknowledged << QString::fromLatin1(title);
+                ASSERT_TRUE(app.saveTask(title));
+            }
+            ASSERT_TRUE(app.copyLog());
+            otherFile = fileBytes(path);
+            otherLog = fileBytes(log);
+            for (const char *title : {"c", "d"}) {
+                acknowledged << QString::fromLatin1(title);
+                ASSERT_TRUE(app.saveTask(title));
+            }
+            if (c.logCopied)
+                ASSERT_TRUE(app.copyLog());
+            const auto renamedOver = [](const QString &target, const QByteArray &bytes) {
+                const QString restored = target + QStringLiteral(".restore");
+                return writeFile(restored, bytes) && ::rename(QFile::encodeName(restored).constData(),
+                                                              QFile::encodeName(target).constData()) == 0;
+            };
+            if (c.did == Did::FileAndLogRenamedOver || c.did == Did::LogRenamedOver)
+                ASSERT_TRUE(renamedOver(log, otherLog));
+            if (c.did == Did::FileRenamedOver || c.did == Did::FileAndLogRenamedOver)
+                ASSERT_TRUE(renamedOver(path, otherFile));
+            if (c.did == Did::FileRemoved)
+                ASSERT_TRUE(QFile::remove(path));
+            if (c.noticed)
+                EXPECT_EQ(app.checkFile(), 'd');
+            app.killNow();
+        }
+
+        ObjectStore launched(StoreSchema::schema());
+        const StoreError opened = launched.open(path);
+        ASSERT_TRUE(opened.ok()) << qPrintable(opened.message);
+        EXPECT_EQ(taskTitles(launched), sorted(acknowledged));
+        const QString told = launched.finishedAtOpen();
+        EXPECT_EQ(told.contains(QStringLiteral("was put back")), c.told) << qPrintable(told);
+        launched.close();
+        // What the other program put there, byte for byte beside the store.
+        const QStringList kept = filesNamed(path + QStringLiteral(".replaced-*"));
+        const auto keptAside = [&](const QByteArray &bytes) {
+            return std::any_of(kept.begin(), kept.end(),
+                               [&](const QString &f) { return fileBytes(f) == bytes; });
+        };
+        if (c.did == Did::FileRenamedOver || c.did == Did::FileAndLogRenamedOver)
+            EXPECT_TRUE(keptAside(otherFile)) << qPrintable(kept.join(QLatin1Char(' ')));
+        if (c.did == Did::FileAndLogRenamedOver || c.did == Did::LogRenamedOver)
+            EXPECT_TRUE(keptAside(otherLog)) << qPrintable(kept.join(QLatin1Char(' ')));
+        EXPECT_TRUE(filesNamed(path + QStringLiteral(".running*")).isEmpty());
+
+        ObjectStore again(StoreSchema::schema());
+        ASSERT_TRUE(again.open(path).ok());
+        EXPECT_EQ(taskTitles(again), sorted(acknowledged));
+        EXPECT_TRUE(again.finishedAtOpen().isEmpty()) << qPrintable(again.finishedAtOpen());
+    }
+}
+
+// The launch that puts the app's own file and log back, killed at each of
+// its links and renames (a file and a log of another copy renamed over the
+// app's while it ran): the launch after it finishes the work, opens every
+// acknowledged save and keeps the other files aside under one name, byte
+// for byte. A step the disk refuses stops the launch, told, with nothing
+// older opened and everything left for the next launch.
+TEST_F(StoreFixture, TheLaunchThatPutsTheAppsOwnFileBackFinishesAfterAKillAndTellsARefusal)
+{
+    const auto leaveKilledAfterRsync = [](const QString &path, QStringList *acknowledged,
+                                          QByteArray *otherFile, QByteArray *otherLog) {
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        if (!FileManager::makeAppFolder().isEmpty())
+            return false;
+        StoreProcess app;
+        *acknowledged = {QStringLiteral("saved at open")};
+        if (!app.ready() || !app.saveTask("a") || !app.copyLog() || !app.saveTask("b"))
+            return false;
+        *acknowledged << QStringLiteral("a") << QStringLiteral("b");
+        *otherFile = fileBytes(path);
+        *otherLog = fileBytes(path + QStringLiteral("-wal"));
+        for (const QString &target : {path + QStringLiteral("-wal"), path}) {
+            const QString restored = target + QStringLiteral(".restore");
+            if (!writeFile(restored, target == path ? *otherFile : *otherLog) ||
+                ::rename(QFile::encodeName(restored).constData(), QFile::encodeName(target).constData()) != 0)
+                return false;
+        }
+        app.killNow();
+        return true;
+    };
+    const QString path = StoreStacks::userStorePath();
+    bool finished = false;
+    int steps = 0;
+    for (int step = 1; step < 20 && !finished; ++step) {
+        steps = step;
+        SCOPED_TRACE(QStringLiteral("killed at step %1").arg(step).toStdString());
+        QStringList acknowledged;
+        QByteArray otherFile, otherLog;
+        ASSERT_TRUE(leaveKilledAfterRsync(path, &acknowledged, &otherFile, &otherLog));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            NewStoreFile::stepHook() = [left = step](NewStoreFile::Step) mutable {
+                if (--left == 0)
+                    ::kill(::getpid(), SIGKILL);
+            };
+            QString whyNot;
+            NewStoreFile::finishAtLaunch(path, &whyNot);
+            _exit(whyNot.isEmpty() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        finished = WIFEXITED(status);
+        EXPECT_TRUE(!finished || WEXITSTATUS(status) == 0);
+
+        ObjectStore launched(StoreSchema::schema());
+        const StoreError opened = launched.open(path);
+        ASSERT_TRUE(opened.ok()) << qPrintable(opened.message);
+        EXPECT_EQ(taskTitles(launched), sorted(acknowledged));
+        launched.close();
+        const QStringList kept = filesNamed(path + QStringLiteral(".replaced-*"));
+        EXPECT_EQ(kept.size(), 3) << qPrintable(kept.join(QLatin1Char(' '))); // the file, its log, an index
+        for (const QByteArray &bytes : {otherFile, otherLog})
+            EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const QString &f) {
+                return fileBytes(f) == bytes;
+            })) << qPrintable(kept.join(QLatin1Char(' ')));
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(steps, 5); // the other file linked, its log and index, the app's log, the app's file
+
+    // Refused at its last rename (a folder another program put at the path
+    // meanwhile): the launch stops, told, and opens nothing older; the next
+    // one finishes.
+    QStringList acknowledged;
+    QByteArray otherFile, otherLog;
+    ASSERT_TRUE(leaveKilledAfterRsync(path, &acknowledged, &otherFile, &otherLog));
+    NewStoreFile::stepHook() = [&path](NewStoreFile::Step step) {
+        if (step == NewStoreFile::Step::PutInPlace && QFile::remove(path))
+            QDir().mkdir(path);
+    };
+    {
+        ObjectStore refused(StoreSchema::schema());
+        const StoreError opened = refused.open(path);
+        NewStoreFile::stepHook() = nullptr;
+        EXPECT_EQ(opened.code, StoreError::CannotOpen) << qPrintable(opened.message);
+        EXPECT_TRUE(opened.message.contains(QStringLiteral("could not be put back")))
+            << qPrintable(opened.message);
+    }
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".running")));
+    ASSERT_TRUE(QDir().rmdir(path));
+    ObjectStore later(StoreSchema::schema());
+    ASSERT_TRUE(later.open(path).ok());
+    EXPECT_EQ(taskTitles(later), sorted(acknowledged));
+    EXPECT_TRUE(later.finishedAtOpen().contains(QStringLiteral("was put back")));
 }
 
 } // namespace store_beside_other_programs_test

@@ -188,6 +188,42 @@ int keepAside(const QString &path, const QString &aside, bool keepFile)
     return 0;
 }
 
+QString ownName(const QString &path)
+{
+    return path + QStringLiteral(".running");
+}
+
+QString ownLogName(const QString &path)
+{
+    return path + QStringLiteral(".running-log");
+}
+
+void unlinked(const QString &path)
+{
+    ::unlink(encoded(path).constData());
+}
+
+// `to` made a second name of the file `from` names, only when that file
+// is `expected`: taken under a name of its own first and checked there,
+// then renamed over `to` (so `to` names the old file or the new, never
+// none). Whether `to` names it now.
+bool linkedAs(const QString &from, const QString &to, const NewStoreFile::Identity &expected)
+{
+    if (!expected)
+        return false;
+    if (identity(to) == expected)
+        return true;
+    const QString taken = to + QStringLiteral(".new");
+    unlinked(taken);
+    if (::link(encoded(from).constData(), encoded(taken).constData()) != 0)
+        return false;
+    if (identity(taken) != expected || renamed(taken, to) != 0) {
+        unlinked(taken);
+        return false;
+    }
+    return true;
+}
+
 // A place for what stands at `path`: `preferred` when none of its names
 // is taken by another file, else a new dated one.
 QString asideFor(const QString &path, const QString &kind, const QString &preferred)
@@ -240,6 +276,55 @@ bool NewStoreFile::isWholeStore(const QString &path)
     }
     sqlite3_close(db);
     return whole;
+}
+
+void NewStoreFile::keepOwn(const QString &path, int fileFd, const Identity &log)
+{
+    struct stat held {
+    };
+    if (fileFd < 0 || ::fstat(fileFd, &held) != 0 || held.st_nlink == 0) {
+        dropOwn(path);
+        return;
+    }
+    const Identity file = std::pair{held.st_dev, held.st_ino};
+    const QString own = ownName(path), ownLog = ownLogName(path);
+    bool changed = false;
+    if (identity(own) != file) {
+        changed = true;
+        if (!linkedAs(path, own, file))
+            unlinked(own); // a name of another file says nothing of ours
+    }
+    if (identity(ownLog) != log || !log) {
+        changed = changed || exists(ownLog) || log;
+        if (!linkedAs(path + QStringLiteral("-wal"), ownLog, log))
+            unlinked(ownLog);
+    }
+    // Synced, so that a stop of the machine finds the names a kill would.
+    if (changed)
+        syncPath(QFileInfo(path).absolutePath(), true);
+}
+
+void NewStoreFile::dropOwnLog(const QString &path)
+{
+    unlinked(ownLogName(path));
+    unlinked(ownLogName(path) + QStringLiteral(".new"));
+}
+
+void NewStoreFile::dropOwn(const QString &path)
+{
+    dropOwnLog(path);
+    unlinked(ownName(path));
+    unlinked(ownName(path) + QStringLiteral(".new"));
+}
+
+bool NewStoreFile::ownKeptApart(const QString &path, int fileFd)
+{
+    struct stat held {
+    };
+    if (fileFd < 0 || ::fstat(fileFd, &held) != 0)
+        return false;
+    const Identity file = std::pair{held.st_dev, held.st_ino};
+    return identity(ownName(path)) == file && identity(path) != file;
 }
 
 NewStoreFile::Placed NewStoreFile::put(const QString &path, Kept kept, const QString &preferredAside,
@@ -303,6 +388,16 @@ NewStoreFile::Placed NewStoreFile::put(const QString &path, Kept kept, const QSt
             ::unlink(encoded(path + part).constData());
     }
 
+    // The store's own second names go to the new file first: from here on
+    // a stop finds it whole as `.writing` or in place, and never takes the
+    // older file those names held for the newer one.
+    if (exists(ownName(path))) {
+        step(Step::MoveOwn);
+        dropOwnLog(path);
+        if (!linkedAs(whole, ownName(path), identity(whole)))
+            unlinked(ownName(path));
+    }
+
     // 3. In place with one rename.
     step(Step::PutInPlace);
     if (const int error = renamed(whole, path))
@@ -313,8 +408,107 @@ NewStoreFile::Placed NewStoreFile::put(const QString &path, Kept kept, const QSt
     return {{}, 0, aside};
 }
 
-QString NewStoreFile::finishAtLaunch(const QString &path)
+namespace
 {
+// At launch: the store's own file and log, kept under their second names
+// by a run stopped after another file took their place (or their place
+// was left empty), put back; what stands there kept aside. What was done,
+// in the user's words ("" when nothing was to do).
+QString ownPutBack(const QString &path, QString *whyNot)
+{
+    const QString own = ownName(path), ownLog = ownLogName(path);
+    const QString log = path + QStringLiteral("-wal"), index = path + QStringLiteral("-shm");
+    for (const QString &left : {own + QStringLiteral(".new"), ownLog + QStringLiteral(".new")})
+        unlinked(left);
+    // (Not read for wholeness: a stop in the middle of a copy of the log
+    // leaves the file alone unlike a store until its log is read with it.)
+    if (!QFileInfo(own).isFile() || QFileInfo(own).size() == 0) {
+        NewStoreFile::dropOwn(path);
+        return {};
+    }
+    const bool fileOurs = identity(own) == identity(path);
+    // Without a second name of the log, the log at the path is taken as
+    // the file's (the launch's check of the log tells one that is not).
+    const bool logOurs = !exists(ownLog) || identity(ownLog) == identity(log);
+    if (fileOurs && logOurs) {
+        NewStoreFile::dropOwn(path); // a stop of a run, nothing else
+        return {};
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool otherFile = !fileOurs && exists(path);
+    const bool otherLog = !logOurs && (exists(log) || exists(index));
+    QString aside;
+    const auto failed = [&](int error) {
+        qWarning("The store's own file %s could not be put back: %s", qPrintable(own), std::strerror(error));
+        *whyNot =
+            QStringLiteral("Quillmate's own store file, kept as “%1” while another file took the place of "
+                           "“%2”, could not be put back (%3). Nothing was changed; open Quillmate "
+                           "again, and if this goes on, check the disk that holds it.")
+                .arg(QDir::toNativeSeparators(own), QDir::toNativeSeparators(path), reason(error));
+        return QString();
+    };
+    if (otherFile || otherLog) {
+        // One name for what another program put there, however often this is tried.
+        aside = otherFile ? keptLinkOf(path) : QString();
+        if (aside.isEmpty()) {
+            aside = path + QStringLiteral(".replaced-") + now();
+            for (int n = 2; exists(aside) || exists(aside + QStringLiteral("-wal")) ||
+                            exists(aside + QStringLiteral("-shm"));
+                 ++n)
+                aside = path + QStringLiteral(".replaced-") + now() + QLatin1Char('-') + QString::number(n);
+        }
+        if (otherFile && identity(aside) != identity(path)) {
+            step(NewStoreFile::Step::KeepFile);
+            if (const int error = keptAs(path, aside))
+                return failed(error);
+        }
+        if (otherLog)
+            for (const QString &part : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+                if (exists(path + part)) {
+                    step(NewStoreFile::Step::KeepPart);
+                    if (const int error = renamed(path + part, aside + part))
+                        return failed(error);
+                }
+    }
+    // The log first: a stop before the file follows finds ours at the
+    // path's log, and the file still to put back.
+    if (!logOurs) {
+        step(NewStoreFile::Step::MoveOwn);
+        if (const int error = renamed(ownLog, log))
+            return failed(error);
+    }
+    if (!fileOurs) {
+        step(NewStoreFile::Step::PutInPlace);
+        if (const int error = renamed(own, path))
+            return failed(error);
+    }
+    NewStoreFile::dropOwn(path);
+    step(NewStoreFile::Step::SyncFolder);
+    syncPath(folder, true);
+    qWarning("The store's own file was put back at %s at launch", qPrintable(path));
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString what = !fileOurs
+                             ? (otherFile ? QStringLiteral("another file was put in place of the "
+                                                           "store file “%1”")
+                                          : QStringLiteral("the store file “%1” was removed"))
+                             : QStringLiteral("another file was put in place of the store's log “%1-wal”");
+    QString told =
+        QStringLiteral("Quillmate was stopped after %1 while it was open, before it could write "
+                       "everything to a new store file. Quillmate's own %2, which holds everything "
+                       "it saved, was put back in place and opened.")
+            .arg(what.arg(shown), fileOurs ? QStringLiteral("log") : QStringLiteral("store file"));
+    if (!aside.isEmpty())
+        told += QStringLiteral(" The other file was kept, unchanged, as “%1”; to open it instead, quit "
+                               "Quillmate and put it back at “%2”.")
+                    .arg(QDir::toNativeSeparators(aside + (otherFile ? QString() : QStringLiteral("-wal"))),
+                         otherFile ? shown : shown + QStringLiteral("-wal"));
+    return told;
+}
+} // namespace
+
+QString NewStoreFile::finishAtLaunch(const QString &path, QString *whyNot)
+{
+    whyNot->clear();
     const QString shown = QDir::toNativeSeparators(path);
     const QString folder = QFileInfo(path).absolutePath();
     const QString partial = path + QStringLiteral(".writing-new");
@@ -327,6 +521,16 @@ QString NewStoreFile::finishAtLaunch(const QString &path)
             cutShort = true;
         }
 
+    // The newer file stays where it is, and nothing older is opened.
+    const auto notPlaced = [&](int error) {
+        qWarning("A new store file %s could not be put in place: %s", qPrintable(whole),
+                 std::strerror(error));
+        *whyNot = QStringLiteral("A new store file “%1”, which holds everything Quillmate held when it was "
+                                 "stopped, could not be put in place of “%2” (%3). Nothing was changed; open "
+                                 "Quillmate again, and if this goes on, check the disk that holds it.")
+                      .arg(QDir::toNativeSeparators(whole), shown, reason(error));
+        return QString();
+    };
     if (exists(whole) && isWholeStore(whole)) {
         // Cut short after the new file was whole: finished now.
         QString aside;
@@ -338,17 +542,13 @@ QString NewStoreFile::finishAtLaunch(const QString &path)
                              preferred.contains(QLatin1String(".damaged-")) ? QStringLiteral(".damaged-")
                                                                             : QStringLiteral(".replaced-"),
                              preferred);
-            if (const int error = keepAside(path, aside, true)) {
-                qWarning("A new store file %s could not be put in place: %s", qPrintable(whole),
-                         std::strerror(error));
-                return {};
-            }
+            if (const int error = keepAside(path, aside, true))
+                return notPlaced(error);
         }
-        if (const int error = renamed(whole, path)) {
-            qWarning("A new store file %s could not be put in place: %s", qPrintable(whole),
-                     std::strerror(error));
-            return {};
-        }
+        if (const int error = renamed(whole, path))
+            return notPlaced(error);
+        // Everything the run held is in it: the older file its second names held goes.
+        dropOwn(path);
         syncPath(folder, true);
         qWarning("The new store file %s was put in place at launch", qPrintable(path));
         QString told =
@@ -361,6 +561,10 @@ QString NewStoreFile::finishAtLaunch(const QString &path)
                         .arg(QDir::toNativeSeparators(aside));
         return told;
     }
+
+    // The run's own file and log, where another file took their place.
+    if (const QString told = ownPutBack(path, whyNot); !told.isEmpty() || !whyNot->isEmpty())
+        return told;
 
     if (!exists(path)) {
         // No store: the newest whole store file kept aside comes back, as a
@@ -401,6 +605,12 @@ QString NewStoreFile::finishAtLaunch(const QString &path)
                 ::unlink(encoded(partial).constData());
                 qWarning("The store file %s could not be put back from %s: %s", qPrintable(path),
                          qPrintable(newest), std::strerror(error));
+                // Never an empty store begun beside a whole one.
+                *whyNot = QStringLiteral("The store file “%1” was missing, and a copy of the newest whole "
+                                         "store file Quillmate had kept aside, “%2”, could not be put in its "
+                                         "place (%3). Nothing was changed; open Quillmate again, and if this "
+                                         "goes on, check the disk that holds it.")
+                              .arg(shown, QDir::toNativeSeparators(newest), reason(error));
                 return {};
             }
             syncPath(folder, true);

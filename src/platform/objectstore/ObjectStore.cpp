@@ -926,7 +926,12 @@ StoreError ObjectStoreImpl::openAt(const QString &path)
     m_setAsideText.clear();
     // What a new store file's road cut short left is finished first: a
     // whole new file is put in place, never an empty store begun beside one.
-    m_finishedText = NewStoreFile::finishAtLaunch(path);
+    QString notFinished;
+    m_finishedText = NewStoreFile::finishAtLaunch(path, &notFinished);
+    if (!notFinished.isEmpty()) {
+        m_lock.reset();
+        return {StoreError::CannotOpen, notFinished};
+    }
     // The lock file can be removed by anyone: the file itself is held too,
     // and a second process that finds it held is refused as above.
     if (StoreError held = lockStoreFile(); held.failed()) {
@@ -1192,6 +1197,13 @@ void ObjectStoreImpl::noteFile()
     m_logIndex = fileIdOf(m_path + QStringLiteral("-shm"));
     m_lockFile = fileIdOf(m_path + QStringLiteral(".lock"));
     noteWrittenTimes(true, true);
+    // Second names for the file and log the store holds, so that another
+    // file put at the path takes nothing it saved (see NewStoreFile).
+    if (m_detached == FileState::Ours)
+        NewStoreFile::keepOwn(
+            m_path, m_fileLock,
+            m_log ? NewStoreFile::Identity{std::pair{dev_t(m_log->device), ino_t(m_log->inode)}}
+                  : std::nullopt);
 }
 
 void ObjectStoreImpl::noteHeader()
@@ -1462,6 +1474,8 @@ void ObjectStoreImpl::detachPart(const QString &suffix)
     if (rc != SQLITE_OK || copied != log)
         qWarning("The store's log could not be copied into %s: %s", qPrintable(m_path),
                  qPrintable(sqliteError()));
+    else
+        NewStoreFile::dropOwnLog(m_path); // all of it is in the file
     noteWrittenTimes(true, false);
 }
 
@@ -1492,6 +1506,10 @@ void ObjectStoreImpl::detachFile(FileState state)
     // own. The connection keeps them open; reads still see the old file.
     // Beside a damaged file they are moved to where it goes when a new
     // file is written: what they hold may help whoever mends it.
+    // Written over in place, the file the second names hold is no longer
+    // the app's: they keep nothing worth putting back.
+    if (state == FileState::Damaged)
+        NewStoreFile::dropOwn(m_path);
     if (state == FileState::Damaged)
         m_damagedAside = m_path + QStringLiteral(".damaged-") +
                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
@@ -1767,6 +1785,7 @@ StoreError ObjectStoreImpl::reopenOwnFile(QString *movedAside, QString *told)
         return {StoreError::SaveFailed,
                 QStringLiteral("A new store file “%1” could not be written (%2). Everything is still here.")
                     .arg(shown, sqliteError())};
+    NewStoreFile::dropOwnLog(m_path); // all of it is in the file; a new log begins
     if (m_replacedAside.isEmpty())
         m_replacedAside = m_path + QStringLiteral(".replaced-") +
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
@@ -3375,6 +3394,11 @@ void ObjectStoreImpl::close()
         if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved) {
             int ignored = 0;
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &ignored);
+        } else if (m_detached == FileState::Ours) {
+            // Closed at its path: the second names go before the close
+            // removes the log. Otherwise they stay, and the next launch puts
+            // back what they hold.
+            NewStoreFile::dropOwn(m_path);
         }
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -5513,6 +5537,11 @@ bool ObjectStore::fileWentBack() const
 bool ObjectStore::isDetached() const
 {
     return d->isDetached();
+}
+
+bool ObjectStore::ownFileKeptApart() const
+{
+    return d->isDetached() && NewStoreFile::ownKeptApart(d->m_path, d->m_fileLock);
 }
 
 StoreError ObjectStore::detachedError() const

@@ -107,6 +107,10 @@ public:
     // Compares the path with the noted file now; the first change seen detaches.
     FileState checkFile();
     bool isDetached() const;
+    // Detached, with the file and log the store held kept under names of
+    // their own: a quit now loses only what was not saved, and the next
+    // launch puts them back (see NewStoreFile).
+    bool ownFileKeptApart() const;
     // Damaged because an older copy of the file or of its log was written
     // over it in place: what is at the path is read no more, and only the
     // graph holds every save (nothing at the path survives the app).

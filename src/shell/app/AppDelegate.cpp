@@ -426,18 +426,27 @@ bool AppDelegate::writeNewStoreFile()
 
 std::optional<AppDelegate::TerminateReply> AppDelegate::askWhenStoreFileGone(ObjectStore *store)
 {
-    // Every record lives only in memory once the store's file went (even
-    // with nothing unsaved): a quit without a new file loses them all.
+    // Once the store's file went, a quit without a new file loses every
+    // record that lives only in memory (even with nothing unsaved).
     if (!store || store->checkFile() == ObjectStore::FileState::Ours)
         return std::nullopt;
     // Written to a new store file at once where it can be; asked only when that fails.
     if (DBWorker::checkStoreFile())
         return std::nullopt;
+    // The app's own file kept under a name of its own (a file renamed over
+    // it, or it removed) comes back at the next launch; one written over in
+    // place is gone but for what memory holds.
+    const QString without =
+        store->ownFileKeptApart()
+            ? QMLocalized(
+                  "Quitting without it keeps what was saved: the next launch puts Quillmate's own store "
+                  "file back in place and keeps the other file beside it. Changes not saved since "
+                  "are lost.")
+            : QMLocalized("Quitting without it loses every record: every task, project, contact, company and "
+                          "note.");
     const int answer = Alert::run(
         QMLocalized("Write a new store file before quitting?"),
-        store->detachedError().message + QStringLiteral("\n\n") +
-            QMLocalized("Quitting without it loses every record: every task, project, contact, company and "
-                        "note."),
+        store->detachedError().message + QStringLiteral("\n\n") + without,
         {QMLocalized("Write a New Store File"), QMLocalized("Quit anyway"), QMLocalized("Cancel")});
     if (answer == Alert::SecondButton)
         return TerminateNow;
