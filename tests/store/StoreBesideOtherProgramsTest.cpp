@@ -94,6 +94,15 @@ QStringList filesNamed(const QString &pattern)
     return out;
 }
 
+// `bytes` put at `target` as mv, rsync or tar put a file: written under a
+// name of its own, then renamed over it.
+bool renamedOver(const QString &target, const QByteArray &bytes)
+{
+    const QString restored = target + QStringLiteral(".restore");
+    return writeFile(restored, bytes) &&
+           ::rename(QFile::encodeName(restored).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
 // The task titles the store file alone holds (its log left out: read from
 // a copy of the file by itself).
 QStringList titlesInFileAlone(const QString &path)
@@ -1096,13 +1105,13 @@ TEST_F(StoreFixture, ACopyOfTheStoreTakenWhileItSavesIsWholeOrTold)
 // in silence, and the other file is kept byte for byte as it was put there.
 TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTells)
 {
-    for (const bool renamedOver : {true, false}) {
+    for (const bool mv : {true, false}) {
         bool finished = false;
         int steps = 0;
         for (int step = 1; step < 100 && !finished; ++step) {
             steps = step;
             SCOPED_TRACE(QStringLiteral("%1, killed at step %2")
-                             .arg(renamedOver ? QStringLiteral("mv") : QStringLiteral("cp -a"))
+                             .arg(mv ? QStringLiteral("mv") : QStringLiteral("cp -a"))
                              .arg(step)
                              .toStdString());
             QDir(FileManager::appFolderURL()).removeRecursively();
@@ -1124,12 +1133,8 @@ TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTe
                     acknowledged << QString::fromLatin1(title);
                     ASSERT_TRUE(app.saveTask(title));
                 }
-                if (renamedOver) {
-                    const QString restored = path + QStringLiteral(".restore");
-                    ASSERT_TRUE(writeFile(restored, backup));
-                    ASSERT_EQ(::rename(QFile::encodeName(restored).constData(),
-                                       QFile::encodeName(path).constData()),
-                              0);
+                if (mv) {
+                    ASSERT_TRUE(renamedOver(path, backup));
                 } else {
                     timespec older = modifiedAt(path);
                     older.tv_sec -= 60;
@@ -1169,7 +1174,7 @@ TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTe
                 EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const QString &f) {
                     return fileBytes(f) == backup;
                 })) << qPrintable(after.join(QLatin1Char(' ')));
-            } else if (renamedOver) {
+            } else if (mv) {
                 // Cut short before the new file was whole: the app's own file
                 // and log, kept under names of their own while it ran, are put
                 // back, and the other file is kept aside.
@@ -1191,7 +1196,7 @@ TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTe
         EXPECT_TRUE(finished);
         // Each write batch, sync, link and rename of the road was a kill point.
         EXPECT_GE(steps, 10);
-        std::printf("%s: the road killed at each of %d steps\n", renamedOver ? "mv" : "cp -a", steps - 1);
+        std::printf("%s: the road killed at each of %d steps\n", mv ? "mv" : "cp -a", steps - 1);
     }
 }
 
@@ -1225,6 +1230,8 @@ TEST_F(StoreFixture, AStoreKilledBeforeItWroteANewFileIsPutBackWholeAtLaunch)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const bool logPut = c.did == Did::FileAndLogRenamedOver || c.did == Did::LogRenamedOver;
+        const bool filePut = c.did == Did::FileRenamedOver || c.did == Did::FileAndLogRenamedOver;
         QDir(FileManager::appFolderURL()).removeRecursively();
         ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
         const QString path = StoreStacks::userStorePath();
@@ -1245,21 +1252,11 @@ TEST_F(StoreFixture, AStoreKilledBeforeItWroteANewFileIsPutBackWholeAtLaunch)
                 acknowledged << QString::fromLatin1(title);
                 ASSERT_TRUE(app.saveTask(title));
             }
-            if (c.logCopied)
-                ASSERT_TRUE(app.copyLog());
-            const auto renamedOver = [](const QString &target, const QByteArray &bytes) {
-                const QString restored = target + QStringLiteral(".restore");
-                return writeFile(restored, bytes) && ::rename(QFile::encodeName(restored).constData(),
-                                                              QFile::encodeName(target).constData()) == 0;
-            };
-            if (c.did == Did::FileAndLogRenamedOver || c.did == Did::LogRenamedOver)
-                ASSERT_TRUE(renamedOver(log, otherLog));
-            if (c.did == Did::FileRenamedOver || c.did == Did::FileAndLogRenamedOver)
-                ASSERT_TRUE(renamedOver(path, otherFile));
-            if (c.did == Did::FileRemoved)
-                ASSERT_TRUE(QFile::remove(path));
-            if (c.noticed)
-                EXPECT_EQ(app.checkFile(), 'd');
+            ASSERT_TRUE(!c.logCopied || app.copyLog());
+            ASSERT_TRUE(!logPut || renamedOver(log, otherLog));
+            ASSERT_TRUE(!filePut || renamedOver(path, otherFile));
+            ASSERT_TRUE(c.did != Did::FileRemoved || QFile::remove(path));
+            EXPECT_TRUE(!c.noticed || app.checkFile() == 'd');
             app.killNow();
         }
 
@@ -1276,10 +1273,8 @@ TEST_F(StoreFixture, AStoreKilledBeforeItWroteANewFileIsPutBackWholeAtLaunch)
             return std::any_of(kept.begin(), kept.end(),
                                [&](const QString &f) { return fileBytes(f) == bytes; });
         };
-        if (c.did == Did::FileRenamedOver || c.did == Did::FileAndLogRenamedOver)
-            EXPECT_TRUE(keptAside(otherFile)) << qPrintable(kept.join(QLatin1Char(' ')));
-        if (c.did == Did::FileAndLogRenamedOver || c.did == Did::LogRenamedOver)
-            EXPECT_TRUE(keptAside(otherLog)) << qPrintable(kept.join(QLatin1Char(' ')));
+        EXPECT_TRUE(!filePut || keptAside(otherFile)) << qPrintable(kept.join(QLatin1Char(' ')));
+        EXPECT_TRUE(!logPut || keptAside(otherLog)) << qPrintable(kept.join(QLatin1Char(' ')));
         EXPECT_TRUE(filesNamed(path + QStringLiteral(".running*")).isEmpty());
 
         ObjectStore again(StoreSchema::schema());
@@ -1309,12 +1304,8 @@ TEST_F(StoreFixture, TheLaunchThatPutsTheAppsOwnFileBackFinishesAfterAKillAndTel
         *acknowledged << QStringLiteral("a") << QStringLiteral("b");
         *otherFile = fileBytes(path);
         *otherLog = fileBytes(path + QStringLiteral("-wal"));
-        for (const QString &target : {path + QStringLiteral("-wal"), path}) {
-            const QString restored = target + QStringLiteral(".restore");
-            if (!writeFile(restored, target == path ? *otherFile : *otherLog) ||
-                ::rename(QFile::encodeName(restored).constData(), QFile::encodeName(target).constData()) != 0)
-                return false;
-        }
+        if (!renamedOver(path + QStringLiteral("-wal"), *otherLog) || !renamedOver(path, *otherFile))
+            return false;
         app.killNow();
         return true;
     };
