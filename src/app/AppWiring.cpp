@@ -220,11 +220,16 @@ void AppWiring::installStoreHooks()
         if (answer == Alert::FirstButton)
             AppDelegate::writeNewStoreFile();
     };
-    // The store file removed, replaced or written over while open (or a
-    // launch finished writing a new one): everything was written to a new
-    // store file at once; the user hears where the other file went.
+    // The store file removed, replaced or written over while open:
+    // everything was written to a new store file at once; the user hears
+    // where the other file went.
     StoreHooks::storeWrittenAnew = [](const QString &message) {
         Alert::run(QMLocalized("A new store file was written"), message, {QMLocalized("OK")});
+    };
+    // A launch finished what a stop left of the store's files: what it did.
+    StoreHooks::storeFinishedAtOpen = [](const QString &message) {
+        Alert::run(QMLocalized("Quillmate was stopped in the middle of its work"), message,
+                   {QMLocalized("OK")});
     };
 }
 

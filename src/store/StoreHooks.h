@@ -54,9 +54,12 @@ public:
     static inline UpwardSlot<void(const StoreError &)> storeFileGone{"StoreHooks::storeFileGone"};
     // The store file was removed, replaced or written over while open, and
     // everything held was written to a new store file at once (the other
-    // file kept beside it); or a launch finished such a new file's road cut
-    // short: tell the user so. Default: only logged.
+    // file kept beside it): tell the user so. Default: only logged.
     static inline UpwardSlot<void(const QString &)> storeWrittenAnew{"StoreHooks::storeWrittenAnew"};
+    // A launch finished what a stop left of the store's files (a new file
+    // put in place, the app's own file put back, ...): tell the user so.
+    // Default: only logged.
+    static inline UpwardSlot<void(const QString &)> storeFinishedAtOpen{"StoreHooks::storeFinishedAtOpen"};
     // The identifier texts of the chosen system calendars
     // (CalendarEvent::getAllAccessCalendars). Default: none, as without
     // calendar access.
@@ -107,6 +110,7 @@ public:
         saveFailed = nullptr;
         storeFileGone = nullptr;
         storeWrittenAnew = nullptr;
+        storeFinishedAtOpen = nullptr;
         chosenCalendarIdentifiers = nullptr;
         hasCalendarAccess = nullptr;
         hasAppleCalendarAccess = nullptr;

@@ -73,11 +73,11 @@ ObjectStore *build(OpenStack &stack, const QString &path)
     DidSaveHandling::attach(store.get());
     ImportHandling::attach(store.get());
     stack.store = std::move(store);
-    // A new store file's road cut short (a kill) was finished: told.
+    // What a stop left of the store's files was finished: told.
     if (const QString finished = stack.store->finishedAtOpen(); !finished.isEmpty()) {
         Log::line(QStringLiteral("%@"), finished);
-        if (StoreHooks::storeWrittenAnew)
-            StoreHooks::storeWrittenAnew(finished);
+        if (StoreHooks::storeFinishedAtOpen)
+            StoreHooks::storeFinishedAtOpen(finished);
     }
     // A file that could not be used went aside, a new store began: told.
     if (const QString aside = stack.store->setAsideAtOpen(); !aside.isEmpty()) {

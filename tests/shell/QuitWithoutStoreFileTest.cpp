@@ -126,9 +126,12 @@ TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileOnlyWhenItCouldNot
         ASSERT_NE(store(), nullptr);
         EXPECT_EQ(taskTitles(store()), c.relaunched);
         ASSERT_EQ(alerts.shown().size(), before + (c.held ? 1 : 0));
-        if (c.held)
+        if (c.held) {
+            EXPECT_EQ(alerts.shown().last().title,
+                      QStringLiteral("Quillmate was stopped in the middle of its work"));
             EXPECT_TRUE(alerts.shown().last().message.contains(QStringLiteral("was put back")))
                 << qPrintable(alerts.shown().last().message);
+        }
     }
 }
 
