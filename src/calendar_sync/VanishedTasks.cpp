@@ -27,6 +27,8 @@ struct Kept {
     TaskStatus status = TaskStatus::Open;
     // Orders them, oldest first; never repeated within a store.
     quint64 serial = 0;
+    // The day its key names, in memory only.
+    QDate day;
 };
 
 // The open store's texts as read at its first look after a load, and kept
@@ -112,10 +114,11 @@ State &loaded(const ObjectStore *store)
     s.store = store;
     s.loadId = store->loadId();
     for (const QString &name : store->keptTextNames(kPrefix)) {
-        const std::optional<Kept> k = keptOfText(store->keptText(name));
+        std::optional<Kept> k = keptOfText(store->keptText(name));
         if (!k || s.order.count(k->serial))
             continue; // not ours to read: left as it is
         const QString key = name.sliced(kPrefix.size());
+        k->day = dayOfKey(key);
         s.kept.insert(key, *k);
         s.order.emplace(k->serial, key);
         s.nextSerial = std::max(s.nextSerial, k->serial + 1);
@@ -152,6 +155,7 @@ void setKept(ObjectStore *store, QString key, std::optional<Kept> k)
         if (s.order.count(k->serial))
             k->serial = s.nextSerial;
         s.nextSerial = std::max(s.nextSerial, k->serial + 1);
+        k->day = dayOfKey(key);
         s.kept.insert(key, *k);
         s.order.emplace(k->serial, key);
         after = textOf(*k);
@@ -225,7 +229,7 @@ void VanishedTasks::letGoOfBefore(ObjectStore *store, const QDateTime &windowSta
     const State &s = loaded(store);
     QStringList past;
     for (auto it = s.kept.cbegin(); it != s.kept.cend(); ++it)
-        if (const QDate day = dayOfKey(it.key()); day.isValid() && day < first)
+        if (it->day.isValid() && it->day < first)
             past << it.key();
     for (const QString &key : std::as_const(past))
         setKept(store, key, std::nullopt);

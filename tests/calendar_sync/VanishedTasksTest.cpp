@@ -7,6 +7,7 @@
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
+#include "support/FailingVfs.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -232,6 +233,68 @@ TEST_F(VanishedTasksTest, WhatTheUserGaveATaskSurvivesARelaunchBeforeItsEventCom
         ASSERT_EQ(tasksTitled(QStringLiteral("Dentist")).size(), 1u);
         EXPECT_EQ(tasksTitled(QStringLiteral("Dentist")).front()->project(), teeth());
         EXPECT_EQ(tasksTitled(QStringLiteral("Dentist")).front()->priority(), TaskPriority::High);
+    }
+}
+
+// A save that fails (a full disk) keeps what is kept pending with the
+// change it belongs to: written with it once there is room, or, the run
+// ended first, the task is still in the file as it was and is deleted and
+// kept again by the next launch's sync; a restore whose save failed leaves
+// what was kept in the file for the next launch.
+TEST_F(VanishedTasksTest, AFailedSaveKeepsWhatIsKeptWithItsChange)
+{
+    enum class Fails { TheDelete, TheRestore };
+    const struct {
+        const char *name;
+        Fails fails;
+        bool roomBeforeTheEnd;
+    } cases[] = {
+        {"the delete's save, room again before the end", Fails::TheDelete, true},
+        {"the delete's save, the run ends first", Fails::TheDelete, false},
+        {"the restore's save, the run ends first", Fails::TheRestore, false},
+    };
+    FailingVfs vfs;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingVfs::setFailure(FailingVfs::None);
+        startOver(Gone::Removed);
+        giveTheUsersFields();
+        if (c.fails == Fails::TheDelete) {
+            FailingVfs::setFailure(FailingVfs::DiskFull);
+            ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/dentist.ics")));
+            sync();
+            ASSERT_TRUE(tasksTitled(QStringLiteral("Dentist")).empty());
+            EXPECT_FALSE(DBWorker::saveContext().ok());
+        } else {
+            takeEventAway(Gone::Removed);
+            relaunch();
+            FailingVfs::setFailure(FailingVfs::DiskFull);
+            write(QStringLiteral("work/dentist.ics"), kDentist);
+            sync();
+            ASSERT_EQ(tasksTitled(QStringLiteral("Dentist")).size(), 1u);
+            EXPECT_EQ(tasksTitled(QStringLiteral("Dentist")).front()->project(), teeth());
+            EXPECT_FALSE(DBWorker::saveContext().ok());
+        }
+        if (c.roomBeforeTheEnd) {
+            FailingVfs::setFailure(FailingVfs::None);
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+        }
+        StoreStacks::closeAll();
+        FailingVfs::setFailure(FailingVfs::None);
+        relaunch();
+        if (c.fails == Fails::TheDelete && !c.roomBeforeTheEnd) {
+            ASSERT_EQ(tasksTitled(QStringLiteral("Dentist")).size(), 1u) << "its delete was never written";
+            EXPECT_EQ(tasksTitled(QStringLiteral("Dentist")).front()->project(), teeth());
+            EXPECT_TRUE(kept().isEmpty());
+            sync();
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            relaunch();
+        }
+        if (c.fails == Fails::TheRestore)
+            QFile::remove(root + QStringLiteral("/work/dentist.ics"));
+        ASSERT_TRUE(tasksTitled(QStringLiteral("Dentist")).empty());
+        EXPECT_EQ(kept().size(), 1);
+        expectRestored(Gone::Removed);
     }
 }
 
