@@ -18,25 +18,30 @@
 
 namespace
 {
-struct Kept {
+// What the user gave the task: the text kept for it.
+struct Given {
     QString category;
     QString project;
     QString company;
     QString delegate;
     TaskPriority priority = TaskPriority::None;
     TaskStatus status = TaskStatus::Open;
-    // Orders them, oldest first; never repeated within a store.
-    quint64 serial = 0;
-    // The day its key names, in memory only.
-    QDate day;
 };
 
-// The open store's texts as read at its first look after a load, and kept
+// One kept in the store, as its name tells it: the text is read only when
+// its event comes back (a store keeps up to MaxKept; reading them all at
+// the first look would hold the window).
+struct Entry {
+    QString name;
+    quint64 serial = 0; // orders them, oldest first; never repeated in a store
+};
+
+// The open store's entries as read at its first look after a load, and kept
 // in step with every change made to them since.
 struct State {
     const ObjectStore *store = nullptr;
     quint64 loadId = 0;
-    QHash<QString, Kept> kept;        // by key
+    QHash<QString, Entry> byKey;
     std::map<quint64, QString> order; // serial to key, oldest first
     quint64 nextSerial = 1;
 };
@@ -49,16 +54,36 @@ State &state()
 
 const QString kPrefix = QString::fromLatin1(VanishedTasks::KeptTextPrefix);
 
+// The event's UID and day. A name is the prefix, the serial, "|" and the
+// key; the day is the key's last part (a UID may hold "|" itself).
 QString keyOf(const QString &uid, const QDateTime &day)
 {
     return uid + QLatin1Char('|') + day.toLocalTime().date().toString(Qt::ISODate);
 }
 
-// The day a key names (a UID may hold "|" itself; the day is last).
-QDate dayOfKey(const QString &key)
+QString nameOf(quint64 serial, const QString &key)
+{
+    return kPrefix + QString::number(serial) + QLatin1Char('|') + key;
+}
+
+// The serial and key a name holds; nullopt for one not of this form.
+std::optional<std::pair<quint64, QString>> partsOf(const QString &name)
+{
+    const qsizetype bar = name.indexOf(QLatin1Char('|'), kPrefix.size());
+    if (!name.startsWith(kPrefix) || bar < 0)
+        return std::nullopt;
+    bool ok = false;
+    const quint64 serial = QStringView(name).sliced(kPrefix.size(), bar - kPrefix.size()).toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::pair(serial, name.sliced(bar + 1));
+}
+
+// The key's day as its text: ISO dates sort as the days do.
+QStringView dayOfKey(const QString &key)
 {
     const qsizetype bar = key.lastIndexOf(QLatin1Char('|'));
-    return bar < 0 ? QDate() : QDate::fromString(key.sliced(bar + 1), Qt::ISODate);
+    return bar < 0 ? QStringView() : QStringView(key).sliced(bar + 1);
 }
 
 QString idOf(const ObjectStore *store, const Record *r)
@@ -66,43 +91,59 @@ QString idOf(const ObjectStore *store, const Record *r)
     return r ? store->identifier(r) : QString();
 }
 
-QString textOf(const Kept &k)
+QString textOf(const Given &g)
 {
     QJsonObject o;
     const auto put = [&o](const char *name, const QString &id) {
         if (!id.isEmpty())
             o.insert(QLatin1String(name), id);
     };
-    put("category", k.category);
-    put("project", k.project);
-    put("company", k.company);
-    put("delegate", k.delegate);
-    o.insert(QLatin1String("priority"), int(k.priority));
-    o.insert(QLatin1String("status"), int(k.status));
-    o.insert(QLatin1String("serial"), QString::number(k.serial));
+    put("category", g.category);
+    put("project", g.project);
+    put("company", g.company);
+    put("delegate", g.delegate);
+    o.insert(QLatin1String("priority"), int(g.priority));
+    o.insert(QLatin1String("status"), int(g.status));
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-std::optional<Kept> keptOfText(const QString &text)
+std::optional<Given> givenOfText(const QString &text)
 {
     const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
-    bool serialRead = false;
-    Kept k;
-    k.serial = o.value(QLatin1String("serial")).toString().toULongLong(&serialRead);
-    if (o.isEmpty() || !serialRead)
+    if (o.isEmpty())
         return std::nullopt;
-    k.category = o.value(QLatin1String("category")).toString();
-    k.project = o.value(QLatin1String("project")).toString();
-    k.company = o.value(QLatin1String("company")).toString();
-    k.delegate = o.value(QLatin1String("delegate")).toString();
+    Given g;
+    g.category = o.value(QLatin1String("category")).toString();
+    g.project = o.value(QLatin1String("project")).toString();
+    g.company = o.value(QLatin1String("company")).toString();
+    g.delegate = o.value(QLatin1String("delegate")).toString();
     // A value this version does not know leaves the task's own.
     const int priority = o.value(QLatin1String("priority")).toInt(-1);
     if (priority >= int(TaskPriority::High) && priority <= int(TaskPriority::None))
-        k.priority = TaskPriority(priority);
+        g.priority = TaskPriority(priority);
     const int status = o.value(QLatin1String("status")).toInt(-1);
     if (status >= int(TaskStatus::Open) && status <= int(TaskStatus::Done))
-        k.status = TaskStatus(status);
-    return k;
+        g.status = TaskStatus(status);
+    return g;
+}
+
+// Notes an entry in memory only (its text is the store's).
+void enter(State &s, const QString &name)
+{
+    const auto parts = partsOf(name);
+    if (!parts)
+        return; // not ours to read: left as it is
+    const auto &[serial, key] = *parts;
+    if (s.order.count(serial))
+        return;
+    if (const auto was = s.byKey.constFind(key); was != s.byKey.cend()) {
+        if (was->serial > serial)
+            return;
+        s.order.erase(was->serial);
+    }
+    s.byKey.insert(key, Entry{name, serial});
+    s.order.emplace(serial, key);
+    s.nextSerial = std::max(s.nextSerial, serial + 1);
 }
 
 State &loaded(const ObjectStore *store)
@@ -113,64 +154,60 @@ State &loaded(const ObjectStore *store)
     s = State();
     s.store = store;
     s.loadId = store->loadId();
-    for (const QString &name : store->keptTextNames(kPrefix)) {
-        std::optional<Kept> k = keptOfText(store->keptText(name));
-        if (!k || s.order.count(k->serial))
-            continue; // not ours to read: left as it is
-        const QString key = name.sliced(kPrefix.size());
-        k->day = dayOfKey(key);
-        s.kept.insert(key, *k);
-        s.order.emplace(k->serial, key);
-        s.nextSerial = std::max(s.nextSerial, k->serial + 1);
-    }
+    for (const QString &name : store->keptTextNames(kPrefix))
+        enter(s, name);
     return s;
 }
 
 // A change of what is kept, in the undo step of the change that made it
 // (a pass of the sync that belongs to the user's change): Undo keeps it as
-// the step found it, Redo as the step left it.
+// the step found it, Redo as the step left it. Empty names: none.
 struct KeptStep : StoreUndoLog::Outside {
     ObjectStore *store = nullptr;
     QString key;
-    QString before; // the text; empty for none
-    QString after;
+    QString nameBefore;
+    QString textBefore;
+    QString nameAfter;
+    QString textAfter;
 };
 
-// Sets what is kept for key (none: let go of) in the store, to be written
-// by its next save, the change's own; in memory too. The key is a copy: it
-// may be the entry's own, which goes.
-void setKept(ObjectStore *store, QString key, std::optional<Kept> k)
+// Keeps `text` under `name` for key (an empty name: none is kept) in the
+// store, to be written by its next save, the change's own; in memory too.
+// The key is a copy: it may be the entry's own, which goes.
+void setKept(ObjectStore *store, QString key, const QString &name, const QString &text)
 {
     State &s = loaded(store);
-    QString before;
-    if (const auto it = s.kept.find(key); it != s.kept.end()) {
-        before = textOf(*it);
+    QString nameBefore;
+    QString textBefore;
+    if (const auto it = s.byKey.find(key); it != s.byKey.end()) {
+        nameBefore = it->name;
+        textBefore = store->keptText(nameBefore);
         s.order.erase(it->serial);
-        s.kept.erase(it);
+        s.byKey.erase(it);
+        if (nameBefore != name)
+            store->setKeptText(nameBefore, QString());
     }
-    QString after;
-    if (k) {
-        // A serial taken meanwhile (Undo bringing back an older one) is
-        // never shared.
-        if (s.order.count(k->serial))
-            k->serial = s.nextSerial;
-        s.nextSerial = std::max(s.nextSerial, k->serial + 1);
-        k->day = dayOfKey(key);
-        s.kept.insert(key, *k);
-        s.order.emplace(k->serial, key);
-        after = textOf(*k);
+    if (!name.isEmpty()) {
+        store->setKeptText(name, text);
+        enter(s, name);
     }
-    if (before == after)
+    if (nameBefore == name && textBefore == text)
         return;
-    store->setKeptText(kPrefix + key, after);
     if (StoreUndoLog *log = StoreUndoLog::of(store)) {
         auto step = std::make_shared<KeptStep>();
         step->store = store;
         step->key = key;
-        step->before = before;
-        step->after = after;
+        step->nameBefore = nameBefore;
+        step->textBefore = textBefore;
+        step->nameAfter = name;
+        step->textAfter = text;
         log->recordOutside(std::move(step));
     }
+}
+
+void letGo(ObjectStore *store, const QString &key)
+{
+    setKept(store, key, QString(), QString());
 }
 } // namespace
 
@@ -184,18 +221,17 @@ void VanishedTasks::noteDeleted(const EntityTask *task)
         task->priority() == TaskPriority::None && task->status() == TaskStatus::Open)
         return;
     State &s = loaded(store);
-    Kept k{idOf(store, task->category()),
-           idOf(store, task->project()),
-           idOf(store, task->company()),
-           idOf(store, task->delegateToUser()),
-           task->priority(),
-           task->status(),
-           s.nextSerial};
+    const Given given{idOf(store, task->category()),
+                      idOf(store, task->project()),
+                      idOf(store, task->company()),
+                      idOf(store, task->delegateToUser()),
+                      task->priority(),
+                      task->status()};
     // Noted again, it is the newest.
     const QString key = keyOf(task->calendarID(), EventTaskDates::dateOfTask(task));
-    setKept(store, key, k);
+    setKept(store, key, nameOf(s.nextSerial, key), textOf(given));
     while (s.order.size() > size_t(MaxKept))
-        setKept(store, s.order.begin()->second, std::nullopt);
+        letGo(store, s.order.begin()->second);
 }
 
 bool VanishedTasks::restoreInto(EntityTask *t, const Event &e)
@@ -205,19 +241,21 @@ bool VanishedTasks::restoreInto(EntityTask *t, const Event &e)
         return false;
     const State &s = loaded(store);
     const QString key = keyOf(e.externalIdentifier(), e.start);
-    const auto it = s.kept.constFind(key);
-    if (it == s.kept.constEnd())
+    const auto it = s.byKey.constFind(key);
+    if (it == s.byKey.constEnd())
         return false;
-    const Kept k = *it;
-    setKept(store, key, std::nullopt);
+    const std::optional<Given> given = givenOfText(store->keptText(it->name));
+    letGo(store, key);
+    if (!given)
+        return false;
     // As the task would be had it never gone: a link to what the user
     // deleted meanwhile is none (a deleted identifier names nothing).
-    t->setCategory(store->recordForIdentifier<EntityCategory>(k.category));
-    t->setProject(store->recordForIdentifier<EntityProject>(k.project));
-    t->setCompany(store->recordForIdentifier<EntityCompany>(k.company));
-    t->setDelegateToUser(store->recordForIdentifier<EntityContacts>(k.delegate));
-    t->setPriority(k.priority);
-    t->setStatus(k.status);
+    t->setCategory(store->recordForIdentifier<EntityCategory>(given->category));
+    t->setProject(store->recordForIdentifier<EntityProject>(given->project));
+    t->setCompany(store->recordForIdentifier<EntityCompany>(given->company));
+    t->setDelegateToUser(store->recordForIdentifier<EntityContacts>(given->delegate));
+    t->setPriority(given->priority);
+    t->setStatus(given->status);
     return true;
 }
 
@@ -225,14 +263,14 @@ void VanishedTasks::letGoOfBefore(ObjectStore *store, const QDateTime &windowSta
 {
     if (!store || !windowStart.isValid())
         return;
-    const QDate first = windowStart.toLocalTime().date();
+    const QString first = windowStart.toLocalTime().date().toString(Qt::ISODate);
     const State &s = loaded(store);
     QStringList past;
-    for (auto it = s.kept.cbegin(); it != s.kept.cend(); ++it)
-        if (it->day.isValid() && it->day < first)
+    for (auto it = s.byKey.cbegin(); it != s.byKey.cend(); ++it)
+        if (const QStringView day = dayOfKey(it.key()); day.size() == first.size() && day < first)
             past << it.key();
     for (const QString &key : std::as_const(past))
-        setKept(store, key, std::nullopt);
+        letGo(store, key);
 }
 
 void VanishedTasks::followReplay(const StoreUndoLog::Replay &replay)
@@ -240,5 +278,6 @@ void VanishedTasks::followReplay(const StoreUndoLog::Replay &replay)
     // Set in the store with the replay's own changes, saved with them.
     for (const auto &o : replay.outside)
         if (const auto *step = dynamic_cast<const KeptStep *>(o.get()))
-            setKept(step->store, step->key, keptOfText(replay.undone ? step->before : step->after));
+            setKept(step->store, step->key, replay.undone ? step->nameBefore : step->nameAfter,
+                    replay.undone ? step->textBefore : step->textAfter);
 }

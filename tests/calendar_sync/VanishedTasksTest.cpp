@@ -451,8 +451,9 @@ TEST_F(VanishedTasksTest, AtMostMaxKeptAreKeptTheOldestGoingFirst)
         store()->deleteRecord(t);
     };
     const auto keptFor = [&](int i) {
-        return kept().contains(QString::fromLatin1(VanishedTasks::KeptTextPrefix) +
-                               QStringLiteral("uid-%1|2026-03-12").arg(i));
+        const QString tail = QStringLiteral("|uid-%1|2026-03-12").arg(i);
+        const QStringList names = kept();
+        return std::any_of(names.begin(), names.end(), [&](const QString &n) { return n.endsWith(tail); });
     };
     for (int i = 0; i <= VanishedTasks::MaxKept; ++i)
         note(i);
