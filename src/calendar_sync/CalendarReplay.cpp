@@ -5,6 +5,7 @@
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/CalendarWriteRecord.h"
 #include "calendar_sync/EventTaskDates.h"
+#include "calendar_sync/VanishedTasks.h"
 #include "platform/Log.h"
 #include "platform/calendar/EventStore.h"
 #include "store/DBWorker.h"
@@ -109,6 +110,7 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
     // them.
     CalendarWritePending::followReplay(replay);
     CalendarWriteRecord::followReplay(replay);
+    VanishedTasks::followReplay(replay);
     if (!chosenCalendarInUse())
         return;
     using A = EntityTask::Attr;

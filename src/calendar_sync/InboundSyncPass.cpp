@@ -955,6 +955,10 @@ void InboundSyncPass::State::startDeletion()
     // The window computed anew.
     windowStart = CalendarEvent::syncWindowStart();
     windowEnd = CalendarEvent::syncWindowEnd();
+    // What tasks gone with their events had, kept for their return: an
+    // event before the window is never read again.
+    if (only.isEmpty())
+        VanishedTasks::letGoOfBefore(store, windowStart);
     // Calendars with unreadable files by identifier text: their events are
     // held per file when every such file told its UIDs, else all of them.
     for (const SystemCalendar &c : std::as_const(calendarById))
