@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -2334,9 +2335,15 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
             parses.push_back(nullptr);
             continue;
         }
-        for (const QString &uid : p.content->uids())
-            if (!uids.contains(uid))
-                uids << uid;
+        {
+            // A file may hold tens of thousands: looked up in a set, not the list.
+            QSet<QString> held(uids.cbegin(), uids.cend());
+            for (const QString &uid : p.content->uids())
+                if (!held.contains(uid)) {
+                    held.insert(uid);
+                    uids << uid;
+                }
+        }
         const QByteArray text =
             (!p.existed || p.contentChanged) ? p.content->serialize() : before.value_or(QByteArray());
         const bool moving = p.existed && from != p.calendar;
