@@ -191,6 +191,7 @@ struct Block {
 QList<Line> logicalLines(const QByteArray &text)
 {
     QList<Line> out;
+    out.reserve(text.count('\n') + 1);
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype next = text.indexOf('\n', pos);
