@@ -259,13 +259,12 @@ void renameRow(int count)
     for (int run = 0; run < 5; ++run) {
         event.title = QStringLiteral("Renamed %1").arg(run);
         QString error;
-        QElapsedTimer save;
-        save.start();
+        const double start = bench::clockMs();
         if (!store.save(event, RepeatSpan::ThisEvent, true, &error)) {
             std::printf("rename row: %s\n", qPrintable(error));
             return;
         }
-        runs.push_back(double(save.nsecsElapsed()) / 1e6);
+        runs.push_back(bench::clockMs() - start);
     }
     std::printf("rename of one event in one file of %d events: %8.1f ms (median of 5, worst %.1f ms)\n",
                 count, bench::median(runs), *std::max_element(runs.begin(), runs.end()));
