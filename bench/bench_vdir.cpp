@@ -13,11 +13,13 @@
 // what the zone block adds to the whole read (goal 300 ms). Last the
 // launch with one file of 50,000 events (3.9 MB; some programs export a
 // whole calendar so): the longest step of the read and of the preparation
-// of the window's events, and the query after them (goal 16 ms each). Then
+// of the window's events, and the query after them (goal 16 ms each); and
+// the save of one of its events renamed, the file written (median of 5). Then
 // Undo of "Delete This Task Only" on a daily series of 10,000 and 20,000
 // EXDATE lines after another program added a line: the putting back of its
 // file as Undo runs it on the window's thread (goal 100 ms), median of 3.
 //   bench_vdir [events...] | bench_vdir --undo (the Undo rows alone)
+//   | bench_vdir --rename (the rename row alone)
 
 #include "BenchSupport.h"
 
@@ -31,6 +33,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -188,27 +191,39 @@ void saoPauloRow()
                 wholeMs - withoutZone, wholeMs - withoutZone <= 300 ? "ok" : "MISSED");
 }
 
-// The row of one file of many events (see the top).
-void largeFileRow(int count)
+// One file of many events as an export writes it: over ten years around
+// now, every tenth in the window.
+QByteArray exportText(int count, const QDateTime &now)
 {
-    QTemporaryDir dir;
-    const QString root = dir.path() + QStringLiteral("/calendars");
-    QDir().mkpath(root + QStringLiteral("/Export"));
-    const QDateTime now(QDate(2026, 6, 15), QTime(10, 0));
     QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Export//EN\r\n";
     text.reserve(qsizetype(count) * 80);
     for (int i = 0; i < count; ++i) {
-        // Over ten years around now; every tenth in the window.
         const QDateTime start = now.addDays(i % 10 == 0 ? (i / 10) % 120 - 30 : i % 3650 - 1825);
         text += "BEGIN:VEVENT\r\nUID:e" + QByteArray::number(i) + "\r\nDTSTART:" + stamp(start).toLatin1() +
                 "\r\nSUMMARY:E" + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
     }
     text += "END:VCALENDAR\r\n";
+    return text;
+}
+
+bool writeExport(const QString &root, const QByteArray &text)
+{
+    QDir().mkpath(root + QStringLiteral("/Export"));
     QFile file(root + QStringLiteral("/Export/export.ics"));
     if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(text) == text.size();
+}
+
+// The row of one file of many events (see the top).
+void largeFileRow(int count)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/calendars");
+    const QDateTime now(QDate(2026, 6, 15), QTime(10, 0));
+    const QByteArray text = exportText(count, now);
+    if (!writeExport(root, text))
         return;
-    file.write(text);
-    file.close();
     const QDateTime from = QDateTime(now.date().addDays(-31), QTime(0, 0));
     const QDateTime to = QDateTime(now.date().addDays(93), QTime(23, 59, 59));
     const SteppedLaunch launch = steppedLaunch(root, QStringLiteral("Export"), from, to);
@@ -223,6 +238,36 @@ void largeFileRow(int count)
                 launch.longestPrepareCpu, verdict(launch.longestPrepare), verdict(launch.longestPrepareCpu));
     std::printf("  query after it:       %7.1f ms (goal 16 ms) %s\n", launch.query, verdict(launch.query));
     std::printf("  whole launch:         %7.1f ms in %d steps\n", launch.whole, launch.steps);
+}
+
+// The rename row (see the top).
+void renameRow(int count)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/calendars");
+    const QDateTime now(QDate(2026, 6, 15), QTime(10, 0));
+    if (!writeExport(root, exportText(count, now)))
+        return;
+    VdirEventStore store(root);
+    store.refresh();
+    const QDateTime day = now.date().startOfDay();
+    const QList<Event> window = store.events(day.addDays(-31), day.addDays(93), {QStringLiteral("Export")});
+    if (window.isEmpty())
+        return;
+    Event event = window[window.size() / 2];
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run) {
+        event.title = QStringLiteral("Renamed %1").arg(run);
+        QString error;
+        const double start = bench::clockMs();
+        if (!store.save(event, RepeatSpan::ThisEvent, true, &error)) {
+            std::printf("rename row: %s\n", qPrintable(error));
+            return;
+        }
+        runs.push_back(bench::clockMs() - start);
+    }
+    std::printf("rename of one event in one file of %d events: %8.1f ms (median of 5, worst %.1f ms)\n",
+                count, bench::median(runs), *std::max_element(runs.begin(), runs.end()));
 }
 
 // The Undo row (see the top).
@@ -329,6 +374,10 @@ int main(int argc, char **argv)
         undoRow(20000);
         return 0;
     }
+    if (argc > 1 && qstrcmp(argv[1], "--rename") == 0) {
+        renameRow(50000);
+        return 0;
+    }
     const QDateTime now(QDate(2026, 6, 15), QTime(10, 0));
     const QDateTime from = QDateTime(now.date().addDays(-31), QTime(0, 0));
     const QDateTime to = QDateTime(now.date().addDays(93), QTime(23, 59, 59));
@@ -380,6 +429,7 @@ int main(int argc, char **argv)
     }
     saoPauloRow();
     largeFileRow(50000);
+    renameRow(50000);
     undoRow(10000);
     undoRow(20000);
     return 0;

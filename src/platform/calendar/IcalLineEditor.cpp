@@ -113,31 +113,43 @@ bool startsWithName(QByteArrayView line, QByteArrayView name)
 }
 
 // One logical line as written: its bytes (folds and line end included)
-// and its text unfolded.
+// and its text unfolded. A file holds hundreds of thousands of lines: one
+// not folded is seen in the text, only a folded one has its own copy.
 struct Line {
     qsizetype begin = 0;
     qsizetype end = 0;
-    QByteArray unfolded;
+    QByteArrayView content;           // in the text, without the line end
+    std::optional<QByteArray> folded; // the text unfolded, when folded
 
-    // The name before the first ';' or ':', upper-cased.
-    QByteArray name() const
+    QByteArrayView unfolded() const { return folded ? QByteArrayView(*folded) : content; }
+    // The name before the first ';' or ':'.
+    QByteArrayView rawName() const
     {
+        const QByteArrayView text = unfolded();
         qsizetype i = 0;
-        while (i < unfolded.size() && unfolded[i] != ';' && unfolded[i] != ':')
+        while (i < text.size() && text[i] != ';' && text[i] != ':')
             ++i;
-        return unfolded.left(i).trimmed().toUpper();
+        return text.first(i).trimmed();
+    }
+    // The name, upper-cased.
+    QByteArray name() const { return rawName().toByteArray().toUpper(); }
+    bool isNamed(QByteArrayView upperName) const
+    {
+        const QByteArrayView own = rawName();
+        return own.size() == upperName.size() && qstrnicmp(own.data(), upperName.data(), own.size()) == 0;
     }
     // The value after the first ':' outside a quoted parameter.
-    QByteArray value() const
+    QByteArrayView value() const
     {
+        const QByteArrayView text = unfolded();
         bool quoted = false;
-        for (qsizetype i = 0; i < unfolded.size(); ++i) {
-            if (unfolded[i] == '"')
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == '"')
                 quoted = !quoted;
-            else if (unfolded[i] == ':' && !quoted)
-                return unfolded.mid(i + 1);
+            else if (text[i] == ':' && !quoted)
+                return text.sliced(i + 1);
         }
-        return QByteArray();
+        return QByteArrayView();
     }
 };
 
@@ -170,7 +182,7 @@ struct Block {
     const Line *firstProperty(QByteArrayView name) const
     {
         for (const Line &l : properties)
-            if (l.name() == name)
+            if (l.isNamed(name))
                 return &l;
         return nullptr;
     }
@@ -179,6 +191,7 @@ struct Block {
 QList<Line> logicalLines(const QByteArray &text)
 {
     QList<Line> out;
+    out.reserve(text.count('\n') + 1);
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype next = text.indexOf('\n', pos);
@@ -186,19 +199,18 @@ QList<Line> logicalLines(const QByteArray &text)
         qsizetype contentEnd = next;
         while (contentEnd > pos && (text[contentEnd - 1] == '\n' || text[contentEnd - 1] == '\r'))
             --contentEnd;
-        const QByteArrayView content = QByteArrayView(text).sliced(pos, contentEnd - pos);
+        QByteArrayView content = QByteArrayView(text).sliced(pos, contentEnd - pos);
         const bool fold = !content.isEmpty() && (content[0] == ' ' || content[0] == '\t') && !out.isEmpty();
         if (fold) {
-            out.last().end = next;
-            out.last().unfolded += content.sliced(1);
+            Line &last = out.last();
+            last.end = next;
+            if (!last.folded)
+                last.folded = last.content.toByteArray();
+            *last.folded += content.sliced(1);
         } else {
-            Line line;
-            line.begin = pos;
-            line.end = next;
-            line.unfolded = content.toByteArray();
-            if (pos == 0 && line.unfolded.startsWith("\xEF\xBB\xBF"))
-                line.unfolded.remove(0, 3);
-            out << line;
+            if (pos == 0 && content.startsWith("\xEF\xBB\xBF"))
+                content = content.sliced(3);
+            out.append(Line{pos, next, content, std::nullopt});
         }
         pos = next;
     }
@@ -213,14 +225,14 @@ Block blocksOf(const QByteArray &text)
     QList<Block *> stack{&root};
     for (const Line &line : logicalLines(text)) {
         Block *top = stack.last();
-        if (startsWithName(line.unfolded, "BEGIN:")) {
+        if (startsWithName(line.unfolded(), "BEGIN:")) {
             Block child;
-            child.kind = line.unfolded.mid(6).trimmed().toUpper();
+            child.kind = line.unfolded().sliced(6).trimmed().toByteArray().toUpper();
             child.beginLine = line;
             top->items.append({true, top->children.size()});
-            top->children.append(child);
+            top->children.append(std::move(child));
             stack << &top->children.last();
-        } else if (startsWithName(line.unfolded, "END:") && stack.size() > 1) {
+        } else if (startsWithName(line.unfolded(), "END:") && stack.size() > 1) {
             top->endLine = line;
             stack.removeLast();
         } else {
@@ -237,32 +249,33 @@ QByteArray writtenIdOf(const Block &b)
     const Line *line = b.firstProperty(b.kind == "VTIMEZONE" ? "TZID" : "UID");
     if (!line)
         return QByteArray();
-    QByteArray value = line->value().trimmed();
-    if (b.kind != "VTIMEZONE") {
-        QByteArray out;
-        for (qsizetype i = 0; i < value.size(); ++i) {
-            if (value[i] == '\\' && i + 1 < value.size()) {
-                ++i;
-                out.append(value[i] == 'n' || value[i] == 'N' ? '\n' : value[i]);
-            } else {
-                out.append(value[i]);
-            }
+    const QByteArrayView value = line->value().trimmed();
+    if (b.kind == "VTIMEZONE" || !value.contains('\\'))
+        return value.toByteArray();
+    QByteArray out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            ++i;
+            out.append(value[i] == 'n' || value[i] == 'N' ? '\n' : value[i]);
+        } else {
+            out.append(value[i]);
         }
-        value = out;
     }
-    return value;
+    return out;
+}
+
+// The TZID of a zone, or the UID of any other component, in the tree.
+QByteArrayView treeIdViewOf(icalcomponent *c)
+{
+    const bool zone = icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT;
+    icalproperty *p = icalcomponent_get_first_property(c, zone ? ICAL_TZID_PROPERTY : ICAL_UID_PROPERTY);
+    const char *id = p ? (zone ? icalproperty_get_tzid(p) : icalproperty_get_uid(p)) : nullptr;
+    return QByteArrayView(id ? id : "").trimmed();
 }
 
 QByteArray treeIdOf(icalcomponent *c)
 {
-    if (icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT) {
-        icalproperty *p = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
-        const char *tzid = p ? icalproperty_get_tzid(p) : nullptr;
-        return QByteArray(tzid ? tzid : "").trimmed();
-    }
-    icalproperty *p = icalcomponent_get_first_property(c, ICAL_UID_PROPERTY);
-    const char *uid = p ? icalproperty_get_uid(p) : nullptr;
-    return QByteArray(uid ? uid : "").trimmed();
+    return treeIdViewOf(c).toByteArray();
 }
 
 QList<icalcomponent *> childrenOf(icalcomponent *c)
@@ -290,16 +303,29 @@ QList<icalproperty *> propertiesOf(icalcomponent *c)
 QHash<icalcomponent *, const Block *> blocksOfTree(const QList<const Block *> &blocks, icalcomponent *parent)
 {
     QHash<icalcomponent *, const Block *> out;
-    QHash<QByteArray, QList<icalcomponent *>> treeByKind;
+    // The components by kind name, in the order the kinds are first met; a
+    // name is looked up once for each of libical's kinds, not for each of
+    // thousands of components.
     QList<QByteArray> kinds;
+    QList<QList<icalcomponent *>> treeByKind;
+    QHash<int, qsizetype> kindAt;
     for (icalcomponent *c : childrenOf(parent)) {
-        const QByteArray kind = kindName(c);
-        if (!treeByKind.contains(kind))
-            kinds << kind;
-        treeByKind[kind] << c;
+        auto at = kindAt.constFind(int(icalcomponent_isa(c)));
+        if (at == kindAt.cend()) {
+            const QByteArray kind = kindName(c);
+            qsizetype index = kinds.indexOf(kind);
+            if (index < 0) {
+                index = kinds.size();
+                kinds << kind;
+                treeByKind.append(QList<icalcomponent *>());
+            }
+            at = kindAt.insert(int(icalcomponent_isa(c)), index);
+        }
+        treeByKind[*at] << c;
     }
-    for (const QByteArray &kind : kinds) {
-        const QList<icalcomponent *> &tree = treeByKind[kind];
+    for (qsizetype kindIndex = 0; kindIndex < kinds.size(); ++kindIndex) {
+        const QByteArray &kind = kinds[kindIndex];
+        const QList<icalcomponent *> &tree = treeByKind[kindIndex];
         // libical reads a component of an X- name as one named "X".
         auto ofKind = [&](const Block *b) {
             if (kind != "X")
@@ -322,16 +348,14 @@ QHash<icalcomponent *, const Block *> blocksOfTree(const QList<const Block *> &b
         }
         if (!hasIds)
             continue; // not told apart: written anew
-        QSet<const Block *> taken;
+        // Of several blocks of one id, each component takes the first free one.
+        QHash<QByteArray, QList<const Block *>> byId;
+        for (const Block *b : written)
+            byId[writtenIdOf(*b)] << b;
         for (icalcomponent *c : tree) {
-            const QByteArray id = treeIdOf(c);
-            for (const Block *b : written) {
-                if (!taken.contains(b) && writtenIdOf(*b) == id) {
-                    taken.insert(b);
-                    out.insert(c, b);
-                    break;
-                }
-            }
+            const auto it = byId.find(treeIdOf(c));
+            if (it != byId.end() && !it->isEmpty())
+                out.insert(c, it->takeFirst());
         }
     }
     return out;
@@ -345,6 +369,21 @@ QByteArray identityOf(icalcomponent *c)
     if (icalproperty *rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
         out += ' ' + takenText(icalproperty_as_ical_string_r(rid));
     return out;
+}
+
+// identityOf(a) == identityOf(b), without writing either: a file's
+// components are each held against the one in its place.
+bool sameIdentity(icalcomponent *a, icalcomponent *b)
+{
+    if (icalcomponent_isa(a) != icalcomponent_isa(b) && kindName(a) != kindName(b))
+        return false;
+    if (treeIdViewOf(a) != treeIdViewOf(b))
+        return false;
+    icalproperty *ridA = icalcomponent_get_first_property(a, ICAL_RECURRENCEID_PROPERTY);
+    icalproperty *ridB = icalcomponent_get_first_property(b, ICAL_RECURRENCEID_PROPERTY);
+    if (!ridA || !ridB)
+        return !ridA && !ridB;
+    return takenText(icalproperty_as_ical_string_r(ridA)) == takenText(icalproperty_as_ical_string_r(ridB));
 }
 
 // Each edited component's component in the base (or null: it is new): the
@@ -391,7 +430,7 @@ QHash<icalcomponent *, icalcomponent *> pairedWithBase(const QList<icalcomponent
     for (qsizetype i = 0; i < std::min(base.size(), edited.size()); ++i) {
         icalcomponent *b = base[i];
         icalcomponent *e = edited[i];
-        if (identityOf(b) != identityOf(e))
+        if (!sameIdentity(b, e))
             continue;
         used.insert(b);
         out.insert(e, b);
@@ -494,6 +533,7 @@ public:
 
     std::optional<QByteArray> write(icalcomponent *baseRoot, icalcomponent *edited)
     {
+        m_out.reserve(m_text.size());
         const Block root = blocksOf(m_text);
         QList<const Block *> calendars;
         for (const Block &b : root.children)

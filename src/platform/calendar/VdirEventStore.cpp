@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -2334,9 +2335,15 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
             parses.push_back(nullptr);
             continue;
         }
-        for (const QString &uid : p.content->uids())
-            if (!uids.contains(uid))
-                uids << uid;
+        if (const QStringList written = p.content->uids(); written != uids) {
+            // A file may hold tens of thousands: looked up in a set, not the list.
+            QSet<QString> held(uids.cbegin(), uids.cend());
+            for (const QString &uid : written)
+                if (!held.contains(uid)) {
+                    held.insert(uid);
+                    uids << uid;
+                }
+        }
         const QByteArray text =
             (!p.existed || p.contentChanged) ? p.content->serialize() : before.value_or(QByteArray());
         const bool moving = p.existed && from != p.calendar;
@@ -2522,7 +2529,13 @@ void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileN
     CalendarFolder *f = folder(calendar);
     if (!f)
         return;
-    unindexFile(calendar, fileName);
+    // A file that holds the UIDs it held (an edit of one event of
+    // thousands) keeps its places in the index as they are.
+    const auto before = f->files.find(fileName);
+    const bool sameUids = before != f->files.end() && before->second.parsed && content &&
+                          before->second.parsed->uids() == content->uids();
+    if (!sameUids)
+        unindexFile(calendar, fileName);
     FileEntry &entry = f->files[fileName];
     const bool badly = readsBadly(entry);
     entry.stat = written;
@@ -2536,8 +2549,9 @@ void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileN
     entry.version = ++m_fileVersions;
     entry.seen = m_scanGeneration;
     f->readErrorsStale = f->readErrorsStale || badly || readsBadly(entry);
-    for (const QString &uid : entry.parsed->uids())
-        m_uidIndex[uid].append({calendar, fileName});
+    if (!sameUids)
+        for (const QString &uid : entry.parsed->uids())
+            m_uidIndex[uid].append({calendar, fileName});
 }
 
 bool VdirEventStore::readFileText(const QString &calendarIdentifier, const QString &fileName,

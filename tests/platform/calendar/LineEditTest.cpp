@@ -225,6 +225,19 @@ std::vector<Shape> shapes()
          "X-CUSTOM;X-A=\"1,2\";X-B=3:value\n"
          "END:VEVENT\nEND:VCALENDAR\n",
          "Holiday"},
+        // A byte order mark before the first line, as some Windows tools
+        // write UTF-8; the UID folded.
+        {"a byte order mark first",
+         "\xEF\xBB\xBF"
+         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Windows tool//EN\r\n"
+         "BEGIN:VEVENT\r\nUID:bom-\r\n first@example.org\r\nDTSTAMP:20261201T080000Z\r\n"
+         "DTSTART:20261216T090000Z\r\nDTEND:20261216T100000Z\r\nSUMMARY:Retro\r\n"
+         "X-CUSTOM;X-A=\"1,2\":kept\r\n"
+         "END:VEVENT\r\n"
+         "BEGIN:VEVENT\r\nUID:bom-second@example.org\r\nDTSTAMP:20261201T080000Z\r\n"
+         "DTSTART:20261217T090000Z\r\nDTEND:20261217T100000Z\r\nSUMMARY:Planning\r\n"
+         "END:VEVENT\r\nEND:VCALENDAR\r\n",
+         "Retro"},
         // Two calendars in one file, every value folded before its colon
         // (python-icalendar's test data).
         {"two calendars, folds before the colon", foreign("two-calendars-python-icalendar.ics"),
