@@ -868,8 +868,7 @@ bool overEventNow(EntityTask *t, const QVariantMap &was, QDateTime &former)
     if (!series && found.size() == 1)
         event = found.first();
     else if (series)
-        event =
-            CalendarEvent::occurrenceOfTask(link, former.isValid() ? former : EventTaskDates::dateOfTask(t));
+        event = CalendarEvent::occurrenceOfTask(t, former.isValid() ? former : EventTaskDates::dateOfTask(t));
     // Cancelled, or taken out of its series: the writer writes nothing.
     if (!event)
         return true;
