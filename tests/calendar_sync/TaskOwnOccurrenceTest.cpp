@@ -444,7 +444,18 @@ QByteArray seriesText(const QString &title, const QByteArray &notes, bool listed
            "\r\nDTEND:" + utcText(first.addSecs(3600)) + "\r\n" + repeats + "END:VEVENT\r\n" + kTail;
 }
 
-enum class SeriesRoad { Read, EditFuture, EditThis, Delete };
+enum class SeriesRoad { Read, EditFuture, EditThis, EditWaits, Delete };
+
+// The calendar folders, none of them writable for a while.
+class FoldersWritableAtWill : public VdirFileSystem
+{
+public:
+    bool unwritable = false;
+    bool isWritableDirectory(const QString &directory) override
+    {
+        return !unwritable && VdirFileSystem::isWritableDirectory(directory);
+    }
+};
 } // namespace
 
 // One series' UID in two calendars' files, each with its own title and
@@ -461,6 +472,7 @@ TEST_F(TaskOwnOccurrenceTest, EachFileOfOneSeriesUidKeepsItsOwnOccurrence)
     const RoadCase roads[] = {{"read before an edit", SeriesRoad::Read},
                               {"Save All Future Tasks", SeriesRoad::EditFuture},
                               {"Save This Task Only", SeriesRoad::EditThis},
+                              {"Save All Future Tasks written at the next activation", SeriesRoad::EditWaits},
                               {"deleted", SeriesRoad::Delete}};
     const QDateTime at = utc(2026, 12, 16, 10);
     for (const bool listedDates : {false, true}) {
@@ -470,6 +482,16 @@ TEST_F(TaskOwnOccurrenceTest, EachFileOfOneSeriesUidKeepsItsOwnOccurrence)
                              (ofHome ? ", the home file's task" : ", the work file's task"));
                 TearDown();
                 SetUp();
+                // (Outlives every store made of it.)
+                static FoldersWritableAtWill disk;
+                disk.unwritable = false;
+                CalendarEvent::setEventStoreFactory(
+                    [this] { return std::make_shared<VdirEventStore>(root, &disk); });
+                CalendarEvent::reset();
+                QStringList told;
+                CalendarWritePending::writeFailed = [&told](const QString &title, const QString &) {
+                    told << title;
+                };
                 QDir().mkpath(root + QStringLiteral("/home"));
                 write(QStringLiteral("home/displayname"), "Home");
                 choose(QStringLiteral("WorkΩHome"));
@@ -511,13 +533,25 @@ TEST_F(TaskOwnOccurrenceTest, EachFileOfOneSeriesUidKeepsItsOwnOccurrence)
                     EXPECT_EQ(read(own), ownText);
                     break;
                 case SeriesRoad::EditFuture:
-                case SeriesRoad::EditThis: {
+                case SeriesRoad::EditThis:
+                case SeriesRoad::EditWaits: {
                     QMTask copy(record);
                     copy.setDetails(QStringLiteral("lunch box"));
-                    alerts.answer(road.road == SeriesRoad::EditFuture
-                                      ? QStringLiteral("Save All Future Tasks")
-                                      : QStringLiteral("Save This Task Only"));
+                    alerts.answer(road.road == SeriesRoad::EditThis
+                                      ? QStringLiteral("Save This Task Only")
+                                      : QStringLiteral("Save All Future Tasks"));
+                    disk.unwritable = road.road == SeriesRoad::EditWaits;
                     EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+                    if (road.road == SeriesRoad::EditWaits) {
+                        EXPECT_EQ(files(), before);
+                        EXPECT_EQ(read(own), ownText);
+                        EXPECT_TRUE(CalendarWritePending::isPending(record));
+                        EXPECT_EQ(told.size(), 1);
+                        // Writable again: the next activation writes it.
+                        disk.unwritable = false;
+                        sync();
+                        EXPECT_FALSE(CalendarWritePending::isPending(record));
+                    }
                     EXPECT_EQ(record->title(), ownTitle);
                     EXPECT_EQ(record->details(), QStringLiteral("lunch box"));
                     // Its occurrence is written in its own calendar: into
@@ -563,6 +597,7 @@ TEST_F(TaskOwnOccurrenceTest, EachFileOfOneSeriesUidKeepsItsOwnOccurrence)
 
                 relaunch();
                 EXPECT_EQ(read(other), otherText);
+                EXPECT_EQ(told.size(), road.road == SeriesRoad::EditWaits ? 1 : 0);
                 int others = 0;
                 int owns = 0;
                 for (EntityTask *t : openTasksOn(at.date())) {
