@@ -619,6 +619,67 @@ TEST_F(TaskOwnOccurrenceTest, EachFileOfOneSeriesUidKeepsItsOwnOccurrence)
     }
 }
 
+// One event's UID in two calendars' files. An edit of either file's task
+// that has to wait is written at the next activation over its own file as
+// another program left it meanwhile: what that program wrote there is kept,
+// the other file is left byte for byte.
+TEST_F(TaskOwnOccurrenceTest, AWaitingEditOfOneFileOfAUidKeepsWhatAnotherProgramWroteThere)
+{
+    const QDateTime at = utc(2026, 12, 10, 10);
+    const QByteArray text = single(QStringLiteral("ev1"), QStringLiteral("Review"), at);
+    for (const bool ofHome : {false, true}) {
+        SCOPED_TRACE(ofHome ? "the home file's task" : "the work file's task");
+        TearDown();
+        SetUp();
+        // (Outlives every store made of it.)
+        static FoldersWritableAtWill disk;
+        disk.unwritable = false;
+        CalendarEvent::setEventStoreFactory([this] { return std::make_shared<VdirEventStore>(root, &disk); });
+        CalendarEvent::reset();
+        QStringList told;
+        CalendarWritePending::writeFailed = [&told](const QString &title, const QString &) { told << title; };
+        QDir().mkpath(root + QStringLiteral("/home"));
+        write(QStringLiteral("home/displayname"), "Home");
+        choose(QStringLiteral("WorkΩHome"));
+        write(QStringLiteral("work/ev1.ics"), text);
+        write(QStringLiteral("home/ev1.ics"), text);
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        const QString own = ofHome ? QStringLiteral("home/ev1.ics") : QStringLiteral("work/ev1.ics");
+        const QString other = ofHome ? QStringLiteral("work/ev1.ics") : QStringLiteral("home/ev1.ics");
+        EntityTask *record = nullptr;
+        for (EntityTask *t : tasksTitled(QStringLiteral("Review")))
+            if (t->calendarTitle() == (ofHome ? "Home" : "Work"))
+                record = t;
+        ASSERT_NE(record, nullptr);
+
+        QMTask copy(record);
+        copy.setDetails(QStringLiteral("agenda"));
+        disk.unwritable = true;
+        EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+        ASSERT_TRUE(CalendarWritePending::isPending(record));
+        EXPECT_EQ(told.size(), 1);
+        // Another program renames the event in the task's own file meanwhile.
+        write(own, single(QStringLiteral("ev1"), QStringLiteral("Review moved"), at));
+        disk.unwritable = false;
+        sync();
+        EXPECT_FALSE(CalendarWritePending::isPending(record));
+        EXPECT_EQ(read(other), text);
+        EXPECT_TRUE(read(own).contains("SUMMARY:Review moved")) << read(own).toStdString();
+        EXPECT_TRUE(read(own).contains("DESCRIPTION:agenda")) << read(own).toStdString();
+        EXPECT_EQ(record->title(), QStringLiteral("Review moved"));
+        EXPECT_EQ(record->details(), QStringLiteral("agenda"));
+
+        relaunch();
+        EXPECT_EQ(read(other), text);
+        EXPECT_EQ(told.size(), 1);
+        ASSERT_EQ(tasksTitled(QStringLiteral("Review")).size(), 1u);
+        EXPECT_EQ(tasksTitled(QStringLiteral("Review")).front()->calendarTitle(), ofHome ? "Work" : "Home");
+        ASSERT_EQ(tasksTitled(QStringLiteral("Review moved")).size(), 1u);
+        EXPECT_EQ(tasksTitled(QStringLiteral("Review moved")).front()->details(), QStringLiteral("agenda"));
+    }
+}
+
 namespace
 {
 // The calendar's disk, where another program writes a chosen file just
