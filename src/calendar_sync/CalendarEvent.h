@@ -213,11 +213,13 @@ public:
     // A series' task takes its occurrence (and the series' rule) the same
     // way, so that a save merges the user's fields into what is there now.
     static EventOfTask refreshTaskFromEvent(EntityTask *task);
-    // The occurrence of the chosen calendars' event of this UID that a task
-    // of this date stands for, as the files hold it now: the instance it
-    // was (an override, wherever another program moved it), else one on its
-    // day. None when it was cancelled or taken out of its series.
-    static std::optional<Event> occurrenceOfTask(const QString &externalIdentifier, const QDateTime &date);
+    // The occurrence of the task's event (by its UID, in the chosen
+    // calendars) that a task of this date stands for, as the files hold it
+    // now: the instance it was (an override, wherever another program moved
+    // it), else one on its day. Only those of the task's own file count
+    // (eventsOfTaskFile). None when it was cancelled or taken out of its
+    // series.
+    static std::optional<Event> occurrenceOfTask(const EntityTask *task, const QDateTime &date);
     // Of a UID's events, those of the file the task's event was read from:
     // one UID may stand in several files (one invitation in two calendars,
     // a sync tool's conflict copy beside the original). Those of the task's

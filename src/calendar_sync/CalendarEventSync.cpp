@@ -295,7 +295,7 @@ CalendarEvent::EventOfTask CalendarEvent::refreshTaskFromEvent(EntityTask *task)
     const bool single = found.size() == 1 && !event.repeats && !event.hasRecurrenceRules();
     if (single && !EventTaskDates::hasRepeat(task)) {
         // A cancelled event has no instance left: the calendar keeps it so.
-        if (!occurrenceOfTask(link, event.start))
+        if (!occurrenceOfTask(task, event.start))
             return EventOfTask::Cancelled;
         if (task->allowsContentModifications())
             syncEvent(event, task);
@@ -311,7 +311,7 @@ CalendarEvent::EventOfTask CalendarEvent::refreshTaskFromEvent(EntityTask *task)
     // program wrote and never a copy read before. So does the task of a
     // series kept without a rule (finer than a day, listed dates).
     const QDateTime start = EventTaskDates::dateOfTask(task);
-    const std::optional<Event> occurrence = occurrenceOfTask(link, start);
+    const std::optional<Event> occurrence = occurrenceOfTask(task, start);
     if (!occurrence)
         return EventOfTask::Cancelled;
     const bool moved = occurrence->isDetached && occurrence->start != start;
@@ -325,22 +325,34 @@ CalendarEvent::EventOfTask CalendarEvent::refreshTaskFromEvent(EntityTask *task)
     return moved ? EventOfTask::Moved : EventOfTask::Found;
 }
 
-std::optional<Event> CalendarEvent::occurrenceOfTask(const QString &externalIdentifier, const QDateTime &date)
+std::optional<Event> CalendarEvent::occurrenceOfTask(const EntityTask *task, const QDateTime &date)
 {
+    const QString externalIdentifier = task ? task->calendarID() : QString();
     if (externalIdentifier.isEmpty() || !date.isValid())
         return std::nullopt;
     QStringList chosen;
     for (const SystemCalendar &c : getAllAccessCalendars())
         chosen << c.identifier;
+    // One UID may stand in several files: the task's occurrence is one of
+    // the file its event was read from, never another file's copy of it.
+    const QList<Event> stored =
+        eventsOfTaskFile(task, storedEventsWithExternalIdentifier(externalIdentifier));
+    const auto inTaskFile = [&stored](const Event &e) {
+        return stored.isEmpty() || std::any_of(stored.begin(), stored.end(), [&e](const Event &s) {
+                   return s.fileName == e.fileName && s.calendarIdentifier == e.calendarIdentifier;
+               });
+    };
     // By the event's UID: the days around of the other events of the
     // calendars are never expanded nor copied.
     const auto instancesAround = [&](const QDateTime &at) {
-        return eventStore()->occurrencesWithExternalIdentifier(externalIdentifier,
-                                                               DayBounds::startOfDay(at).addDays(-1),
-                                                               DayBounds::endOfDay(at).addDays(1), chosen);
+        QList<Event> around = eventStore()->occurrencesWithExternalIdentifier(
+            externalIdentifier, DayBounds::startOfDay(at).addDays(-1), DayBounds::endOfDay(at).addDays(1),
+            chosen);
+        around.removeIf([&](const Event &e) { return !inTaskFile(e); });
+        return around;
     };
     // The instance it was, wherever it went: an override moved elsewhere.
-    for (const Event &e : storedEventsWithExternalIdentifier(externalIdentifier)) {
+    for (const Event &e : stored) {
         if (!e.isDetached || !e.recurrenceId || e.recurrenceId->originalStart != date)
             continue;
         for (const Event &i : instancesAround(e.start))

@@ -493,7 +493,7 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
     if (heldAsSeries(link)) {
         // The save changes that occurrence and the later ones; the earlier
         // ones, their exceptions and the series' end stay.
-        std::optional<Event> occurrence = CalendarEvent::occurrenceOfTask(link, formerDate);
+        std::optional<Event> occurrence = CalendarEvent::occurrenceOfTask(task, formerDate);
         if (!occurrence) {
             // Cancelled or taken out by another program: nothing to write
             // into, and a new event would double it.
@@ -868,11 +868,11 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     if (formerDate.isValid())
         found = eventByStartDateOfTask(formerDate, candidates);
     if (!found && formerDate.isValid() && !oldLink.isEmpty())
-        found = occurrenceOfTask(oldLink, formerDate);
+        found = occurrenceOfTask(task, formerDate);
     // Another instance of its day (a series another program made sub-daily):
     // the task's own instance is the one it stands for.
     if (found && found->start != formerDate && formerDate.isValid() && !oldLink.isEmpty())
-        if (const auto exact = occurrenceOfTask(oldLink, formerDate); exact && exact->start == formerDate)
+        if (const auto exact = occurrenceOfTask(task, formerDate); exact && exact->start == formerDate)
             found = exact;
     if (!found && formerDate.isValid() && !storedEventsWithExternalIdentifier(oldLink).isEmpty()) {
         // Another program cancelled the occurrence or took it out of its
@@ -1080,7 +1080,7 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
             // An occurrence of a series kept without a rule goes alone, as
             // the file holds it now (another program may have moved it).
             store->refresh();
-            if (const auto occurrence = occurrenceOfTask(link, EventTaskDates::dateOfTask(task)))
+            if (const auto occurrence = occurrenceOfTask(task, EventTaskDates::dateOfTask(task)))
                 removed(*occurrence, RepeatSpan::ThisEvent,
                         store->remove(*occurrence, RepeatSpan::ThisEvent, commitNow, &error));
         } else if (const auto event = stored.isEmpty()

@@ -857,7 +857,9 @@ bool overEventNow(EntityTask *t, const QVariantMap &was, QDateTime &former)
     const QString link = t->calendarID();
     if (link.isEmpty())
         return true;
-    const QList<Event> found = CalendarEvent::storedEventsWithExternalIdentifier(link);
+    // Those of the task's own file: one UID may stand in several.
+    const QList<Event> found =
+        CalendarEvent::eventsOfTaskFile(t, CalendarEvent::storedEventsWithExternalIdentifier(link));
     // Gone, or in a calendar not chosen: the writer knows what to do.
     if (found.isEmpty())
         return true;
@@ -868,8 +870,7 @@ bool overEventNow(EntityTask *t, const QVariantMap &was, QDateTime &former)
     if (!series && found.size() == 1)
         event = found.first();
     else if (series)
-        event =
-            CalendarEvent::occurrenceOfTask(link, former.isValid() ? former : EventTaskDates::dateOfTask(t));
+        event = CalendarEvent::occurrenceOfTask(t, former.isValid() ? former : EventTaskDates::dateOfTask(t));
     // Cancelled, or taken out of its series: the writer writes nothing.
     if (!event)
         return true;

@@ -1,5 +1,11 @@
 #include "BridgeFixture.h"
 
+#include "store/EntityTask.h"
+#include "store/FileManager.h"
+#include "store/StoreStacks.h"
+
+#include <QDir>
+
 namespace
 {
 // A store that counts the events it hands out, by the question asked: every
@@ -69,6 +75,13 @@ protected:
         add(QStringLiteral("twice"), QStringLiteral("work"), today.addDays(1));
         add(QStringLiteral("unchosen"), QStringLiteral("other"), today);
         counting->index();
+        StoreStacks::closeAll();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+    }
+    void TearDown() override
+    {
+        StoreStacks::closeAll();
+        BridgeFixture::TearDown();
     }
     void add(const QString &uid, const QString &calendar, const QDateTime &start)
     {
@@ -113,9 +126,13 @@ TEST_F(EventByIdentifierTest, FindsTheEventByItsIdentifierWithoutReadingTheCalen
     // A series task's own occurrence, as Done looks at it before the save.
     counting->readByWindow = 0;
     const QDateTime second(QDate(2026, 3, 18), QTime(9, 0));
-    const std::optional<Event> occurrence = CalendarEvent::occurrenceOfTask(QStringLiteral("weekly"), second);
+    ObjectStore *records = StoreStacks::managedObjectContext();
+    ASSERT_NE(records, nullptr);
+    EntityTask *task = records->create<EntityTask>();
+    task->setCalendarID(QStringLiteral("weekly"));
+    const std::optional<Event> occurrence = CalendarEvent::occurrenceOfTask(task, second);
     ASSERT_TRUE(occurrence);
     EXPECT_EQ(occurrence->start, second);
     EXPECT_EQ(counting->readByWindow, 0) << "no day of the calendars read but the task's event's";
-    EXPECT_FALSE(CalendarEvent::occurrenceOfTask(QStringLiteral("weekly"), second.addDays(1)));
+    EXPECT_FALSE(CalendarEvent::occurrenceOfTask(task, second.addDays(1)));
 }

@@ -427,6 +427,261 @@ TEST_F(TaskOwnOccurrenceTest, EachFileOfOneUidKeepsItsOwnTask)
 
 namespace
 {
+// A series of one UID with its title and notes: weekly by a rule, or by
+// listed dates (kept as tasks without a rule).
+QByteArray seriesText(const QString &title, const QByteArray &notes, bool listed)
+{
+    const QDateTime first = utc(2026, 12, 9, 10);
+    QByteArray repeats = "RRULE:FREQ=WEEKLY;COUNT=10\r\n";
+    if (listed) {
+        repeats = "RDATE:";
+        for (int week = 1; week < 5; ++week)
+            repeats += (week > 1 ? "," : "") + utcText(first.addDays(7 * week));
+        repeats += "\r\n";
+    }
+    return kHead + "BEGIN:VEVENT\r\nUID:shift\r\nDTSTAMP:20261201T000000Z\r\nSUMMARY:" + title.toUtf8() +
+           "\r\nDESCRIPTION:" + notes + "\r\nDTSTART:" + utcText(first) +
+           "\r\nDTEND:" + utcText(first.addSecs(3600)) + "\r\n" + repeats + "END:VEVENT\r\n" + kTail;
+}
+
+enum class SeriesRoad { Read, EditFuture, EditThis, EditWaits, Delete };
+
+// The calendar folders, none of them writable for a while.
+class FoldersWritableAtWill : public VdirFileSystem
+{
+public:
+    bool unwritable = false;
+    bool isWritableDirectory(const QString &directory) override
+    {
+        return !unwritable && VdirFileSystem::isWritableDirectory(directory);
+    }
+};
+} // namespace
+
+// One series' UID in two calendars' files, each with its own title and
+// notes, their occurrences at the same times. A task of either file reads
+// its occurrence from its own file, and a panel edit or a delete of it
+// changes that file (or takes the occurrence out into a new one) and leaves
+// the other one byte for byte.
+TEST_F(TaskOwnOccurrenceTest, EachFileOfOneSeriesUidKeepsItsOwnOccurrence)
+{
+    struct RoadCase {
+        const char *name;
+        SeriesRoad road;
+    };
+    const RoadCase roads[] = {{"read before an edit", SeriesRoad::Read},
+                              {"Save All Future Tasks", SeriesRoad::EditFuture},
+                              {"Save This Task Only", SeriesRoad::EditThis},
+                              {"Save All Future Tasks written at the next activation", SeriesRoad::EditWaits},
+                              {"deleted", SeriesRoad::Delete}};
+    const QDateTime at = utc(2026, 12, 16, 10);
+    for (const bool listedDates : {false, true}) {
+        for (const RoadCase &road : roads) {
+            for (const bool ofHome : {false, true}) {
+                SCOPED_TRACE(std::string(listedDates ? "listed dates" : "a rule") + ", " + road.name +
+                             (ofHome ? ", the home file's task" : ", the work file's task"));
+                TearDown();
+                SetUp();
+                // (Outlives every store made of it.)
+                static FoldersWritableAtWill disk;
+                disk.unwritable = false;
+                CalendarEvent::setEventStoreFactory(
+                    [this] { return std::make_shared<VdirEventStore>(root, &disk); });
+                CalendarEvent::reset();
+                QStringList told;
+                CalendarWritePending::writeFailed = [&told](const QString &title, const QString &) {
+                    told << title;
+                };
+                QDir().mkpath(root + QStringLiteral("/home"));
+                write(QStringLiteral("home/displayname"), "Home");
+                choose(QStringLiteral("WorkΩHome"));
+                const QByteArray workText = seriesText(QStringLiteral("Shift at work"), "badge", listedDates);
+                const QByteArray homeText = seriesText(QStringLiteral("Shift at home"), "keys", listedDates);
+                write(QStringLiteral("work/shift.ics"), workText);
+                write(QStringLiteral("home/shift.ics"), homeText);
+                sync();
+                ASSERT_TRUE(DBWorker::saveContext().ok());
+                const QString own =
+                    ofHome ? QStringLiteral("home/shift.ics") : QStringLiteral("work/shift.ics");
+                const QString other =
+                    ofHome ? QStringLiteral("work/shift.ics") : QStringLiteral("home/shift.ics");
+                const QByteArray ownText = ofHome ? homeText : workText;
+                const QByteArray otherText = ofHome ? workText : homeText;
+                const QString ownTitle =
+                    ofHome ? QStringLiteral("Shift at home") : QStringLiteral("Shift at work");
+                const QString ownNotes = ofHome ? QStringLiteral("keys") : QStringLiteral("badge");
+                const QString calendarTitle = ofHome ? QStringLiteral("Home") : QStringLiteral("Work");
+
+                std::vector<EntityTask *> shown = openTasksOn(at.date());
+                ASSERT_EQ(shown.size(), 2u);
+                EntityTask *record = nullptr;
+                for (EntityTask *t : shown)
+                    if (t->calendarTitle() == calendarTitle && t->eventFile() == QStringLiteral("shift.ics"))
+                        record = t;
+                ASSERT_NE(record, nullptr);
+                ASSERT_EQ(record->startDate(), at);
+                ASSERT_EQ(record->repeat().isEmpty(), listedDates);
+                EXPECT_EQ(record->title(), ownTitle);
+                const QStringList before = files();
+
+                ScriptedAlerts alerts;
+                switch (road.road) {
+                case SeriesRoad::Read:
+                    EXPECT_EQ(CalendarEvent::refreshTaskFromEvent(record), CalendarEvent::EventOfTask::Found);
+                    EXPECT_EQ(record->title(), ownTitle);
+                    EXPECT_EQ(record->details(), ownNotes);
+                    EXPECT_EQ(read(own), ownText);
+                    break;
+                case SeriesRoad::EditFuture:
+                case SeriesRoad::EditThis:
+                case SeriesRoad::EditWaits: {
+                    QMTask copy(record);
+                    copy.setDetails(QStringLiteral("lunch box"));
+                    alerts.answer(road.road == SeriesRoad::EditThis
+                                      ? QStringLiteral("Save This Task Only")
+                                      : QStringLiteral("Save All Future Tasks"));
+                    disk.unwritable = road.road == SeriesRoad::EditWaits;
+                    EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+                    if (road.road == SeriesRoad::EditWaits) {
+                        EXPECT_EQ(files(), before);
+                        EXPECT_EQ(read(own), ownText);
+                        EXPECT_TRUE(CalendarWritePending::isPending(record));
+                        EXPECT_EQ(told.size(), 1);
+                        // Writable again: the next activation writes it.
+                        disk.unwritable = false;
+                        sync();
+                        EXPECT_FALSE(CalendarWritePending::isPending(record));
+                    }
+                    EXPECT_EQ(record->title(), ownTitle);
+                    EXPECT_EQ(record->details(), QStringLiteral("lunch box"));
+                    // Its occurrence is written in its own calendar: into
+                    // its file, or a new one there that takes it (and the
+                    // later ones) out.
+                    QStringList added = files();
+                    for (const QString &f : before)
+                        added.removeAll(f);
+                    QByteArray written;
+                    for (const QString &f : added + QStringList{own}) {
+                        EXPECT_TRUE(f.startsWith(own.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/')))
+                            << f.toStdString();
+                        if (read(f).contains("DESCRIPTION:lunch box"))
+                            written = read(f);
+                    }
+                    EXPECT_TRUE(written.contains("SUMMARY:" + ownTitle.toUtf8())) << written.toStdString();
+                    break;
+                }
+                case SeriesRoad::Delete:
+                    alerts.answer(listedDates ? QStringLiteral("Delete")
+                                              : QStringLiteral("Delete This Task Only"));
+                    TaskManager::deleteTasks({record}, {});
+                    break;
+                }
+                EXPECT_EQ(alerts.pending(), 0);
+                EXPECT_EQ(read(other), otherText);
+                // What the files give of the day: the other calendar's
+                // occurrence as it was; the task's own as changed, or gone.
+                const QString otherCalendar = ofHome ? QStringLiteral("work") : QStringLiteral("home");
+                const QString otherTitle =
+                    ofHome ? QStringLiteral("Shift at work") : QStringLiteral("Shift at home");
+                QStringList day;
+                for (const QString &l : listed())
+                    if (l.startsWith(QLatin1String("12-16 ")))
+                        day << l;
+                QStringList expected{
+                    QStringLiteral("12-16 10:00–12-16 11:00 %1 (%2)").arg(otherTitle, otherCalendar)};
+                if (road.road != SeriesRoad::Delete)
+                    expected << QStringLiteral("12-16 10:00–12-16 11:00 %1 (%2)")
+                                    .arg(ownTitle, own.section(QLatin1Char('/'), 0, 0));
+                expected.sort();
+                EXPECT_EQ(day, expected);
+
+                relaunch();
+                EXPECT_EQ(read(other), otherText);
+                EXPECT_EQ(told.size(), road.road == SeriesRoad::EditWaits ? 1 : 0);
+                int others = 0;
+                int owns = 0;
+                for (EntityTask *t : openTasksOn(at.date())) {
+                    if (t->calendarTitle() != calendarTitle) {
+                        ++others;
+                        EXPECT_EQ(t->title(), otherTitle);
+                        EXPECT_EQ(t->details(), QString::fromLatin1(ofHome ? "badge" : "keys"));
+                    } else {
+                        ++owns;
+                        EXPECT_EQ(t->title(), ownTitle);
+                        EXPECT_EQ(t->details(),
+                                  road.road == SeriesRoad::Read ? ownNotes : QStringLiteral("lunch box"));
+                    }
+                }
+                EXPECT_EQ(others, 1);
+                EXPECT_EQ(owns, road.road == SeriesRoad::Delete ? 0 : 1);
+            }
+        }
+    }
+}
+
+// One event's UID in two calendars' files. An edit of either file's task
+// that has to wait is written at the next activation over its own file as
+// another program left it meanwhile: what that program wrote there is kept,
+// the other file is left byte for byte.
+TEST_F(TaskOwnOccurrenceTest, AWaitingEditOfOneFileOfAUidKeepsWhatAnotherProgramWroteThere)
+{
+    const QDateTime at = utc(2026, 12, 10, 10);
+    const QByteArray text = single(QStringLiteral("ev1"), QStringLiteral("Review"), at);
+    for (const bool ofHome : {false, true}) {
+        SCOPED_TRACE(ofHome ? "the home file's task" : "the work file's task");
+        TearDown();
+        SetUp();
+        // (Outlives every store made of it.)
+        static FoldersWritableAtWill disk;
+        disk.unwritable = false;
+        CalendarEvent::setEventStoreFactory([this] { return std::make_shared<VdirEventStore>(root, &disk); });
+        CalendarEvent::reset();
+        QStringList told;
+        CalendarWritePending::writeFailed = [&told](const QString &title, const QString &) { told << title; };
+        QDir().mkpath(root + QStringLiteral("/home"));
+        write(QStringLiteral("home/displayname"), "Home");
+        choose(QStringLiteral("WorkΩHome"));
+        write(QStringLiteral("work/ev1.ics"), text);
+        write(QStringLiteral("home/ev1.ics"), text);
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        const QString own = ofHome ? QStringLiteral("home/ev1.ics") : QStringLiteral("work/ev1.ics");
+        const QString other = ofHome ? QStringLiteral("work/ev1.ics") : QStringLiteral("home/ev1.ics");
+        EntityTask *record = nullptr;
+        for (EntityTask *t : tasksTitled(QStringLiteral("Review")))
+            if (t->calendarTitle() == (ofHome ? "Home" : "Work"))
+                record = t;
+        ASSERT_NE(record, nullptr);
+
+        QMTask copy(record);
+        copy.setDetails(QStringLiteral("agenda"));
+        disk.unwritable = true;
+        EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+        ASSERT_TRUE(CalendarWritePending::isPending(record));
+        EXPECT_EQ(told.size(), 1);
+        // Another program renames the event in the task's own file meanwhile.
+        write(own, single(QStringLiteral("ev1"), QStringLiteral("Review moved"), at));
+        disk.unwritable = false;
+        sync();
+        EXPECT_FALSE(CalendarWritePending::isPending(record));
+        EXPECT_EQ(read(other), text);
+        EXPECT_TRUE(read(own).contains("SUMMARY:Review moved")) << read(own).toStdString();
+        EXPECT_TRUE(read(own).contains("DESCRIPTION:agenda")) << read(own).toStdString();
+        EXPECT_EQ(record->title(), QStringLiteral("Review moved"));
+        EXPECT_EQ(record->details(), QStringLiteral("agenda"));
+
+        relaunch();
+        EXPECT_EQ(read(other), text);
+        EXPECT_EQ(told.size(), 1);
+        ASSERT_EQ(tasksTitled(QStringLiteral("Review")).size(), 1u);
+        EXPECT_EQ(tasksTitled(QStringLiteral("Review")).front()->calendarTitle(), ofHome ? "Work" : "Home");
+        ASSERT_EQ(tasksTitled(QStringLiteral("Review moved")).size(), 1u);
+        EXPECT_EQ(tasksTitled(QStringLiteral("Review moved")).front()->details(), QStringLiteral("agenda"));
+    }
+}
+
+namespace
+{
 // The calendar's disk, where another program writes a chosen file just
 // before ours replaces it (after the change was planned over it); the
 // write after it may fail (a full disk).
