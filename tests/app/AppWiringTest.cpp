@@ -31,7 +31,8 @@ TEST(AppWiring, SetsEveryUpwardSlotOfEveryLibrary)
           "PanelFactories::projectPanel", "PanelFactories::contactPanel", "PanelFactories::companyPanel",
           "PanelFactories::notePanel", "TaskDeleteFlow::closePanels", "SearchResults::factory",
           "InboundSyncRun::passOver", "StoreHooks::activeStoreWillChange", "StoreHooks::storeSetAside",
-          "SaveFollower::savesInRun", "CalendarFileUndo::told", "StoreHooks::searchRowTexts"})
+          "StoreHooks::storeFinishedAtOpen", "SaveFollower::savesInRun", "CalendarFileUndo::told",
+          "StoreHooks::searchRowTexts"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
 
     AppWiring::install();

@@ -294,10 +294,10 @@ void NewStoreFile::keepOwn(const QString &path, int fileFd, const Identity &log)
         if (!linkedAs(path, own, file))
             unlinked(own); // a name of another file says nothing of ours
     }
-    if (identity(ownLog) != log || !log) {
-        changed = changed || exists(ownLog) || log;
+    if (identity(ownLog) != log) {
+        changed = true;
         if (!linkedAs(path + QStringLiteral("-wal"), ownLog, log))
-            unlinked(ownLog);
+            unlinked(ownLog); // (with no log: a name left of an earlier one)
     }
     // Synced, so that a stop of the machine finds the names a kill would.
     if (changed)
@@ -449,14 +449,11 @@ QString ownPutBack(const QString &path, QString *whyNot)
     };
     if (otherFile || otherLog) {
         // One name for what another program put there, however often this is tried.
+        // (A link an earlier try took is that name even with its log moved
+        // beside it and ours back at the path.)
         aside = otherFile ? keptLinkOf(path) : QString();
-        if (aside.isEmpty()) {
-            aside = path + QStringLiteral(".replaced-") + now();
-            for (int n = 2; exists(aside) || exists(aside + QStringLiteral("-wal")) ||
-                            exists(aside + QStringLiteral("-shm"));
-                 ++n)
-                aside = path + QStringLiteral(".replaced-") + now() + QLatin1Char('-') + QString::number(n);
-        }
+        if (aside.isEmpty())
+            aside = asideFor(path, QStringLiteral(".replaced-"), {});
         if (otherFile && identity(aside) != identity(path)) {
             step(NewStoreFile::Step::KeepFile);
             if (const int error = keptAs(path, aside))
