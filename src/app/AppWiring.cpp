@@ -26,6 +26,7 @@
 #include "platform/FormatLocale.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "projects/ProjectDetailViewController.h"
 #include "projects/Projects.h"
@@ -230,6 +231,13 @@ void AppWiring::installStoreHooks()
     StoreHooks::storeFinishedAtOpen = [](const QString &message) {
         Alert::run(QMLocalized("Quillmate was stopped in the middle of its work"), message,
                    {QMLocalized("OK")});
+    };
+    // The settings file could not be written (the previous one stays):
+    // told once, after whatever work asked for the write.
+    UserDefaults::writeFailed = [](const QString &message) {
+        QTimer::singleShot(0, [message] {
+            Alert::run(QMLocalized("Your settings could not be saved"), message, {QMLocalized("OK")});
+        });
     };
 }
 

@@ -1,4 +1,5 @@
 #include "app/AppWiring.h"
+#include "app/RunEnd.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/InboundSyncRun.h"
 #include "notes_search/SearchCache.h"
@@ -14,6 +15,7 @@
 #include "store/StoreStacks.h"
 
 #include <QApplication>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -53,15 +55,17 @@ int main(int argc, char *argv[])
     StoreStacks::setPrepareDelay(0);
     // Every upward slot and screen, set before the first store access.
     AppWiring::install();
-    AppDelegate delegate;
+    auto delegate = std::make_unique<AppDelegate>();
     // Quitting ends the run; SIGTERM and SIGINT take the same road.
-    delegate.endRunOnQuit();
-    delegate.listenForTermination();
-    delegate.listenForReopen();
+    delegate->endRunOnQuit();
+    delegate->listenForTermination();
+    delegate->listenForReopen();
     LaunchProbe::mark("app ready");
     // A store that cannot be opened was reported; the run ends in order.
-    if (!delegate.launch())
+    if (!delegate->launch())
         return 1;
     LaunchProbe::mark("launched");
-    return app.exec();
+    const int code = app.exec();
+    delegate.reset(); // its windows first: they show the store's records
+    return RunEnd::finish(code);
 }

@@ -1,6 +1,7 @@
 #include "store/CloudDefaults.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/PrivateFiles.h"
 #include "store/FileManager.h"
 #include "store/IcloudManager.h"
 
@@ -65,6 +66,8 @@ bool CloudDefaults::setValue(const QString &key, const QVariant &value)
         return false;
     m_lastWritten = QJsonDocument(object).toJson(QJsonDocument::Compact);
     f.write(m_lastWritten);
+    // The user's alone, whatever the umask.
+    f.setPermissions(PrivateFiles::kFileMode);
     return f.commit();
 }
 

@@ -216,6 +216,12 @@ void DBWorker::retryKeptChanges()
     ObjectStore *s = store();
     if (!s || !g_kept.waiting || g_kept.loadId != s->loadId())
         return;
+    // A store away from its file waits for a new one, change or none (a
+    // save with nothing to save would answer done).
+    if (s->isDetached()) {
+        checkStoreFile();
+        return;
+    }
     // Told once already: a failure again is not told again (saveContext).
     [[maybe_unused]] const StoreError err = saveContext();
 }

@@ -1,10 +1,15 @@
 #include "platform/UserDefaults.h"
+#include "support/FullDisk.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class UserDefaultsTest : public ::testing::Test
 {
@@ -100,4 +105,74 @@ TEST_F(UserDefaultsTest, AnEqualValueIsNotWrittenAgain)
     d.reload();
     EXPECT_EQ(d.value("sumStatuses").typeId(), QMetaType::Int);
     EXPECT_EQ(d.dictionaryForKey("dictionaryCalendarsData"), titles);
+}
+
+// The settings file is written whole or not at all: a write the disk
+// refuses leaves the file as it was, is told once and is written once the
+// disk takes it; a write killed at any of its steps leaves every setting
+// the file held (the new one too once it was renamed in place).
+TEST_F(UserDefaultsTest, ARefusedOrKilledWriteKeepsEverySetting)
+{
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/Quillmate/Quillmate.conf");
+    const auto bytes = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    UserDefaults &d = UserDefaults::standard();
+    // More than the full disk below lets a file hold.
+    for (int i = 0; i < 40; ++i)
+        d.setValue(QStringLiteral("Key%1").arg(i), QStringLiteral("value %1 ").arg(i).repeated(8));
+    d.setValue("dictionaryCalendarsData", QVariantMap{{"cal-1", "Home"}});
+    ASSERT_TRUE(d.synchronize());
+    const auto everyKeyKept = [&d] {
+        d.reload();
+        for (int i = 0; i < 40; ++i)
+            if (d.stringForKey(QStringLiteral("Key%1").arg(i)) !=
+                QStringLiteral("value %1 ").arg(i).repeated(8))
+                return false;
+        return d.dictionaryForKey("dictionaryCalendarsData") == QVariantMap{{"cal-1", "Home"}};
+    };
+
+    QStringList told;
+    UserDefaults::writeFailed = [&told](const QString &message) { told << message; };
+    const QByteArray before = bytes();
+    {
+        FullDisk full(512);
+        d.setValue("DeliveredReminders", QVariantList{"r1", "r2"});
+        EXPECT_FALSE(d.synchronize());
+        EXPECT_EQ(bytes(), before);
+        EXPECT_FALSE(d.synchronize()); // tried again: not told again
+        EXPECT_EQ(bytes(), before);
+    }
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(!told.isEmpty() && told[0].contains(QStringLiteral("Quillmate.conf")))
+        << qPrintable(told.join(""));
+    EXPECT_EQ(d.arrayForKey("DeliveredReminders"), (QVariantList{"r1", "r2"})); // kept in memory meanwhile
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(everyKeyKept());
+    EXPECT_EQ(d.arrayForKey("DeliveredReminders"), (QVariantList{"r1", "r2"}));
+    UserDefaults::writeFailed = nullptr;
+
+    for (const UserDefaults::Step step : {UserDefaults::Step::Written, UserDefaults::Step::Checked,
+                                          UserDefaults::Step::Synced, UserDefaults::Step::Renamed}) {
+        SCOPED_TRACE(int(step));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            UserDefaults::stepHook() = [step](UserDefaults::Step reached) {
+                if (reached == step)
+                    ::kill(::getpid(), SIGKILL);
+            };
+            d.setValue("Killed", int(step));
+            d.synchronize();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_TRUE(everyKeyKept());
+        EXPECT_EQ(d.contains("Killed"), step == UserDefaults::Step::Renamed);
+        d.remove("Killed");
+        ASSERT_TRUE(d.synchronize());
+    }
 }

@@ -55,9 +55,10 @@ protected:
 // writes every record to a new store file at once and says so; the quit
 // then asks nothing. Only where that cannot be done (another process holds
 // the place) is it told with the offer, "Not Now" keeps everything, and the
-// quit asks again: "Cancel" keeps the app running, "Quit anyway" ends it,
-// and the next launch puts back the app's own file, which holds every save
-// (the change not saved since is lost, as the question says).
+// quit asks again: "Cancel" keeps the app running, "Quit anyway" ends it.
+// The app keeps no other name for its removed file: the question says that
+// quitting without a new file loses every record, and the next launch opens
+// what is at the path (nothing: a new store), with nothing more said.
 TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileOnlyWhenItCouldNotBeWritten)
 {
     const struct {
@@ -69,7 +70,7 @@ TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileOnlyWhenItCouldNot
     } cases[] = {
         {"written at once", false, "", true, {"after", "before"}},
         {"held, cancelled", true, "Cancel", false, {"after", "before"}},
-        {"held, quit anyway", true, "Quit anyway", true, {"before"}},
+        {"held, quit anyway", true, "Quit anyway", true, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +108,7 @@ TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileOnlyWhenItCouldNot
             const AlertRequest &asked = alerts.shown()[shown + 1];
             EXPECT_EQ(asked.title, QStringLiteral("Write a new store file before quitting?"));
             EXPECT_EQ(asked.buttons, (QStringList{"Write a New Store File", "Quit anyway", "Cancel"}));
-            EXPECT_TRUE(asked.message.contains(QStringLiteral("keeps what was saved")))
+            EXPECT_TRUE(asked.message.contains(QStringLiteral("loses every record")))
                 << asked.message.toStdString();
         }
         if (!c.quits) {
@@ -119,19 +120,15 @@ TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileOnlyWhenItCouldNot
         QFile::remove(path + QStringLiteral(".lock"));
         if (!c.quits)
             continue; // (closed without the quit: nothing to say of a relaunch)
-        // The app's own file put back is told.
+        // Nothing is put back, and nothing is told.
         const qsizetype before = alerts.shown().size();
-        if (c.held)
-            alerts.answer(QStringLiteral("OK"));
         ASSERT_NE(store(), nullptr);
         EXPECT_EQ(taskTitles(store()), c.relaunched);
-        ASSERT_EQ(alerts.shown().size(), before + (c.held ? 1 : 0));
-        if (c.held) {
-            EXPECT_EQ(alerts.shown().last().title,
-                      QStringLiteral("Quillmate was stopped in the middle of its work"));
-            EXPECT_TRUE(alerts.shown().last().message.contains(QStringLiteral("was put back")))
-                << qPrintable(alerts.shown().last().message);
-        }
+        EXPECT_EQ(alerts.shown().size(), before);
+        EXPECT_TRUE(
+            QDir(QFileInfo(path).absolutePath())
+                .entryList({QStringLiteral("*.replaced-*"), QStringLiteral("*.running*")}, QDir::Files)
+                .isEmpty());
     }
 }
 

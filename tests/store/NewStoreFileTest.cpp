@@ -269,12 +269,16 @@ TEST_F(StoreFixture, ANewStoreFileThatFailsForAMomentIsTriedAgainAndLosesNothing
 // (no save, no activation), room coming back has it all written to a new
 // store file within moments, kept changes with it, the other file kept
 // byte for byte: whether changes already waited for room when the file
-// went, or the disk filled only as the new file was written.
+// went, or the disk filled only as the new file was written, with a change
+// waiting or none (everything saved lives only in memory all the same).
 TEST_F(StoreFixture, ANewStoreFileTheFullDiskRefusedIsWrittenOnItsOwnOnceThereIsRoom)
 {
-    for (const bool keptBefore : {true, false}) {
-        SCOPED_TRACE(keptBefore ? "changes kept for room when the file went"
-                                : "the disk full for the new file");
+    enum class When { KeptBefore, FullForTheNewFile, NothingWaiting };
+    for (const When when : {When::KeptBefore, When::FullForTheNewFile, When::NothingWaiting}) {
+        const bool keptBefore = when == When::KeptBefore;
+        SCOPED_TRACE(keptBefore                        ? "changes kept for room when the file went"
+                     : when == When::FullForTheNewFile ? "the disk full for the new file"
+                                                       : "the disk full for the new file, no change waiting");
         StoreStacks::closeAll();
         QDir(FileManager::appFolderURL()).removeRecursively();
         FailingVfs vfs;
@@ -299,7 +303,8 @@ TEST_F(StoreFixture, ANewStoreFileTheFullDiskRefusedIsWrittenOnItsOwnOnceThereIs
         } else {
             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
             FailingVfs::setFailure(FailingVfs::DiskFull);
-            s->create<EntityTask>()->setTitle(QStringLiteral("kept"));
+            if (when == When::FullForTheNewFile)
+                s->create<EntityTask>()->setTitle(QStringLiteral("kept"));
             // As the app's idle check of the store file.
             EXPECT_FALSE(DBWorker::checkStoreFile());
             EXPECT_TRUE(s->isDetached());
@@ -319,7 +324,10 @@ TEST_F(StoreFixture, ANewStoreFileTheFullDiskRefusedIsWrittenOnItsOwnOnceThereIs
         EXPECT_TRUE(beside(path, QStringLiteral(".writing")).isEmpty());
         restart();
         ASSERT_NE(store(), nullptr);
-        EXPECT_EQ(titles(*store()), (QStringList{QStringLiteral("before"), QStringLiteral("kept")}));
+        const QStringList expected = when == When::NothingWaiting
+                                         ? QStringList{QStringLiteral("before")}
+                                         : QStringList{QStringLiteral("before"), QStringLiteral("kept")};
+        EXPECT_EQ(titles(*store()), expected);
         StoreStacks::closeAll();
         StoreHooks::reset();
     }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -177,6 +178,15 @@ public:
     // longer ours has everything written to a new store file. 'o' once the
     // store is on its file again, 'd' when not; 0 when the process died.
     char checkAsTheApp() { return ask("w"); }
+    // The store closed as at a quit (its log copied in and removed), and
+    // the process ended.
+    bool quit()
+    {
+        const bool closed = ask("q") == 'k';
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        return closed;
+    }
     void killNow()
     {
         ::kill(m_pid, SIGKILL);
@@ -244,6 +254,10 @@ public:
                 reply('k');
             } else if (c == 'w') {
                 reply(DBWorker::checkStoreFile() ? 'o' : 'd');
+            } else if (c == 'q') {
+                StoreStacks::closeAll();
+                reply('k');
+                _exit(0);
             }
         }
         _exit(0);
@@ -426,9 +440,10 @@ TEST_F(StoreFixture, ALogPutBackUnderTheStoreIsToldAndLosesNothingAcknowledged)
 
 // An older copy of the store (the file, or the file and its log, with the
 // times of the copy) written over the running store's files in place, as
-// `cp -a backup/. <data folder>` does: the next save writes everything
-// held to a new store file at once, the older copy goes aside unchanged,
-// and a kill -9 right after loses nothing acknowledged.
+// `cp -a backup/. <data folder>` does: told by what they hold (never by
+// their times), the next save writes everything held to a new store file
+// at once, the older copy goes aside unchanged, and a kill -9 right after
+// loses nothing acknowledged.
 TEST_F(StoreFixture, AnOlderCopyWrittenOverTheStoreInPlaceIsToldAndLosesNothing)
 {
     for (const bool withLog : {false, true}) {
@@ -886,14 +901,12 @@ TEST_F(StoreFixture, ALaunchThatCannotGrowTheLogsIndexIsToldAndSetsNothingAside)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 32);
     QFile::remove(path + QStringLiteral("-shm"));
-    // The files of the folder but the log's index, the lock and the second
-    // names of the file and log (of the process killed, taken by the open
-    // and let go of).
+    // The files of the folder but the log's index and the lock (of the
+    // process killed, taken by the open and let go of).
     const auto files = [&path] {
         QStringList out;
         for (const QString &name : QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files))
-            if (!name.endsWith(QStringLiteral("-shm")) && !name.endsWith(QStringLiteral(".lock")) &&
-                !name.contains(QStringLiteral(".running")))
+            if (!name.endsWith(QStringLiteral("-shm")) && !name.endsWith(QStringLiteral(".lock")))
                 out << name;
         return out.join(u' ').toStdString();
     };
@@ -1097,12 +1110,11 @@ TEST_F(StoreFixture, ACopyOfTheStoreTakenWhileItSavesIsWholeOrTold)
 // The road that writes a new store file, killed at each of its writes,
 // syncs, links and renames, with the other file put at the path as mv (a
 // file renamed over it) and as cp -a (an older copy written over it in
-// place) put it. After each kill the next launch opens every acknowledged
-// record: from the new file once it was whole, before that (after mv) from
-// the app's own file and log put back. Only an older copy written over the
-// app's file in place, before the new file was whole, leaves the launch the
-// file at the path, told. It never opens an empty store nor the older copy
-// in silence, and the other file is kept byte for byte as it was put there.
+// place, its time left as the file's: the copy is told by what it holds)
+// put it. After each kill the next launch opens every acknowledged record
+// from the new file once it was whole; before that, what stands at the path
+// (the other file), as it is. It never opens an empty store, and the other
+// file is kept byte for byte as it was put there.
 TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTells)
 {
     for (const bool mv : {true, false}) {
@@ -1128,18 +1140,16 @@ TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTe
                 }
                 ASSERT_TRUE(app.copyLog());
                 backup = fileBytes(path);
-                // The last saves in the log only: the app's own log holds them.
-                for (const char *title : {"c", "d"}) {
-                    acknowledged << QString::fromLatin1(title);
-                    ASSERT_TRUE(app.saveTask(title));
-                }
-                if (mv) {
+                acknowledged << QStringLiteral("c");
+                ASSERT_TRUE(app.saveTask("c"));
+                ASSERT_TRUE(app.copyLog());
+                // The last save in the log only: the app's own log holds it.
+                acknowledged << QStringLiteral("d");
+                ASSERT_TRUE(app.saveTask("d"));
+                if (mv)
                     ASSERT_TRUE(renamedOver(path, backup));
-                } else {
-                    timespec older = modifiedAt(path);
-                    older.tv_sec -= 60;
-                    ASSERT_TRUE(writeInPlace(path, backup, older));
-                }
+                else
+                    ASSERT_TRUE(writeInPlace(path, backup, modifiedAt(path)));
                 ASSERT_TRUE(app.killAtRoadStep(step));
                 const char answer = app.checkAsTheApp();
                 finished = answer != 0;
@@ -1174,23 +1184,14 @@ TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTe
                 EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const QString &f) {
                     return fileBytes(f) == backup;
                 })) << qPrintable(after.join(QLatin1Char(' ')));
-            } else if (mv) {
-                // Cut short before the new file was whole: the app's own file
-                // and log, kept under names of their own while it ran, are put
-                // back, and the other file is kept aside.
-                EXPECT_EQ(opened, sorted(acknowledged));
-                EXPECT_TRUE(told.contains(QStringLiteral("put back"))) << qPrintable(told);
-                const QStringList after = filesNamed(path + QStringLiteral(".replaced-*"));
-                EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const QString &f) {
-                    return fileBytes(f) == backup;
-                })) << qPrintable(after.join(QLatin1Char(' ')));
             } else {
-                // Written over in place, the app's file is gone but for what
-                // memory held: the file at the path opens as it is, told.
+                // Cut short before the new file was whole: the file at the
+                // path opens as it is (the app's own file is gone but for
+                // what its memory held).
                 EXPECT_EQ(opened, sorted({QStringLiteral("saved at open"), QStringLiteral("a"),
                                           QStringLiteral("b")}));
-                EXPECT_FALSE(told.isEmpty());
             }
+            EXPECT_TRUE(filesNamed(path + QStringLiteral(".running*")).isEmpty());
             EXPECT_TRUE(filesNamed(path + QStringLiteral(".writing*")).isEmpty());
         }
         EXPECT_TRUE(finished);
@@ -1202,31 +1203,37 @@ TEST_F(StoreFixture, ANewStoreFilesRoadKilledAtEachStepKeepsWhatItMadeWholeAndTe
 
 // Another program puts a file or a log in place of the store's, or takes
 // the file away, and the app is killed before it wrote everything to a new
-// store file (within the second before its check, or before it began):
-// the next launch puts back the app's own file and log, kept under names of
-// their own while it ran, opens every acknowledged save and says so; what
-// the other program put there is kept aside byte for byte, and a second
-// launch finds nothing more to do.
-TEST_F(StoreFixture, AStoreKilledBeforeItWroteANewFileIsPutBackWholeAtLaunch)
+// store file (within the second before its check, or before it began). The
+// store keeps no other names for its own file: the next launch opens what
+// is at the path, with nothing said, or refuses a log that belongs to
+// another state of that file, told, and leaves both byte for byte; it never
+// puts anything over the file at the path. A second launch does the same.
+TEST_F(StoreFixture, AStoreKilledBeforeItWroteANewFileOpensWhatIsAtThePath)
 {
     enum class Did { FileRenamedOver, FileAndLogRenamedOver, FileRemoved, LogRenamedOver };
+    // What the launch opens: every acknowledged save, the other file's
+    // (the saves before the last two), a new store, or nothing (refused).
+    enum class Opens { All, Other, New, Refused };
     const struct {
         const char *name;
         Did did;
         bool noticed;   // the app's check saw it before the kill
         bool logCopied; // the last saves copied into the file before
-        bool told;      // the launch says what it put back
+        Opens opens;
     } cases[] = {
-        {"mv over the file, every save in the file", Did::FileRenamedOver, false, true, true},
-        {"mv over the file, the last saves in the log", Did::FileRenamedOver, false, false, true},
-        {"mv over the file, seen", Did::FileRenamedOver, true, false, true},
-        {"rsync of the file and a log of its own", Did::FileAndLogRenamedOver, false, false, true},
-        {"rsync of the file and a log of its own, seen", Did::FileAndLogRenamedOver, true, false, true},
-        {"the file removed", Did::FileRemoved, false, false, true},
-        {"the file removed, seen", Did::FileRemoved, true, false, true},
-        {"the log renamed over", Did::LogRenamedOver, false, false, true},
-        // Seen, the app's log went into its file at once: nothing to put back.
-        {"the log renamed over, seen", Did::LogRenamedOver, true, false, false},
+        // The app's log goes on from a later state than the other file holds.
+        {"mv over the file, every save in the file", Did::FileRenamedOver, false, true, Opens::Refused},
+        // The other file is the very state the app's log goes on from.
+        {"mv over the file, the last saves in the log", Did::FileRenamedOver, false, false, Opens::All},
+        {"mv over the file, seen", Did::FileRenamedOver, true, false, Opens::Other},
+        {"rsync of the file and a log of its own", Did::FileAndLogRenamedOver, false, false, Opens::Other},
+        {"rsync of the file and a log of its own, seen", Did::FileAndLogRenamedOver, true, false,
+         Opens::Other},
+        {"the file removed", Did::FileRemoved, false, false, Opens::New},
+        {"the file removed, seen", Did::FileRemoved, true, false, Opens::New},
+        {"the log renamed over", Did::LogRenamedOver, false, false, Opens::Other},
+        // Seen, the app's log went into its own file at once.
+        {"the log renamed over, seen", Did::LogRenamedOver, true, false, Opens::All},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1259,119 +1266,321 @@ TEST_F(StoreFixture, AStoreKilledBeforeItWroteANewFileIsPutBackWholeAtLaunch)
             EXPECT_TRUE(!c.noticed || app.checkFile() == 'd');
             app.killNow();
         }
-
-        ObjectStore launched(StoreSchema::schema());
-        const StoreError opened = launched.open(path);
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.message);
-        EXPECT_EQ(taskTitles(launched), sorted(acknowledged));
-        const QString told = launched.finishedAtOpen();
-        EXPECT_EQ(told.contains(QStringLiteral("was put back")), c.told) << qPrintable(told);
-        launched.close();
-        // What the other program put there, byte for byte beside the store.
-        const QStringList kept = filesNamed(path + QStringLiteral(".replaced-*"));
-        const auto keptAside = [&](const QByteArray &bytes) {
-            return std::any_of(kept.begin(), kept.end(),
-                               [&](const QString &f) { return fileBytes(f) == bytes; });
-        };
-        EXPECT_TRUE(!filePut || keptAside(otherFile)) << qPrintable(kept.join(QLatin1Char(' ')));
-        EXPECT_TRUE(!logPut || keptAside(otherLog)) << qPrintable(kept.join(QLatin1Char(' ')));
-        EXPECT_TRUE(filesNamed(path + QStringLiteral(".running*")).isEmpty());
-
-        ObjectStore again(StoreSchema::schema());
-        ASSERT_TRUE(again.open(path).ok());
-        EXPECT_EQ(taskTitles(again), sorted(acknowledged));
-        EXPECT_TRUE(again.finishedAtOpen().isEmpty()) << qPrintable(again.finishedAtOpen());
+        const QStringList other =
+            sorted({QStringLiteral("saved at open"), QStringLiteral("a"), QStringLiteral("b")});
+        const QByteArray fileBefore = fileBytes(path), logBefore = fileBytes(log);
+        for (int launch = 0; launch < 2; ++launch) {
+            ObjectStore launched(StoreSchema::schema());
+            const StoreError opened = launched.open(path);
+            if (c.opens == Opens::Refused) {
+                EXPECT_EQ(opened.code, StoreError::CannotOpen);
+                EXPECT_TRUE(opened.message.contains(QStringLiteral("another state of the file")))
+                    << qPrintable(opened.message);
+                EXPECT_EQ(fileBytes(path), fileBefore);
+                EXPECT_EQ(fileBytes(log), logBefore);
+                continue;
+            }
+            ASSERT_TRUE(opened.ok()) << qPrintable(opened.message);
+            EXPECT_EQ(taskTitles(launched), c.opens == Opens::All     ? sorted(acknowledged)
+                                            : c.opens == Opens::Other ? other
+                                                                      : QStringList());
+            EXPECT_TRUE(launched.finishedAtOpen().isEmpty()) << qPrintable(launched.finishedAtOpen());
+            // Only the app's own log of a removed file, which may hold records,
+            // goes aside (told), before a new store begins.
+            EXPECT_EQ(!launched.setAsideAtOpen().isEmpty(),
+                      launch == 0 && c.did == Did::FileRemoved && !c.noticed)
+                << qPrintable(launched.setAsideAtOpen());
+        }
+        // Nothing was put over the file at the path, nothing kept aside at launch.
+        EXPECT_TRUE(filesNamed(path + QStringLiteral(".damaged-*")).isEmpty());
+        EXPECT_EQ(filesNamed(path + QStringLiteral(".replaced-*")).isEmpty(),
+                  !(c.did == Did::LogRenamedOver && c.noticed));
     }
 }
 
-// The launch that puts the app's own file and log back, killed at each of
-// its links and renames (a file and a log of another copy renamed over the
-// app's while it ran): the launch after it finishes the work, opens every
-// acknowledged save and keeps the other files aside under one name, byte
-// for byte. A step the disk refuses stops the launch, told, with nothing
-// older opened and everything left for the next launch.
-TEST_F(StoreFixture, TheLaunchThatPutsTheAppsOwnFileBackFinishesAfterAKillAndTellsARefusal)
+namespace
 {
-    const auto leaveKilledAfterRsync = [](const QString &path, QStringList *acknowledged,
-                                          QByteArray *otherFile, QByteArray *otherLog) {
-        QDir(FileManager::appFolderURL()).removeRecursively();
-        if (!FileManager::makeAppFolder().isEmpty())
-            return false;
-        StoreProcess app;
-        *acknowledged = {QStringLiteral("saved at open")};
-        if (!app.ready() || !app.saveTask("a") || !app.copyLog() || !app.saveTask("b"))
-            return false;
-        *acknowledged << QStringLiteral("a") << QStringLiteral("b");
-        *otherFile = fileBytes(path);
-        *otherLog = fileBytes(path + QStringLiteral("-wal"));
-        if (!renamedOver(path + QStringLiteral("-wal"), *otherLog) || !renamedOver(path, *otherFile))
-            return false;
-        app.killNow();
-        return true;
+// The files of the store's folder (the lock file left out), with their bytes.
+QMap<QString, QByteArray> storeFiles(const QString &path)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString &f : filesNamed(path + QLatin1Char('*')))
+        if (!f.endsWith(QLatin1String(".lock")))
+            out.insert(QFileInfo(f).fileName(), fileBytes(f));
+    return out;
+}
+
+// How a copy lays its files down: rsync -a under a name of its own, then
+// renamed; cp -a written over what stands there, in place; tar removed
+// and made anew.
+enum class Way { Rsync, CpA, Tar };
+
+bool laidDown(Way way, const QString &target, const QByteArray &bytes)
+{
+    switch (way) {
+    case Way::Rsync:
+        return renamedOver(target, bytes);
+    case Way::CpA: {
+        QFile f(target);
+        return f.open(QIODevice::ReadWrite | QIODevice::Truncate) && f.write(bytes) == bytes.size() &&
+               f.flush();
+    }
+    case Way::Tar:
+        QFile::remove(target);
+        return writeFile(target, bytes);
+    }
+    return false;
+}
+
+qint64 folderBytes(const QString &path)
+{
+    qint64 total = 0;
+    for (const QString &f : filesNamed(path + QLatin1Char('*')))
+        total += QFileInfo(f).size();
+    return total;
+}
+} // namespace
+
+// The ordinary acts on a data folder, each followed by a launch: the folder
+// copied (rsync -a, cp -a, tar) while the app sat idle and while it saved; a
+// folder from another computer's running app synced beside this one's
+// store; a backup put back with the app closed, after a quit and after a
+// kill; the log moved away after a kill; the sqlite3 shell opening the store
+// after a kill. The launch opens exactly the newest whole state at the path
+// with nothing said, or refuses a log that belongs to another state of the
+// file, told, and leaves both byte for byte. It makes no .replaced- or
+// .damaged- file, and ten launches leave the folder as the second did.
+TEST_F(StoreFixture, ALaunchAfterACopySyncOrRestoreOpensExactlyWhatIsAtThePath)
+{
+    enum class Act {
+        CopiedIdle,          // every file of the folder, the log copied into the file
+        CopiedWhileSaving,   // the file, saves, then the log
+        CopiedAcrossACopyIn, // the file, saves and a copy of the log into the file, then the log
+        SyncedFromRunningApp,
+        SyncedLogOnly,
+        BackupAfterQuit,
+        BackupOfTheLogsBaseAfterKill,
+        OlderBackupAfterKill,
+        LogMovedAfterKill,
+        ShellAfterKill,
+    };
+    enum class Opens { All, Backup, Refused };
+    const struct {
+        const char *name;
+        Act act;
+        Way way;
+        Opens opens;
+    } cases[] = {
+        {"rsync -a while idle", Act::CopiedIdle, Way::Rsync, Opens::All},
+        {"cp -a while idle", Act::CopiedIdle, Way::CpA, Opens::All},
+        {"tar while idle", Act::CopiedIdle, Way::Tar, Opens::All},
+        {"rsync -a while saving", Act::CopiedWhileSaving, Way::Rsync, Opens::All},
+        {"cp -a while saving", Act::CopiedWhileSaving, Way::CpA, Opens::All},
+        {"tar while saving", Act::CopiedWhileSaving, Way::Tar, Opens::All},
+        {"rsync -a across a copy of the log", Act::CopiedAcrossACopyIn, Way::Rsync, Opens::Refused},
+        {"synced from another computer's running app", Act::SyncedFromRunningApp, Way::Rsync, Opens::All},
+        {"only its log synced", Act::SyncedLogOnly, Way::Rsync, Opens::Refused},
+        {"a backup put back after a quit", Act::BackupAfterQuit, Way::Rsync, Opens::Backup},
+        {"a backup of the log's base put back after a kill", Act::BackupOfTheLogsBaseAfterKill, Way::Rsync,
+         Opens::All},
+        {"an older backup put back after a kill", Act::OlderBackupAfterKill, Way::Rsync, Opens::Refused},
+        {"the log moved away after a kill", Act::LogMovedAfterKill, Way::Rsync, Opens::Backup},
+        {"the sqlite3 shell after a kill", Act::ShellAfterKill, Way::Rsync, Opens::All},
     };
     const QString path = StoreStacks::userStorePath();
-    bool finished = false;
-    int steps = 0;
-    for (int step = 1; step < 20 && !finished; ++step) {
-        steps = step;
-        SCOPED_TRACE(QStringLiteral("killed at step %1").arg(step).toStdString());
-        QStringList acknowledged;
-        QByteArray otherFile, otherLog;
-        ASSERT_TRUE(leaveKilledAfterRsync(path, &acknowledged, &otherFile, &otherLog));
-        const pid_t child = ::fork();
-        if (child == 0) {
-            NewStoreFile::stepHook() = [left = step](NewStoreFile::Step) mutable {
-                if (--left == 0)
-                    ::kill(::getpid(), SIGKILL);
+    const QString log = path + QStringLiteral("-wal");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+        QStringList acknowledged{QStringLiteral("saved at open")};
+        // What the act leaves at the path, by file name; the backup's titles.
+        QMap<QString, QByteArray> copy;
+        QStringList backupTitles;
+        bool copied = false;
+        {
+            StoreProcess app;
+            ASSERT_TRUE(app.ready());
+            const auto save = [&](const char *title) {
+                acknowledged << QString::fromLatin1(title);
+                return app.saveTask(title);
             };
-            QString whyNot;
-            NewStoreFile::finishAtLaunch(path, &whyNot);
-            _exit(whyNot.isEmpty() ? 0 : 1);
+            QByteArray older;
+            ASSERT_TRUE(app.copyLog());
+            older = fileBytes(path);
+            ASSERT_TRUE(save("a") && save("b"));
+            ASSERT_TRUE(app.copyLog());
+            const QByteArray base = fileBytes(path);
+            ASSERT_TRUE(save("c") && save("d"));
+            switch (c.act) {
+            case Act::CopiedIdle:
+            case Act::SyncedFromRunningApp:
+            case Act::SyncedLogOnly:
+                ASSERT_TRUE(app.copyLog());
+                copy = storeFiles(path);
+                copied = true;
+                if (c.act == Act::SyncedLogOnly)
+                    copy = {{QStringLiteral("Model0.sqlite-wal"),
+                             copy.value(QStringLiteral("Model0.sqlite-wal"))}};
+                break;
+            case Act::CopiedWhileSaving:
+            case Act::CopiedAcrossACopyIn:
+                copy.insert(QStringLiteral("Model0.sqlite"), fileBytes(path));
+                ASSERT_TRUE(save("e"));
+                if (c.act == Act::CopiedAcrossACopyIn)
+                    ASSERT_TRUE(app.copyLog());
+                ASSERT_TRUE(save("f"));
+                copy.insert(QStringLiteral("Model0.sqlite-wal"), fileBytes(log));
+                copied = true;
+                break;
+            case Act::BackupAfterQuit:
+                copy.insert(QStringLiteral("Model0.sqlite"), base);
+                backupTitles =
+                    QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("saved at open")};
+                break;
+            case Act::BackupOfTheLogsBaseAfterKill:
+                copy.insert(QStringLiteral("Model0.sqlite"), base);
+                break;
+            case Act::OlderBackupAfterKill:
+                copy.insert(QStringLiteral("Model0.sqlite"), older);
+                break;
+            case Act::LogMovedAfterKill:
+            case Act::ShellAfterKill:
+                backupTitles =
+                    QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("saved at open")};
+                break;
+            }
+            if (c.act == Act::BackupAfterQuit)
+                ASSERT_TRUE(app.quit());
+            else
+                app.killNow();
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        finished = WIFEXITED(status);
-        EXPECT_TRUE(!finished || WEXITSTATUS(status) == 0);
-
-        ObjectStore launched(StoreSchema::schema());
-        const StoreError opened = launched.open(path);
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.message);
-        EXPECT_EQ(taskTitles(launched), sorted(acknowledged));
-        launched.close();
-        const QStringList kept = filesNamed(path + QStringLiteral(".replaced-*"));
-        EXPECT_EQ(kept.size(), 3) << qPrintable(kept.join(QLatin1Char(' '))); // the file, its log, an index
-        for (const QByteArray &bytes : {otherFile, otherLog})
-            EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const QString &f) {
-                return fileBytes(f) == bytes;
-            })) << qPrintable(kept.join(QLatin1Char(' ')));
+        if (copied) {
+            // Laid down on another home: a fresh folder (rsync), or over a
+            // store of its own closed there (cp -a, tar; the synced folder).
+            QDir(FileManager::appFolderURL()).removeRecursively();
+            ASSERT_TRUE(FileManager::makeAppFolder().isEmpty());
+            if (c.way != Way::Rsync || c.act == Act::SyncedFromRunningApp || c.act == Act::SyncedLogOnly) {
+                ObjectStore here(StoreSchema::schema());
+                ASSERT_TRUE(here.open(path).ok());
+                here.create<EntityTask>()->setTitle(QStringLiteral("this computer's"));
+                ASSERT_TRUE(here.save().ok());
+                here.close();
+            }
+        }
+        for (auto it = copy.cbegin(); it != copy.cend(); ++it)
+            ASSERT_TRUE(
+                laidDown(c.way, QFileInfo(path).absolutePath() + QLatin1Char('/') + it.key(), it.value()));
+        if (c.act == Act::LogMovedAfterKill) {
+            ASSERT_TRUE(QFile::rename(log, log + QStringLiteral(".moved")));
+            QFile::remove(path + QStringLiteral("-shm"));
+        }
+        if (c.act == Act::ShellAfterKill) {
+            // As the shell opens it: a read, and its close (the last connection
+            // copies the log into the file and removes it).
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "SELECT count(*) FROM EntityTask", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const QByteArray fileBefore = fileBytes(path), logBefore = fileBytes(log);
+        qint64 second = -1;
+        QStringList namesAfterFirst;
+        for (int run = 0; run < 10; ++run) {
+            ObjectStore launched(StoreSchema::schema());
+            const StoreError opened = launched.open(path);
+            if (c.opens == Opens::Refused) {
+                EXPECT_EQ(opened.code, StoreError::CannotOpen);
+                EXPECT_TRUE(opened.message.contains(QStringLiteral("another state of the file")) ||
+                            opened.message.contains(QStringLiteral("another copy of the store")))
+                    << qPrintable(opened.message);
+                EXPECT_EQ(fileBytes(path), fileBefore);
+                EXPECT_EQ(fileBytes(log), logBefore);
+                break;
+            }
+            ASSERT_TRUE(opened.ok()) << qPrintable(opened.message);
+            if (run == 0) {
+                EXPECT_EQ(taskTitles(launched), c.opens == Opens::All ? sorted(acknowledged) : backupTitles);
+                EXPECT_TRUE(launched.finishedAtOpen().isEmpty()) << qPrintable(launched.finishedAtOpen());
+                EXPECT_TRUE(launched.setAsideAtOpen().isEmpty()) << qPrintable(launched.setAsideAtOpen());
+            }
+            launched.close();
+            const QStringList names = storeFiles(path).keys();
+            if (run == 0)
+                namesAfterFirst = names;
+            EXPECT_EQ(names, namesAfterFirst);
+            if (run == 1)
+                second = folderBytes(path);
+            if (run > 1)
+                EXPECT_LE(folderBytes(path), second);
+        }
+        EXPECT_TRUE(filesNamed(path + QStringLiteral(".damaged-*")).isEmpty());
+        EXPECT_TRUE(filesNamed(path + QStringLiteral(".replaced-*")).isEmpty());
     }
-    EXPECT_TRUE(finished);
-    EXPECT_GE(steps, 5); // the other file linked, its log and index, the app's log, the app's file
-
-    // Refused at its last rename (a folder another program put at the path
-    // meanwhile): the launch stops, told, and opens nothing older; the next
-    // one finishes.
-    QStringList acknowledged;
-    QByteArray otherFile, otherLog;
-    ASSERT_TRUE(leaveKilledAfterRsync(path, &acknowledged, &otherFile, &otherLog));
-    NewStoreFile::stepHook() = [&path](NewStoreFile::Step step) {
-        if (step == NewStoreFile::Step::PutInPlace && QFile::remove(path))
-            QDir().mkdir(path);
-    };
-    {
-        ObjectStore refused(StoreSchema::schema());
-        const StoreError opened = refused.open(path);
-        NewStoreFile::stepHook() = nullptr;
-        EXPECT_EQ(opened.code, StoreError::CannotOpen) << qPrintable(opened.message);
-        EXPECT_TRUE(opened.message.contains(QStringLiteral("could not be put back")))
-            << qPrintable(opened.message);
-    }
-    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".running")));
-    ASSERT_TRUE(QDir().rmdir(path));
-    ObjectStore later(StoreSchema::schema());
-    ASSERT_TRUE(later.open(path).ok());
-    EXPECT_EQ(taskTitles(later), sorted(acknowledged));
-    EXPECT_TRUE(later.finishedAtOpen().contains(QStringLiteral("was put back")));
 }
 
+// The wall clock stepped back (a time service's correction, a dual-boot
+// clock, the user's own) while the app saves and between two runs: the
+// files' times go back with it. Nothing is taken for another copy written
+// over the store: no alert, no new store file, every save kept.
+TEST_F(StoreFixture, AClockSetBackIsNoChangeOfTheStoreFile)
+{
+    for (const qint64 back : {qint64(60), qint64(3600)}) {
+        SCOPED_TRACE(back);
+        StoreStacks::closeAll();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        QStringList toldAnew;
+        std::vector<StoreError> gone;
+        StoreHooks::storeWrittenAnew = [&](const QString &message) { toldAnew << message; };
+        StoreHooks::storeFileGone = [&](const StoreError &e) { gone.push_back(e); };
+        const QString path = StoreStacks::userStorePath();
+        ASSERT_NE(store(), nullptr);
+        QStringList saved;
+        const auto setBack = [&] {
+            for (const QString &f : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+                if (!QFileInfo::exists(f))
+                    continue;
+                timespec t = modifiedAt(f);
+                t.tv_sec -= back;
+                const timespec times[2] = {t, t};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(f).constData(), times, 0), 0);
+            }
+        };
+        for (int i = 0; i < 4; ++i) {
+            saved << QStringLiteral("task %1").arg(i);
+            store()->create<EntityTask>()->setTitle(saved.last());
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            if (i == 1)
+                ASSERT_TRUE(ObjectStoreTestAccess::checkpointer(*store())->copyAllNow());
+            setBack();
+            EXPECT_EQ(store()->checkFile(), ObjectStore::FileState::Ours);
+            EXPECT_TRUE(DBWorker::checkStoreFile());
+        }
+        ASSERT_TRUE(ObjectStoreTestAccess::checkpointer(*store())->copyAllNow());
+        setBack();
+        EXPECT_EQ(store()->checkFile(), ObjectStore::FileState::Ours);
+        const QString folder = QFileInfo(path).absolutePath();
+        const QStringList filesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        // Between runs.
+        restart();
+        setBack();
+        ASSERT_NE(store(), nullptr);
+        EXPECT_TRUE(store()->finishedAtOpen().isEmpty());
+        EXPECT_TRUE(store()->setAsideAtOpen().isEmpty());
+        QStringList titles;
+        for (EntityTask *t : store()->all<EntityTask>())
+            titles << t->title();
+        titles.sort();
+        EXPECT_EQ(titles, saved);
+        store()->create<EntityTask>()->setTitle(QStringLiteral("after"));
+        EXPECT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_EQ(store()->checkFile(), ObjectStore::FileState::Ours);
+        EXPECT_TRUE(toldAnew.isEmpty()) << qPrintable(toldAnew.join(QLatin1Char(' ')));
+        EXPECT_TRUE(gone.empty());
+        EXPECT_TRUE(filesNamed(path + QStringLiteral(".damaged-*")).isEmpty());
+        EXPECT_TRUE(filesNamed(path + QStringLiteral(".writing*")).isEmpty());
+        StoreHooks::reset();
+    }
+}
 } // namespace store_beside_other_programs_test

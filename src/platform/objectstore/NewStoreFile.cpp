@@ -188,40 +188,9 @@ int keepAside(const QString &path, const QString &aside, bool keepFile)
     return 0;
 }
 
-QString ownName(const QString &path)
-{
-    return path + QStringLiteral(".running");
-}
-
-QString ownLogName(const QString &path)
-{
-    return path + QStringLiteral(".running-log");
-}
-
 void unlinked(const QString &path)
 {
     ::unlink(encoded(path).constData());
-}
-
-// `to` made a second name of the file `from` names, only when that file
-// is `expected`: taken under a name of its own first and checked there,
-// then renamed over `to` (so `to` names the old file or the new, never
-// none). Whether `to` names it now.
-bool linkedAs(const QString &from, const QString &to, const NewStoreFile::Identity &expected)
-{
-    if (!expected)
-        return false;
-    if (identity(to) == expected)
-        return true;
-    const QString taken = to + QStringLiteral(".new");
-    unlinked(taken);
-    if (::link(encoded(from).constData(), encoded(taken).constData()) != 0)
-        return false;
-    if (identity(taken) != expected || renamed(taken, to) != 0) {
-        unlinked(taken);
-        return false;
-    }
-    return true;
 }
 
 // A place for what stands at `path`: `preferred` when none of its names
@@ -249,82 +218,6 @@ std::function<void(NewStoreFile::Step)> &NewStoreFile::stepHook()
 {
     static std::function<void(Step)> hook;
     return hook;
-}
-
-bool NewStoreFile::isWholeStore(const QString &path)
-{
-    // A file with a journal beside it was cut short in a transaction.
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0 || exists(path + QStringLiteral("-journal")))
-        return false;
-    QUrl url = QUrl::fromLocalFile(path);
-    url.setQuery(QStringLiteral("immutable=1"));
-    sqlite3 *db = nullptr;
-    bool whole = false;
-    if (sqlite3_open_v2(url.toEncoded().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
-        SQLITE_OK) {
-        const auto answer = [&](const char *sql) {
-            sqlite3_stmt *st = nullptr;
-            QByteArray out;
-            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-                out = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
-            return out;
-        };
-        whole = answer("PRAGMA application_id").toInt() == kApplicationId &&
-                !answer("SELECT value FROM qm_meta WHERE key = 'uuid'").isEmpty() &&
-                answer("PRAGMA quick_check") == "ok";
-    }
-    sqlite3_close(db);
-    return whole;
-}
-
-void NewStoreFile::keepOwn(const QString &path, int fileFd, const Identity &log)
-{
-    struct stat held {
-    };
-    if (fileFd < 0 || ::fstat(fileFd, &held) != 0 || held.st_nlink == 0) {
-        dropOwn(path);
-        return;
-    }
-    const Identity file = std::pair{held.st_dev, held.st_ino};
-    const QString own = ownName(path), ownLog = ownLogName(path);
-    bool changed = false;
-    if (identity(own) != file) {
-        changed = true;
-        if (!linkedAs(path, own, file))
-            unlinked(own); // a name of another file says nothing of ours
-    }
-    if (identity(ownLog) != log) {
-        changed = true;
-        if (!linkedAs(path + QStringLiteral("-wal"), ownLog, log))
-            unlinked(ownLog); // (with no log: a name left of an earlier one)
-    }
-    // Synced, so that a stop of the machine finds the names a kill would.
-    if (changed)
-        syncPath(QFileInfo(path).absolutePath(), true);
-}
-
-void NewStoreFile::dropOwnLog(const QString &path)
-{
-    unlinked(ownLogName(path));
-    unlinked(ownLogName(path) + QStringLiteral(".new"));
-}
-
-void NewStoreFile::dropOwn(const QString &path)
-{
-    dropOwnLog(path);
-    unlinked(ownName(path));
-    unlinked(ownName(path) + QStringLiteral(".new"));
-}
-
-bool NewStoreFile::ownKeptApart(const QString &path, int fileFd)
-{
-    struct stat held {
-    };
-    if (fileFd < 0 || ::fstat(fileFd, &held) != 0)
-        return false;
-    const Identity file = std::pair{held.st_dev, held.st_ino};
-    return identity(ownName(path)) == file && identity(path) != file;
 }
 
 NewStoreFile::Placed NewStoreFile::put(const QString &path, Kept kept, const QString &preferredAside,
@@ -388,16 +281,6 @@ NewStoreFile::Placed NewStoreFile::put(const QString &path, Kept kept, const QSt
             ::unlink(encoded(path + part).constData());
     }
 
-    // The store's own second names go to the new file first: from here on
-    // a stop finds it whole as `.writing` or in place, and never takes the
-    // older file those names held for the newer one.
-    if (exists(ownName(path))) {
-        step(Step::MoveOwn);
-        dropOwnLog(path);
-        if (!linkedAs(whole, ownName(path), identity(whole)))
-            unlinked(ownName(path));
-    }
-
     // 3. In place with one rename.
     step(Step::PutInPlace);
     if (const int error = renamed(whole, path))
@@ -408,100 +291,102 @@ NewStoreFile::Placed NewStoreFile::put(const QString &path, Kept kept, const QSt
     return {{}, 0, aside};
 }
 
-namespace
+std::optional<qint64> NewStoreFile::wholeStoreSaves(const QString &path)
 {
-// At launch: the store's own file and log, kept under their second names
-// by a run stopped after another file took their place (or their place
-// was left empty), put back; what stands there kept aside. What was done,
-// in the user's words ("" when nothing was to do).
-QString ownPutBack(const QString &path, QString *whyNot)
-{
-    const QString own = ownName(path), ownLog = ownLogName(path);
-    const QString log = path + QStringLiteral("-wal"), index = path + QStringLiteral("-shm");
-    for (const QString &left : {own + QStringLiteral(".new"), ownLog + QStringLiteral(".new")})
-        unlinked(left);
-    // (Not read for wholeness: a stop in the middle of a copy of the log
-    // leaves the file alone unlike a store until its log is read with it.)
-    if (!QFileInfo(own).isFile() || QFileInfo(own).size() == 0) {
-        NewStoreFile::dropOwn(path);
-        return {};
+    // A file with a journal beside it was cut short in a transaction.
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0 || exists(path + QStringLiteral("-journal")))
+        return std::nullopt;
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setQuery(QStringLiteral("immutable=1"));
+    sqlite3 *db = nullptr;
+    std::optional<qint64> saves;
+    if (sqlite3_open_v2(url.toEncoded().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        const auto answer = [&](const char *sql) {
+            sqlite3_stmt *st = nullptr;
+            QByteArray out;
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                out = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            return out;
+        };
+        if (answer("PRAGMA application_id").toInt() == kApplicationId &&
+            !answer("SELECT value FROM qm_meta WHERE key = 'uuid'").isEmpty() &&
+            answer("PRAGMA quick_check") == "ok")
+            saves = answer("SELECT value FROM qm_meta WHERE key = 'saves'").toLongLong();
     }
-    const bool fileOurs = identity(own) == identity(path);
-    // Without a second name of the log, the log at the path is taken as
-    // the file's (the launch's check of the log tells one that is not).
-    const bool logOurs = !exists(ownLog) || identity(ownLog) == identity(log);
-    if (fileOurs && logOurs) {
-        NewStoreFile::dropOwn(path); // a stop of a run, nothing else
-        return {};
-    }
-    const QString folder = QFileInfo(path).absolutePath();
-    const bool otherFile = !fileOurs && exists(path);
-    const bool otherLog = !logOurs && (exists(log) || exists(index));
-    QString aside;
-    const auto failed = [&](int error) {
-        qWarning("The store's own file %s could not be put back: %s", qPrintable(own), std::strerror(error));
-        *whyNot =
-            QStringLiteral("Quillmate's own store file, kept as “%1” while another file took the place of "
-                           "“%2”, could not be put back (%3). Nothing was changed; open Quillmate "
-                           "again, and if this goes on, check the disk that holds it.")
-                .arg(QDir::toNativeSeparators(own), QDir::toNativeSeparators(path), reason(error));
-        return QString();
-    };
-    if (otherFile || otherLog) {
-        // One name for what another program put there, however often this is tried.
-        // (A link an earlier try took is that name even with its log moved
-        // beside it and ours back at the path.)
-        aside = otherFile ? keptLinkOf(path) : QString();
-        if (aside.isEmpty())
-            aside = asideFor(path, QStringLiteral(".replaced-"), {});
-        if (otherFile && identity(aside) != identity(path)) {
-            step(NewStoreFile::Step::KeepFile);
-            if (const int error = keptAs(path, aside))
-                return failed(error);
-        }
-        if (otherLog)
-            for (const QString &part : {QStringLiteral("-wal"), QStringLiteral("-shm")})
-                if (exists(path + part)) {
-                    step(NewStoreFile::Step::KeepPart);
-                    if (const int error = renamed(path + part, aside + part))
-                        return failed(error);
-                }
-    }
-    // The log first: a stop before the file follows finds ours at the
-    // path's log, and the file still to put back.
-    if (!logOurs) {
-        step(NewStoreFile::Step::MoveOwn);
-        if (const int error = renamed(ownLog, log))
-            return failed(error);
-    }
-    if (!fileOurs) {
-        step(NewStoreFile::Step::PutInPlace);
-        if (const int error = renamed(own, path))
-            return failed(error);
-    }
-    NewStoreFile::dropOwn(path);
-    step(NewStoreFile::Step::SyncFolder);
-    syncPath(folder, true);
-    qWarning("The store's own file was put back at %s at launch", qPrintable(path));
-    const QString shown = QDir::toNativeSeparators(path);
-    const QString what = !fileOurs
-                             ? (otherFile ? QStringLiteral("another file was put in place of the "
-                                                           "store file “%1”")
-                                          : QStringLiteral("the store file “%1” was removed"))
-                             : QStringLiteral("another file was put in place of the store's log “%1-wal”");
-    QString told =
-        QStringLiteral("Quillmate was stopped after %1 while it was open, before it could write "
-                       "everything to a new store file. Quillmate's own %2, which holds everything "
-                       "it saved, was put back in place and opened.")
-            .arg(what.arg(shown), fileOurs ? QStringLiteral("log") : QStringLiteral("store file"));
-    if (!aside.isEmpty())
-        told += QStringLiteral(" The other file was kept, unchanged, as “%1”; to open it instead, quit "
-                               "Quillmate and put it back at “%2”.")
-                    .arg(QDir::toNativeSeparators(aside + (otherFile ? QString() : QStringLiteral("-wal"))),
-                         otherFile ? shown : shown + QStringLiteral("-wal"));
-    return told;
+    sqlite3_close(db);
+    return saves;
 }
-} // namespace
+
+bool NewStoreFile::isWholeStore(const QString &path)
+{
+    return wholeStoreSaves(path).has_value();
+}
+
+QString NewStoreFile::newestKept(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QDir dir = info.absoluteDir();
+    QString newest;
+    qint64 newestSaves = -1;
+    // Sorted by name: of two with as many saves, the later name.
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QString ending = entry.mid(name.size());
+        if (!entry.startsWith(name) || ending.endsWith(QLatin1String("-wal")) ||
+            ending.endsWith(QLatin1String("-shm")) || ending.endsWith(QLatin1String("-journal")))
+            continue;
+        bool kept = ending == QLatin1String(".writing");
+        for (const char *kind : {".replaced-", ".damaged-", ".empty-", ".unreadable-"})
+            kept = kept || ending.startsWith(QLatin1String(kind));
+        if (!kept)
+            continue;
+        // The newest by what it holds (its count of saves), never by its time.
+        const QString candidate = dir.filePath(entry);
+        const auto saves = wholeStoreSaves(candidate);
+        if (saves && *saves >= newestSaves) {
+            newest = candidate;
+            newestSaves = *saves;
+        }
+    }
+    return newest;
+}
+
+QString NewStoreFile::restoreNewestKept(const QString &path, QString *whyNot)
+{
+    whyNot->clear();
+    const QString newest = newestKept(path);
+    if (newest.isEmpty())
+        return {};
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString partial = path + QStringLiteral(".writing-new");
+    // A copy: what was kept stays as it is.
+    int error = copied(newest, partial);
+    if (!error && exists(newest + QStringLiteral("-wal")))
+        error = copied(newest + QStringLiteral("-wal"), path + QStringLiteral("-wal"));
+    unlinked(path + QStringLiteral("-shm"));
+    if (!error)
+        error = renamed(partial, path);
+    if (error) {
+        unlinked(partial);
+        qWarning("The store file %s could not be put back from %s: %s", qPrintable(path), qPrintable(newest),
+                 std::strerror(error));
+        // Never an empty store begun beside a whole one.
+        *whyNot =
+            QStringLiteral("The store file “%1” was missing, and a copy of the newest whole store file "
+                           "Quillmate had kept aside, “%2”, could not be put in its place (%3). Nothing "
+                           "was changed; open Quillmate again, and if this goes on, check the disk that "
+                           "holds it.")
+                .arg(shown, QDir::toNativeSeparators(newest), reason(error));
+        return {};
+    }
+    syncPath(QFileInfo(path).absolutePath(), true);
+    return QStringLiteral("The store file “%1” was missing, and store files Quillmate had kept aside lay "
+                          "beside it. A copy of the newest whole one, “%2”, was put in its place and opened; "
+                          "“%2” is left unchanged.")
+        .arg(shown, QDir::toNativeSeparators(newest));
+}
 
 QString NewStoreFile::finishAtLaunch(const QString &path, QString *whyNot)
 {
@@ -514,9 +399,16 @@ QString NewStoreFile::finishAtLaunch(const QString &path, QString *whyNot)
     bool cutShort = false;
     for (const QString &suffix : {QString(), QStringLiteral("-journal")})
         if (exists(partial + suffix)) {
-            ::unlink(encoded(partial + suffix).constData());
+            unlinked(partial + suffix);
             cutShort = true;
         }
+    // Names an earlier version gave the store's own file and log while it
+    // ran: dropped where they are only other names of what is at the path.
+    for (const auto &[second, first] : {std::pair{QStringLiteral(".running"), QString()},
+                                        std::pair{QStringLiteral(".running-log"), QStringLiteral("-wal")}})
+        for (const QString &left : {path + second, path + second + QStringLiteral(".new")})
+            if (exists(left) && identity(left) == identity(path + first))
+                unlinked(left);
 
     // The newer file stays where it is, and nothing older is opened.
     const auto notPlaced = [&](int error) {
@@ -544,8 +436,6 @@ QString NewStoreFile::finishAtLaunch(const QString &path, QString *whyNot)
         }
         if (const int error = renamed(whole, path))
             return notPlaced(error);
-        // Everything the run held is in it: the older file its second names held goes.
-        dropOwn(path);
         syncPath(folder, true);
         qWarning("The new store file %s was put in place at launch", qPrintable(path));
         QString told =
@@ -559,64 +449,17 @@ QString NewStoreFile::finishAtLaunch(const QString &path, QString *whyNot)
         return told;
     }
 
-    // The run's own file and log, where another file took their place.
-    if (const QString told = ownPutBack(path, whyNot); !told.isEmpty() || !whyNot->isEmpty())
-        return told;
-
-    if (!exists(path)) {
-        // No store: the newest whole store file kept aside comes back, as a
-        // copy (what was kept stays as it is), never an empty store beside it.
-        const QFileInfo info(path);
-        const QString name = info.fileName();
-        const QDir dir = info.absoluteDir();
-        QString newest;
-        qint64 newestTime = 0;
-        for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            const QString ending = entry.mid(name.size());
-            if (!entry.startsWith(name) ||
-                !(ending.startsWith(QLatin1String(".replaced-")) ||
-                  ending.startsWith(QLatin1String(".damaged-")) || ending == QLatin1String(".writing")) ||
-                ending.endsWith(QLatin1String("-wal")) || ending.endsWith(QLatin1String("-shm")) ||
-                ending.endsWith(QLatin1String("-journal")))
-                continue;
-            const QString candidate = dir.filePath(entry);
-            if (!isWholeStore(candidate))
-                continue;
-            qint64 time = QFileInfo(candidate).lastModified().toMSecsSinceEpoch();
-            if (exists(candidate + QStringLiteral("-wal")))
-                time = std::max(
-                    time, QFileInfo(candidate + QStringLiteral("-wal")).lastModified().toMSecsSinceEpoch());
-            if (newest.isEmpty() || time > newestTime) {
-                newest = candidate;
-                newestTime = time;
-            }
-        }
-        if (!newest.isEmpty()) {
-            int error = copied(newest, partial);
-            if (!error && exists(newest + QStringLiteral("-wal")))
-                error = copied(newest + QStringLiteral("-wal"), path + QStringLiteral("-wal"));
-            ::unlink(encoded(path + QStringLiteral("-shm")).constData());
-            if (!error)
-                error = renamed(partial, path);
-            if (error) {
-                ::unlink(encoded(partial).constData());
-                qWarning("The store file %s could not be put back from %s: %s", qPrintable(path),
-                         qPrintable(newest), std::strerror(error));
-                // Never an empty store begun beside a whole one.
-                *whyNot = QStringLiteral("The store file “%1” was missing, and a copy of the newest whole "
-                                         "store file Quillmate had kept aside, “%2”, could not be put in its "
-                                         "place (%3). Nothing was changed; open Quillmate again, and if this "
-                                         "goes on, check the disk that holds it.")
-                              .arg(shown, QDir::toNativeSeparators(newest), reason(error));
-                return {};
-            }
-            syncPath(folder, true);
-            return QStringLiteral(
-                       "The store file “%1” was missing, and store files Quillmate had kept aside lay "
-                       "beside it. A copy of the newest whole one, “%2”, was put in its place and "
-                       "opened; “%2” is left unchanged.")
-                .arg(shown, QDir::toNativeSeparators(newest));
-        }
+    // No store at the path, or an empty one (0 bytes, holding nothing),
+    // beside a whole store kept aside: a copy of the newest of those.
+    const QFileInfo there(path);
+    const bool empty = there.isFile() && there.size() == 0;
+    if ((!exists(path) || empty) && !newestKept(path).isEmpty()) {
+        const QFileInfo log(path + QStringLiteral("-wal"));
+        if (empty && log.isFile() && log.size() > 0)
+            return {}; // a log that may hold records: the open sets both aside first
+        if (empty)
+            unlinked(path);
+        return restoreNewestKept(path, whyNot);
     }
     if (cutShort)
         return QStringLiteral(

@@ -3,8 +3,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <sys/types.h>
-#include <utility>
 
 // The one road by which a new store file is put at the store's path in place
 // of what stands there (a file another program renamed over it or wrote over
@@ -18,17 +16,17 @@
 //      it (renamed where the file system has no links);
 //   3. `<path>.writing` is renamed over the path, and the folder synced.
 //
-// While the store is open, its own file and log carry a second name each,
-// `<path>.running` and `<path>.running-log` (keepOwn). A file renamed over
-// the path, or the path removed, then takes nothing the app saved: a stop
-// before the road wrote everything to a new file leaves the app's file and
-// log under those names, and the next launch puts them back. The road moves
-// the names to the new file before it puts it in place.
+// Nothing is ever put over a file of the user's but by this road, once the
+// running app has seen that the path no longer names its own file: the
+// store keeps to its own file and has no other names for it.
 //
-// finishAtLaunch() finds what a road cut short left (a whole `.writing`, an
-// unfinished one, a set kept aside with no store at the path) and finishes
-// it, or puts the newest whole store kept aside back at the path; it never
-// leaves an empty store to begin while a whole store file lies beside it.
+// finishAtLaunch() is the one launch sweeper over what a road cut short or
+// an earlier failure left beside the store (`.writing`, `.writing-new`,
+// `.damaged-`, `.replaced-`, `.empty-`, `.unreadable-`): a whole `.writing`
+// is put in place, an unfinished one removed, and with no store at the path
+// (or a 0-byte one) a copy of the newest whole store kept aside, by the saves
+// it holds, is opened. It never leaves an empty store to begin while a whole
+// store file lies beside it, and it never makes a file on an ordinary launch.
 //
 //   NewStoreFile::Placed placed = NewStoreFile::put(path, NewStoreFile::Replaced, {}, fill);
 //   if (!placed.error.isEmpty()) { ... nothing of the other file changed ... }
@@ -67,35 +65,19 @@ public:
     // The points of the road where a kill is tried by the tests: before each
     // write batch, sync, link and rename. Hook (for tests only): called with
     // each step as it is reached.
-    enum class Step {
-        Make,
-        Writing,
-        SyncNew,
-        NameWhole,
-        SyncFolder,
-        KeepPart,
-        KeepFile,
-        MoveOwn,
-        PutInPlace
-    };
+    enum class Step { Make, Writing, SyncNew, NameWhole, SyncFolder, KeepPart, KeepFile, PutInPlace };
     static std::function<void(Step)> &stepHook();
 
-    // The second names of the store's own file (open as `fileFd`) and of its
-    // log (the file `log` names, if any) taken anew where they name another
-    // file or none. Only the very file the store holds is ever linked.
-    using Identity = std::optional<std::pair<dev_t, ino_t>>;
-    static void keepOwn(const QString &path, int fileFd, const Identity &log);
-    // The log's second name goes (all of that log is in the file now, or the
-    // log is no longer the store's).
-    static void dropOwnLog(const QString &path);
-    // Both second names go (the store closes with its file at the path, or
-    // the file was written over in place and holds nothing of the app's).
-    static void dropOwn(const QString &path);
-    // Whether the file open as `fileFd` is kept under its second name while
-    // the path names another file or none: the next launch puts it back.
-    static bool ownKeptApart(const QString &path, int fileFd);
+    // The newest whole store kept aside beside `path` (by the saves it
+    // holds), or "".
+    static QString newestKept(const QString &path);
+    // A copy of newestKept() put at `path` (where nothing stands), told in
+    // the user's words; "" when none is kept, or it could not be (`whyNot`).
+    static QString restoreNewestKept(const QString &path, QString *whyNot);
 
     // Whether the file at `path` is a whole store of ours by itself (its
     // log left out), read without writing anything beside it.
     static bool isWholeStore(const QString &path);
+    // The same, with the count of saves it holds (nullopt: not whole).
+    static std::optional<qint64> wholeStoreSaves(const QString &path);
 };

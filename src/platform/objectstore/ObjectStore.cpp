@@ -185,35 +185,44 @@ QString headerDamage(int fd, int pageSize, bool kindInFile)
     return {};
 }
 
-qint64 modifiedNs(const struct stat &st)
+// Whether the log of the store at `path` is no longer the one its index
+// describes: the log's header, or the last frame the index counts, is not
+// what SQLite wrote there (another copy of the log written over it in
+// place). Read while nothing writes the log; false when it cannot tell.
+bool logNotAsIndexed(const QString &path)
 {
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-// When the file open at `fd`, or at `path`, was last written (0: unknown).
-qint64 modifiedAt(int fd)
-{
-    struct stat st {
+    QFile index(path + QStringLiteral("-shm")), log(path + QStringLiteral("-wal"));
+    if (!index.open(QIODevice::ReadOnly) || !log.open(QIODevice::ReadOnly))
+        return false;
+    // The index's header, twice over (SQLite's two copies agree when whole).
+    const QByteArray header = index.read(96);
+    if (header.size() != 96 || std::memcmp(header.constData(), header.constData() + 48, 48) != 0 ||
+        header[12] != 1)
+        return false;
+    const auto native = [&](int at) {
+        quint32 v = 0;
+        std::memcpy(&v, header.constData() + at, sizeof v);
+        return v;
     };
-    return fd >= 0 && ::fstat(fd, &st) == 0 ? modifiedNs(st) : 0;
-}
-qint64 modifiedAt(const QByteArray &path)
-{
-    struct stat st {
-    };
-    return ::stat(path.constData(), &st) == 0 ? modifiedNs(st) : 0;
-}
-
-// Why the store file (open at `fd`) or its log is older now than when this
-// process last wrote it ("" when neither is): an older copy of it written
-// over it in place (a restore, a copy tool keeping the times of its source).
-QString writtenOverByOlder(int fd, const QByteArray &logPath, qint64 fileWritten, qint64 logWritten)
-{
-    if (const qint64 now = modifiedAt(fd); fileWritten > 0 && now > 0 && now < fileWritten)
-        return QStringLiteral("an older copy of it was written over it while Quillmate was open");
-    if (const qint64 now = modifiedAt(logPath); logWritten > 0 && now > 0 && now < logWritten)
-        return QStringLiteral("an older copy of its log was written over the log while Quillmate was open");
-    return {};
+    quint16 size = 0;
+    std::memcpy(&size, header.constData() + 14, sizeof size);
+    const qint64 pageSize = (size & 0xfe00) + (qint64(size & 0x0001) << 16);
+    const quint32 frames = native(16);
+    if (frames == 0 || pageSize < 512)
+        return false; // nothing of the log is read
+    const QByteArray logHeader = log.read(kLogHeaderBytes);
+    if (logHeader.size() != kLogHeaderBytes ||
+        std::memcmp(logHeader.constData() + 16, header.constData() + 32, 8))
+        return true;
+    constexpr qint64 kFrameHeader = 24;
+    if (!log.seek(kLogHeaderBytes + (frames - 1) * (kFrameHeader + pageSize)))
+        return true;
+    const QByteArray last = log.read(kFrameHeader);
+    if (last.size() != kFrameHeader)
+        return true; // the log is shorter than what was written to it
+    const auto *bytes = reinterpret_cast<const unsigned char *>(last.constData());
+    return std::memcmp(last.constData() + 8, header.constData() + 32, 8) != 0 ||
+           bigEndian32(bytes + 16) != native(24) || bigEndian32(bytes + 20) != native(28);
 }
 
 // Whether the log at `path` holds frames of which SQLite would take none
@@ -301,6 +310,33 @@ std::optional<ObjectStoreImpl::FileAlone> fileAlone(const QString &path)
     }
     sqlite3_close(db);
     return alone;
+}
+
+// What the store file at `path` holds by itself: its identity, the count
+// of saves and the history they go on (written by each save), read as an
+// unchanging file; nullopt when it cannot be read.
+std::optional<ObjectStoreImpl::FileStamp> fileStamp(const QString &path)
+{
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setQuery(QStringLiteral("immutable=1"));
+    sqlite3 *db = nullptr;
+    std::optional<ObjectStoreImpl::FileStamp> stamp;
+    if (sqlite3_open_v2(url.toEncoded().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT (SELECT value FROM qm_meta WHERE key = 'uuid'), value, (SELECT value "
+                               "FROM qm_meta WHERE key = 'log_id') FROM qm_meta WHERE key = 'saves'",
+                               -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            stamp = ObjectStoreImpl::FileStamp{
+                QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+                sqlite3_column_int64(st, 1),
+                QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))};
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return stamp;
 }
 
 // A byte-for-byte copy of the file open at `fd` to a new file `to` (made
@@ -1111,21 +1147,14 @@ void ObjectStoreImpl::unlockStoreFile()
 bool ObjectStoreImpl::setAside(const QString &why, bool empty, StoreError *err)
 {
     *err = {};
-    const QFileInfo file(m_path);
-    const QString name = file.fileName();
-    QDir folder = file.absoluteDir();
-    // What lies beside the file and may hold records, by its ending.
+    const QDir folder = QFileInfo(m_path).absoluteDir();
+    // Only the file and its own log and index go: the stores kept beside
+    // it keep their names, where the launch's sweeper finds them.
     QStringList endings;
     const QFileInfo log(m_path + QStringLiteral("-wal"));
     const bool logHolds = log.isFile() && log.size() > 0;
-    for (const QString &entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!entry.startsWith(name) || entry == name)
-            continue;
-        const QString ending = entry.mid(name.size());
-        if (ending.startsWith(QStringLiteral(".writing")) || ending.startsWith(QStringLiteral(".damaged-")))
-            endings << ending;
-    }
-    if (!logHolds && endings.isEmpty())
+    const QString kept = NewStoreFile::newestKept(m_path);
+    if (!logHolds && kept.isEmpty())
         return false;
     for (const QString &ending : {QStringLiteral("-wal"), QStringLiteral("-shm")})
         if (QFileInfo::exists(m_path + ending))
@@ -1158,12 +1187,24 @@ bool ObjectStoreImpl::setAside(const QString &why, bool empty, StoreError *err)
     QStringList shown;
     for (const QString &ending : std::as_const(moved))
         shown << QStringLiteral("“%1”").arg(QFileInfo(aside + ending).fileName());
+    // Never an empty store while a whole one lies beside it.
+    QString notRestored;
+    const QString restored = NewStoreFile::restoreNewestKept(m_path, &notRestored);
+    if (!notRestored.isEmpty()) {
+        *err = {StoreError::CannotOpen, notRestored};
+        return false;
+    }
     m_setAsideText =
         QStringLiteral("The store file “%1” %2, and files beside it may hold records. They were moved aside, "
-                       "unchanged, in the folder “%3”: %4. Quillmate has started a new store.")
+                       "unchanged, in the folder “%3”: %4. %5")
             .arg(QDir::toNativeSeparators(m_path),
                  empty ? QStringLiteral("was empty") : QStringLiteral("could not be read"),
-                 QDir::toNativeSeparators(folder.absolutePath()), shown.join(QStringLiteral(", ")));
+                 QDir::toNativeSeparators(folder.absolutePath()), shown.join(QStringLiteral(", ")),
+                 restored.isEmpty()
+                     ? QStringLiteral("Quillmate has started a new store.")
+                     : QStringLiteral("A copy of the newest whole store file Quillmate had kept aside, “%1”, "
+                                      "was put in its place and opened; “%1” is left unchanged.")
+                           .arg(QDir::toNativeSeparators(kept)));
     // The lock moves to the new file at the path.
     if (StoreError held = lockStoreFile(); held.failed()) {
         *err = held;
@@ -1196,14 +1237,7 @@ void ObjectStoreImpl::noteFile()
     m_log = fileIdOf(m_path + QStringLiteral("-wal"));
     m_logIndex = fileIdOf(m_path + QStringLiteral("-shm"));
     m_lockFile = fileIdOf(m_path + QStringLiteral(".lock"));
-    noteWrittenTimes(true, true);
-    // Second names for the file and log the store holds, so that another
-    // file put at the path takes nothing it saved (see NewStoreFile).
-    if (m_detached == FileState::Ours)
-        NewStoreFile::keepOwn(
-            m_path, m_fileLock,
-            m_log ? NewStoreFile::Identity{std::pair{dev_t(m_log->device), ino_t(m_log->inode)}}
-                  : std::nullopt);
+    noteWritten();
 }
 
 void ObjectStoreImpl::noteHeader()
@@ -1343,12 +1377,16 @@ void ObjectStoreImpl::startCheckpointer()
     const QByteArray logPath = QFile::encodeName(m_path + QStringLiteral("-wal"));
     const QString path = m_path;
     m_checkpointer->checkFileBeforeEachCopy([fd = m_fileLock, pageSize = m_pageSize, kind = m_kindInFile,
-                                             written = m_written, logPath, path, log = m_log,
+                                             written = m_written, path, file = m_file, log = m_log,
                                              index = m_logIndex] {
-        return headerDamage(fd, pageSize, kind).isEmpty() &&
-               writtenOverByOlder(fd, logPath, written->file.load(), written->log.load()).isEmpty() &&
-               (!log || fileIdOf(path + QStringLiteral("-wal")) == log) &&
-               (!index || fileIdOf(path + QStringLiteral("-shm")) == index);
+        if (!headerDamage(fd, pageSize, kind).isEmpty() ||
+            (log && fileIdOf(path + QStringLiteral("-wal")) != log) ||
+            (index && fileIdOf(path + QStringLiteral("-shm")) != index))
+            return false;
+        // Another file at the path is never written (below), and not ours to judge.
+        if (!file || fileIdOf(path) != file)
+            return true;
+        return !written->writtenOver(fileStamp(path)) && !logNotAsIndexed(path);
     });
     // Its connection opens the file by its path: a file another program put
     // there (renamed over ours) is never written. The copy goes only into
@@ -1358,15 +1396,10 @@ void ObjectStoreImpl::startCheckpointer()
         return file && fileIdOf(path) == file &&
                sqlite3_file_control(own, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && !moved;
     });
-    // Its own writes move the times the checks above compare with.
-    // A time older than the one noted is never taken: a copy refused
-    // because an older copy was written over the file (or its log) in place
-    // would otherwise hide that from the checks.
-    m_checkpointer->afterEachWrite([fd = m_fileLock, written = m_written, logPath] {
-        if (const qint64 file = modifiedAt(fd); file > written->file.load())
-            written->file = file;
-        if (const qint64 log = modifiedAt(logPath); log > written->log.load())
-            written->log = log;
+    // What its writes leave in the file is what the checks above compare with.
+    m_checkpointer->afterEachWrite([written = m_written, path, file = m_file] {
+        if (file && fileIdOf(path) == file)
+            written->set(fileStamp(path));
     });
 }
 
@@ -1435,9 +1468,8 @@ ObjectStore::FileState ObjectStoreImpl::checkFile()
             }
         }
         // The same file may have been changed in place past being a store,
-        // or taken back to an older copy of itself.
-        QString why = writtenOverByOlder(m_fileLock, QFile::encodeName(m_path + QStringLiteral("-wal")),
-                                         m_written->file.load(), m_written->log.load());
+        // or had another copy of itself written over it.
+        QString why = writtenOver();
         m_wentBack = !why.isEmpty();
         if (why.isEmpty())
             why = damageInPlace();
@@ -1475,16 +1507,33 @@ void ObjectStoreImpl::detachPart(const QString &suffix)
         qWarning("The store's log could not be copied into %s: %s", qPrintable(m_path),
                  qPrintable(sqliteError()));
     else
-        NewStoreFile::dropOwnLog(m_path); // all of it is in the file
-    noteWrittenTimes(true, false);
+        noteWritten();
 }
 
-void ObjectStoreImpl::noteWrittenTimes(bool file, bool log)
+void ObjectStoreImpl::noteWritten()
 {
-    if (file)
-        m_written->file = modifiedAt(m_fileLock);
-    if (log && m_log && fileIdOf(m_path + QStringLiteral("-wal")) == m_log)
-        m_written->log = modifiedAt(QFile::encodeName(m_path + QStringLiteral("-wal")));
+    m_written->latest = m_saves;
+    // With the checkpointer on, only its writes change the file: it notes them.
+    if (m_checkpointer)
+        return;
+    m_written->set(m_file && fileIdOf(m_path) == m_file ? fileStamp(m_path) : std::nullopt);
+}
+
+QString ObjectStoreImpl::writtenOver() const
+{
+    // Only between the checkpointer's writes, and with the store's turn to
+    // write (nothing is written to the log meanwhile); else told at the next look.
+    if (!m_checkpointer)
+        return {};
+    const auto between = m_checkpointer->betweenWrites();
+    if (!between.owns_lock())
+        return {};
+    if (const auto now = fileStamp(m_path); m_written->writtenOver(now))
+        return QStringLiteral("another copy of it was written over it while Quillmate was open");
+    const auto turn = m_checkpointer->writeTurn(false);
+    if (turn.owns_lock() && logNotAsIndexed(m_path))
+        return QStringLiteral("another copy of its log was written over the log while Quillmate was open");
+    return {};
 }
 
 void ObjectStoreImpl::detachFile(FileState state)
@@ -1506,10 +1555,6 @@ void ObjectStoreImpl::detachFile(FileState state)
     // own. The connection keeps them open; reads still see the old file.
     // Beside a damaged file they are moved to where it goes when a new
     // file is written: what they hold may help whoever mends it.
-    // Written over in place, the file the second names hold is no longer
-    // the app's: they keep nothing worth putting back.
-    if (state == FileState::Damaged)
-        NewStoreFile::dropOwn(m_path);
     if (state == FileState::Damaged)
         m_damagedAside = m_path + QStringLiteral(".damaged-") +
                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
@@ -1672,16 +1717,60 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside, QString *told)
     beginLogWithOwnCommit();
     noteFile();
     startCheckpointer();
+    StoreError result;
     if (damaged) {
         // The graph written held the changes made since the last save.
         keptTextsSaved();
         m_rowsGone.clear(); // rows without records are not in the new file
         if (hasChanges())
             finishSave();
-        return {};
+    } else {
+        // The changes made since the last save.
+        result = save();
     }
-    // The changes made since the last save.
-    return save();
+    if (result.failed())
+        return result;
+    // Told written only once the file is checked: whole, and holding every
+    // record memory holds. Otherwise it is written again from the graph.
+    if (const QString why = newFileDiffers(); !why.isEmpty()) {
+        if (told)
+            told->clear();
+        m_damage = why;
+        detachFile(FileState::Damaged);
+        return {StoreError::SaveFailed,
+                QStringLiteral("A new store file “%1” was written, but it does not hold what Quillmate holds "
+                               "(%2). Everything is still here; it is written again at the next save.")
+                    .arg(shown, why)};
+    }
+    return {};
+}
+
+QString ObjectStoreImpl::newFileDiffers()
+{
+    sqlite3_stmt *st = nullptr;
+    QString check;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        check = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (check != QLatin1String("ok"))
+        return QStringLiteral("its check found: %1").arg(check.isEmpty() ? sqliteError() : check);
+    for (int e = 0; e < m_schema->entityCount(); ++e) {
+        const auto &records = q.records(e);
+        std::unordered_set<qint64> rows;
+        const QByteArray sql = "SELECT pk FROM " + SqlName::quoted(m_schema->entity(e).name);
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return QStringLiteral("its records could not be read: %1").arg(sqliteError());
+        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            rows.insert(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        for (const Record *r : records)
+            if (!rows.count(r->primaryKey()))
+                return QStringLiteral("a record of the kind %1 is missing").arg(m_schema->entity(e).name);
+    }
+    return {};
 }
 
 QString ObjectStoreImpl::writtenAnewText(const QString &aside) const
@@ -1699,9 +1788,9 @@ QString ObjectStoreImpl::writtenAnewText(const QString &aside) const
                  shown + m_replacedPart, asideShown);
     if (m_detached == FileState::Damaged && m_wentBack)
         return QStringLiteral(
-                   "An older copy of the store file “%1” or of its log was written over it while "
+                   "Another copy of the store file “%1” or of its log was written over it while "
                    "Quillmate was open. Everything here was written to a new store file at once; the "
-                   "older copy was moved aside, unchanged, to “%2”.")
+                   "other copy was moved aside, unchanged, to “%2”.")
             .arg(shown, asideShown);
     if (m_detached == FileState::Damaged)
         return QStringLiteral(
@@ -1785,7 +1874,6 @@ StoreError ObjectStoreImpl::reopenOwnFile(QString *movedAside, QString *told)
         return {StoreError::SaveFailed,
                 QStringLiteral("A new store file “%1” could not be written (%2). Everything is still here.")
                     .arg(shown, sqliteError())};
-    NewStoreFile::dropOwnLog(m_path); // all of it is in the file; a new log begins
     if (m_replacedAside.isEmpty())
         m_replacedAside = m_path + QStringLiteral(".replaced-") +
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
@@ -3394,11 +3482,6 @@ void ObjectStoreImpl::close()
         if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved) {
             int ignored = 0;
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &ignored);
-        } else if (m_detached == FileState::Ours) {
-            // Closed at its path: the second names go before the close
-            // removes the log. Otherwise they stay, and the next launch puts
-            // back what they hold.
-            NewStoreFile::dropOwn(m_path);
         }
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -3418,7 +3501,7 @@ void ObjectStoreImpl::close()
     m_placed.reset();
     m_placedAside.clear();
     m_wentBack = false;
-    m_written = std::make_shared<WrittenTimes>();
+    m_written = std::make_shared<WrittenState>();
     m_saves = m_logBase = 0;
     m_logId.clear();
     m_logFrom.reset();
@@ -4722,6 +4805,9 @@ bool ObjectStoreImpl::writeChanges(QString *error)
             !run(st))
             return failed();
     }
+    // Known before the commit: a copy of the log into the file right after
+    // it holds this save.
+    m_written->latest = m_saves + 1;
     if (!exec("COMMIT", error)) {
         noteCause();
         exec("ROLLBACK");
@@ -4907,7 +4993,6 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
     // The log may have been made anew (after the last connection closed).
     if (!m_log || !m_logIndex)
         noteFile();
-    noteWrittenTimes(false, true);
     keptTextsSaved();
     // The rows gone unread are gone from the file: every row of those values
     // has its record now (unless rows without records of the kind came with
@@ -5529,6 +5614,12 @@ ObjectStore::FileState ObjectStore::checkFile()
     return d->checkFile();
 }
 
+bool ObjectStore::fileGoneButSavesKept() const
+{
+    return d->m_detached == FileState::Replaced && !d->m_replacedPart.isEmpty() && d->m_file &&
+           ObjectStoreImpl::fileIdOf(d->m_path) == d->m_file;
+}
+
 bool ObjectStore::fileWentBack() const
 {
     return d->m_detached == FileState::Damaged && d->m_wentBack;
@@ -5537,11 +5628,6 @@ bool ObjectStore::fileWentBack() const
 bool ObjectStore::isDetached() const
 {
     return d->isDetached();
-}
-
-bool ObjectStore::ownFileKeptApart() const
-{
-    return d->isDetached() && NewStoreFile::ownKeptApart(d->m_path, d->m_fileLock);
 }
 
 StoreError ObjectStore::detachedError() const

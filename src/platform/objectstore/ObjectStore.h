@@ -97,9 +97,8 @@ public:
     // bytes, not SQLite's header, another kind of file, or SQLite finding it
     // damaged on a read, a write or a copy of the log) is Damaged and
     // detached the same way; its log and index are moved aside, not removed.
-    // So is a file, or its log, taken back in place to an older copy of
-    // itself (its time of last change older than this process's last write;
-    // fileWentBack()). A log or index no longer ours at its path (renamed
+    // So is a file, or its log, with another copy written over it in place
+    // (fileWentBack()). A log or index no longer ours at its path (renamed
     // over, removed) detaches the store as Replaced: what stands there goes
     // aside, unchanged, our log is copied into the file (which then holds
     // every save by itself), and writeNewFile() opens the file again.
@@ -107,14 +106,14 @@ public:
     // Compares the path with the noted file now; the first change seen detaches.
     FileState checkFile();
     bool isDetached() const;
-    // Detached, with the file and log the store held kept under names of
-    // their own: a quit now loses only what was not saved, and the next
-    // launch puts them back (see NewStoreFile).
-    bool ownFileKeptApart() const;
-    // Damaged because an older copy of the file or of its log was written
-    // over it in place: what is at the path is read no more, and only the
-    // graph holds every save (nothing at the path survives the app).
+    // Damaged because another copy of the file or of its log was written
+    // over it in place (told by what the file holds, or by the log's last
+    // frame, against what this process last wrote): only the graph holds
+    // every save now.
     bool fileWentBack() const;
+    // Detached only because its log or index was put back: the file at the
+    // path is its own and holds every save (a quit loses only what was not saved).
+    bool fileGoneButSavesKept() const;
     // Why a detached store does not save, in the user's words.
     StoreError detachedError() const;
     // A detached store: everything it holds (the file as last saved, read

@@ -176,18 +176,21 @@ public:
     // writeNewFile() while the file at the path is still ours (only its log
     // or index was replaced): the connection opened on it again.
     StoreError reopenOwnFile(QString *movedAside, QString *told);
+    // Why the new file the connection is on does not hold what memory
+    // holds ("" when it does): its integrity check, and every live record's row.
+    QString newFileDiffers();
     // The connection opened (again) on the file at `target`, as the open
     // leaves it; the error when it cannot be (tried a few times first), the
     // old connection then kept unless closeFirst (the same file again).
     StoreError openConnection(const QString &target, bool closeFirst = false);
-    // The times the store file and its log were last written by this
-    // process (checked against their times now: a file or log written over
-    // with an older copy of itself is older than that).
-    struct WrittenTimes {
-        std::atomic<qint64> file{0};
-        std::atomic<qint64> log{0};
-    };
-    void noteWrittenTimes(bool file, bool log);
+    // What the store file held by itself after this process last wrote
+    // into it (noted after each of its writes, on the thread that made it).
+    struct WrittenState;
+    void noteWritten();
+    // Why the file, or its log, is no longer what this process last wrote
+    // into it ("" when it is, or cannot be told now): another copy written
+    // over it in place. Judged by what they hold, never by their times.
+    QString writtenOver() const;
     // Every live record of the graph written to a new store file at `fresh`
     // (this store's identity and next key kept); "" or why it failed.
     // `step` is called between its writes.
@@ -327,14 +330,44 @@ public:
         qint64 saves = 0;
         QByteArray logId;
     };
+    // What the store file holds by itself, by the rows each save writes.
+    struct FileStamp {
+        QByteArray uuid;
+        qint64 saves = 0;
+        QByteArray logId;
+    };
+    struct WrittenState {
+        mutable std::mutex mutex;
+        std::optional<FileStamp> file; // nullopt: not known
+        std::atomic<qint64> latest{0}; // the saves the store has made
+        void set(std::optional<FileStamp> now)
+        {
+            const std::lock_guard lock(mutex);
+            file = std::move(now);
+        }
+        std::optional<FileStamp> get() const
+        {
+            const std::lock_guard lock(mutex);
+            return file;
+        }
+        // Whether `now` is no state of this store's own history from the
+        // one noted on: another store's, an older one, or one it never wrote.
+        bool writtenOver(const std::optional<FileStamp> &now) const
+        {
+            const auto noted = get();
+            if (!noted || !now)
+                return false; // cannot tell
+            return now->uuid != noted->uuid || now->saves < noted->saves || now->saves > latest.load() ||
+                   (now->saves == noted->saves && now->logId != noted->logId);
+        }
+    };
     std::optional<FileAlone> m_fileAlone;
     // The store's next write begins a new log (none beside the file, or all
     // of it copied in): a commit of the store's own goes first.
     bool m_logToBegin = false;
-    bool m_logBeforeOpen = false; // a log lay beside the file as the open found it
-    bool m_indexBeforeOpen =
-        false; // and its index   // Damaged: an older copy was written over the file or its log
-    std::shared_ptr<WrittenTimes> m_written = std::make_shared<WrittenTimes>();
+    bool m_logBeforeOpen = false;   // a log lay beside the file as the open found it
+    bool m_indexBeforeOpen = false; // and its index
+    std::shared_ptr<WrittenState> m_written = std::make_shared<WrittenState>();
     int m_pageSize = 0;        // the file's page size, noted at open
     bool m_kindInFile = false; // the file's first page names our kind
     int m_lastWriteError = 0;  // SQLite's extended code of the failed write

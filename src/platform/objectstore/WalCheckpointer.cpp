@@ -174,11 +174,15 @@ void WalCheckpointer::run()
         m_running = true;
         lock.unlock();
         const quint64 commits = m_commits.load();
-        const bool complete = copy();
-        if (complete)
-            startLogOver(commits);
-        if (m_written)
-            m_written();
+        bool complete = false;
+        {
+            const std::lock_guard writing(m_writing);
+            complete = copy();
+            if (complete)
+                startLogOver(commits);
+            if (m_written && !m_damaged)
+                m_written();
+        }
         lock.lock();
         if (complete)
             m_commitsInFile = commits;
@@ -231,10 +235,21 @@ bool WalCheckpointer::openOwn()
 
 bool WalCheckpointer::copy()
 {
-    if (m_damaged || (m_fileSound && !m_fileSound())) {
-        m_damaged = true;
-        qWarning("The store's log was not copied to its file: the file is damaged");
+    if (m_damaged)
         return false;
+    if (m_fileSound) {
+        // Checked while the store's connection writes nothing to its log.
+        std::unique_lock turn(m_writeTurn, std::defer_lock);
+        while (!turn.try_lock_for(std::chrono::milliseconds(5))) {
+            std::lock_guard lock(m_mutex);
+            if (m_stop)
+                return false;
+        }
+        if (!m_fileSound()) {
+            m_damaged = true;
+            qWarning("The store's log was not copied to its file: the file is damaged");
+            return false;
+        }
     }
     if (!openOwn())
         return false;

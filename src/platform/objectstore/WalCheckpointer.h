@@ -53,6 +53,8 @@ public:
     // Asked on the copying thread before each copy: a file that is no
     // longer sound (damaged in place) is never written; the copy is skipped
     // and refusedDamagedFile() says so from then on. Set before the first save.
+    // It is asked with the store's turn to write held (see writeTurn): the
+    // log is not being written meanwhile.
     using FileCheck = std::function<bool()>;
     void checkFileBeforeEachCopy(FileCheck fileSound) { m_fileSound = std::move(fileSound); }
     // Asked on the copying thread with its own connection open, before
@@ -62,7 +64,8 @@ public:
     using OwnFileCheck = std::function<bool(sqlite3 *own)>;
     void writeOnlyWhile(OwnFileCheck ours) { m_ours = std::move(ours); }
     // Called on the copying thread after each of its writes (a copy into
-    // the file, the log started over). Set before the first save.
+    // the file, the log started over), never after a copy it refused. Set
+    // before the first save.
     void afterEachWrite(std::function<void()> written) { m_written = std::move(written); }
     // A statement the write that starts the log over runs too (so that the
     // log's first commit says from which state of the file it goes on).
@@ -98,6 +101,11 @@ public:
     // wait for the disk comes back later. Let go of it before the
     // checkpointer is destroyed.
     std::unique_lock<std::timed_mutex> writeTurn(bool wait);
+
+    // Held while no write of the thread's is under way (taken only when
+    // free): what the store file and log hold is then what the last write
+    // left, for a check of their content from another thread.
+    std::unique_lock<std::mutex> betweenWrites() { return std::unique_lock(m_writing, std::try_to_lock); }
 
     // For tests: waits until no copy or sync is asked for (a large log's
     // after its quiet too) or running.
@@ -153,5 +161,6 @@ private:
     // Commits of the store's connection (counted in onCommit).
     std::atomic<quint64> m_commits{0};
     std::timed_mutex m_writeTurn;
+    std::mutex m_writing; // held by the thread across each copy and start-over
     std::thread m_thread;
 };

@@ -433,15 +433,11 @@ std::optional<AppDelegate::TerminateReply> AppDelegate::askWhenStoreFileGone(Obj
     // Written to a new store file at once where it can be; asked only when that fails.
     if (DBWorker::checkStoreFile())
         return std::nullopt;
-    // The app's own file kept under a name of its own (a file renamed over
-    // it, or it removed) comes back at the next launch; one written over in
-    // place is gone but for what memory holds.
+    // Only a log or index put back leaves every save in the app's own file.
     const QString without =
-        store->ownFileKeptApart()
-            ? QMLocalized(
-                  "Quitting without it keeps what was saved: the next launch puts Quillmate's own store "
-                  "file back in place and keeps the other file beside it. Changes not saved since "
-                  "are lost.")
+        store->fileGoneButSavesKept()
+            ? QMLocalized("Quitting without it keeps what was saved, in the store file; changes not saved "
+                          "since are lost.")
             : QMLocalized("Quitting without it loses every record: every task, project, contact, company and "
                           "note.");
     const int answer = Alert::run(

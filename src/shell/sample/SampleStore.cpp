@@ -3,6 +3,7 @@
 #include "model/QMDate.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 #include "store/DBWorker.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
@@ -72,8 +73,8 @@ bool SampleStore::restoreDatabase()
             QStringLiteral("The file “%1” could not be replaced.").arg(QDir::toNativeSeparators(target)));
         return false;
     }
-    QFile::setPermissions(target,
-                          QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    // The user's alone, whatever the umask (the bundled copy reads as read-only).
+    QFile::setPermissions(target, PrivateFiles::kFileMode);
     return StoreStacks::sampleStore() != nullptr;
 }
 
@@ -101,7 +102,7 @@ void SampleStore::copySampleImages()
             Log::line(QStringLiteral("%@"), source.errorString());
             continue;
         }
-        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+        QFile::setPermissions(target, PrivateFiles::kFileMode);
     }
 }
 
