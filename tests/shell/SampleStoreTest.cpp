@@ -1,5 +1,5 @@
-#include "support/TaskValueArg.h"
 #include "ShellFixture.h"
+#include "support/TaskValueArg.h"
 #include "support/TestEnvironment.h"
 
 #include "notes_search/SearchIndex.h"
@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace
 {
@@ -55,7 +56,8 @@ protected:
         StoreHooks::storeOpenFailed = [this](const StoreError &err) { openFailures << err.message; };
     }
 
-    EntityTask *task(const QString &title, const QDateTime &start, const QDateTime &due, TaskStatusArg status = 0)
+    EntityTask *task(const QString &title, const QDateTime &start, const QDateTime &due,
+                     TaskStatusArg status = 0)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
@@ -134,6 +136,22 @@ TEST_F(SampleStoreTest, ARecentReferenceMovesNothingButSaves)
     SampleStore::makeCorectSmpleDates();
     EXPECT_EQ(t->startDate().toLocalTime(), at(2026, 3, 29, 9, 0));
     EXPECT_FALSE(store()->hasChanges());
+}
+
+// Put in place before it is open, under Debian's usual umask, the sample
+// store is the user's alone like every file the app writes.
+TEST_F(SampleStoreTest, TheSampleStoreIsWrittenForTheUserAlone)
+{
+    StoreStacks::closeAll();
+    for (const char *ending : {"", "-wal", "-shm"})
+        QFile::remove(StoreStacks::sampleStorePath() + QLatin1String(ending));
+    const mode_t before = ::umask(022);
+    const bool restored = SampleStore::restoreDatabase();
+    ::umask(before);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(QFile::permissions(StoreStacks::sampleStorePath()),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser);
 }
 
 TEST_F(SampleStoreTest, RestoreBringsBackTheBundledStoreAndDropsEverythingSince)

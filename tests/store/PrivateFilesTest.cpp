@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "platform/UserDefaults.h"
+#include "store/CloudDefaults.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 #include "store/IcloudManager.h"
@@ -36,7 +37,8 @@ private:
 
 // Under a umask of 022 the folders the app makes (data, photos, settings)
 // are 0700 and the files it writes (the store with its log and index, a new
-// store file written in place of a removed one, photos, settings) 0600.
+// store file written in place of a removed one, photos, settings, the
+// mirrored settings) 0600.
 TEST_F(StoreFixture, TheAppsFoldersAndFilesAreTheUsersAloneUnderUmask022)
 {
     const Umask022 umask;
@@ -52,6 +54,7 @@ TEST_F(StoreFixture, TheAppsFoldersAndFilesAreTheUsersAloneUnderUmask022)
     ASSERT_NE(s, nullptr);
     s->create<EntityTask>()->setTitle(QStringLiteral("a task"));
     ASSERT_TRUE(DBWorker::saveContext().ok());
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("a mirrored setting"), 1));
     QString error;
     const auto photo = IcloudManager::saveImageWithData("photo bytes", QStringLiteral("face.png"), &error);
     ASSERT_TRUE(photo) << qPrintable(error);
@@ -70,6 +73,7 @@ TEST_F(StoreFixture, TheAppsFoldersAndFilesAreTheUsersAloneUnderUmask022)
         {store + QStringLiteral(".lock"), 0600},
         {IcloudManager::imageUrl() + QLatin1Char('/') + *photo, 0600},
         {settingsFolder + QStringLiteral("/Quillmate.conf"), 0600},
+        {CloudDefaults::filePath(), 0600},
     };
     for (const auto &m : made)
         EXPECT_EQ(modeOf(m.path), m.mode) << qPrintable(m.path);
