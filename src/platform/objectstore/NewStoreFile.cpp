@@ -373,12 +373,12 @@ QString NewStoreFile::restoreNewestKept(const QString &path, QString *whyNot)
         qWarning("The store file %s could not be put back from %s: %s", qPrintable(path), qPrintable(newest),
                  std::strerror(error));
         // Never an empty store begun beside a whole one.
-        *whyNot =
-            QStringLiteral("The store file “%1” was missing, and a copy of the newest whole store file "
-                           "Quillmate had kept aside, “%2”, could not be put in its place (%3). Nothing "
-                           "was changed; open Quillmate again, and if this goes on, check the disk that "
-                           "holds it.")
-                .arg(shown, QDir::toNativeSeparators(newest), reason(error));
+        *whyNot = QStringLiteral(
+                      "The store file “%1” was missing or empty, and a copy of the newest whole store file "
+                      "Quillmate had kept aside, “%2”, could not be put in its place (%3). Nothing "
+                      "was changed; open Quillmate again, and if this goes on, check the disk that "
+                      "holds it.")
+                      .arg(shown, QDir::toNativeSeparators(newest), reason(error));
         return {};
     }
     syncPath(QFileInfo(path).absolutePath(), true);
