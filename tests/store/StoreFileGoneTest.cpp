@@ -263,6 +263,38 @@ TEST_F(StoreFixture, ANewStoreFileIsNotWrittenOverAPlaceAnotherProcessHolds)
     EXPECT_EQ(titles(store()), (QStringList{QStringLiteral("after"), QStringLiteral("mine")}));
 }
 
+// A backup of the whole folder restored while the app runs brings back a
+// copy of the app's own lock file, naming this very process: it holds no
+// place, and the app's next save writes everything to a new store file.
+TEST_F(StoreFixture, ALockFileRestoredNamingThisProcessHoldsNoPlace)
+{
+    std::vector<StoreError> gone;
+    StoreHooks::storeFileGone = [&](const StoreError &e) { gone.push_back(e); };
+    const QString path = StoreStacks::userStorePath();
+    ASSERT_NE(store(), nullptr);
+    store()->create<EntityTask>()->setTitle(QStringLiteral("mine"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    const QByteArray ownLock = fileBytes(path + QStringLiteral(".lock"));
+    ASSERT_FALSE(ownLock.isEmpty());
+    const QByteArray backup = fileBytes(path);
+    // Restored as rsync does: each file under a name of its own, renamed in place.
+    for (const auto &[name, bytes] :
+         {std::pair{path, backup}, std::pair{path + QStringLiteral(".lock"), ownLock}}) {
+        QFile f(name + QStringLiteral(".restore"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        ASSERT_TRUE(QFile::rename(name + QStringLiteral(".restore"), name) ||
+                    (QFile::remove(name) && QFile::rename(name + QStringLiteral(".restore"), name)));
+    }
+    store()->create<EntityTask>()->setTitle(QStringLiteral("after"));
+    EXPECT_TRUE(DBWorker::saveContext().ok());
+    EXPECT_TRUE(gone.empty());
+    EXPECT_FALSE(store()->isDetached());
+    StoreStacks::closeAll();
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(titles(store()), (QStringList{QStringLiteral("after"), QStringLiteral("mine")}));
+}
+
 // The store file changed in place while open so that it is no longer our
 // store: cut to 0 bytes, overwritten with junk, another program's SQLite
 // file written over it, or a page of it damaged under an intact first page

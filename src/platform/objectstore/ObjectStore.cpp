@@ -1635,7 +1635,15 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside, QString *told)
         dropLeftoverRemovalGuard(target + QStringLiteral(".lock"));
         auto lock = std::make_unique<QLockFile>(target + QStringLiteral(".lock"));
         lock->setStaleLockTime(0);
-        if (!lock->tryLock(0))
+        bool locked = lock->tryLock(0);
+        // A copy of this process's own lock file (restored with a backup of
+        // the folder) holds nothing: it goes, and the place is taken.
+        qint64 pid = 0;
+        QString host, app;
+        if (!locked && lock->getLockInfo(&pid, &host, &app) && pid == qint64(::getpid()) &&
+            host == QSysInfo::machineHostName() && QFile::remove(target + QStringLiteral(".lock")))
+            locked = lock->tryLock(0);
+        if (!locked)
             return failed(QStringLiteral("the place is in use by another Quillmate process"));
         keepLocked(std::move(m_lock)); // its file is gone: nothing of it to remove
         m_lock = std::move(lock);
