@@ -25,8 +25,8 @@
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 
 namespace
 {

@@ -9,6 +9,7 @@
 
 #include "VdirSyncFixture.h"
 
+#include "calendar_sync/CalendarWritePending.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
 #include "support/LibicalListing.h"
@@ -138,6 +139,44 @@ TEST_F(SeriesMoveRoadsTest, ADragOrThePanelsStartMovesEveryLaterOccurrenceAsTheE
             for (const QByteArray &line : shape.written)
                 EXPECT_TRUE(written.contains(line)) << line.toStdString() << " in\n" << written.toStdString();
         }
+    }
+}
+
+// A move no repeat rule can give on a series without end (the Monday after
+// the last Friday of each month) is never written as another series: it is
+// refused as an edit the calendar cannot take, told once, the file left as
+// it was and the task keeping the user's change.
+TEST_F(SeriesMoveRoadsTest, AMoveNoRuleGivesOnASeriesWithoutEndIsRefusedAndTold)
+{
+    QStringList told;
+    CalendarWritePending::writeRefused = [&told](const QString &title, const QString &) { told << title; };
+    const auto reset = qScopeGuard([] { CalendarWritePending::writeRefused = nullptr; });
+    const QByteArray file = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\nBEGIN:VEVENT\r\n"
+                            "UID:series\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Review\r\n"
+                            "DTSTART;TZID=Europe/Berlin:20260227T100000\r\n"
+                            "DTEND;TZID=Europe/Berlin:20260227T110000\r\n"
+                            "RRULE:FREQ=MONTHLY;BYDAY=-1FR\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (const QDate &day : {QDate(2026, 2, 27), QDate(2026, 3, 27)}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        TearDown();
+        SetUp();
+        told.clear();
+        write(QStringLiteral("work/series.ics"), file);
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EntityTask *record = taskAt(QDateTime(day, QTime(10, 0)));
+        ASSERT_NE(record, nullptr);
+        QMTask copy(record);
+        copy.setStartDate(record->startDate().addDays(3));
+        copy.setDueDate(record->dueDate().addDays(3));
+        ScriptedAlerts alerts;
+        alerts.answer(QStringLiteral("Save All Future Tasks"));
+        EXPECT_TRUE(TaskManager::saveDroppedTask(copy));
+        EXPECT_EQ(alerts.pending(), 0);
+        EXPECT_EQ(told, QStringList{QStringLiteral("“Review” could not be written to the calendar “Work”.")});
+        EXPECT_EQ(QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}).size(), 1);
+        EXPECT_EQ(read(QStringLiteral("work/series.ics")), file);
+        EXPECT_EQ(record->startDate(), QDateTime(day.addDays(3), QTime(10, 0)));
     }
 }
 

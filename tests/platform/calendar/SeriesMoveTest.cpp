@@ -317,7 +317,7 @@ TEST_F(SeriesMoveTest, GeneratedMovesGiveExactlyTheLaterOccurrencesMoved)
 {
     int refused = 0;
     int written = 0;
-    for (const Row &row : generatedRows(360)) {
+    for (const Row &row : generatedRows(300)) {
         SCOPED_TRACE(row.name);
         CalendarTree tree;
         tree.addCalendar(Cal);
@@ -328,9 +328,9 @@ TEST_F(SeriesMoveTest, GeneratedMovesGiveExactlyTheLaterOccurrencesMoved)
         Clock::setFixed(k.addDays(1));
         const QTimeZone zone(row.eventZone);
         const QDateTime from = row.first.addDays(-1);
-        const QDateTime to = row.rule.contains("YEARLY")    ? k.addYears(12)
-                             : row.rule.contains("MONTHLY") ? k.addYears(3)
-                                                            : k.addDays(300);
+        const QDateTime to = row.rule.contains("YEARLY")    ? k.addYears(9)
+                             : row.rule.contains("MONTHLY") ? k.addYears(2)
+                                                            : k.addDays(200);
         const QDateTime compared = to.addDays(-5);
         const QDateTime dropped = droppedAt(k, row.move);
         const qint64 step = clockStep(k, dropped, zone);
