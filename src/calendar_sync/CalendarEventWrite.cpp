@@ -25,8 +25,8 @@
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
 
-#include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -533,56 +533,6 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
     return true;
 }
 
-// A weekly rule on several weekdays whose occurrence moved by days, from a
-// day the rule names, its days as the series has them: its days move along
-// (a drag from Tuesday to Wednesday makes TU,TH WE,FR, one to Thursday
-// TH,SA), so that every later occurrence moves as this one did, none taken
-// into another and none added. Days the user chose are kept as chosen.
-void shiftWeekdaysWithMove(Event &event, EntityTask *task, const QDateTime &formerDate,
-                           const std::shared_ptr<const SystemRecurrenceRule> &seriesRule)
-{
-    const auto &rule = event.recurrenceRule;
-    if (!rule || rule->frequency() != SystemRecurrenceRule::Frequency::Weekly || !rule->daysOfTheWeek() ||
-        rule->daysOfTheWeek()->size() < 2 || !formerDate.isValid())
-        return;
-    const QDateTime now = EventTaskDates::dateOfTask(task);
-    if (!now.isValid())
-        return;
-    const int shift = int(formerDate.toLocalTime().date().daysTo(now.toLocalTime().date()) % 7);
-    if (shift == 0)
-        return;
-    // 1 Sunday ... 7 Saturday, as the rule names them.
-    const auto weekday = [](const QDateTime &d) { return d.toLocalTime().date().dayOfWeek() % 7 + 1; };
-    QList<SystemRecurrenceRule::DayOfWeek> days = *rule->daysOfTheWeek();
-    const auto names = [&days](int day) {
-        return std::any_of(days.begin(), days.end(),
-                           [day](const SystemRecurrenceRule::DayOfWeek &d) { return d.dayOfTheWeek == day; });
-    };
-    const auto asSet = [](const QList<SystemRecurrenceRule::DayOfWeek> &list) {
-        QSet<std::pair<int, int>> out;
-        for (const SystemRecurrenceRule::DayOfWeek &d : list)
-            out.insert({d.dayOfTheWeek, d.weekNumber});
-        return out;
-    };
-    // The series' days unknown: a move onto a day they name may be the user's own choice.
-    const bool seriesDays = seriesRule && seriesRule->daysOfTheWeek()
-                                ? asSet(days) == asSet(*seriesRule->daysOfTheWeek())
-                                : !names(weekday(now));
-    if (!names(weekday(formerDate)) || !seriesDays)
-        return;
-    for (SystemRecurrenceRule::DayOfWeek &d : days) {
-        if (d.weekNumber != 0)
-            return;
-        d.dayOfTheWeek = ((d.dayOfTheWeek - 1 + shift) % 7 + 7) % 7 + 1;
-    }
-    const SystemRecurrenceRule shifted(rule->frequency(), rule->interval(), days, rule->daysOfTheMonth(),
-                                       rule->monthsOfTheYear(), rule->weeksOfTheYear(), rule->daysOfTheYear(),
-                                       rule->setPositions(), rule->recurrenceEnd());
-    if (const auto text = RecurrenceRuleConversion::stringForICalendar(shifted))
-        task->setRepeat(*text);
-    event.recurrenceRule = std::make_shared<const SystemRecurrenceRule>(shifted);
-}
-
 // What a series' tasks share after a save for all future occurrences.
 struct SeriesFields {
     QDateTime lastModification;
@@ -667,9 +617,19 @@ void CalendarEvent::syncTask(EntityTask *task, Event &event)
     event.title = task->title();
     const EntityLocation *place = task->location();
     if (place && !place->title().isEmpty()) {
+        // The place as the event has it (the task keeps its coordinates to
+        // the micro-degree) stays as written.
+        const bool asRead = place->title() == event.location &&
+                            std::abs(place->latitude() - event.latitude) < 1e-6 &&
+                            std::abs(place->longitude() - event.longitude) < 1e-6;
         event.location = place->title();
-        event.latitude = place->latitude();
-        event.longitude = place->longitude();
+        if (!asRead) {
+            event.latitude = place->latitude();
+            event.longitude = place->longitude();
+        }
+    } else if (event.location.isEmpty()) {
+        // Coordinates without a place's name (a flight's GEO alone) are
+        // nothing the task can hold or the user can have changed: they stay.
     } else {
         event.location.clear();
         event.latitude = 0;
@@ -916,9 +876,9 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     }
 
     Event event = found ? *found : store->newEvent(QString());
-    const auto seriesRule = event.recurrenceRule;
+    // A move of the occurrence moves the later ones with it, the rule
+    // rewritten for them by the calendar's editor.
     setRecurrenceRuleFromEvent(event, task);
-    shiftWeekdaysWithMove(event, task, formerDate, seriesRule);
     syncTask(task, event);
     // A series another program made finer than a day (no task's rule can
     // hold it) goes on by its rule as written.

@@ -4,6 +4,7 @@
 #include "store/TaskValues.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <algorithm>
 
 // "Save All Future Tasks" on series as other programs write them: a weekly
@@ -187,9 +188,15 @@ TEST_F(SeriesSplitTest, SaveAllFutureKeepsEveryExceptionOfTheSeries)
             CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, k, true);
 
             // What the change makes of each occurrence: the earlier ones stay;
-            // from k on the new title where it had the old one, or the new place of its week (the new
-            // series repeats at the local time it was dragged to), a moved
-            // one as far from it as before.
+            // from k on the new title where it had the old one, or the new place of its week (the
+            // same step later on the event's own clock as the dragged one), a
+            // moved one as far from it as before.
+            const QTimeZone zone(shape.zone);
+            const auto wall = [&](const QDateTime &at) {
+                const QDateTime there = at.toTimeZone(zone);
+                return QDateTime(there.date(), there.time(), Qt::UTC);
+            };
+            const qint64 step = wall(k).secsTo(wall(newFirst));
             std::vector<Occurrence> expected;
             for (const Occurrence &o : before) {
                 Occurrence e = o;
@@ -200,7 +207,8 @@ TEST_F(SeriesSplitTest, SaveAllFutureKeepsEveryExceptionOfTheSeries)
                         if (o.title == QStringLiteral("Gym"))
                             e.title = QStringLiteral("Swim");
                     } else {
-                        const QDateTime at(newFirst.date().addDays(7 * weeks), newFirst.time());
+                        const QDateTime moved = wall(o.original).addSecs(step);
+                        const QDateTime at(moved.date(), moved.time(), zone);
                         e.start = at.addSecs(o.original.secsTo(o.start));
                         e.end = e.start.addSecs(o.start.secsTo(o.end));
                     }

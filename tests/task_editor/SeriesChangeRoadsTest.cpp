@@ -338,13 +338,14 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
                     break;
                 case Road::DragThis:
                 case Road::DragFuture: {
-                    // At the dropped hour of the user's own clock (two
-                    // hours later, finer than a day).
+                    // At the dropped hour (two hours later); the later
+                    // ones two hours later on the event's own clock (UTC).
                     const qint64 length = o.start.secsTo(o.end);
-                    o.start = shape.subDaily ? o.start.addSecs(7200)
-                                             : QDateTime(o.start.toLocalTime().date(),
-                                                         shownStart.toLocalTime().time().addSecs(7200))
-                                                   .toUTC();
+                    o.start = shape.subDaily || !edited
+                                  ? o.start.addSecs(7200)
+                                  : QDateTime(o.start.toLocalTime().date(),
+                                              shownStart.toLocalTime().time().addSecs(7200))
+                                        .toUTC();
                     o.end = o.start.addSecs(length);
                     break;
                 }
@@ -436,7 +437,6 @@ TEST_F(SeriesChangeRoadsTest, ADragToAnotherDayMovesTheWeekdaysOfTheRule)
         EntityTask *record = taskOn(edited);
         ASSERT_NE(record, nullptr);
         const std::vector<Occurrence> theirs = listed();
-        const QTime hour = record->startDate().toLocalTime().time();
         QMTask copy(record);
         copy.setStartDate(record->startDate().addDays(c.days));
         copy.setDueDate(record->dueDate().addDays(c.days));
@@ -445,8 +445,9 @@ TEST_F(SeriesChangeRoadsTest, ADragToAnotherDayMovesTheWeekdaysOfTheRule)
         EXPECT_TRUE(TaskManager::saveDroppedTask(copy));
         EXPECT_EQ(alerts.pending(), 0);
 
-        // Moved by days on the user's own clock, at the hour the drag kept
-        // (those the listing can hold moved).
+        // Moved by the drag's days on the event's own clock (UTC: after the
+        // user's summer time begins an hour later on the user's), those the
+        // listing can hold.
         const QDateTime listedTo(QDate(2026, 8, 20), QTime(0, 0), Qt::UTC);
         std::vector<Occurrence> expected;
         for (Occurrence o : theirs) {
@@ -455,7 +456,7 @@ TEST_F(SeriesChangeRoadsTest, ADragToAnotherDayMovesTheWeekdaysOfTheRule)
                 const int move = day == edited ? c.days : c.laterMove;
                 const qint64 length = o.start.secsTo(o.end);
                 // (An all-day one is listed by its date.)
-                o.start = c.file == allDay ? o.start.addDays(move) : QDateTime(day.addDays(move), hour);
+                o.start = c.file == allDay ? o.start.addDays(move) : o.start.toUTC().addDays(move);
                 o.end = o.start.addSecs(length);
             }
             if (o.start < listedTo)

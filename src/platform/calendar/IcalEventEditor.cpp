@@ -6,6 +6,7 @@
 #include "platform/calendar/IcalEventFile.h"
 #include "platform/calendar/IcalRule.h"
 #include "platform/calendar/IcalText.h"
+#include "platform/calendar/SeriesMove.h"
 #include "platform/calendar/YearlyRuleWalk.h"
 
 #include <QDate>
@@ -380,7 +381,8 @@ QList<qint64> instancesFrom(icalrecurrencetype rule, const IcalTime &start, cons
 
 // The rule as its instances have it: a single weekday, day of the month or
 // month that the start gives anyway is left out, and the end too.
-std::optional<SystemRecurrenceRule> patternOf(icalrecurrencetype rule, const IcalTime &start)
+std::optional<SystemRecurrenceRule> patternOf(icalrecurrencetype rule, const IcalTime &start,
+                                              bool anyAnchor = false)
 {
     rule.until = icaltime_null_time();
     rule.count = 0;
@@ -393,7 +395,7 @@ std::optional<SystemRecurrenceRule> patternOf(icalrecurrencetype rule, const Ica
     auto monthDays = read->daysOfTheMonth();
     auto months = read->monthsOfTheYear();
     if (read->frequency() == F::Weekly && days && days->size() == 1 && days->first().weekNumber == 0 &&
-        days->first().dayOfTheWeek == day.dayOfWeek() % 7 + 1)
+        (anyAnchor || days->first().dayOfTheWeek == day.dayOfWeek() % 7 + 1))
         days.reset();
     // The days are a set: TH,TU is TU,TH.
     if (days)
@@ -401,9 +403,10 @@ std::optional<SystemRecurrenceRule> patternOf(icalrecurrencetype rule, const Ica
             return std::pair(a.weekNumber, a.dayOfTheWeek) < std::pair(b.weekNumber, b.dayOfTheWeek);
         });
     if (read->frequency() == F::Monthly && monthDays && monthDays->size() == 1 &&
-        monthDays->first() == day.day())
+        (anyAnchor || monthDays->first() == day.day()))
         monthDays.reset();
-    if (read->frequency() == F::Yearly && months && months->size() == 1 && months->first() == day.month())
+    if (read->frequency() == F::Yearly && months && months->size() == 1 &&
+        (anyAnchor || months->first() == day.month()))
         months.reset();
     return SystemRecurrenceRule(read->frequency(), read->interval(), days, monthDays, months,
                                 read->weeksOfTheYear(), read->daysOfTheYear(), read->setPositions(),
@@ -434,53 +437,6 @@ std::optional<icalrecurrencetype> ruleOf(icalcomponent *c)
     return p ? std::optional(icalproperty_get_rrule(p)) : std::nullopt;
 }
 
-// The last instant UNTIL lets in, as the reader takes it.
-std::optional<QDateTime> untilInstantOf(const icalrecurrencetype &rule, const IcalTime &start)
-{
-    if (icaltime_is_null_time(rule.until))
-        return std::nullopt;
-    icaltimetype until = rule.until;
-    if (start.isDate() && !until.is_date && icaltime_is_utc(until))
-        until = IcalTime::untilOfDates(until);
-    if (until.is_date) {
-        // Through the last second of that day in the series' zone.
-        const QDate next = QDate(until.year, until.month, until.day).addDays(1);
-        icaltimetype wall = until;
-        wall.is_date = 0;
-        wall.zone = nullptr;
-        wall.year = next.year();
-        wall.month = next.month();
-        wall.day = next.day();
-        wall.hour = wall.minute = wall.second = 0;
-        IcalTime value = start;
-        if (value.isDate())
-            value.valueType = EventRecurrenceId::ValueType::Floating;
-        return value.instantOfWall(wall).addSecs(-1);
-    }
-    if (icaltime_is_utc(until))
-        return QDateTime::fromSecsSinceEpoch(icaltime_as_timet(until), Qt::UTC);
-    until.zone = nullptr;
-    IcalTime value = start;
-    if (value.isDate())
-        value.valueType = EventRecurrenceId::ValueType::Floating;
-    return value.instantOfWall(until);
-}
-
-// UNTIL naming an instant, in the form RFC 5545 asks for the series' start:
-// a date for a date series, a floating time for a floating one, else UTC.
-icaltimetype untilValue(const QDateTime &instant, const IcalTime &start)
-{
-    if (start.valueType == EventRecurrenceId::ValueType::Date ||
-        start.valueType == EventRecurrenceId::ValueType::Floating) {
-        icaltimetype until = start.wallOfInstant(instant);
-        until.zone = nullptr;
-        until.is_date = start.isDate() ? 1 : 0;
-        return until;
-    }
-    return icaltime_from_timet_with_zone(time_t(instant.toSecsSinceEpoch()), 0,
-                                         icaltimezone_get_utc_timezone());
-}
-
 // RFC 5545 wants the UNTIL of a zoned or UTC series in UTC: a local one is
 // made the same instant in UTC.
 void untilInUtc(icalcomponent *c, const IcalZones &zones)
@@ -494,36 +450,10 @@ void untilInUtc(icalcomponent *c, const IcalZones &zones)
     icalrecurrencetype r = icalproperty_get_rrule(p);
     if (icaltime_is_null_time(r.until) || icaltime_is_utc(r.until))
         return;
-    if (const auto instant = untilInstantOf(r, *start)) {
-        r.until = untilValue(*instant, *start);
+    if (const auto instant = SeriesMove::untilInstantOf(r, *start)) {
+        r.until = SeriesMove::untilValue(*instant, *start);
         icalproperty_set_rrule(p, r);
     }
-}
-
-// A series whose instances moved keeps their number: an UNTIL kept from
-// before (the user left the end alone) names the new place of the last one.
-void moveUntil(icalcomponent *c, const icalrecurrencetype &oldRule, const IcalTime &oldStart,
-               const QDateTime &k, const IcalTime &newStart)
-{
-    icalproperty *p = first(c, ICAL_RRULE_PROPERTY);
-    if (!p)
-        return;
-    icalrecurrencetype r = icalproperty_get_rrule(p);
-    const auto oldEnd = untilInstantOf(oldRule, oldStart);
-    const auto end = untilInstantOf(r, newStart);
-    const QDateTime to = newStart.toInstant();
-    if (!oldEnd || !end || *oldEnd != *end || to == k || *oldEnd < k)
-        return;
-    const QList<qint64> was = instancesFrom(oldRule, oldStart, k, oldEnd->toSecsSinceEpoch(), MaxRuleSteps);
-    QDateTime last = oldEnd->addSecs(k.secsTo(to));
-    if (was.size() < MaxRuleSteps) {
-        const QList<qint64> now =
-            instancesFrom(r, newStart, to, std::numeric_limits<qint64>::max(), was.size());
-        if (now.size() == was.size())
-            last = QDateTime::fromSecsSinceEpoch(now.last(), Qt::UTC);
-    }
-    r.until = untilValue(last, newStart);
-    icalproperty_set_rrule(p, r);
 }
 
 // The first instance the rule gives at or after `from` (DTSTART is the
@@ -544,7 +474,7 @@ std::optional<QDateTime> ruleInstanceFrom(const icalrecurrencetype &rule, const 
     if (next.size() < 2)
         return std::nullopt;
     const QDateTime instant = QDateTime::fromSecsSinceEpoch(next[1], Qt::UTC);
-    if (const auto until = untilInstantOf(rule, start); until && instant > *until)
+    if (const auto until = SeriesMove::untilInstantOf(rule, start); until && instant > *until)
         return std::nullopt;
     return instant;
 }
@@ -565,47 +495,6 @@ int daysBetween(const IcalTime &start, const QDateTime &a, const QDateTime &b)
     const icaltimetype wa = start.wallOfInstant(a);
     const icaltimetype wb = start.wallOfInstant(b);
     return int(QDate(wa.year, wa.month, wa.day).daysTo(QDate(wb.year, wb.month, wb.day)));
-}
-
-// A weekly rule on plain weekdays with its days moved (TU,TH by two days:
-// TH,SA); any other rule as it is.
-icalrecurrencetype withWeekdaysMoved(icalrecurrencetype r, int days)
-{
-    days = ((days % 7) + 7) % 7;
-    if (days == 0 || r.freq != ICAL_WEEKLY_RECURRENCE)
-        return r;
-    for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-        if (icalrecurrencetype_day_position(r.by_day[i]) != 0)
-            return r;
-    for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
-        const int day = int(icalrecurrencetype_day_day_of_week(r.by_day[i]));
-        r.by_day[i] = short((day - 1 + days) % 7 + 1);
-    }
-    return r;
-}
-
-// Whether b from its start repeats as a does from its own with a weekly
-// rule's days moved by the days given (a drag of TU,TH from Tuesday to
-// Thursday makes TH,SA, the same instances two days later).
-bool samePatternMoved(const icalrecurrencetype &a, const IcalTime &startA, const icalrecurrencetype &b,
-                      const IcalTime &startB, int days)
-{
-    return samePattern(a, startA, b, startB) || samePattern(withWeekdaysMoved(a, days), startA, b, startB);
-}
-
-// The rule as written for a series whose start moved from one wall date
-// to another: what named the start's own weekday, day of the month or
-// month names the new start's, a weekly rule's days move with it.
-icalrecurrencetype movedRule(icalrecurrencetype r, const icaltimetype &from, const icaltimetype &to)
-{
-    const QDate a(from.year, from.month, from.day);
-    const QDate b(to.year, to.month, to.day);
-    r = withWeekdaysMoved(r, int(a.daysTo(b)));
-    if (r.by_month_day[0] == a.day() && r.by_month_day[1] == ICAL_RECURRENCE_ARRAY_MAX)
-        r.by_month_day[0] = short(b.day());
-    if (r.by_month[0] == a.month() && r.by_month[1] == ICAL_RECURRENCE_ARRAY_MAX)
-        r.by_month[0] = short(b.month());
-    return r;
 }
 
 // A change to a series from an occurrence an RDATE lists and the rule does
@@ -683,6 +572,36 @@ icalproperty *listedOccurrence(icalproperty *date, icalproperty *end)
     }
     return date;
 }
+
+// The series from `from` on moved by shift wall-clock seconds (see
+// SeriesMove), where the change left the rule alone: the wanted rule is
+// the series' pattern from the moved start, or the one the move writes.
+// Nothing when the change made another rule; refused: it left the rule
+// alone, and no series gives the instances moved so.
+std::optional<SeriesMove::Moved> movedSeries(const icalrecurrencetype &oldRule, const IcalTime &start,
+                                             const QDateTime &from, qint64 shift, const Event &event,
+                                             bool *refused)
+{
+    *refused = false;
+    const auto &wanted = event.recurrenceRule;
+    const auto old = IcalRule::toSystemRule(oldRule, start);
+    if (!wanted || !old || wanted->recurrenceEnd() != old->recurrenceEnd() || event.allDay != start.isDate())
+        return std::nullopt;
+    const icalrecurrencetype w = icalrecurrencetype_from_string(wanted->rfc5545Text().toUtf8().constData());
+    auto moved = SeriesMove::move(start, oldRule, from, shift);
+    // A single weekday, day of the month or month is the task's date's (in
+    // the user's zone), no choice of the user's.
+    const auto mine = patternOf(w, start, true);
+    const bool alone = mine && (mine == patternOf(oldRule, start, true) ||
+                                (moved && moved->rule && mine == patternOf(*moved->rule, start, true)));
+    if (!alone)
+        return std::nullopt;
+    *refused = !moved;
+    return moved;
+}
+
+const char *const NoRuleForTheMove =
+    "No repeat rule gives every later occurrence moved so; the series was left as it is.";
 } // namespace
 
 QString IcalEventEditor::newUid()
@@ -878,23 +797,6 @@ unsigned IcalEventEditor::changedFields(const Base &base, const Event &event) co
     return fields;
 }
 
-void IcalEventEditor::mapInstances(Carry &carry, const icalrecurrencetype &oldRule, const IcalTime &oldStart,
-                                   const QDateTime &k, const icalrecurrencetype &newRule,
-                                   const IcalTime &newStart, const QList<qint64> &exceptions)
-{
-    const QDateTime to = newStart.toInstant();
-    carry.shift = k.secsTo(to);
-    if (carry.shift == 0 || exceptions.isEmpty())
-        return;
-    const qint64 through = *std::max_element(exceptions.begin(), exceptions.end());
-    const QList<qint64> was =
-        instancesFrom(oldRule, oldStart, k, through, std::numeric_limits<qsizetype>::max());
-    const QList<qint64> now =
-        instancesFrom(newRule, newStart, to, std::numeric_limits<qint64>::max(), was.size());
-    for (qsizetype i = 0; i < std::min(was.size(), now.size()); ++i)
-        carry.moved.insert(was[i], now[i]);
-}
-
 QList<qint64> IcalEventEditor::exceptionInstants(icalcomponent *m, const QDateTime &from) const
 {
     QList<qint64> out;
@@ -1057,12 +959,12 @@ icalproperty *IcalEventEditor::timeProperty(icalproperty_kind kind, const QDateT
 }
 
 void IcalEventEditor::setTimes(icalcomponent *vevent, const QDateTime &start, const QDateTime &end,
-                               bool allDay, EventRecurrenceId::ValueType form)
+                               bool allDay, EventRecurrenceId::ValueType form, const QString &zone)
 {
     removeAll(vevent, ICAL_DTSTART_PROPERTY);
     removeAll(vevent, ICAL_DTEND_PROPERTY);
     removeAll(vevent, ICAL_DURATION_PROPERTY);
-    const QString tzid = systemZoneId();
+    const QString tzid = zone.isEmpty() ? systemZoneId() : zone;
     icalcomponent_add_property(vevent, timeProperty(ICAL_DTSTART_PROPERTY, start, form, tzid));
     if (allDay) {
         // A day that ends at 23:59:59 ends at the next midnight.
@@ -1295,6 +1197,28 @@ bool IcalEventEditor::saveSeries(const Event &event, QString *error)
         // A save of the whole series (no occurrence named) leaves them as they are.
         carry.fields = event.recurrenceId ? changedFields(carry.base, event) : 0;
     }
+    // The series' first occurrence is a date listed before DTSTART, the
+    // rule left as it was: DTSTART moves as the occurrence moved, which
+    // stays listed (see listedStart).
+    std::optional<ListedStart> listed =
+        event.recurrenceId && oldRule && oldStart
+            ? listedStart(m, *oldRule, *oldStart, k, event, carry.base.start.secsTo(carry.base.end), m_zones)
+            : std::nullopt;
+    // The occurrence moved, the rule left alone: the series moves with it.
+    const qint64 shift = oldStart ? SeriesMove::wallShift(*oldStart, k, event.start) : 0;
+    std::optional<SeriesMove::Moved> moved;
+    bool refused = false;
+    if (listed && listed->ruleInstance)
+        moved = movedSeries(*oldRule, *oldStart, *listed->ruleInstance, shift, event, &refused);
+    else if (!listed && oldRule && oldStart && event.start != k)
+        moved = movedSeries(*oldRule, *oldStart, k, shift, event, &refused);
+    if (refused) {
+        m_refused = true;
+        *error = QString::fromUtf8(NoRuleForTheMove);
+        return false;
+    }
+    if (listed && !moved)
+        listed.reset();
     if (event.recurrenceId) {
         // The series is written from this occurrence: its override goes
         // (every revision of it).
@@ -1303,57 +1227,20 @@ bool IcalEventEditor::saveSeries(const Event &event, QString *error)
             icalcomponent_free(o);
         }
     }
-    const QList<qint64> exceptions = oldStart ? exceptionInstants(m, k) : QList<qint64>();
-    // The series' first occurrence is a date listed before DTSTART, the
-    // rule left as it was: DTSTART moves as the occurrence moved, which
-    // stays listed (see listedStart).
-    const auto &wanted = event.recurrenceRule;
-    std::optional<ListedStart> listed =
-        event.recurrenceId && oldRule && oldStart
-            ? listedStart(m, *oldRule, *oldStart, k, event, carry.base.start.secsTo(carry.base.end), m_zones)
-            : std::nullopt;
-    if (listed &&
-        (!listed->ruleInstance || !IcalRule::toSystemRule(*oldRule, *oldStart) || !wanted ||
-         !samePatternMoved(*oldRule, *oldStart,
-                           icalrecurrencetype_from_string(wanted->rfc5545Text().toUtf8().constData()),
-                           oldStart->withWall(oldStart->wallOfInstant(event.start)), listed->days)))
-        listed.reset();
-    const QDateTime from = listed ? *listed->ruleInstance : k;
-    Event atFrom = event;
-    if (listed) {
-        atFrom.start = listed->start;
-        atFrom.end = listed->end;
-    }
+    const unsigned fields = event.recurrenceId && carry.base.ofOverride ? carry.fields : AllFields;
     bool timeChanged = false;
-    const bool changed = applyFields(m, atFrom, &timeChanged,
-                                     event.recurrenceId && carry.base.ofOverride ? carry.fields : AllFields);
-    bool ruleChanged = false;
-    if (!listed) {
-        ruleChanged = applyRule(m, event.recurrenceRule);
-    } else if (icalproperty *rrule = first(m, ICAL_RRULE_PROPERTY); rrule && timeChanged) {
-        // The rule as written, moved with its start.
-        if (const auto movedStart = startOf(m, m_zones))
-            icalproperty_set_rrule(rrule,
-                                   movedRule(*oldRule, oldStart->wallOfInstant(from), movedStart->wall));
-    }
-    untilInUtc(m, m_zones);
-    const auto newStart = startOf(m, m_zones);
-    const auto newRule = ruleOf(m);
-    const bool timeOfDayChanged = !oldStart || oldStart->isDate() != atFrom.allDay ||
-                                  oldStart->toInstant().time() != atFrom.start.time();
-    if (oldRule && oldStart && newRule && newStart &&
-        (listed || samePatternMoved(*oldRule, *oldStart, *newRule, *newStart,
-                                    daysBetween(*oldStart, k, event.start)))) {
-        // The same instances, perhaps moved: the exceptions go with them.
-        mapInstances(carry, *oldRule, *oldStart, from, *newRule, *newStart, exceptions);
-        moveUntil(m, *oldRule, *oldStart, from, *newStart);
+    if (moved) {
+        const QDateTime from = listed ? *listed->ruleInstance : k;
+        bool changed = applyFields(m, event, &timeChanged, fields & ~unsigned(Times));
+        const qint64 length = listed ? listed->start.secsTo(listed->end) : event.start.secsTo(event.end);
+        changed |= placeMoved(m, *moved, *oldStart, length, event.allDay);
+        carry.shift = from.secsTo(oldStart->withWall(moved->start).toInstant());
+        mapExceptions(m, carry, *oldStart, from, shift);
         // The listed occurrence goes where the change put it.
         if (listed)
             carry.moved.insert(k.toSecsSinceEpoch(), event.start.toSecsSinceEpoch());
-        carry.fields &= ~unsigned(Times) | (timeChanged ? unsigned(Times) : 0u);
         for (icalcomponent *o : overrides(event.uid))
-            carryOverride(o, carry, event, *newStart);
-        // The listed occurrence, moved: written anew where the change put it.
+            carryOverride(o, carry, event, *oldStart);
         icalproperty *listedDate = listed && (event.start != k || event.end != carry.base.end)
                                        ? listingDate(m, k, m_zones)
                                        : nullptr;
@@ -1361,24 +1248,34 @@ bool IcalEventEditor::saveSeries(const Event &event, QString *error)
             icalcomponent_remove_property(m, listedDate);
             icalproperty_free(listedDate);
         }
-        QList<icalproperty *> dates;
-        for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
-            for (icalproperty *p = first(m, kind); p; p = icalcomponent_get_next_property(m, kind))
-                dates << p;
-        for (icalproperty *p : dates) {
-            if (icalproperty *moved = carriedDate(p, carry, *newStart)) {
-                icalcomponent_remove_property(m, p);
-                icalproperty_free(p);
-                icalcomponent_add_property(m, moved);
-            }
-        }
+        carryDates(m, carry, *oldStart);
         if (listedDate)
             icalcomponent_add_property(
                 m, listedOccurrence(
-                       timeProperty(ICAL_RDATE_PROPERTY, event.start, newStart->valueType, newStart->tzid),
-                       listed->period && !newStart->isDate()
-                           ? timeProperty(ICAL_RDATE_PROPERTY, event.end, newStart->valueType, newStart->tzid)
+                       timeProperty(ICAL_RDATE_PROPERTY, event.start, oldStart->valueType, oldStart->tzid),
+                       listed->period && !oldStart->isDate()
+                           ? timeProperty(ICAL_RDATE_PROPERTY, event.end, oldStart->valueType, oldStart->tzid)
                            : nullptr));
+        addMovedDates(m, *moved, *oldStart);
+        if (changed)
+            touch(m, true);
+        return true;
+    }
+    const bool changed = applyFields(m, event, &timeChanged, fields);
+    const bool ruleChanged = applyRule(m, event.recurrenceRule);
+    untilInUtc(m, m_zones);
+    const auto newStart = startOf(m, m_zones);
+    const auto newRule = ruleOf(m);
+    const bool timeOfDayChanged =
+        !oldStart || oldStart->isDate() != event.allDay || oldStart->toInstant().time() != event.start.time();
+    if (oldRule && oldStart && newRule && newStart && samePattern(*oldRule, *oldStart, *newRule, *newStart)) {
+        // The same instances (made all-day or timed, perhaps): the
+        // exceptions go with them.
+        carry.shift = k.secsTo(newStart->toInstant());
+        carry.fields &= ~unsigned(Times) | (timeChanged ? unsigned(Times) : 0u);
+        for (icalcomponent *o : overrides(event.uid))
+            carryOverride(o, carry, event, *newStart);
+        carryDates(m, carry, *newStart);
     } else if (oldRule && (ruleChanged || timeOfDayChanged)) {
         // Another rule: overrides and exceptions name instances it may not have.
         for (icalcomponent *o : overrides(event.uid)) {
@@ -1390,6 +1287,64 @@ bool IcalEventEditor::saveSeries(const Event &event, QString *error)
     if (changed || ruleChanged)
         touch(m, timeChanged || ruleChanged);
     return true;
+}
+
+bool IcalEventEditor::placeMoved(icalcomponent *vevent, const SeriesMove::Moved &moved, const IcalTime &form,
+                                 qint64 length, bool allDay)
+{
+    const auto was = startOf(vevent, m_zones);
+    const QString wasRule = [&] {
+        icalproperty *p = first(vevent, ICAL_RRULE_PROPERTY);
+        return p ? QString::fromUtf8(icalproperty_get_value_as_string(p)) : QString();
+    }();
+    const QDateTime start = form.withWall(moved.start).toInstant().toLocalTime();
+    const QDateTime wasEnd = was ? endOf(vevent, *was, m_zones) : QDateTime();
+    // In the series' own zone and form, wherever the user is.
+    setTimes(vevent, start, start.addSecs(length), allDay, form.valueType, form.tzid);
+    removeAll(vevent, ICAL_RRULE_PROPERTY);
+    if (moved.rule)
+        icalcomponent_add_property(vevent, icalproperty_new_rrule(*moved.rule));
+    icalproperty *p = first(vevent, ICAL_RRULE_PROPERTY);
+    const QString nowRule = p ? QString::fromUtf8(icalproperty_get_value_as_string(p)) : QString();
+    return !was || was->toInstant() != start || wasEnd != endOf(vevent, *was, m_zones) ||
+           wasRule != nowRule || !moved.dates.isEmpty();
+}
+
+void IcalEventEditor::addMovedDates(icalcomponent *vevent, const SeriesMove::Moved &moved,
+                                    const IcalTime &form)
+{
+    for (const icaltimetype &wall : moved.dates)
+        icalcomponent_add_property(vevent, timeProperty(ICAL_RDATE_PROPERTY, form.withWall(wall).toInstant(),
+                                                        form.valueType, form.tzid));
+}
+
+void IcalEventEditor::mapExceptions(icalcomponent *m, Carry &carry, const IcalTime &start,
+                                    const QDateTime &from, qint64 shift) const
+{
+    QList<qint64> instants = exceptionInstants(m, from);
+    for (icalproperty *p = first(m, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(m, ICAL_RDATE_PROPERTY))
+        if (const auto t = timeOf(p, m_zones); t && t->toInstant() >= from)
+            instants << t->toInstant().toSecsSinceEpoch();
+    for (qint64 was : std::as_const(instants))
+        carry.moved.insert(
+            was,
+            SeriesMove::moved(start, QDateTime::fromSecsSinceEpoch(was, Qt::UTC), shift).toSecsSinceEpoch());
+}
+
+void IcalEventEditor::carryDates(icalcomponent *vevent, const Carry &carry, const IcalTime &form)
+{
+    QList<icalproperty *> dates;
+    for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
+        for (icalproperty *p = first(vevent, kind); p; p = icalcomponent_get_next_property(vevent, kind))
+            dates << p;
+    for (icalproperty *p : dates) {
+        if (icalproperty *moved = carriedDate(p, carry, form)) {
+            icalcomponent_remove_property(vevent, p);
+            icalproperty_free(p);
+            icalcomponent_add_property(vevent, moved);
+        }
+    }
 }
 
 bool IcalEventEditor::saveOccurrence(const Event &event, QString *error)
@@ -1557,7 +1512,6 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     Carry carry;
     carry.base = baseOf(m, *start, k);
     carry.fields = changedFields(carry.base, event);
-    const QList<qint64> exceptions = exceptionInstants(m, k);
     const auto &wanted = event.recurrenceRule;
     // A rule no event can carry (finer than a day) goes on as written.
     const bool beyondEvents = !wanted && oldRule && !oldSystemRule;
@@ -1566,20 +1520,39 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     std::optional<ListedStart> listed =
         oldRule ? listedStart(m, *oldRule, *start, k, event, carry.base.start.secsTo(carry.base.end), m_zones)
                 : std::nullopt;
-    if (listed && !beyondEvents &&
-        !(wanted &&
-          samePatternMoved(*oldRule, *start,
-                           icalrecurrencetype_from_string(wanted->rfc5545Text().toUtf8().constData()),
-                           start->withWall(start->wallOfInstant(event.start)), listed->days)))
-        listed.reset();
-    // The instance the new series' rule goes on from, as it was, and the
-    // change as it reaches the series' start.
-    const QDateTime from = listed && listed->ruleInstance ? *listed->ruleInstance : k;
-    Event atFrom = event;
-    if (from != k) {
-        atFrom.start = listed->start;
-        atFrom.end = listed->end;
+    // The occurrence moved, the rule left alone: the later ones move with it.
+    const qint64 shift = SeriesMove::wallShift(*start, k, event.start);
+    std::optional<SeriesMove::Moved> moved;
+    bool refused = false;
+    auto moveFrom = [&](const QDateTime &from) {
+        if (beyondEvents) {
+            moved = SeriesMove::move(*start, *oldRule, from, shift);
+            refused = !moved;
+        } else {
+            moved = movedSeries(*oldRule, *start, from, shift, event, &refused);
+        }
+    };
+    if (listed && listed->ruleInstance)
+        moveFrom(*listed->ruleInstance);
+    else if (!listed && oldRule && event.start != k)
+        moveFrom(k);
+    if (refused) {
+        m_refused = true;
+        *error = QString::fromUtf8(NoRuleForTheMove);
+        return nullptr;
     }
+    if (listed &&
+        (listed->ruleInstance
+             ? !moved
+             : !beyondEvents && !(wanted && samePattern(*oldRule, *start,
+                                                        icalrecurrencetype_from_string(
+                                                            wanted->rfc5545Text().toUtf8().constData()),
+                                                        *start))))
+        listed.reset();
+    // The instance the new series' rule goes on from, as it was.
+    const QDateTime from = listed && listed->ruleInstance ? *listed->ruleInstance : k;
+    if (moved)
+        mapExceptions(m, carry, *start, from, shift);
 
     icalcomponent *root = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
     icalcomponent_add_property(root, icalproperty_new_version("2.0"));
@@ -1649,86 +1622,88 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     touch(m, true);
 
     bool timeChanged = false;
-    editor.applyFields(next, atFrom, &timeChanged, carry.base.ofOverride ? carry.fields : AllFields);
-    const bool sameEnd = wanted && oldSystemRule && wanted->recurrenceEnd() == oldSystemRule->recurrenceEnd();
-    const auto nextStart = startOf(next, editor.m_zones);
-    const bool sameRule =
-        sameEnd && nextStart && event.start == k &&
-        samePattern(*oldRule, *start,
-                    icalrecurrencetype_from_string(wanted->rfc5545Text().toUtf8().constData()), *nextStart);
-    if (listed) {
-        // The rule as written, moved with the occurrence; a COUNT has the
-        // rule's own instances left. None left: the dates listed alone.
-        icalproperty *rrule = first(next, ICAL_RRULE_PROPERTY);
-        if (rrule && listed->ruleInstance && nextStart) {
-            icalrecurrencetype r = movedRule(*oldRule, start->wallOfInstant(from), nextStart->wall);
-            if (oldRule->count > 0)
-                r.count = std::max(1, oldRule->count - used);
-            icalproperty_set_rrule(rrule, r);
-        } else {
-            removeAll(next, ICAL_RRULE_PROPERTY);
-        }
-    } else if (sameRule || beyondEvents) {
-        // The rule as written, its end kept: a COUNT has the instances left.
-        if (oldRule->count > 0) {
-            icalproperty *rrule = first(next, ICAL_RRULE_PROPERTY);
-            icalrecurrencetype r = icalproperty_get_rrule(rrule);
-            r.count = std::max(1, oldRule->count - used);
-            icalproperty_set_rrule(rrule, r);
-        }
-    } else if (sameEnd && oldRule->count > 0) {
-        // The same count with another pattern or start: the instances left.
-        editor.applyRule(next, std::make_shared<const SystemRecurrenceRule>(
-                                   wanted->frequency(), wanted->interval(), wanted->daysOfTheWeek(),
-                                   wanted->daysOfTheMonth(), wanted->monthsOfTheYear(),
-                                   wanted->weeksOfTheYear(), wanted->daysOfTheYear(), wanted->setPositions(),
-                                   RecurrenceEnd::withOccurrenceCount(std::max(1, oldRule->count - used))));
-    } else {
-        editor.applyRule(next, wanted);
-    }
-    untilInUtc(next, editor.m_zones);
-
-    const auto newStart = startOf(next, editor.m_zones);
-    const auto newRule = ruleOf(next);
-    if (listed && !listed->ruleInstance) {
-        // Only listed dates are left: they, their exceptions and overrides
-        // go with the new series as listed.
-        for (icalcomponent *o : laterOverrides) {
-            removeAll(o, ICAL_UID_PROPERTY);
-            icalcomponent_add_property(o, icalproperty_new_uid(uid.toUtf8().constData()));
-            icalcomponent_add_component(root, o);
-        }
-    } else if (oldRule && newStart && newRule &&
-               (listed || samePatternMoved(*oldRule, *start, *newRule, *newStart,
-                                           daysBetween(*start, k, event.start)))) {
-        mapInstances(carry, *oldRule, *start, from, *newRule, *newStart, exceptions);
-        moveUntil(next, *oldRule, *start, from, *newStart);
+    const unsigned fields = carry.base.ofOverride ? carry.fields : AllFields;
+    auto adopt = [&](icalcomponent *o) {
+        removeAll(o, ICAL_UID_PROPERTY);
+        icalcomponent_add_property(o, icalproperty_new_uid(uid.toUtf8().constData()));
+        icalcomponent_add_component(root, o);
+    };
+    std::optional<IcalTime> newStart;
+    std::optional<icalrecurrencetype> newRule;
+    if (moved) {
+        // In the series' own zone, its rule moved with its instances: the
+        // exceptions and overrides go with theirs.
+        editor.applyFields(next, event, &timeChanged, fields & ~unsigned(Times));
+        const qint64 length = listed ? listed->start.secsTo(listed->end) : event.start.secsTo(event.end);
+        editor.placeMoved(next, *moved, *start, length, event.allDay);
+        carry.shift = from.secsTo(start->withWall(moved->start).toInstant());
         // The listed occurrence goes where the change put it.
         if (listed)
             carry.moved.insert(k.toSecsSinceEpoch(), event.start.toSecsSinceEpoch());
-        QList<icalproperty *> carried;
-        for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
-            for (icalproperty *p = first(next, kind); p; p = icalcomponent_get_next_property(next, kind))
-                carried << p;
-        for (icalproperty *p : carried) {
-            if (icalproperty *moved = editor.carriedDate(p, carry, *newStart)) {
-                icalcomponent_remove_property(next, p);
-                icalproperty_free(p);
-                icalcomponent_add_property(next, moved);
-            }
-        }
+        editor.carryDates(next, carry, *start);
         if (listed)
             icalcomponent_add_property(
-                next, listedOccurrence(editor.timeProperty(ICAL_RDATE_PROPERTY, event.start,
-                                                           newStart->valueType, newStart->tzid),
-                                       listed->period && !newStart->isDate()
-                                           ? editor.timeProperty(ICAL_RDATE_PROPERTY, event.end,
-                                                                 newStart->valueType, newStart->tzid)
-                                           : nullptr));
+                next,
+                listedOccurrence(
+                    editor.timeProperty(ICAL_RDATE_PROPERTY, event.start, start->valueType, start->tzid),
+                    listed->period && !start->isDate()
+                        ? editor.timeProperty(ICAL_RDATE_PROPERTY, event.end, start->valueType, start->tzid)
+                        : nullptr));
+        editor.addMovedDates(next, *moved, *start);
         for (icalcomponent *o : laterOverrides) {
-            removeAll(o, ICAL_UID_PROPERTY);
-            icalcomponent_add_property(o, icalproperty_new_uid(uid.toUtf8().constData()));
-            icalcomponent_add_component(root, o);
+            adopt(o);
+            editor.carryOverride(o, carry, event, *start);
+        }
+    } else {
+        editor.applyFields(next, event, &timeChanged, fields);
+        const bool sameEnd =
+            wanted && oldSystemRule && wanted->recurrenceEnd() == oldSystemRule->recurrenceEnd();
+        const auto nextStart = startOf(next, editor.m_zones);
+        const bool sameRule =
+            sameEnd && nextStart && event.start == k &&
+            samePattern(*oldRule, *start,
+                        icalrecurrencetype_from_string(wanted->rfc5545Text().toUtf8().constData()),
+                        *nextStart);
+        if (listed) {
+            // No instance of the rule is left: the dates listed alone.
+            removeAll(next, ICAL_RRULE_PROPERTY);
+        } else if (sameRule || beyondEvents) {
+            // The rule as written, its end kept: a COUNT has the instances left.
+            if (oldRule->count > 0) {
+                icalproperty *rrule = first(next, ICAL_RRULE_PROPERTY);
+                icalrecurrencetype r = icalproperty_get_rrule(rrule);
+                r.count = std::max(1, oldRule->count - used);
+                icalproperty_set_rrule(rrule, r);
+            }
+        } else if (sameEnd && oldRule->count > 0) {
+            // The same count with another pattern or start: the instances left.
+            editor.applyRule(next,
+                             std::make_shared<const SystemRecurrenceRule>(
+                                 wanted->frequency(), wanted->interval(), wanted->daysOfTheWeek(),
+                                 wanted->daysOfTheMonth(), wanted->monthsOfTheYear(),
+                                 wanted->weeksOfTheYear(), wanted->daysOfTheYear(), wanted->setPositions(),
+                                 RecurrenceEnd::withOccurrenceCount(std::max(1, oldRule->count - used))));
+        } else {
+            editor.applyRule(next, wanted);
+        }
+        untilInUtc(next, editor.m_zones);
+        newStart = startOf(next, editor.m_zones);
+        newRule = ruleOf(next);
+    }
+    if (moved) {
+        // Carried above.
+    } else if (listed) {
+        // Only listed dates are left: they, their exceptions and overrides
+        // go with the new series as listed.
+        for (icalcomponent *o : laterOverrides)
+            adopt(o);
+    } else if (oldRule && newStart && newRule && samePattern(*oldRule, *start, *newRule, *newStart)) {
+        // The same instances (made all-day or timed, perhaps): the
+        // exceptions go with them.
+        carry.shift = k.secsTo(newStart->toInstant());
+        editor.carryDates(next, carry, *newStart);
+        for (icalcomponent *o : laterOverrides) {
+            adopt(o);
             editor.carryOverride(o, carry, event, *newStart);
         }
     } else if (oldRule || newRule) {
@@ -1862,7 +1837,7 @@ bool IcalEventEditor::passRangeOn(icalcomponent *m, icalcomponent *o, const QDat
     const int before = rule->count > 0 ? ruleInstancesBefore(*rule, *start, original) : 0;
     if (before < 0)
         return false;
-    const auto until = untilInstantOf(*rule, *start);
+    const auto until = SeriesMove::untilInstantOf(*rule, *start);
     QSet<qint64> taken;
     for (icalproperty *p = first(m, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(m, ICAL_EXDATE_PROPERTY))

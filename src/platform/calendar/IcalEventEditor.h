@@ -2,6 +2,7 @@
 
 #include "platform/calendar/Event.h"
 #include "platform/calendar/IcalTime.h"
+#include "platform/calendar/SeriesMove.h"
 
 #include <QHash>
 #include <QString>
@@ -46,6 +47,10 @@ public:
     // rule, dates and stamps: what a new event taken out of the series
     // keeps. Empty when the file holds no such series.
     QByteArray takenOutText(const Event &occurrence) const;
+
+    // The last change failed for good: the file as it is can never take it
+    // (a move no repeat rule gives, on a series without end).
+    bool refusedForGood() const { return m_refused; }
 
     // Whether the event names the series' first occurrence (or a single).
     bool isFirstOccurrence(const Event &event) const;
@@ -95,11 +100,18 @@ private:
     unsigned changedFields(const Base &base, const Event &event) const;
     // The fields (but the times) of a component, as a Base holds them.
     Base valuesOf(icalcomponent *c, const QDateTime &start, const QDateTime &end, bool allDay) const;
-    // The instances from k on, as the old rule has them, paired with those
-    // of the new rule from its start.
-    static void mapInstances(Carry &carry, const icalrecurrencetype &oldRule, const IcalTime &oldStart,
-                             const QDateTime &k, const icalrecurrencetype &newRule, const IcalTime &newStart,
-                             const QList<qint64> &exceptions);
+    // Where each EXDATE, RDATE and override instance of the master from
+    // `from` on goes when the series moves by shift wall-clock seconds.
+    void mapExceptions(icalcomponent *masterComponent, Carry &carry, const IcalTime &start,
+                       const QDateTime &from, qint64 shift) const;
+    // The EXDATEs and RDATEs of vevent moved with their instances.
+    void carryDates(icalcomponent *vevent, const Carry &carry, const IcalTime &form);
+    // The moved series' DTSTART, DTEND (length on) and rule, in the form and
+    // zone of the series' start; answers whether they changed.
+    bool placeMoved(icalcomponent *vevent, const SeriesMove::Moved &moved, const IcalTime &form,
+                    qint64 length, bool allDay);
+    // The moved series' listed dates, when no rule gives them.
+    void addMovedDates(icalcomponent *vevent, const SeriesMove::Moved &moved, const IcalTime &form);
     // The instants of the UID's EXDATEs and overrides from `from` on.
     QList<qint64> exceptionInstants(icalcomponent *masterComponent, const QDateTime &from) const;
     // An override taken to where its instance went, with the change's
@@ -122,8 +134,9 @@ private:
     bool applyFields(icalcomponent *vevent, const Event &event, bool *timeChanged,
                      unsigned fields = AllFields);
     bool applyRule(icalcomponent *vevent, const std::shared_ptr<const SystemRecurrenceRule> &rule);
+    // In the user's zone unless a tzid is given.
     void setTimes(icalcomponent *vevent, const QDateTime &start, const QDateTime &end, bool allDay,
-                  EventRecurrenceId::ValueType form);
+                  EventRecurrenceId::ValueType form, const QString &tzid = QString());
     void touch(icalcomponent *vevent, bool bumpSequence);
     // Another program's RANGE=THISANDFUTURE override o, taken out of the
     // tree, stands for the instances after its own: put back from the next
@@ -140,4 +153,5 @@ private:
 
     icalcomponent *m_root;
     IcalZones m_zones; // of the VTIMEZONEs of m_root
+    bool m_refused = false;
 };

@@ -839,9 +839,11 @@ private:
             }
             std::vector<int> lineIds;
             std::vector<qsizetype> lineOf;
+            QList<QList<QByteArray>> lineTexts;
             for (qsizetype i = 0; i < block.properties.size(); ++i) {
                 // A line libical reads nothing of stays.
-                for (const QByteArray &text : readAlone(block.properties[i], kinds, known)) {
+                lineTexts << readAlone(block.properties[i], kinds, known);
+                for (const QByteArray &text : std::as_const(lineTexts.last())) {
                     lineIds.push_back(idOf(text));
                     lineOf.push_back(i);
                 }
@@ -877,6 +879,7 @@ private:
                     added << properties[i];
                 }
             }
+            firstLinesFirst(block, lineTexts, properties, kept, replacing, added);
         }
         const Plan childPlan = edited && base && block.kind != "VCALENDAR"
                                    ? planFor(listOf(block.children), base, edited, kinds)
@@ -916,6 +919,61 @@ private:
                 writeFresh(c, nullptr);
         if (block.endLine)
             append(*block.endLine);
+    }
+
+    // A property a component holds once (RFC 5545 3.6.1) written on several
+    // lines is read by its first, by every reader: the edit's first of that
+    // name goes on the first of those lines, its second on the second, ...
+    // (the matching may have paired an unchanged later line with the first).
+    static void firstLinesFirst(const Block &block, const QList<QList<QByteArray>> &lineTexts,
+                                const QList<icalproperty *> &properties, QList<bool> &kept,
+                                QHash<qsizetype, QList<icalproperty *>> &replacing,
+                                QList<icalproperty *> &added)
+    {
+        static const QSet<QByteArray> once = {
+            "DTSTAMP",       "UID",      "CLASS",         "CREATED",  "DESCRIPTION", "DTSTART", "GEO",
+            "LAST-MODIFIED", "LOCATION", "ORGANIZER",     "PRIORITY", "SEQUENCE",    "STATUS",  "SUMMARY",
+            "TRANSP",        "URL",      "RECURRENCE-ID", "DTEND",    "DURATION",    "RRULE"};
+        QHash<QByteArray, QList<qsizetype>> linesOf;
+        for (qsizetype i = 0; i < block.properties.size(); ++i) {
+            const QByteArray name = block.properties[i].name();
+            if (once.contains(name))
+                linesOf[name] << i;
+        }
+        for (auto it = linesOf.cbegin(); it != linesOf.cend(); ++it) {
+            const QList<qsizetype> &lines = it.value();
+            if (lines.size() < 2)
+                continue;
+            // Only lines each read as that one property.
+            if (std::any_of(lines.begin(), lines.end(),
+                            [&](qsizetype i) { return lineTexts[i].size() != 1; }))
+                continue;
+            QList<icalproperty *> wanted;
+            for (icalproperty *p : properties)
+                if (propertyName(p) == it.key())
+                    wanted << p;
+            QList<qsizetype> places;
+            for (qsizetype i : lines) {
+                QList<icalproperty *> &at = replacing[i];
+                const bool replaced = std::any_of(
+                    at.begin(), at.end(), [&](icalproperty *p) { return propertyName(p) == it.key(); });
+                at.removeIf([&](icalproperty *p) { return wanted.contains(p); });
+                if (kept[i] || replaced)
+                    places << i;
+            }
+            added.removeIf([&](icalproperty *p) { return wanted.contains(p); });
+            for (qsizetype j = 0; j < std::max(places.size(), wanted.size()); ++j) {
+                if (j >= places.size()) {
+                    added << wanted[j];
+                    continue;
+                }
+                const qsizetype line = places[j];
+                kept[line] =
+                    j < wanted.size() && IcalLineEditor::textOf(wanted[j]) == lineTexts[line].first();
+                if (j < wanted.size() && !kept[line])
+                    replacing[line] << wanted[j];
+            }
+        }
     }
 
     void writeChild(const Block &child, const Plan &plan, const QList<QByteArray> &kinds)

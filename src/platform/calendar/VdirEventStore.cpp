@@ -2073,6 +2073,8 @@ bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString
     else
         ok = (splitRoot = editor.splitSeries(event, &message)) != nullptr;
     if (!ok) {
+        // A move no rule can give is never written, whenever it is tried.
+        m_refusedForGood = m_refusedForGood || editor.refusedForGood();
         icalcomponent_free(root);
         return false;
     }

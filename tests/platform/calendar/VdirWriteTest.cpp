@@ -588,16 +588,15 @@ TEST_F(VdirWrite, ASplitFromAListedDateKeepsEveryOccurrence)
             return line.startsWith(CalendarTree::pair(QStringLiteral("Board"), k));
         }));
         // What a save is to give: from the occurrence at k on, renamed (a
-        // new series) and, moved, by whole days and at the dropped hour of
-        // the user's clock.
+        // new series) and, moved, by the same step on the event's own clock
+        // (UTC for those moved here, whatever the user's zone).
         const auto expected = [&](const QStringList &before, const QDateTime &k, qint64 move,
                                   const QString &renamed) {
             QStringList out;
             for (const QString &line : before) {
                 const QDateTime at = local(line.section(QLatin1Char(' '), 1, 1).toLatin1().constData());
                 const QString length = line.section(QLatin1Char(' '), 2);
-                const QDateTime moved =
-                    move ? QDateTime(at.date().addDays(move / 86400), k.addSecs(move).time()) : at;
+                const QDateTime moved = at.addSecs(move);
                 out << (at < k             ? line
                         : length.isEmpty() ? CalendarTree::pair(renamed, moved)
                                            : CalendarTree::pair(renamed, moved) + QLatin1Char(' ') + length);
