@@ -704,29 +704,33 @@ bool IcalEventFile::isLaterRevision(icalcomponent *a, icalcomponent *b)
     return stamp(a) > stamp(b);
 }
 
+const IcalEventFile::Series *IcalEventFile::seriesOf(const QString &uid) const
+{
+    const auto at = m_seriesOfUid.constFind(uid);
+    return at == m_seriesOfUid.cend() ? nullptr : &m_series.at(*at);
+}
+
 bool IcalEventFile::hasInstances(const QString &uid) const
 {
-    for (const Series &series : m_series) {
-        if (series.uid != uid)
-            continue;
-        if (!series.overrides.isEmpty())
-            return true;
-        if (!series.master)
-            return false;
-        if (icalproperty *p =
-                icalcomponent_get_first_property(series.master->component, ICAL_RRULE_PROPERTY)) {
-            const icalrecurrencetype rule = icalproperty_get_rrule(p);
-            if (rule.count == 0 && icaltime_is_null_time(rule.until))
-                return true; // open-ended
-        }
-        QList<Event> out;
-        const QDeadlineTimer never(QDeadlineTimer::Forever);
-        expand(series, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QDateTime(QDate(2400, 1, 1), QTime(0, 0)),
-               &out, never)
-            .resume();
-        return !out.isEmpty();
+    const Series *found = seriesOf(uid);
+    if (!found)
+        return false;
+    const Series &series = *found;
+    if (!series.overrides.isEmpty())
+        return true;
+    if (!series.master)
+        return false;
+    if (icalproperty *p = icalcomponent_get_first_property(series.master->component, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype rule = icalproperty_get_rrule(p);
+        if (rule.count == 0 && icaltime_is_null_time(rule.until))
+            return true; // open-ended
     }
-    return false;
+    QList<Event> out;
+    const QDeadlineTimer never(QDeadlineTimer::Forever);
+    expand(series, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QDateTime(QDate(2400, 1, 1), QTime(0, 0)), &out,
+           never)
+        .resume();
+    return !out.isEmpty();
 }
 
 bool IcalEventFile::load(QString *error)
@@ -810,7 +814,7 @@ bool IcalEventFile::load(QString *error)
     // Some programs export a whole calendar into one file: tens of
     // thousands of series, found by hash.
     const QSet<QString> unusableUids(m_unusableUids.begin(), m_unusableUids.end());
-    QHash<QString, qsizetype> seriesOfUid;
+    QHash<QString, qsizetype> &seriesOfUid = m_seriesOfUid;
     seriesOfUid.reserve(components.size());
     for (const auto &[uid, component] : std::as_const(components)) {
         if (unusableUids.contains(uid))
@@ -1048,39 +1052,48 @@ Event IcalEventFile::eventAt(const Series &series, const Component &component, c
     return e;
 }
 
+void IcalEventFile::storedEventsOf(const Series &series, QList<Event> *out) const
+{
+    QList<const Component *> components;
+    if (series.master)
+        components << &*series.master;
+    for (const Component &c : series.overrides)
+        components << &c;
+    for (const Component *c : components) {
+        const QDateTime start = c->start.toInstant();
+        Event e = eventAt(series, *c, start, endOf(c->start, c->start.wall, start, c->duration));
+        if (c->recurrenceId) {
+            e.recurrenceId = c->recurrenceId->recurrenceId();
+            e.isDetached = true;
+        }
+        *out << e;
+    }
+}
+
 QList<Event> IcalEventFile::storedEvents() const
 {
     QList<Event> out;
-    for (const Series &series : m_series) {
-        QList<const Component *> components;
-        if (series.master)
-            components << &*series.master;
-        for (const Component &c : series.overrides)
-            components << &c;
-        for (const Component *c : components) {
-            const QDateTime start = c->start.toInstant();
-            Event e = eventAt(series, *c, start, endOf(c->start, c->start.wall, start, c->duration));
-            if (c->recurrenceId) {
-                e.recurrenceId = c->recurrenceId->recurrenceId();
-                e.isDetached = true;
-            }
-            out << e;
-        }
-    }
+    for (const Series &series : m_series)
+        storedEventsOf(series, &out);
+    return out;
+}
+
+QList<Event> IcalEventFile::storedEventsOf(const QString &uid) const
+{
+    QList<Event> out;
+    if (const Series *series = seriesOf(uid))
+        storedEventsOf(*series, &out);
     return out;
 }
 
 qsizetype IcalEventFile::storedCountOf(const QString &uid, bool *lone) const
 {
-    qsizetype count = 0;
+    const Series *series = seriesOf(uid);
     *lone = false;
-    for (const Series &series : m_series) {
-        if (series.uid != uid)
-            continue;
-        count += (series.master ? 1 : 0) + series.overrides.size();
-        *lone = series.master && series.overrides.isEmpty() && !series.repeats && !series.rule;
-    }
-    *lone = *lone && count == 1;
+    if (!series)
+        return 0;
+    const qsizetype count = (series->master ? 1 : 0) + series->overrides.size();
+    *lone = count == 1 && series->master && !series->repeats && !series->rule;
     return count;
 }
 

@@ -95,6 +95,10 @@ public:
     };
     // Each stored component at its own dates (a master once, by its DTSTART).
     QList<Event> storedEvents() const;
+    // Those of one UID alone, in the same order, found by the file's index
+    // of its UIDs: a file may hold tens of thousands of events, and copying
+    // them all to find one held the window for a second.
+    QList<Event> storedEventsOf(const QString &uid) const;
     // How many of those are of this UID; lone: one, of no series (no rule
     // or RDATE, no overrides).
     qsizetype storedCountOf(const QString &uid, bool *lone) const;
@@ -160,6 +164,9 @@ private:
         bool repeats = false;
         std::shared_ptr<const SystemRecurrenceRule> rule;
     };
+    // The series of a UID (one per UID), or nothing.
+    const Series *seriesOf(const QString &uid) const;
+    void storedEventsOf(const Series &series, QList<Event> *out) const;
 
     // The DESCRIPTION and LOCATION of each VEVENT as its text writes them
     // (null where it has none), blanks at their ends kept.
@@ -185,6 +192,8 @@ private:
     icalcomponent *m_root = nullptr;
     IcalZones m_zones;
     QList<Series> m_series;
+    // Where each UID's series is in m_series.
+    QHash<QString, qsizetype> m_seriesOfUid;
     bool m_parseErrors = false;
     bool m_eventsAndZonesOnly = false;
     // Components directly in the VCALENDAR that libical drops (unknown

@@ -1786,10 +1786,8 @@ QList<Event> VdirEventStore::eventsWithExternalIdentifier(const QString &uid)
         const auto entry = f->files.find(fileName);
         if (entry == f->files.end() || !entry->second.parsed)
             continue;
-        for (const Event &e : entry->second.parsed->storedEvents()) {
-            if (e.uid == uid)
-                out << withContext(e, *f, fileName);
-        }
+        for (const Event &e : entry->second.parsed->storedEventsOf(uid))
+            out << withContext(e, *f, fileName);
     }
     return out;
 }
@@ -2463,8 +2461,9 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
                 over = {EventFileMerge::Outcome::Conflict, std::nullopt,
                         QStringLiteral("another program removed it")};
             if (over.outcome == EventFileMerge::Outcome::Conflict) {
-                message = QStringLiteral("%1 changed on disk while it was written (%2); it was left as it is.")
-                              .arg(path, over.reason);
+                message =
+                    QStringLiteral("%1 changed on disk while it was written (%2); it was left as it is.")
+                        .arg(path, over.reason);
                 break;
             }
             Log::line(QStringLiteral("calendar: %@ changed on disk while it was written; the change is "
