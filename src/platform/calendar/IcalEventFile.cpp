@@ -769,7 +769,10 @@ bool IcalEventFile::load(QString *error)
     // the file's other events are read. A file of unusable events alone, or
     // one whose events cannot all be told apart, is unreadable.
     QString firstProblem;
+    // Reserved and moved, never copied: a file of tens of thousands of
+    // events spent most of its read copying them as the lists grew.
     QList<std::pair<QString, Component>> components;
+    components.reserve(icalcomponent_count_components(m_root, ICAL_VEVENT_COMPONENT));
     qsizetype eventIndex = -1;
     for (icalcomponent *c = icalcomponent_get_first_component(m_root, ICAL_VEVENT_COMPONENT); c;
          c = icalcomponent_get_next_component(m_root, ICAL_VEVENT_COMPONENT)) {
@@ -808,7 +811,7 @@ bool IcalEventFile::load(QString *error)
             if (!written.location.isNull() && withoutOuterBlanks(written.location) == base.location)
                 base.location = written.location;
         }
-        components.append({uid, component});
+        components.emplaceBack(uid, std::move(component));
     }
     m_writtenTexts.clear();
     // Some programs export a whole calendar into one file: tens of
@@ -816,25 +819,26 @@ bool IcalEventFile::load(QString *error)
     const QSet<QString> unusableUids(m_unusableUids.begin(), m_unusableUids.end());
     QHash<QString, qsizetype> &seriesOfUid = m_seriesOfUid;
     seriesOfUid.reserve(components.size());
-    for (const auto &[uid, component] : std::as_const(components)) {
+    m_series.reserve(components.size());
+    for (auto &[uid, component] : components) {
         if (unusableUids.contains(uid))
             continue;
         auto found = seriesOfUid.constFind(uid);
         if (found == seriesOfUid.cend()) {
-            Series series;
+            Series &series = m_series.emplaceBack();
             series.uid = uid;
-            m_series << series;
             found = seriesOfUid.insert(uid, m_series.size() - 1);
         }
         Series &series = m_series[*found];
         if (component.recurrenceId) {
-            series.overrides << component;
+            series.overrides << std::move(component);
         } else if (series.master) {
             Log::line("calendar: a second event %@ in one file is ignored", uid);
         } else {
-            series.master = component;
+            series.master = std::move(component);
         }
     }
+    components.clear();
     if (hasLeftOutEvents()) {
         // Never written back: the tree no longer holds what the other
         // program wrote for those events.
