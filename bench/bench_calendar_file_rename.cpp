@@ -76,8 +76,7 @@ QByteArray exportText(int count)
     for (int i = 0; i < count; ++i) {
         const QDateTime start = benchNow.addDays(i % 10 == 0 ? (i / 10) % 60 - 20 : i % 3650 - 1825);
         text += "BEGIN:VEVENT\r\nUID:e" + QByteArray::number(i) + "\r\nDTSTART:" + stamp(start) +
-                "\r\nDTEND:" + stamp(start.addSecs(1800)) + "\r\nSUMMARY:E" + QByteArray::number(i) +
-                "\r\nEND:VEVENT\r\n";
+                "\r\nSUMMARY:E" + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
     }
     text += "END:VCALENDAR\r\n";
     return text;

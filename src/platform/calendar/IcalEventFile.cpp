@@ -477,8 +477,9 @@ void IcalEventFile::keepUnknownComponents(const QByteArray &bytes)
     }
 }
 
-std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent *root, QString *error,
-                                                                  const IcalEventFile *keptFrom)
+std::shared_ptr<const IcalEventFile>
+IcalEventFile::fromComponent(icalcomponent *root, QString *error, const IcalEventFile *keptFrom,
+                             const std::optional<QSet<QByteArray>> &changedUids)
 {
     std::shared_ptr<IcalEventFile> file(new IcalEventFile);
     file->m_root = root;
@@ -487,7 +488,8 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent 
         file->m_keptBlocks = keptFrom->m_keptBlocks;
         file->m_unreadLines = keptFrom->m_unreadLines;
         // The text it was made from, changed where the tree changed.
-        auto text = IcalLineEditor::write(keptFrom->m_text, keptFrom->m_root, root, file->m_unreadLines);
+        auto text =
+            IcalLineEditor::write(keptFrom->m_text, keptFrom->m_root, root, file->m_unreadLines, changedUids);
         if (!text) {
             *error =
                 QStringLiteral("The file's lines do not hold its events where they are seen (a malformed "

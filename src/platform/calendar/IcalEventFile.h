@@ -11,9 +11,11 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <libical/ical.h>
 #include <memory>
+#include <optional>
 
 // One parsed .ics file of a calendar folder: its events grouped by UID (a
 // master with its RECURRENCE-ID overrides) and their expansion into the
@@ -58,8 +60,11 @@ public:
     // An edit names the file it was made from (keptFrom): the text is that
     // file's, changed only in the lines of what the edit changed (see
     // IcalLineEditor); a tree built anew is written in libical's form.
-    static std::shared_ptr<const IcalEventFile> fromComponent(icalcomponent *root, QString *error,
-                                                              const IcalEventFile *keptFrom = nullptr);
+    // changedUids: the edit changed the events of these UIDs alone (see
+    // IcalLineEditor::write).
+    static std::shared_ptr<const IcalEventFile>
+    fromComponent(icalcomponent *root, QString *error, const IcalEventFile *keptFrom = nullptr,
+                  const std::optional<QSet<QByteArray>> &changedUids = std::nullopt);
     // The text the file is written as: as read, or as the edit left it.
     QByteArray serialize() const;
     // An alarm switched off as Apple writes it (ACTION:NONE, often with a

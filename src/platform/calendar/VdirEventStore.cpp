@@ -2057,6 +2057,9 @@ bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString
     const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
     icalcomponent *root = icalcomponent_new_clone(current->root());
     IcalEventEditor editor(root);
+    // The edit changes this UID's events alone (a split takes the rest out
+    // into a file of its own).
+    const QSet<QByteArray> changedUids{event.uid.trimmed().toUtf8()};
     if (!editor.holdsUid(event.uid) && !event.recurrenceId) {
         icalcomponent_free(root);
         message = QStringLiteral("The event is no longer in its file.");
@@ -2074,7 +2077,7 @@ bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString
         icalcomponent_free(root);
         return false;
     }
-    auto edited = IcalEventFile::fromComponent(root, &message, current.get());
+    auto edited = IcalEventFile::fromComponent(root, &message, current.get(), changedUids);
     std::shared_ptr<const IcalEventFile> split;
     if (splitRoot)
         split = IcalEventFile::fromComponent(splitRoot, &message);
