@@ -1134,6 +1134,17 @@ QList<Event> IcalEventFile::occurrences(const QDateTime &start, const QDateTime 
     return out;
 }
 
+QList<Event> IcalEventFile::occurrencesOf(const QString &uid, const QDateTime &start,
+                                          const QDateTime &end) const
+{
+    QList<Event> out;
+    if (const Series *series = seriesOf(uid)) {
+        const QDeadlineTimer never(QDeadlineTimer::Forever);
+        expand(*series, start, end, &out, never).resume();
+    }
+    return out;
+}
+
 IcalEventFile::Expansion::Expansion(std::shared_ptr<const IcalEventFile> file, const QDateTime &start,
                                     const QDateTime &end)
     : m_file(std::move(file)), m_work(m_file->expandAll(start, end, &m_out, m_deadline))

@@ -77,6 +77,9 @@ public:
     // Singles overlapping [start, end] and every occurrence of each series
     // overlapping it. Calendar and file fields are left empty.
     QList<Event> occurrences(const QDateTime &start, const QDateTime &end) const;
+    // Those of one UID alone, in the same order, without expanding the
+    // file's other series.
+    QList<Event> occurrencesOf(const QString &uid, const QDateTime &start, const QDateTime &end) const;
     // occurrences() a slice at a time: one runaway series takes a good part
     // of a frame to expand. run() goes on until they are all made or the
     // deadline passed (looked at every few instances, so each call moves

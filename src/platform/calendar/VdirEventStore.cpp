@@ -1763,13 +1763,32 @@ QList<Event> VdirEventStore::occurrencesWithExternalIdentifier(const QString &ui
             if (calendar == f.calendar.identifier && !names.contains(fileName))
                 names << fileName;
         names.sort();
+        const qint64 startMs = start.toMSecsSinceEpoch();
+        const qint64 endMs = end.toMSecsSinceEpoch();
         for (const QString &name : std::as_const(names)) {
             const auto entry = f.files.find(name);
             if (entry == f.files.end() || !entry->second.parsed)
                 continue;
-            for (const Event &e : windowOf(f, name, entry->second, start, end).events)
-                if (e.uid == uid)
-                    out << e;
+            const QList<WindowOccurrences> &windows = entry->second.windows;
+            const auto kept = std::find_if(windows.begin(), windows.end(), [&](const WindowOccurrences &w) {
+                return w.isFor(startMs, endMs);
+            });
+            if (kept != windows.end()) {
+                for (const Event &e : kept->events)
+                    if (e.uid == uid)
+                        out << e;
+                continue;
+            }
+            // That series alone, in the window's order (by start, the
+            // file's order where equal): expanding a file of tens of
+            // thousands of events for one held the window; the whole
+            // window is left to the questions of the window, in steps.
+            QList<Event> own = entry->second.parsed->occurrencesOf(uid, start, end);
+            std::stable_sort(own.begin(), own.end(), [](const Event &a, const Event &b) {
+                return a.start.toMSecsSinceEpoch() < b.start.toMSecsSinceEpoch();
+            });
+            for (Event &e : own)
+                out << withContext(std::move(e), f, name);
         }
     }
     return out;
