@@ -2070,7 +2070,7 @@ bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString
         return false;
     }
     VdirFileSystem::FileStat baseStat;
-    const auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
+    auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
     if (!current)
         return false;
     const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
@@ -2103,6 +2103,9 @@ bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString
     if (!edited || (splitRoot && !split))
         return false;
 
+    // The file's tree as it was is the cache's alone from here: the cache
+    // lets it go beside the window once the edit is written.
+    releaseBeside(std::move(current));
     PendingFile change;
     change.fileName = event.fileName;
     change.content = edited;
@@ -2553,24 +2556,27 @@ void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileN
     // A file that holds the UIDs it held (an edit of one event of
     // thousands) keeps its places in the index as they are.
     const auto before = f->files.find(fileName);
-    const bool sameUids = before != f->files.end() && before->second.parsed && content &&
-                          before->second.parsed->uids() == content->uids();
-    if (!sameUids)
+    const bool uidsKept = before != f->files.end() && before->second.parsed && content &&
+                          sameUids(before->second.parsed.get(), content.get());
+    if (!uidsKept)
         unindexFile(calendar, fileName);
     FileEntry &entry = f->files[fileName];
     const bool badly = readsBadly(entry);
     entry.stat = written;
-    entry.parsed = std::move(content);
+    // The tree it replaces, and its occurrences, are let go of beside the
+    // window: a file of tens of thousands of events took a tenth of a
+    // second to free.
+    releaseBeside(std::exchange(entry.parsed, std::move(content)));
     entry.bytes = text ? keptBytes(*text, *entry.parsed) : std::nullopt;
     entry.calendars = text ? IcalEventFile::calendarHashes(*text) : std::vector<size_t>{};
     entry.shrunkStat.reset();
     entry.unreadable = false;
     entry.heldUids.reset();
-    entry.windows.clear();
+    releaseBeside(std::exchange(entry.windows, {}));
     entry.version = ++m_fileVersions;
     entry.seen = m_scanGeneration;
     f->readErrorsStale = f->readErrorsStale || badly || readsBadly(entry);
-    if (!sameUids)
+    if (!uidsKept)
         for (const QString &uid : entry.parsed->uids())
             m_uidIndex[uid].append({calendar, fileName});
 }
