@@ -477,8 +477,9 @@ void IcalEventFile::keepUnknownComponents(const QByteArray &bytes)
     }
 }
 
-std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent *root, QString *error,
-                                                                  const IcalEventFile *keptFrom)
+std::shared_ptr<const IcalEventFile>
+IcalEventFile::fromComponent(icalcomponent *root, QString *error, const IcalEventFile *keptFrom,
+                             const std::optional<QSet<QByteArray>> &changedUids)
 {
     std::shared_ptr<IcalEventFile> file(new IcalEventFile);
     file->m_root = root;
@@ -487,7 +488,8 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent 
         file->m_keptBlocks = keptFrom->m_keptBlocks;
         file->m_unreadLines = keptFrom->m_unreadLines;
         // The text it was made from, changed where the tree changed.
-        auto text = IcalLineEditor::write(keptFrom->m_text, keptFrom->m_root, root, file->m_unreadLines);
+        auto text =
+            IcalLineEditor::write(keptFrom->m_text, keptFrom->m_root, root, file->m_unreadLines, changedUids);
         if (!text) {
             *error =
                 QStringLiteral("The file's lines do not hold its events where they are seen (a malformed "
@@ -704,29 +706,33 @@ bool IcalEventFile::isLaterRevision(icalcomponent *a, icalcomponent *b)
     return stamp(a) > stamp(b);
 }
 
+const IcalEventFile::Series *IcalEventFile::seriesOf(const QString &uid) const
+{
+    const auto at = m_seriesOfUid.constFind(uid);
+    return at == m_seriesOfUid.cend() ? nullptr : &m_series.at(*at);
+}
+
 bool IcalEventFile::hasInstances(const QString &uid) const
 {
-    for (const Series &series : m_series) {
-        if (series.uid != uid)
-            continue;
-        if (!series.overrides.isEmpty())
-            return true;
-        if (!series.master)
-            return false;
-        if (icalproperty *p =
-                icalcomponent_get_first_property(series.master->component, ICAL_RRULE_PROPERTY)) {
-            const icalrecurrencetype rule = icalproperty_get_rrule(p);
-            if (rule.count == 0 && icaltime_is_null_time(rule.until))
-                return true; // open-ended
-        }
-        QList<Event> out;
-        const QDeadlineTimer never(QDeadlineTimer::Forever);
-        expand(series, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QDateTime(QDate(2400, 1, 1), QTime(0, 0)),
-               &out, never)
-            .resume();
-        return !out.isEmpty();
+    const Series *found = seriesOf(uid);
+    if (!found)
+        return false;
+    const Series &series = *found;
+    if (!series.overrides.isEmpty())
+        return true;
+    if (!series.master)
+        return false;
+    if (icalproperty *p = icalcomponent_get_first_property(series.master->component, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype rule = icalproperty_get_rrule(p);
+        if (rule.count == 0 && icaltime_is_null_time(rule.until))
+            return true; // open-ended
     }
-    return false;
+    QList<Event> out;
+    const QDeadlineTimer never(QDeadlineTimer::Forever);
+    expand(series, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QDateTime(QDate(2400, 1, 1), QTime(0, 0)), &out,
+           never)
+        .resume();
+    return !out.isEmpty();
 }
 
 bool IcalEventFile::load(QString *error)
@@ -765,7 +771,10 @@ bool IcalEventFile::load(QString *error)
     // the file's other events are read. A file of unusable events alone, or
     // one whose events cannot all be told apart, is unreadable.
     QString firstProblem;
+    // Reserved and moved, never copied: a file of tens of thousands of
+    // events spent most of its read copying them as the lists grew.
     QList<std::pair<QString, Component>> components;
+    components.reserve(icalcomponent_count_components(m_root, ICAL_VEVENT_COMPONENT));
     qsizetype eventIndex = -1;
     for (icalcomponent *c = icalcomponent_get_first_component(m_root, ICAL_VEVENT_COMPONENT); c;
          c = icalcomponent_get_next_component(m_root, ICAL_VEVENT_COMPONENT)) {
@@ -804,33 +813,34 @@ bool IcalEventFile::load(QString *error)
             if (!written.location.isNull() && withoutOuterBlanks(written.location) == base.location)
                 base.location = written.location;
         }
-        components.append({uid, component});
+        components.emplaceBack(uid, std::move(component));
     }
     m_writtenTexts.clear();
     // Some programs export a whole calendar into one file: tens of
     // thousands of series, found by hash.
     const QSet<QString> unusableUids(m_unusableUids.begin(), m_unusableUids.end());
-    QHash<QString, qsizetype> seriesOfUid;
+    QHash<QString, qsizetype> &seriesOfUid = m_seriesOfUid;
     seriesOfUid.reserve(components.size());
-    for (const auto &[uid, component] : std::as_const(components)) {
+    m_series.reserve(components.size());
+    for (auto &[uid, component] : components) {
         if (unusableUids.contains(uid))
             continue;
         auto found = seriesOfUid.constFind(uid);
         if (found == seriesOfUid.cend()) {
-            Series series;
+            Series &series = m_series.emplaceBack();
             series.uid = uid;
-            m_series << series;
             found = seriesOfUid.insert(uid, m_series.size() - 1);
         }
         Series &series = m_series[*found];
         if (component.recurrenceId) {
-            series.overrides << component;
+            series.overrides << std::move(component);
         } else if (series.master) {
             Log::line("calendar: a second event %@ in one file is ignored", uid);
         } else {
-            series.master = component;
+            series.master = std::move(component);
         }
     }
+    components.clear();
     if (hasLeftOutEvents()) {
         // Never written back: the tree no longer holds what the other
         // program wrote for those events.
@@ -1048,39 +1058,48 @@ Event IcalEventFile::eventAt(const Series &series, const Component &component, c
     return e;
 }
 
+void IcalEventFile::storedEventsOf(const Series &series, QList<Event> *out) const
+{
+    QList<const Component *> components;
+    if (series.master)
+        components << &*series.master;
+    for (const Component &c : series.overrides)
+        components << &c;
+    for (const Component *c : components) {
+        const QDateTime start = c->start.toInstant();
+        Event e = eventAt(series, *c, start, endOf(c->start, c->start.wall, start, c->duration));
+        if (c->recurrenceId) {
+            e.recurrenceId = c->recurrenceId->recurrenceId();
+            e.isDetached = true;
+        }
+        *out << e;
+    }
+}
+
 QList<Event> IcalEventFile::storedEvents() const
 {
     QList<Event> out;
-    for (const Series &series : m_series) {
-        QList<const Component *> components;
-        if (series.master)
-            components << &*series.master;
-        for (const Component &c : series.overrides)
-            components << &c;
-        for (const Component *c : components) {
-            const QDateTime start = c->start.toInstant();
-            Event e = eventAt(series, *c, start, endOf(c->start, c->start.wall, start, c->duration));
-            if (c->recurrenceId) {
-                e.recurrenceId = c->recurrenceId->recurrenceId();
-                e.isDetached = true;
-            }
-            out << e;
-        }
-    }
+    for (const Series &series : m_series)
+        storedEventsOf(series, &out);
+    return out;
+}
+
+QList<Event> IcalEventFile::storedEventsOf(const QString &uid) const
+{
+    QList<Event> out;
+    if (const Series *series = seriesOf(uid))
+        storedEventsOf(*series, &out);
     return out;
 }
 
 qsizetype IcalEventFile::storedCountOf(const QString &uid, bool *lone) const
 {
-    qsizetype count = 0;
+    const Series *series = seriesOf(uid);
     *lone = false;
-    for (const Series &series : m_series) {
-        if (series.uid != uid)
-            continue;
-        count += (series.master ? 1 : 0) + series.overrides.size();
-        *lone = series.master && series.overrides.isEmpty() && !series.repeats && !series.rule;
-    }
-    *lone = *lone && count == 1;
+    if (!series)
+        return 0;
+    const qsizetype count = (series->master ? 1 : 0) + series->overrides.size();
+    *lone = count == 1 && series->master && !series->repeats && !series->rule;
     return count;
 }
 
@@ -1112,6 +1131,17 @@ QList<Event> IcalEventFile::occurrences(const QDateTime &start, const QDateTime 
     QList<Event> out;
     const QDeadlineTimer never(QDeadlineTimer::Forever);
     expandAll(start, end, &out, never).resume();
+    return out;
+}
+
+QList<Event> IcalEventFile::occurrencesOf(const QString &uid, const QDateTime &start,
+                                          const QDateTime &end) const
+{
+    QList<Event> out;
+    if (const Series *series = seriesOf(uid)) {
+        const QDeadlineTimer never(QDeadlineTimer::Forever);
+        expand(*series, start, end, &out, never).resume();
+    }
     return out;
 }
 

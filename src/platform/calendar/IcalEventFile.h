@@ -11,9 +11,11 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <libical/ical.h>
 #include <memory>
+#include <optional>
 
 // One parsed .ics file of a calendar folder: its events grouped by UID (a
 // master with its RECURRENCE-ID overrides) and their expansion into the
@@ -58,8 +60,11 @@ public:
     // An edit names the file it was made from (keptFrom): the text is that
     // file's, changed only in the lines of what the edit changed (see
     // IcalLineEditor); a tree built anew is written in libical's form.
-    static std::shared_ptr<const IcalEventFile> fromComponent(icalcomponent *root, QString *error,
-                                                              const IcalEventFile *keptFrom = nullptr);
+    // changedUids: the edit changed the events of these UIDs alone (see
+    // IcalLineEditor::write).
+    static std::shared_ptr<const IcalEventFile>
+    fromComponent(icalcomponent *root, QString *error, const IcalEventFile *keptFrom = nullptr,
+                  const std::optional<QSet<QByteArray>> &changedUids = std::nullopt);
     // The text the file is written as: as read, or as the edit left it.
     QByteArray serialize() const;
     // An alarm switched off as Apple writes it (ACTION:NONE, often with a
@@ -72,6 +77,9 @@ public:
     // Singles overlapping [start, end] and every occurrence of each series
     // overlapping it. Calendar and file fields are left empty.
     QList<Event> occurrences(const QDateTime &start, const QDateTime &end) const;
+    // Those of one UID alone, in the same order, without expanding the
+    // file's other series.
+    QList<Event> occurrencesOf(const QString &uid, const QDateTime &start, const QDateTime &end) const;
     // occurrences() a slice at a time: one runaway series takes a good part
     // of a frame to expand. run() goes on until they are all made or the
     // deadline passed (looked at every few instances, so each call moves
@@ -95,6 +103,10 @@ public:
     };
     // Each stored component at its own dates (a master once, by its DTSTART).
     QList<Event> storedEvents() const;
+    // Those of one UID alone, in the same order, found by the file's index
+    // of its UIDs: a file may hold tens of thousands of events, and copying
+    // them all to find one held the window for a second.
+    QList<Event> storedEventsOf(const QString &uid) const;
     // How many of those are of this UID; lone: one, of no series (no rule
     // or RDATE, no overrides).
     qsizetype storedCountOf(const QString &uid, bool *lone) const;
@@ -160,6 +172,9 @@ private:
         bool repeats = false;
         std::shared_ptr<const SystemRecurrenceRule> rule;
     };
+    // The series of a UID (one per UID), or nothing.
+    const Series *seriesOf(const QString &uid) const;
+    void storedEventsOf(const Series &series, QList<Event> *out) const;
 
     // The DESCRIPTION and LOCATION of each VEVENT as its text writes them
     // (null where it has none), blanks at their ends kept.
@@ -185,6 +200,8 @@ private:
     icalcomponent *m_root = nullptr;
     IcalZones m_zones;
     QList<Series> m_series;
+    // Where each UID's series is in m_series.
+    QHash<QString, qsizetype> m_seriesOfUid;
     bool m_parseErrors = false;
     bool m_eventsAndZonesOnly = false;
     // Components directly in the VCALENDAR that libical drops (unknown

@@ -390,9 +390,13 @@ bool sameIdentity(icalcomponent *a, icalcomponent *b)
 // same text first, then the same identity, the same UID, the same kind.
 using KeyOf = std::function<QByteArray(icalcomponent *)>;
 
+// keptAsIs: whether an edited component the edit cannot have changed
+// (given in its place with the same identity) is known to be as it was,
+// without writing either (null: none is).
 QHash<icalcomponent *, icalcomponent *> pairedWithBase(const QList<icalcomponent *> &base,
                                                        const QList<icalcomponent *> &edited,
-                                                       const KeyOf &writtenText, QSet<icalcomponent *> *same)
+                                                       const KeyOf &writtenText, QSet<icalcomponent *> *same,
+                                                       const std::function<bool(icalcomponent *)> &keptAsIs)
 {
     QHash<icalcomponent *, icalcomponent *> out;
     QSet<icalcomponent *> used;
@@ -434,6 +438,10 @@ QHash<icalcomponent *, icalcomponent *> pairedWithBase(const QList<icalcomponent
             continue;
         used.insert(b);
         out.insert(e, b);
+        if (keptAsIs && keptAsIs(e)) {
+            same->insert(e);
+            continue;
+        }
         const QByteArray wanted = editedText(e);
         if (writtenText(b) == wanted || text(b) == wanted)
             same->insert(e);
@@ -525,9 +533,10 @@ std::vector<qsizetype> matched(const std::vector<int> &a, const std::vector<int>
 class Writer
 {
 public:
-    Writer(const QByteArray &baseText, const QHash<QByteArray, QByteArray> &unreadLines)
+    Writer(const QByteArray &baseText, const QHash<QByteArray, QByteArray> &unreadLines,
+           const std::optional<QSet<QByteArray>> &changedUids = std::nullopt)
         : m_text(baseText), m_unreadLines(unreadLines),
-          m_crlf(baseText.isEmpty() || baseText.contains("\r\n"))
+          m_crlf(baseText.isEmpty() || baseText.contains("\r\n")), m_changedUids(changedUids)
     {
     }
 
@@ -547,7 +556,7 @@ public:
         for (const Block *calendar : calendars)
             for (const Block &child : calendar->children)
                 components << &child;
-        Plan plan = planFor(components, baseRoot, edited, {"VCALENDAR"});
+        Plan plan = planFor(components, baseRoot, edited, {"VCALENDAR"}, true);
         for (const Block::Item &item : root.items) {
             if (!item.child) {
                 append(root.properties[item.index]);
@@ -586,8 +595,9 @@ private:
         QList<icalcomponent *> atEnd;
     };
 
+    // top: the calendar's own components (an event's UID names them).
     Plan planFor(const QList<const Block *> &blocks, icalcomponent *base, icalcomponent *edited,
-                 const QList<QByteArray> &kinds)
+                 const QList<QByteArray> &kinds, bool top = false)
     {
         Plan plan;
         const QHash<icalcomponent *, const Block *> written = blocksOfTree(blocks, base);
@@ -609,8 +619,18 @@ private:
                 raw.replace("\n", "\r\n");
             return raw;
         };
+        // An event of a UID the edit did not change is the same as its
+        // base: no text is written to tell (thousands in one file).
+        std::function<bool(icalcomponent *)> keptAsIs;
+        if (top && m_changedUids)
+            keptAsIs = [this](icalcomponent *e) {
+                if (icalcomponent_isa(e) != ICAL_VEVENT_COMPONENT)
+                    return false;
+                const QByteArrayView uid = treeIdViewOf(e);
+                return !uid.isEmpty() && !m_changedUids->contains(uid.toByteArray());
+            };
         const QHash<icalcomponent *, icalcomponent *> paired =
-            pairedWithBase(baseChildren, editedChildren, writtenTextOf, &same);
+            pairedWithBase(baseChildren, editedChildren, writtenTextOf, &same, keptAsIs);
         for (icalcomponent *b : baseChildren)
             if (const Block *block = written.value(b))
                 plan.actions.insert(block, Plan::Action{b, nullptr, false});
@@ -997,6 +1017,7 @@ private:
     const bool m_crlf;
     QByteArray m_out;
     bool m_unmapped = false;
+    std::optional<QSet<QByteArray>> m_changedUids;
     // The kinds around a new component, and the block of each base component.
     QHash<icalcomponent *, QList<QByteArray>> m_kindsOf;
     QHash<icalcomponent *, const Block *> m_baseBlocks;
@@ -1034,9 +1055,10 @@ QByteArray IcalLineEditor::textOf(icalcomponent *c)
 
 std::optional<QByteArray> IcalLineEditor::write(const QByteArray &baseText, icalcomponent *baseRoot,
                                                 icalcomponent *edited,
-                                                const QHash<QByteArray, QByteArray> &unreadLines)
+                                                const QHash<QByteArray, QByteArray> &unreadLines,
+                                                const std::optional<QSet<QByteArray>> &changedUids)
 {
-    Writer writer(baseText, unreadLines);
+    Writer writer(baseText, unreadLines, changedUids);
     return writer.write(baseRoot, edited);
 }
 

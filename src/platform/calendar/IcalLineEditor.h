@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <libical/ical.h>
 #include <optional>
 
@@ -24,9 +25,13 @@ public:
     // text does not hold the components libical read from it where they
     // are seen (a malformed line begins or ends one): no line of it can be
     // told kept.
+    // changedUids, when given: the edit changed no event of any other UID
+    // (an event of another UID in its place is written as it was, without
+    // comparing its text; a file may hold tens of thousands).
     static std::optional<QByteArray> write(const QByteArray &baseText, icalcomponent *baseRoot,
                                            icalcomponent *edited,
-                                           const QHash<QByteArray, QByteArray> &unreadLines);
+                                           const QHash<QByteArray, QByteArray> &unreadLines,
+                                           const std::optional<QSet<QByteArray>> &changedUids = std::nullopt);
     // A tree written whole (a new file), in libical's form.
     static QByteArray wholeText(icalcomponent *root, const QHash<QByteArray, QByteArray> &unreadLines);
     // libical's text of a property or a component, the TEXT characters it

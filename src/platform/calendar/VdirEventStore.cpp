@@ -1763,13 +1763,32 @@ QList<Event> VdirEventStore::occurrencesWithExternalIdentifier(const QString &ui
             if (calendar == f.calendar.identifier && !names.contains(fileName))
                 names << fileName;
         names.sort();
+        const qint64 startMs = start.toMSecsSinceEpoch();
+        const qint64 endMs = end.toMSecsSinceEpoch();
         for (const QString &name : std::as_const(names)) {
             const auto entry = f.files.find(name);
             if (entry == f.files.end() || !entry->second.parsed)
                 continue;
-            for (const Event &e : windowOf(f, name, entry->second, start, end).events)
-                if (e.uid == uid)
-                    out << e;
+            const QList<WindowOccurrences> &windows = entry->second.windows;
+            const auto kept = std::find_if(windows.begin(), windows.end(), [&](const WindowOccurrences &w) {
+                return w.isFor(startMs, endMs);
+            });
+            if (kept != windows.end()) {
+                for (const Event &e : kept->events)
+                    if (e.uid == uid)
+                        out << e;
+                continue;
+            }
+            // That series alone, in the window's order (by start, the
+            // file's order where equal): expanding a file of tens of
+            // thousands of events for one held the window; the whole
+            // window is left to the questions of the window, in steps.
+            QList<Event> own = entry->second.parsed->occurrencesOf(uid, start, end);
+            std::stable_sort(own.begin(), own.end(), [](const Event &a, const Event &b) {
+                return a.start.toMSecsSinceEpoch() < b.start.toMSecsSinceEpoch();
+            });
+            for (Event &e : own)
+                out << withContext(std::move(e), f, name);
         }
     }
     return out;
@@ -1786,10 +1805,8 @@ QList<Event> VdirEventStore::eventsWithExternalIdentifier(const QString &uid)
         const auto entry = f->files.find(fileName);
         if (entry == f->files.end() || !entry->second.parsed)
             continue;
-        for (const Event &e : entry->second.parsed->storedEvents()) {
-            if (e.uid == uid)
-                out << withContext(e, *f, fileName);
-        }
+        for (const Event &e : entry->second.parsed->storedEventsOf(uid))
+            out << withContext(e, *f, fileName);
     }
     return out;
 }
@@ -2053,12 +2070,15 @@ bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString
         return false;
     }
     VdirFileSystem::FileStat baseStat;
-    const auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
+    auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
     if (!current)
         return false;
     const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
     icalcomponent *root = icalcomponent_new_clone(current->root());
     IcalEventEditor editor(root);
+    // The edit changes this UID's events alone (a split takes the rest out
+    // into a file of its own).
+    const QSet<QByteArray> changedUids{event.uid.trimmed().toUtf8()};
     if (!editor.holdsUid(event.uid) && !event.recurrenceId) {
         icalcomponent_free(root);
         message = QStringLiteral("The event is no longer in its file.");
@@ -2078,13 +2098,16 @@ bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString
         icalcomponent_free(root);
         return false;
     }
-    auto edited = IcalEventFile::fromComponent(root, &message, current.get());
+    auto edited = IcalEventFile::fromComponent(root, &message, current.get(), changedUids);
     std::shared_ptr<const IcalEventFile> split;
     if (splitRoot)
         split = IcalEventFile::fromComponent(splitRoot, &message);
     if (!edited || (splitRoot && !split))
         return false;
 
+    // The file's tree as it was is the cache's alone from here: the cache
+    // lets it go beside the window once the edit is written.
+    releaseBeside(std::move(current));
     PendingFile change;
     change.fileName = event.fileName;
     change.content = edited;
@@ -2465,8 +2488,9 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
                 over = {EventFileMerge::Outcome::Conflict, std::nullopt,
                         QStringLiteral("another program removed it")};
             if (over.outcome == EventFileMerge::Outcome::Conflict) {
-                message = QStringLiteral("%1 changed on disk while it was written (%2); it was left as it is.")
-                              .arg(path, over.reason);
+                message =
+                    QStringLiteral("%1 changed on disk while it was written (%2); it was left as it is.")
+                        .arg(path, over.reason);
                 break;
             }
             Log::line(QStringLiteral("calendar: %@ changed on disk while it was written; the change is "
@@ -2534,24 +2558,27 @@ void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileN
     // A file that holds the UIDs it held (an edit of one event of
     // thousands) keeps its places in the index as they are.
     const auto before = f->files.find(fileName);
-    const bool sameUids = before != f->files.end() && before->second.parsed && content &&
-                          before->second.parsed->uids() == content->uids();
-    if (!sameUids)
+    const bool uidsKept = before != f->files.end() && before->second.parsed && content &&
+                          sameUids(before->second.parsed.get(), content.get());
+    if (!uidsKept)
         unindexFile(calendar, fileName);
     FileEntry &entry = f->files[fileName];
     const bool badly = readsBadly(entry);
     entry.stat = written;
-    entry.parsed = std::move(content);
+    // The tree it replaces, and its occurrences, are let go of beside the
+    // window: a file of tens of thousands of events took a tenth of a
+    // second to free.
+    releaseBeside(std::exchange(entry.parsed, std::move(content)));
     entry.bytes = text ? keptBytes(*text, *entry.parsed) : std::nullopt;
     entry.calendars = text ? IcalEventFile::calendarHashes(*text) : std::vector<size_t>{};
     entry.shrunkStat.reset();
     entry.unreadable = false;
     entry.heldUids.reset();
-    entry.windows.clear();
+    releaseBeside(std::exchange(entry.windows, {}));
     entry.version = ++m_fileVersions;
     entry.seen = m_scanGeneration;
     f->readErrorsStale = f->readErrorsStale || badly || readsBadly(entry);
-    if (!sameUids)
+    if (!uidsKept)
         for (const QString &uid : entry.parsed->uids())
             m_uidIndex[uid].append({calendar, fileName});
 }

@@ -1,5 +1,6 @@
 #include "CalendarTree.h"
 
+#include "platform/calendar/IcalEventEditor.h"
 #include "platform/calendar/IcalEventFile.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "support/TestEnvironment.h"
@@ -464,5 +465,56 @@ TEST(LineEdit, AnOccurrenceWrittenAnewKeepsTheSeriesLinesAsWritten)
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read[0].title, e.title);
     EXPECT_EQ(read[0].start, e.start);
+}
+
+// An edit told which UID it changed writes the file as one that compares
+// every event: each event of the other programs' files renamed (its series
+// whole, or one occurrence moved where it repeats), the text the same byte
+// for byte.
+TEST(LineEdit, AnEditOfOneUidWritesWhatAWholeComparisonWrites)
+{
+    const QStringList names = QDir(QStringLiteral(QM_FOREIGN_CASES)).entryList({QStringLiteral("*.ics")});
+    ASSERT_FALSE(names.isEmpty());
+    int edits = 0;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QString error;
+        const auto file = IcalEventFile::parse(foreign(name.toUtf8().constData()), &error);
+        if (!file || file->hasParseErrors())
+            continue;
+        for (const Event &stored : file->storedEvents()) {
+            SCOPED_TRACE(stored.uid.toStdString());
+            Event edited = stored;
+            edited.title = QStringLiteral("Renamed");
+            // Edited twice alike, once for each way of writing it.
+            const auto edit = [&](icalcomponent **root) {
+                *root = icalcomponent_new_clone(file->root());
+                IcalEventEditor editor(*root);
+                QString why;
+                return edited.recurrenceId ? editor.saveOccurrence(edited, &why)
+                                           : editor.saveSeries(edited, &why);
+            };
+            icalcomponent *whole = nullptr;
+            icalcomponent *told = nullptr;
+            const bool editedWhole = edit(&whole);
+            const bool editedTold = edit(&told);
+            ASSERT_EQ(editedWhole, editedTold);
+            if (!editedWhole) {
+                icalcomponent_free(whole);
+                icalcomponent_free(told);
+                continue;
+            }
+            QString whyWhole, whyTold;
+            const auto byWhole = IcalEventFile::fromComponent(whole, &whyWhole, file.get());
+            const auto byTold = IcalEventFile::fromComponent(told, &whyTold, file.get(),
+                                                             QSet<QByteArray>{stored.uid.trimmed().toUtf8()});
+            ASSERT_EQ(bool(byWhole), bool(byTold)) << whyWhole.toStdString() << whyTold.toStdString();
+            if (!byWhole)
+                continue;
+            EXPECT_EQ(byTold->serialize(), byWhole->serialize());
+            ++edits;
+        }
+    }
+    EXPECT_GT(edits, 10);
 }
 } // namespace line_edit_test

@@ -2,7 +2,9 @@
 
 #include "platform/calendar/VdirEventStore.h"
 
+#include <QFile>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -99,4 +101,189 @@ TEST(VdirUidLookup, AnEventsOccurrencesByItsUidAreThoseOfTheWholeWindow)
               described(ofUid(fresh.events(from, to, both), QStringLiteral("weekly"))));
     EXPECT_TRUE(described(fresh.occurrencesWithExternalIdentifier(QStringLiteral("weekly"), from, to, both))
                     .contains(QStringLiteral("Weekly, renamed")));
+}
+
+namespace
+{
+// A file of many events (as some programs export a whole calendar) and a
+// weekly series with a moved occurrence among them.
+QByteArray exportFile(int count, const QStringList &skipped = {}, const QStringList &added = {})
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Export//EN\r\n";
+    auto event = [&](const QString &uid, int day) {
+        text += "BEGIN:VEVENT\r\nUID:" + uid.toUtf8() + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:202603" +
+                QByteArray::number(10 + day % 18) + "T090000\r\nSUMMARY:Event " + uid.toUtf8() +
+                "\r\nEND:VEVENT\r\n";
+    };
+    for (int i = 0; i < count; ++i)
+        if (!skipped.contains(QStringLiteral("e%1").arg(i)))
+            event(QStringLiteral("e%1").arg(i), i);
+    text += "BEGIN:VEVENT\r\nUID:series\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260302T090000\r\n"
+            "DTEND:20260302T100000\r\nRRULE:FREQ=WEEKLY;COUNT=8\r\nSUMMARY:Weekly\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:series\r\nDTSTAMP:20260101T000000Z\r\nRECURRENCE-ID:20260309T090000\r\n"
+            "DTSTART:20260309T140000\r\nDTEND:20260309T150000\r\nSUMMARY:Weekly, moved\r\nEND:VEVENT\r\n";
+    for (const QString &uid : added)
+        event(uid, 3);
+    return text + "END:VCALENDAR\r\n";
+}
+
+QStringList describedSorted(const QList<Event> &events)
+{
+    QStringList out;
+    for (const Event &e : events)
+        out << e.calendarIdentifier + QLatin1Char('/') + e.fileName + QLatin1Char(' ') + e.uid +
+                   QLatin1Char(' ') + e.start.toString(Qt::ISODate) + QLatin1Char(' ') + e.title +
+                   (e.recurrenceId
+                        ? QStringLiteral(" moved from ") + e.recurrenceId->originalStart.toString(Qt::ISODate)
+                        : QString());
+    out.sort();
+    return out;
+}
+
+// What the stored events of every calendar hold of one UID.
+QList<Event> storedOfUid(VdirEventStore &store, const QString &uid)
+{
+    QList<Event> out;
+    for (const SystemCalendar &c : store.calendars())
+        for (const Event &e : store.storedEvents(c.identifier))
+            if (e.uid == uid)
+                out << e;
+    return out;
+}
+} // namespace
+
+// The stored events of one UID, found through the index of the UIDs of the
+// store and of each file, are those of the calendars' every stored event,
+// and those a fresh read of the folder finds, after each of our writes
+// (a rename in a file of many events, an occurrence changed, a series
+// split, an event removed from it, a new event, a move to another
+// calendar) and each of another program's (a file rewritten with a UID
+// gone and one added, a file renamed, a file deleted).
+TEST(VdirUidLookup, AUidsStoredEventsFollowEveryWriteAndEveryOtherProgramsChange)
+{
+    CalendarTree tree;
+    tree.addCalendar(QStringLiteral("work"), QStringLiteral("Work"));
+    tree.addCalendar(QStringLiteral("home"), QStringLiteral("Home"));
+    tree.write(QStringLiteral("work/export.ics"), exportFile(300));
+    tree.write(QStringLiteral("work/single.ics"),
+               CalendarTree::eventFile(QStringLiteral("one"), QStringLiteral(":20260312T080000"),
+                                       {QStringLiteral("SUMMARY:One")}));
+    tree.write(QStringLiteral("home/twice.ics"),
+               CalendarTree::eventFile(QStringLiteral("e5"), QStringLiteral(":20260313T080000"),
+                                       {QStringLiteral("SUMMARY:Event e5 at home")}));
+    VdirEventStore store(tree.root());
+    store.refresh();
+
+    QString splitUid;
+    const auto only = [&](const QString &uid, const QString &title = QString()) {
+        for (const Event &e : store.eventsWithExternalIdentifier(uid))
+            if (title.isEmpty() || e.title == title)
+                return e;
+        ADD_FAILURE() << "no event " << uid.toStdString();
+        return Event();
+    };
+    const struct {
+        const char *step;
+        std::function<bool()> act;
+    } steps[] = {
+        {"as read", [] { return true; }},
+        {"an event of the big file renamed",
+         [&] {
+             Event e = only(QStringLiteral("e7"));
+             e.title = QStringLiteral("Renamed");
+             return store.save(e, RepeatSpan::ThisEvent, true, nullptr) &&
+                    only(QStringLiteral("e7")).title == QStringLiteral("Renamed");
+         }},
+        {"an occurrence of the series changed alone",
+         [&] {
+             const QList<Event> window = store.occurrencesWithExternalIdentifier(
+                 QStringLiteral("series"), CalendarTree::local(QStringLiteral("2026-03-15T00:00")),
+                 CalendarTree::local(QStringLiteral("2026-03-17T00:00")), {QStringLiteral("work")});
+             if (window.size() != 1)
+                 return false;
+             Event e = window.first();
+             e.title = QStringLiteral("Weekly, this one");
+             return store.save(e, RepeatSpan::ThisEvent, true, nullptr);
+         }},
+        {"the series split",
+         [&] {
+             const QList<Event> window = store.occurrencesWithExternalIdentifier(
+                 QStringLiteral("series"), CalendarTree::local(QStringLiteral("2026-03-29T00:00")),
+                 CalendarTree::local(QStringLiteral("2026-03-31T00:00")), {QStringLiteral("work")});
+             if (window.size() != 1)
+                 return false;
+             Event e = window.first();
+             e.title = QStringLiteral("Weekly, later");
+             const bool ok = store.save(e, RepeatSpan::FutureEvents, true, nullptr);
+             splitUid = e.uid;
+             return ok && splitUid != QStringLiteral("series");
+         }},
+        {"an event of the big file removed",
+         [&] {
+             return store.remove(only(QStringLiteral("e9")), RepeatSpan::ThisEvent, true, nullptr) &&
+                    store.eventsWithExternalIdentifier(QStringLiteral("e9")).isEmpty();
+         }},
+        {"a new event",
+         [&] {
+             Event e = store.newEvent(QStringLiteral("home"));
+             e.uid = QStringLiteral("fresh");
+             e.title = QStringLiteral("Fresh");
+             e.start = CalendarTree::local(QStringLiteral("2026-03-20T10:00"));
+             e.end = e.start.addSecs(3600);
+             return store.save(e, RepeatSpan::ThisEvent, true, nullptr);
+         }},
+        {"the single event moved to another calendar",
+         [&] {
+             Event e = only(QStringLiteral("one"));
+             return store.moveEvent(e, QStringLiteral("home"), true, nullptr) &&
+                    only(QStringLiteral("one")).calendarIdentifier == QStringLiteral("home");
+         }},
+        {"another program rewrote the big file, e3 gone, e5 twice, one added",
+         [&] {
+             tree.write(
+                 QStringLiteral("work/export.ics"),
+                 exportFile(300, {QStringLiteral("e3")}, {QStringLiteral("e5"), QStringLiteral("added")}));
+             store.refresh();
+             return true;
+         }},
+        {"another program renamed a file",
+         [&] {
+             const bool ok = QFile::rename(tree.path(QStringLiteral("home/twice.ics")),
+                                           tree.path(QStringLiteral("home/renamed.ics")));
+             store.refresh();
+             return ok;
+         }},
+        {"another program deleted a file",
+         [&] {
+             const bool ok = QFile::remove(tree.path(QStringLiteral("home/renamed.ics")));
+             store.refresh();
+             return ok;
+         }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        ASSERT_TRUE(step.act());
+        VdirEventStore fresh(tree.root());
+        fresh.refresh();
+        QStringList uids{QStringLiteral("e3"),     QStringLiteral("e5"),    QStringLiteral("e7"),
+                         QStringLiteral("e9"),     QStringLiteral("e250"),  QStringLiteral("series"),
+                         QStringLiteral("one"),    QStringLiteral("added"), QStringLiteral("fresh"),
+                         QStringLiteral("nowhere")};
+        if (!splitUid.isEmpty())
+            uids << splitUid;
+        for (const QString &uid : std::as_const(uids)) {
+            SCOPED_TRACE(uid.toStdString());
+            const QStringList found = describedSorted(store.eventsWithExternalIdentifier(uid));
+            EXPECT_EQ(found, describedSorted(storedOfUid(store, uid)));
+            EXPECT_EQ(found, describedSorted(fresh.eventsWithExternalIdentifier(uid)));
+            EXPECT_EQ(found, describedSorted(storedOfUid(fresh, uid)));
+        }
+    }
+    // What the other program wrote last is what is found.
+    EXPECT_EQ(only(QStringLiteral("e7")).title, QStringLiteral("Event e7"));
+    EXPECT_TRUE(store.eventsWithExternalIdentifier(QStringLiteral("e3")).isEmpty());
+    EXPECT_EQ(store.eventsWithExternalIdentifier(QStringLiteral("e5")).size(), 1);
+    EXPECT_EQ(only(QStringLiteral("one")).calendarIdentifier, QStringLiteral("home"));
+    EXPECT_EQ(store.eventsWithExternalIdentifier(QStringLiteral("added")).size(), 1);
+    EXPECT_EQ(store.eventsWithExternalIdentifier(splitUid).size(), 1);
 }
