@@ -6,12 +6,14 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/calendar/EventFileMerge.h"
+#include "platform/calendar/EventFileWriter.h"
 #include "platform/calendar/EventStore.h"
 #include "platform/calendar/IcalEventFile.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 
+#include <QHash>
 #include <QUuid>
 #include <algorithm>
 #include <libical/ical.h>
@@ -74,6 +76,14 @@ bool sameLines(QByteArray a, QByteArray b)
 QString unrecordedError(const QString &why)
 {
     return QMLocalized("the change could not be saved: %1").arg(why);
+}
+
+// Whether the text holds these UIDs and no other.
+bool sameUidsAs(const QByteArray &text, const QStringList &uids)
+{
+    QString ignored;
+    const auto parsed = IcalEventFile::parse(text, &ignored);
+    return parsed && parsed->uids() == uids;
 }
 
 void tellNotWritten(const QString &reason)
@@ -395,7 +405,20 @@ void carryIntoMovedFiles(std::vector<EventFileWrite> &planned, EventStore &event
 CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::Entry entry)
 {
     carryIntoMovedFiles(entry.planned, *CalendarEvent::eventStore());
-    if (!entry.removal.isEmpty() && entry.planned.size() == 1) {
+    // A plan that keeps the user's changes is made again from them alone.
+    // (A task's edit that another edit waits behind is still planned again
+    // from the task's mark, with the later edit.)
+    bool editWaitsBehind = false;
+    if (ObjectStore *records = DBWorker::store())
+        for (const QString &identifier : entry.tasks)
+            if (auto *t = records->recordForIdentifier<EntityTask>(identifier);
+                t && !t->isDeleted() && CalendarWritePending::waitsFor(t->identifier(), entry.id) &&
+                CalendarWritePending::keepsEditFields(t))
+                editWaitsBehind = true;
+    const bool byIntents =
+        !editWaitsBehind && std::any_of(entry.changes.begin(), entry.changes.end(),
+                                        [](const EventFileChange &c) { return !c.intents.empty(); });
+    if (!byIntents && !entry.removal.isEmpty() && entry.planned.size() == 1) {
         // A removal's one file written by another program since it was
         // planned: the removal is planned again over the file as it is.
         const EventFileWrite &w = entry.planned.front();
@@ -421,7 +444,14 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
     QStringList notWritten;
     bool theirs = false; // another program wrote one of the files since
     bool begun = false;  // a file holds the plan's change already
-    for (const EventFileWrite &w : entry.planned) {
+    // A split's new series, made again with the user's changes of the file
+    // it was split from: by its file.
+    QHash<std::pair<QString, QString>, std::optional<QByteArray>> remade;
+    for (const EventFileWrite &planned : entry.planned) {
+        EventFileWrite w = planned;
+        if (const auto again = remade.constFind(std::pair(w.calendar, w.fileName));
+            again != remade.constEnd())
+            w.text = *again;
         // Its calendar is gone (another program removed the folder): there
         // is nothing to write it in; its tasks are kept outside it.
         if (events->calendarsListed() && !events->calendarWithIdentifier(w.calendar)) {
@@ -432,6 +462,49 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
         if (!events->readFileText(w.calendar, w.fileName, &now, &error)) {
             error = error.isEmpty() ? QStringLiteral("The calendar's files could not be read.") : error;
             break;
+        }
+        // Another program wrote the file since: the user's changes of it
+        // are made again over what it holds now (one writer for every
+        // try), or nothing of the change is written.
+        const EventFileChange *made = nullptr;
+        for (const EventFileChange &c : entry.changes)
+            if (c.calendar == w.calendar && c.fileName == w.fileName && !c.intents.empty())
+                made = &c;
+        // (One that holds the change already, another program's lines
+        // beside it, was written before the plan stopped.)
+        if (!byIntents)
+            made = nullptr;
+        if (made && w.expect && now != w.expect && now != w.text) {
+            const EventFileMerge::Result held = EventFileMerge::merge(w.expect, w.text, now);
+            if (held.outcome == EventFileMerge::Outcome::Unchanged ||
+                (held.outcome == EventFileMerge::Outcome::Merged && held.text && now &&
+                 sameLines(*held.text, *now))) {
+                begun = true;
+                continue;
+            }
+        }
+        if (made && w.expect && now != w.expect && now != w.text) {
+            theirs = true;
+            std::vector<EventIntent> intents = made->intents;
+            EventFileWriter::Rewritten over;
+            QString why;
+            if (!EventFileWriter::applyOver(now, intents, &over, &why)) {
+                notWritten << why;
+                continue;
+            }
+            Log::line(QStringLiteral("calendar: %@ changed since its write was planned; the change is made "
+                                     "again over it"),
+                      w.fileName);
+            const std::optional<QByteArray> text =
+                over.file ? std::optional(over.file->serialize()) : std::nullopt;
+            if (text != now)
+                writes.push_back({w.calendar, w.fileName, now, text});
+            for (const auto &split : over.splits)
+                for (const EventFileWrite &later : entry.planned)
+                    if (!later.expect && later.text && later.calendar == w.calendar &&
+                        sameUidsAs(*later.text, split->uids()))
+                        remade.insert(std::pair(later.calendar, later.fileName), split->serialize());
+            continue;
         }
         const EventFileMerge::Result merged = EventFileMerge::merge(w.expect, w.text, now);
         switch (merged.outcome) {
@@ -479,7 +552,7 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
     // again over the files as they are now, from the fields the user
     // changed (its mark keeps them). One whose first files are written
     // already is finished from its plan.
-    if (theirs && !begun && error.isEmpty()) {
+    if (theirs && !begun && error.isEmpty() && !byIntents) {
         std::vector<EntityTask *> again;
         for (EntityTask *t : waitingTasks())
             if (CalendarWritePending::waitsFor(t->identifier(), entry.id) &&

@@ -378,7 +378,15 @@ void appendFiles(QByteArray &out, const PutBackJournal::Entry &e, const RecordTe
                 out += ',';
             appendString(out, c.uids[u]);
         }
-        out += "]}";
+        out += ']';
+        if (!c.intents.empty()) {
+            QVariantList intents;
+            for (const EventIntent &intent : c.intents)
+                intents << intent.toVariant();
+            out += ",\"intents\":";
+            out += QJsonDocument(QJsonArray::fromVariantList(intents)).toJson(QJsonDocument::Compact);
+        }
+        out += '}';
     }
     out += "],\"plannedFiles\":[";
     for (size_t i = 0; i < e.planned.size(); ++i) {
@@ -532,6 +540,10 @@ PutBackJournal::Entry fromJson(const QJsonObject &o)
         e.changes.push_back(
             {c.value(QStringLiteral("calendar")).toString(), c.value(QStringLiteral("file")).toString(),
              textAt(c.value(QStringLiteral("before"))), textAt(c.value(QStringLiteral("after"))), uids});
+        // (A record of an earlier version has none: its texts are written.)
+        for (const QJsonValue &i : c.value(QStringLiteral("intents")).toArray())
+            if (auto intent = EventIntent::fromVariant(i.toObject().toVariantMap()))
+                e.changes.back().intents.push_back(std::move(*intent));
     }
     for (const QJsonValue &v : o.value(QStringLiteral("plannedFiles")).toArray()) {
         // A file's change whole, by its place.

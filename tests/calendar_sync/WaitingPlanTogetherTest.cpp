@@ -8,12 +8,14 @@
 #include "store/CloudDefaults.h"
 
 // A split waiting as its plan (its first rename failed on a full disk),
-// written at the next activation after another program changed what the
-// split changes in the old series (its end): the old series' file and the
-// new series' file are held together, never the new one written beside an
-// old one left uncut, and the message says the calendar keeps the other
-// program's version, which is what it then holds. Where the other program
-// changed something else, both are written.
+// written at the next activation after another program wrote the series:
+// the split is made again over the series as that program left it, so
+// both files keep what it wrote (its end, its hour, a description). Where
+// the split no longer fits (the occurrence it starts from is gone: the
+// series ended before it) the old series' file and the new
+// series' file are held together, never the new one written beside an old
+// one left uncut, and the message says the calendar keeps the other
+// program's version, which is what it then holds.
 namespace waiting_plan_together
 {
 namespace
@@ -96,8 +98,15 @@ protected:
 TEST_F(WaitingPlanTogetherTest, TheFilesOfAWaitingSplitAreWrittenOrHeldTogether)
 {
     const Case cases[] = {
-        {"the series extended", QByteArray(kSeries).replace("COUNT=10", "COUNT=12"), true},
-        {"the series ended early", QByteArray(kSeries).replace("COUNT=10", "COUNT=4"), true},
+        {"the series extended", QByteArray(kSeries).replace("COUNT=10", "COUNT=12"), false},
+        {"the series ended early", QByteArray(kSeries).replace("COUNT=10", "COUNT=4"), false},
+        {"the series ended before it", QByteArray(kSeries).replace("COUNT=10", "COUNT=1"), true},
+        {"the series moved an hour on",
+         QByteArray(kSeries)
+             .replace("DTSTART:20261209T100000Z", "DTSTART:20261209T110000Z")
+             .replace("DTEND:20261209T110000Z", "DTEND:20261209T120000Z")
+             .replace("EXDATE:20261230T100000Z", "EXDATE:20261230T110000Z"),
+         false},
         {"a description added", QByteArray(kSeries).replace("EXDATE", "DESCRIPTION:Bring a towel\r\nEXDATE"),
          false},
     };
@@ -149,6 +158,90 @@ TEST_F(WaitingPlanTogetherTest, TheFilesOfAWaitingSplitAreWrittenOrHeldTogether)
             EXPECT_TRUE(told.isEmpty()) << lines(told);
         }
         // The store agrees with what the calendar holds.
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_EQ(lines(taskRows()), lines(before(now)));
+    }
+}
+
+// "Delete This Task Only" refused by a full disk waits as the user's
+// change (that occurrence taken out), written at the next activation over
+// the file as another program left it: the occurrence is taken out of the
+// series as it is then (moved with the whole series), what the other
+// program wrote kept; one the other program took out already (the series
+// ended before it) leaves the file as it is, with nothing to tell. Where
+// the file is gone from its name (renamed), nothing is written, no EXDATE
+// excludes nothing, the user is told, and the tasks follow the file.
+TEST_F(WaitingPlanTogetherTest, AWaitingDeleteIsWrittenOverTheFileAsItIsThenOrTold)
+{
+    const struct {
+        const char *name;
+        std::optional<QByteArray> theirs; // nothing: the file renamed
+        bool held;
+    } cases[] = {
+        {"the same bytes again", kSeries, false},
+        {"a place added", QByteArray(kSeries).replace("EXDATE", "LOCATION:Hall B\r\nEXDATE"), false},
+        {"the series moved an hour on",
+         QByteArray(kSeries)
+             .replace("DTSTART:20261209T100000Z", "DTSTART:20261209T110000Z")
+             .replace("DTEND:20261209T110000Z", "DTEND:20261209T120000Z")
+             .replace("EXDATE:20261230T100000Z", "EXDATE:20261230T110000Z"),
+         false},
+        {"the series ended before it", QByteArray(kSeries).replace("COUNT=10", "COUNT=1"), false},
+        {"the file renamed", std::nullopt, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        write(QStringLiteral("work/gym.ics"), kSeries);
+        choose(QStringLiteral("Work"));
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EntityTask *task = nullptr;
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->startDate().toUTC().date() == QDate(2026, 12, 16))
+                task = t;
+        ASSERT_NE(task, nullptr);
+
+        disk.failFrom = disk.writes + 1;
+        CalendarEvent::removeEventCalendarFromTask(task, RepeatSpan::ThisEvent, true);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        ASSERT_FALSE(PutBackJournal::entries().empty());
+        disk.failFrom = 0;
+        told.clear();
+
+        if (c.theirs) {
+            write(QStringLiteral("work/gym.ics"), *c.theirs);
+        } else {
+            write(QStringLiteral("work/gym-phone.ics"), kSeries);
+            QFile::remove(root + QStringLiteral("/work/gym.ics"));
+        }
+        const QStringList theirs = occurrences();
+        const QString file =
+            c.theirs ? QStringLiteral("/work/gym.ics") : QStringLiteral("/work/gym-phone.ics");
+        QFile was(root + file);
+        ASSERT_TRUE(was.open(QIODevice::ReadOnly));
+        const QByteArray theirText = was.readAll();
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_TRUE(PutBackJournal::entries().empty()) << "nothing waits";
+
+        const QStringList now = occurrences();
+        QFile is(root + file);
+        ASSERT_TRUE(is.open(QIODevice::ReadOnly));
+        if (c.held) {
+            EXPECT_EQ(is.readAll(), theirText) << "left as the other program wrote it";
+            EXPECT_EQ(told.size(), 1) << lines(told);
+        } else {
+            QStringList without = theirs;
+            without.removeIf([](const QString &row) { return row.startsWith(QLatin1String("2026-12-16")); });
+            EXPECT_EQ(lines(now), lines(without));
+            EXPECT_TRUE(told.isEmpty()) << lines(told);
+            if (c.theirs->contains("Hall B"))
+                EXPECT_TRUE(is.readAll().contains("LOCATION:Hall B"));
+        }
+        // The tasks follow the calendar.
         sync();
         ASSERT_TRUE(DBWorker::saveContext().ok());
         EXPECT_EQ(lines(taskRows()), lines(before(now)));

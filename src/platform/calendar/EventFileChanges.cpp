@@ -50,6 +50,7 @@ std::vector<EventFileChange> EventFileChanges::merged(const std::vector<EventFil
         }
         EventFileChange *same = &out[*place];
         same->after = c.after;
+        same->intents.insert(same->intents.end(), c.intents.begin(), c.intents.end());
         for (const QString &uid : c.uids)
             if (!same->uids.contains(uid))
                 same->uids << uid;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/calendar/EventIntent.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,6 +16,9 @@ struct EventFileChange {
     std::optional<QByteArray> before;
     std::optional<QByteArray> after;
     QStringList uids; // the UIDs either text holds
+    // The user's changes that made `after` of `before`: a write that
+    // waits makes them again over the file as it is then.
+    std::vector<EventIntent> intents;
 };
 
 // One file to write back: what it held when the write was planned and what

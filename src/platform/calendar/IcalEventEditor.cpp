@@ -1496,7 +1496,7 @@ int IcalEventEditor::endSeriesBefore(icalcomponent *m, const QDateTime &k)
     return used;
 }
 
-icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
+icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error, const QString &uidOfNew)
 {
     icalcomponent *m = master(event.uid);
     const auto start = m ? startOf(m, m_zones) : std::nullopt;
@@ -1595,7 +1595,7 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     removeAll(next, ICAL_XLICERROR_PROPERTY);
     for (icalcomponent *o : laterOverrides)
         removeAll(o, ICAL_XLICERROR_PROPERTY);
-    const QString uid = newUid();
+    const QString uid = uidOfNew.isEmpty() ? newUid() : uidOfNew;
     icalcomponent_add_property(next, icalproperty_new_uid(uid.toUtf8().constData()));
     icalcomponent_add_property(next, icalproperty_new_sequence(0));
     // The instance as it was, so that only the event's changes are applied.

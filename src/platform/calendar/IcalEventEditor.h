@@ -32,8 +32,9 @@ public:
     // One occurrence: adds or replaces its override.
     bool saveOccurrence(const Event &event, QString *error);
     // This and all future from a later occurrence: ends the series before it
-    // here and answers the new series' file (new UID, written into event).
-    icalcomponent *splitSeries(Event &event, QString *error);
+    // here and answers the new series' file (new UID, written into event;
+    // uidOfNew when given: the same split made again).
+    icalcomponent *splitSeries(Event &event, QString *error, const QString &uidOfNew = QString());
     // Removes one occurrence (EXDATE, its override gone).
     bool removeOccurrence(const Event &event, QString *error);
     // Ends the series before the occurrence (no new file).

@@ -1092,6 +1092,44 @@ QList<Event> IcalEventFile::storedEventsOf(const QString &uid) const
     return out;
 }
 
+std::optional<Event> IcalEventFile::instanceOf(const QString &uid,
+                                               const std::optional<QDateTime> &originalStart) const
+{
+    for (const Series &series : m_series) {
+        if (series.uid != uid)
+            continue;
+        if (!originalStart) {
+            if (!series.master || series.master->cancelled)
+                return std::nullopt;
+            const Component &m = *series.master;
+            const QDateTime start = m.start.toInstant();
+            return eventAt(series, m, start, endOf(m.start, m.start.wall, start, m.duration));
+        }
+        const qint64 named = originalStart->toSecsSinceEpoch();
+        for (const Component &o : series.overrides) {
+            if (o.recurrenceId->toInstant().toSecsSinceEpoch() != named)
+                continue;
+            if (o.cancelled)
+                return std::nullopt;
+            const QDateTime start = o.start.toInstant();
+            Event e = eventAt(series, o, start, endOf(o.start, o.start.wall, start, o.duration));
+            e.recurrenceId = o.recurrenceId->recurrenceId();
+            e.isDetached = true;
+            return e;
+        }
+        // A computed instance (or one a "this and future" override moved):
+        // looked for around the day it names.
+        QList<Event> around;
+        const QDeadlineTimer never(QDeadlineTimer::Forever);
+        expand(series, originalStart->addDays(-2), originalStart->addDays(2), &around, never).resume();
+        for (const Event &e : std::as_const(around))
+            if (e.recurrenceId && e.recurrenceId->originalStart.toSecsSinceEpoch() == named)
+                return e;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 qsizetype IcalEventFile::storedCountOf(const QString &uid, bool *lone) const
 {
     const Series *series = seriesOf(uid);

@@ -110,6 +110,12 @@ public:
     // How many of those are of this UID; lone: one, of no series (no rule
     // or RDATE, no overrides).
     qsizetype storedCountOf(const QString &uid, bool *lone) const;
+    // The event of this UID a change names: with no original start, the
+    // single event or the series by its first instance; else the series'
+    // instance first starting then (its override, wherever it moved).
+    // Nothing when the file holds no such event or instance (cancelled,
+    // excluded, or no instance of the series as it is now).
+    std::optional<Event> instanceOf(const QString &uid, const std::optional<QDateTime> &originalStart) const;
     QStringList uids() const;
     // The same one at a time (a file may hold tens of thousands).
     qsizetype uidCount() const { return m_series.size(); }

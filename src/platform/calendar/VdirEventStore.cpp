@@ -3,7 +3,7 @@
 
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
-#include "platform/calendar/EventFileMerge.h"
+#include "platform/calendar/EventFileWriter.h"
 #include "platform/calendar/IcalEventEditor.h"
 
 #include <QCoreApplication>
@@ -169,14 +169,6 @@ bool readIfThere(VdirFileSystem &files, const QString &path, std::optional<QByte
         return false;
     }
     return true;
-}
-
-// Whether the file holds the events of this UID and nothing else but time
-// zones: removing the UID would remove the file.
-bool holdsOnly(const IcalEventFile &file, const QString &uid)
-{
-    return file.uidCount() == 1 && file.uidAt(0) == uid && !file.hasLeftOutEvents() &&
-           !file.hasKeptBlocks() && file.holdsEventsAndZonesOnly();
 }
 
 // The bytes kept beside a file's parse: free where the parse's own text
@@ -725,8 +717,7 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
             const QString &name = listed.name;
             if (name.startsWith(QLatin1Char('.'))) {
                 // A write cut short is removed by the scan.
-                usable = !(isInterruptedWrite(name) && listed.stat && !listed.stat->isDirectory &&
-                           nowNs - listed.stat->mtimeNs > InterruptedWriteAgeNs);
+                usable = !leftByACutWrite(path, listed, nowNs);
                 continue;
             }
             if (!name.endsWith(QLatin1String(".ics")))
@@ -763,6 +754,7 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
                 return false;
         }
         if (usable) {
+            VdirFileSystem::noteSwept(path);
             // Files not listed any more are gone.
             if (live && live->files.size() != staged.files.size())
                 staged.changed = staged.uidsChanged = true;
@@ -1200,11 +1192,7 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
     for (const VdirFileSystem::Entry &listed : *entries) {
         const QString &name = listed.name;
         if (name.startsWith(QLatin1Char('.'))) {
-            // The temporary file of a write cut short (the process killed
-            // between writing and renaming it) goes once it is a minute old;
-            // a write under way renames its own much sooner.
-            if (isInterruptedWrite(name) && listed.stat && !listed.stat->isDirectory &&
-                nowNs - listed.stat->mtimeNs > InterruptedWriteAgeNs) {
+            if (leftByACutWrite(f->path, listed, nowNs)) {
                 QString error;
                 if (m_files->removeFile(f->path + QLatin1Char('/') + name, &error))
                     Log::line("calendar: removed %@, left by a write that did not finish", name);
@@ -1244,6 +1232,7 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
         }
         entry.seen = generation;
     }
+    VdirFileSystem::noteSwept(f->path);
     parseAll(toParse);
     for (auto &[entry, before] : reread) {
         if (!sameUids(before.get(), entry->parsed.get()))
@@ -1330,9 +1319,20 @@ void VdirEventStore::updateReadErrors(CalendarFolder *f)
 
 bool VdirEventStore::isInterruptedWrite(const QString &name)
 {
-    // ".<file>.ics.XXXXXX", as VdirFileSystem::writeAtomically names them.
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.ics\\.[A-Za-z0-9]{6}$"));
-    return pattern.match(name).hasMatch();
+    return VdirFileSystem::isOwnTemporary(name);
+}
+
+bool VdirEventStore::leftByACutWrite(const QString &folderPath, const VdirFileSystem::Entry &listed,
+                                     qint64 nowNs)
+{
+    if (!isInterruptedWrite(listed.name) || !listed.stat || listed.stat->isDirectory)
+        return false;
+    // The temporary file of a write cut short (the process killed between
+    // writing and renaming it): at the first look at its folder in a run,
+    // before this run writes there, it can only be left over; later, once
+    // it is a minute old (a write under way renames its own much sooner).
+    return !VdirFileSystem::sweptInThisRun(folderPath) ||
+           nowNs - listed.stat->mtimeNs > InterruptedWriteAgeNs;
 }
 
 std::optional<QStringList> VdirEventStore::heldUidsOf(const QByteArray &bytes)
@@ -1975,7 +1975,10 @@ void VdirEventStore::stage(const PendingFile &change)
             const QString from = p.fromCalendar;
             const QString name = p.fileName;
             const bool changed = p.contentChanged || change.contentChanged;
+            std::vector<EventIntent> intents = std::move(p.intents);
+            intents.insert(intents.end(), change.intents.begin(), change.intents.end());
             p = change;
+            p.intents = std::move(intents);
             p.fromCalendar = from.isEmpty() && where != change.calendar ? where : from;
             p.fileName = name;
             p.contentChanged = changed;
@@ -2073,46 +2076,28 @@ bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString
     auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
     if (!current)
         return false;
-    const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
-    icalcomponent *root = icalcomponent_new_clone(current->root());
-    IcalEventEditor editor(root);
-    // The edit changes this UID's events alone (a split takes the rest out
-    // into a file of its own).
-    const QSet<QByteArray> changedUids{event.uid.trimmed().toUtf8()};
-    if (!editor.holdsUid(event.uid) && !event.recurrenceId) {
-        icalcomponent_free(root);
-        message = QStringLiteral("The event is no longer in its file.");
-        return false;
-    }
-    icalcomponent *splitRoot = nullptr;
-    bool ok = true;
-    if (!event.recurrenceId || (span == RepeatSpan::FutureEvents && editor.isFirstOccurrence(event)))
-        ok = editor.saveSeries(event, &message);
-    else if (span == RepeatSpan::ThisEvent)
-        ok = editor.saveOccurrence(event, &message);
-    else
-        ok = (splitRoot = editor.splitSeries(event, &message)) != nullptr;
-    if (!ok) {
+    const PendingFile *earlier = pendingFor(stored, event.fileName);
+    const bool existed = !earlier || earlier->existed;
+    EventIntent intent = EventFileWriter::intentOf(*current, event, EventIntent::Kind::Save, span);
+    EventFileWriter::Applied applied;
+    if (!EventFileWriter::apply(current, intent, &applied, &message)) {
         // A move no rule can give is never written, whenever it is tried.
-        m_refusedForGood = m_refusedForGood || editor.refusedForGood();
-        icalcomponent_free(root);
+        m_refusedForGood = m_refusedForGood || applied.refusedForGood;
         return false;
     }
-    auto edited = IcalEventFile::fromComponent(root, &message, current.get(), changedUids);
-    std::shared_ptr<const IcalEventFile> split;
-    if (splitRoot)
-        split = IcalEventFile::fromComponent(splitRoot, &message);
-    if (!edited || (splitRoot && !split))
-        return false;
-
     // The file's tree as it was is the cache's alone from here: the cache
     // lets it go beside the window once the edit is written.
     releaseBeside(std::move(current));
+    if (!intent.splitUid.isEmpty())
+        event.uid = intent.splitUid;
+    const std::shared_ptr<const IcalEventFile> &edited = applied.file;
+    const std::shared_ptr<const IcalEventFile> &split = applied.split;
     PendingFile change;
     change.fileName = event.fileName;
     change.content = edited;
     change.existed = existed;
     change.baseStat = baseStat;
+    change.intents.push_back(std::move(intent));
     if (moving && !split) {
         change.calendar = event.calendarIdentifier;
         change.fromCalendar = stored;
@@ -2152,7 +2137,7 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
         event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
     if (!writableFolder(stored, &message))
         return false;
-    auto removeWhole = [&](const VdirFileSystem::FileStat &baseStat, bool existed) {
+    auto removeWhole = [&](const VdirFileSystem::FileStat &baseStat, bool existed, EventIntent removal) {
         // The file goes whole: nothing of it is edited (a copy of its tree
         // written out again for each of thousands held a delete of many).
         PendingFile change;
@@ -2161,6 +2146,7 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
         change.targetName = event.fileName;
         change.existed = existed;
         change.baseStat = baseStat;
+        change.intents.push_back(std::move(removal));
         stage(change);
         return finish(commitNow, error);
     };
@@ -2171,8 +2157,10 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
         const CalendarFolder *f = folder(stored);
         const auto it = f->files.find(event.fileName);
         if (it != f->files.end() && !it->second.unreadable && it->second.parsed &&
-            !it->second.parsed->hasParseErrors() && holdsOnly(*it->second.parsed, event.uid))
-            return removeWhole(it->second.stat, true);
+            !it->second.parsed->hasParseErrors() && EventFileWriter::holdsOnly(*it->second.parsed, event.uid))
+            return removeWhole(
+                it->second.stat, true,
+                EventFileWriter::intentOf(*it->second.parsed, event, EventIntent::Kind::Remove, span));
     }
     VdirFileSystem::FileStat baseStat;
     const auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
@@ -2196,40 +2184,18 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
         return false;
     }
     const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
-    if (!event.recurrenceId && holdsOnly(*current, event.uid))
-        return removeWhole(baseStat, existed);
-    icalcomponent *root = icalcomponent_new_clone(current->root());
-    IcalEventEditor editor(root);
-    bool deleteFile = false;
-    bool ok = true;
-    if (!event.recurrenceId || (span == RepeatSpan::FutureEvents && editor.isFirstOccurrence(event)))
-        deleteFile = editor.removeUid(event.uid) && !current->hasKeptBlocks();
-    else if (span == RepeatSpan::ThisEvent)
-        ok = editor.removeOccurrence(event, &message);
-    else
-        ok = editor.truncateSeries(event, &message);
-    if (!ok) {
-        icalcomponent_free(root);
+    EventIntent intent = EventFileWriter::intentOf(*current, event, EventIntent::Kind::Remove, span);
+    EventFileWriter::Applied applied;
+    if (!EventFileWriter::apply(current, intent, &applied, &message))
         return false;
-    }
-    auto edited = IcalEventFile::fromComponent(root, &message, current.get());
-    if (!edited)
-        return false;
-    if (!deleteFile && !edited->hasInstances(event.uid)) {
-        // No instance left: the series goes.
-        icalcomponent *rest = icalcomponent_new_clone(edited->root());
-        deleteFile = IcalEventEditor(rest).removeUid(event.uid) && !current->hasKeptBlocks();
-        edited = IcalEventFile::fromComponent(rest, &message, current.get());
-        if (!edited)
-            return false;
-    }
     PendingFile change;
     change.calendar = stored;
     change.fileName = event.fileName;
     change.targetName = event.fileName;
-    change.content = deleteFile ? nullptr : edited;
+    change.content = applied.file;
     change.existed = existed;
     change.baseStat = baseStat;
+    change.intents.push_back(std::move(intent));
     stage(change);
     return finish(commitNow, error);
 }
@@ -2283,10 +2249,14 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     std::vector<EventFileWrite> plan;
     std::vector<EventFileChange> told;                        // by plan entry
     std::vector<std::shared_ptr<const IcalEventFile>> parses; // by plan entry
+    // The user's changes a plan entry makes in its file where it stands
+    // (none: a new file, or one moved or removed by a move).
+    std::vector<std::vector<EventIntent>> intents; // by plan entry
     // (Each grown entry by entry faulted its pages in twice over.)
     plan.reserve(size_t(pending.size()) + 1);
     told.reserve(size_t(pending.size()) + 1);
     parses.reserve(size_t(pending.size()) + 1);
+    intents.reserve(size_t(pending.size()) + 1);
     // The files as they are now, read on a few threads when there are many
     // (a delete of thousands waited for each in turn). A file removed whole
     // while it is as it was read (or written by us) is planned from the
@@ -2358,6 +2328,7 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
             plan.push_back({from, p.fileName, before, std::nullopt});
             told.push_back({from, p.fileName, before, std::nullopt, uids});
             parses.push_back(nullptr);
+            intents.push_back(p.fromCalendar.isEmpty() ? p.intents : std::vector<EventIntent>{});
             continue;
         }
         if (const QStringList written = p.content->uids(); written != uids) {
@@ -2375,10 +2346,13 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
         plan.push_back({p.calendar, p.targetName, moving ? std::nullopt : before, text});
         told.push_back({p.calendar, p.targetName, moving ? std::nullopt : before, text, uids});
         parses.push_back(p.content);
+        intents.push_back(p.existed && !moving && p.targetName == p.fileName ? p.intents
+                                                                             : std::vector<EventIntent>{});
         if (moving) {
             plan.push_back({from, p.fileName, before, std::nullopt});
             told.push_back({from, p.fileName, before, std::nullopt, uids});
             parses.push_back(nullptr);
+            intents.emplace_back();
         }
     }
     // A file written and then removed again is never touched; one that
@@ -2388,6 +2362,7 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
             plan.erase(plan.begin() + qsizetype(i));
             told.erase(told.begin() + qsizetype(i));
             parses.erase(parses.begin() + qsizetype(i));
+            intents.erase(intents.begin() + qsizetype(i));
         }
     }
     auto failed = [&] {
@@ -2398,6 +2373,8 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
             *error = errors.join(QLatin1Char('\n'));
         return false;
     };
+    for (size_t i = 0; i < told.size(); ++i)
+        told[i].intents = intents[i];
     if (!errors.isEmpty())
         return failed();
     if (plan.empty())
@@ -2449,6 +2426,7 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
         return failed();
     }
     bool whole = true;
+    bool theirsKept = false; // a file another program wrote meanwhile is left as it wrote it
     for (size_t i = 0; i < plan.size() && whole; ++i) {
         EventFileWrite &w = plan[i];
         CalendarFolder *f = folder(w.calendar);
@@ -2478,33 +2456,46 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
             }
             if (!guard.changed() || tries == 3)
                 break;
-            EventFileMerge::Result over = EventFileMerge::merge(w.expect, w.text, guard.now());
-            std::shared_ptr<const IcalEventFile> overParsed;
-            if (over.outcome != EventFileMerge::Outcome::Conflict && over.text &&
-                !(overParsed = IcalEventFile::parse(*over.text, &over.reason)))
-                over.outcome = EventFileMerge::Outcome::Conflict;
-            // Removed meanwhile: it stays so, as the other program left it.
-            if (over.outcome == EventFileMerge::Outcome::Restored && w.expect)
-                over = {EventFileMerge::Outcome::Conflict, std::nullopt,
-                        QStringLiteral("another program removed it")};
-            if (over.outcome == EventFileMerge::Outcome::Conflict) {
+            // Another program wrote it meanwhile: the user's changes are
+            // made again over what it holds now, or nothing is written.
+            EventFileWriter::Rewritten over;
+            QString why;
+            if (intents[i].empty()) {
+                why = guard.now() ? QStringLiteral("another program wrote it")
+                                  : QStringLiteral("another program removed it");
+            } else if (EventFileWriter::applyOver(guard.now(), intents[i], &over, &why)) {
+                // A split's new series is made again from it too.
+                for (const auto &made : over.splits)
+                    for (size_t j = i + 1; j < plan.size(); ++j)
+                        if (parses[j] && !plan[j].expect && parses[j]->uids() == made->uids()) {
+                            plan[j].text = made->serialize();
+                            parses[j] = made;
+                            for (EventFileChange &c : told)
+                                if (c.calendar == plan[j].calendar && c.fileName == plan[j].fileName)
+                                    c.after = plan[j].text;
+                        }
+            }
+            if (!why.isEmpty()) {
                 message =
                     QStringLiteral("%1 changed on disk while it was written (%2); it was left as it is.")
-                        .arg(path, over.reason);
+                        .arg(path, why);
+                theirsKept = true;
                 break;
             }
+            const std::optional<QByteArray> overText =
+                over.file ? std::optional(over.file->serialize()) : std::nullopt;
             Log::line(QStringLiteral("calendar: %@ changed on disk while it was written; the change is "
-                                     "merged over it"),
+                                     "made again over it"),
                       path);
             // What Undo puts back and the record tells: the file as found.
             for (EventFileChange &c : told)
                 if (c.calendar == w.calendar && c.fileName == w.fileName) {
                     c.before = guard.now();
-                    c.after = over.text;
+                    c.after = overText;
                 }
             w.expect = guard.now();
-            w.text = over.text;
-            content = overParsed;
+            w.text = overText;
+            content = over.file;
             if (w.text == w.expect) {
                 // It holds already what it is to hold.
                 bool missing = false;
@@ -2525,6 +2516,9 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     // get written waits to be, as planned.
     if (EventFileChanges *listening = EventFileChanges::current())
         listening->add(std::move(told));
+    // The store answers what the other program left.
+    if (theirsKept)
+        refresh();
     if (!whole)
         return failed();
     updateStaleReadErrors();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/calendar/EventIntent.h"
 #include "platform/calendar/EventStore.h"
 #include "platform/calendar/IcalEventFile.h"
 #include "platform/calendar/SystemCalendarSettings.h"
@@ -131,6 +132,9 @@ public:
     // A temporary file of our own writes; one older than this is left by a
     // write that was cut short, and the next scan of its folder removes it.
     static bool isInterruptedWrite(const QString &name);
+    // Whether a scan of the folder removes the listed file, left by a
+    // write of ours that was cut short.
+    static bool leftByACutWrite(const QString &folderPath, const VdirFileSystem::Entry &listed, qint64 nowNs);
     static constexpr qint64 InterruptedWriteAgeNs = 60LL * 1000 * 1000 * 1000;
 
 protected:
@@ -224,6 +228,9 @@ protected:
         bool contentChanged = true;
         bool existed = false;
         VdirFileSystem::FileStat baseStat;
+        // The user's changes of the file, in order: made again over it
+        // when another program rewrites it before it is replaced.
+        std::vector<EventIntent> intents;
     };
 
     // The file's contents to edit: a change waiting for the commit, else the

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <cerrno>
 #include <cstdio>
@@ -83,10 +85,23 @@ bool syncDirectory(const QString &directory)
 // Writes bytes to a new dot-named file beside path and answers its name.
 QString writeTemporary(const QString &path, const QByteArray &bytes, mode_t mode, QString *error)
 {
+    // ".<file>.ics.qm" and four letters or digits: a name only our own
+    // writes make (VdirFileSystem::isOwnTemporary).
     const QFileInfo info(path);
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                           QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(pattern.data());
+    VdirFileSystem::noteSwept(info.absolutePath());
+    const QByteArray stem = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                              QStringLiteral(".qm"));
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray pattern;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 1000; ++tries) {
+        pattern = stem;
+        for (int i = 0; i < 4; ++i)
+            pattern += Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))];
+        fd = ::open(pattern.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         *error = errnoText(path, errno);
         return QString();
@@ -102,6 +117,34 @@ QString writeTemporary(const QString &path, const QByteArray &bytes, mode_t mode
     return QFile::decodeName(pattern);
 }
 } // namespace
+
+bool VdirFileSystem::isOwnTemporary(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.ics\\.qm[A-Za-z0-9]{4}$"));
+    return pattern.match(name).hasMatch();
+}
+
+namespace
+{
+QMutex sweptMutex;
+QSet<QString> &sweptFolders()
+{
+    static QSet<QString> swept;
+    return swept;
+}
+} // namespace
+
+bool VdirFileSystem::sweptInThisRun(const QString &folder)
+{
+    QMutexLocker lock(&sweptMutex);
+    return sweptFolders().contains(QDir::cleanPath(folder));
+}
+
+void VdirFileSystem::noteSwept(const QString &folder)
+{
+    QMutexLocker lock(&sweptMutex);
+    sweptFolders().insert(QDir::cleanPath(folder));
+}
 
 VdirFileSystem &VdirFileSystem::standard()
 {

@@ -60,6 +60,14 @@ public:
     virtual void syncFolders(const QStringList &folders);
 
     static VdirFileSystem &standard();
+    // The name of a temporary file writeAtomically makes (".<file>.ics.qm"
+    // and four letters or digits), never one another program makes.
+    static bool isOwnTemporary(const QString &name);
+    // Whether this run looked through the folder for temporary files left
+    // by a write cut short (or wrote one there itself): from then on, one
+    // there may be a write under way.
+    static bool sweptInThisRun(const QString &folder);
+    static void noteSwept(const QString &folder);
 
     // While one lives, this thread's next writeAtomically or removeFile of
     // its path replaces the file only while it still holds `expect`

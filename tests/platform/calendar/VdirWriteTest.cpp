@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QTest>
 #include <QUuid>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vdir_write_test
 {
@@ -1268,7 +1271,12 @@ TEST_F(VdirWrite, ARemovalWrittenAtOnceLeavesAFileChangedSinceItWasRead)
 // Temporary files of our own writes cut short (a kill between writing and
 // renaming) go at the next scan once a minute old; everything else that is
 // dot-named, and a temporary file still being written, stays.
-TEST(VdirInterruptedWrites, OldTemporaryFilesOfOurWritesAreRemovedAtTheNextScan)
+// The temporary files our writes leave when they are cut short (the
+// process killed between writing one and renaming it) go at the first scan
+// of their folder in the next run, whatever their age; later in a run only
+// once they are a minute old (a write under way renames its own). Names
+// only another program makes are never touched.
+TEST(VdirInterruptedWrites, TemporaryFilesOfOurWritesCutShortGoAtTheNextLaunch)
 {
     CalendarTree tree;
     tree.addCalendar(QStringLiteral("cal"), QStringLiteral("Cal"));
@@ -1277,21 +1285,23 @@ TEST(VdirInterruptedWrites, OldTemporaryFilesOfOurWritesAreRemovedAtTheNextScan)
         qint64 ageSeconds;
         bool removed;
     } cases[] = {
-        {".meeting.ics.Ab12Cd", 120, true},
-        {".meeting.ics.Xy34Zw", 5, false},      // a write under way
-        {".meeting.ics.tmp", 120, false},       // not our pattern
-        {".hidden-notes", 120, false},          // another program's
-        {".sync-state.ics.AAAAAAA", 120, false} // seven characters
+        {".meeting.ics.qmAb12", 120, true},
+        {".meeting.ics.qmXy34", 0, true},        // just cut short: the run is over
+        {".meeting.ics.Ab12Cd", 120, false},     // not a name our writes make
+        {".meeting.ics.tmp", 120, false},        // not our pattern
+        {".hidden-notes", 120, false},           // another program's
+        {".sync-state.ics.qmAAAAA", 120, false}, // seven characters
     };
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (const auto &c : cases) {
-        const QString name = QString::fromLatin1(c.name);
+    auto leave = [&](const QString &name, qint64 ageSeconds) {
         tree.write(QStringLiteral("cal/") + name, "partial");
-        const QDateTime when = QDateTime::fromSecsSinceEpoch(now - c.ageSeconds);
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(now - ageSeconds);
         QFile f(tree.path(QStringLiteral("cal/") + name));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
-    }
+    };
+    for (const auto &c : cases)
+        leave(QString::fromLatin1(c.name), c.ageSeconds);
     VdirEventStore store(tree.root());
     store.refresh();
     EXPECT_TRUE(store.events(local("2026-01-01T00:00"), local("2027-01-01T00:00"), {QStringLiteral("cal")})
@@ -1299,6 +1309,70 @@ TEST(VdirInterruptedWrites, OldTemporaryFilesOfOurWritesAreRemovedAtTheNextScan)
     for (const auto &c : cases)
         EXPECT_EQ(QFile::exists(tree.path(QStringLiteral("cal/") + QString::fromLatin1(c.name))), !c.removed)
             << c.name;
+    // Later in the same run: a young one may be a write under way.
+    leave(QStringLiteral(".meeting.ics.qmNew1"), 0);
+    leave(QStringLiteral(".meeting.ics.qmOld1"), 120);
+    tree.write(QStringLiteral("cal/nudge.ics"),
+               CalendarTree::eventFile(QStringLiteral("n"), QStringLiteral(":20260312T090000Z")));
+    VdirEventStore later(tree.root());
+    later.refresh();
+    EXPECT_TRUE(QFile::exists(tree.path(QStringLiteral("cal/.meeting.ics.qmNew1"))));
+    EXPECT_FALSE(QFile::exists(tree.path(QStringLiteral("cal/.meeting.ics.qmOld1"))));
+}
+
+// A write killed between its temporary file and the rename leaves the file
+// as it was and, after the next launch, no temporary file.
+TEST(VdirInterruptedWrites, AWriteKilledBeforeItsRenameLeavesNothingAfterTheNextLaunch)
+{
+    class KilledAtRename : public VdirFileSystem
+    {
+    public:
+        QString path;
+        std::optional<QByteArray> read(const QString &at, qint64 maxBytes, FileStat *stat,
+                                       QString *error) override
+        {
+            // The guard's last look before the rename: the temporary is written.
+            if (at == path && VdirFileSystem::ReplaceGuard::of(at))
+                std::raise(SIGKILL);
+            return VdirFileSystem::read(at, maxBytes, stat, error);
+        }
+        std::optional<FileStat> stat(const QString &at, bool *missing) override
+        {
+            if (at == path && VdirFileSystem::ReplaceGuard::of(at))
+                std::raise(SIGKILL);
+            return VdirFileSystem::stat(at, missing);
+        }
+    };
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    const QByteArray was = CalendarTree::eventFile(
+        QStringLiteral("single"), QStringLiteral(":20260312T090000Z"), {QStringLiteral("SUMMARY:Single")});
+    tree.write(QStringLiteral("cal/single.ics"), was);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KilledAtRename disk;
+        disk.path = tree.path(QStringLiteral("cal/single.ics"));
+        VdirEventStore store(tree.root(), &disk);
+        Event e = store.storedEvents(Cal).value(0);
+        e.title = QStringLiteral("Ours");
+        QString error;
+        store.save(e, RepeatSpan::ThisEvent, true, &error);
+        ::_exit(0); // never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList left = QDir(tree.path(Cal)).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.filter(QStringLiteral(".single.ics.")).size(), 1) << left.join(' ').toStdString();
+    EXPECT_EQ(tree.read(QStringLiteral("cal/single.ics")), was);
+    // The next launch (this process has not looked at the folder yet).
+    VdirEventStore store(tree.root());
+    store.refresh();
+    EXPECT_EQ(
+        QDir(tree.path(Cal)).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".single.ics.")),
+        QStringList());
+    EXPECT_EQ(store.storedEvents(Cal).value(0).title, QStringLiteral("Single"));
 }
 
 // What the reader accepts, a save writes back readable: the same events
@@ -1497,8 +1571,9 @@ TEST(VdirReplaceGuard, ACommitMergesItsChangeOverAFileRewrittenMeanwhile)
         SCOPED_TRACE(sameField ? "the title changed by both" : "a field of theirs added");
         CalendarTree tree;
         tree.addCalendar(Cal);
-        const QByteArray was = CalendarTree::eventFile(QStringLiteral("single"), QStringLiteral(":20260312T090000Z"),
-                                                       {QStringLiteral("SUMMARY:Single")});
+        const QByteArray was =
+            CalendarTree::eventFile(QStringLiteral("single"), QStringLiteral(":20260312T090000Z"),
+                                    {QStringLiteral("SUMMARY:Single")});
         tree.write(QStringLiteral("cal/single.ics"), was);
         Rewriter disk;
         VdirEventStore store(tree.root(), &disk);
