@@ -32,7 +32,7 @@ TEST(AppWiring, SetsEveryUpwardSlotOfEveryLibrary)
           "PanelFactories::notePanel", "TaskDeleteFlow::closePanels", "SearchResults::factory",
           "InboundSyncRun::passOver", "StoreHooks::activeStoreWillChange", "StoreHooks::storeSetAside",
           "StoreHooks::storeFinishedAtOpen", "SaveFollower::savesInRun", "CalendarFileUndo::told",
-          "StoreHooks::searchRowTexts"})
+          "StoreHooks::searchRowTexts", "UserDefaults::writeFailed"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
 
     AppWiring::install();
