@@ -191,6 +191,10 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
         // an occurrence whose event was taken out of its series (done or
         // deleted alone) comes back as an event of its own; one its series
         // still holds is left to it.
+        // A series no file holds any more (another program deleted it) was
+        // not the step's to write: nothing brings it back.
+        if (CalendarEvent::storedEventsWithExternalIdentifier(link).isEmpty())
+            continue;
         const QList<Event> occurrences = CalendarEvent::eventsWithExternalIdentifier(link);
         if (day.isValid() && CalendarEvent::eventByStartDateOfTask(day, occurrences))
             continue;

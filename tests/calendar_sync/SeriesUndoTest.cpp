@@ -605,6 +605,48 @@ TEST_F(SeriesUndoTest, UndoFindsTheEventByItsUidUnderAnotherFileName)
     }
 }
 
+// Another program deleted the series' file before the app read the folder
+// again; the user then ticks, deletes this or deletes all future of a stale
+// task. The step wrote and removed no file: Undo and Redo write none
+// either, no new file brings the series back, and the next sync takes the
+// tasks as the calendar has them.
+TEST_F(SeriesUndoTest, UndoAndRedoOfAStepOverASeriesAnotherProgramDeletedWriteNoFile)
+{
+    const struct {
+        const char *name;
+        Change change;
+    } changes[] = {{"Done", Change::DoneThisOnly},
+                   {"Delete This Task Only", Change::DeleteThisOnly},
+                   {"Delete All Future Tasks", Change::DeleteAllFuture}};
+    int n = 0;
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("Gym %1").arg(++n);
+        weekly(title, at(3, 16 + n, 9), 5);
+        saveStep();
+        auto series = seriesTasks({title});
+        ASSERT_EQ(series.size(), 5u);
+        const QString name = fileHolding(series.front()->calendarID());
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/") + name));
+        // The folder read as a list's or the panel's change reads it first.
+        CalendarEvent::eventStore()->refresh();
+        const QStringList before = QDir(root + QStringLiteral("/work")).entryList(QDir::Files);
+
+        change(c.change, series, QString());
+        saveStep();
+        for (const bool undo : {true, false}) {
+            SCOPED_TRACE(undo ? "Undo" : "Redo");
+            ASSERT_TRUE(undo ? log()->undo() : log()->redo());
+            saveStep();
+            EXPECT_EQ(QDir(root + QStringLiteral("/work")).entryList(QDir::Files), before);
+            EXPECT_EQ(occurrences({title}), "");
+        }
+        sync();
+        for (EntityTask *t : seriesTasks({title}))
+            EXPECT_EQ(t->status(), TaskStatus::Done) << "an open task of a deleted series stays";
+    }
+}
+
 // A file the step made or moved, to which another program only added a
 // description: Undo takes the step back as for any other file.
 TEST_F(SeriesUndoTest, UndoIsNotRefusedForADescriptionAddedToAFileTheStepMadeOrMoved)
