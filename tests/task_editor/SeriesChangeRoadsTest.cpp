@@ -199,7 +199,13 @@ protected:
 };
 } // namespace
 
-TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
+// One ctest entry a shape: the rows of all of them take minutes on a busy machine.
+constexpr int kShapes = 12;
+class SeriesChangeRoadsEachShape : public SeriesChangeRoadsTest, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SeriesChangeRoadsEachShape, EachRoadWritesTheChangeOverTheFileAsItIsNow)
 {
     struct Shape {
         const char *name;
@@ -257,7 +263,9 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
     };
     const Road roads[] = {Road::PanelThis,  Road::PanelFuture, Road::DragThis,
                           Road::DragFuture, Road::DeleteThis,  Road::DeleteFuture};
-    for (const Shape &shape : shapes) {
+    ASSERT_EQ(std::size(shapes), size_t(kShapes));
+    {
+        const Shape &shape = shapes[GetParam()];
         for (const Road road : roads) {
             if (shape.ruleless && road != Road::PanelFuture && road != Road::DragFuture)
                 continue;
@@ -384,6 +392,8 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SeriesChangeRoadsEachShape, testing::Range(0, kShapes));
 
 // A weekly rule on several weekdays, an occurrence dragged to another day,
 // one the rule names or not, "Save All Future Tasks": the days move with it
