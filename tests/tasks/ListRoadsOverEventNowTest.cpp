@@ -15,6 +15,7 @@
 #include "calendar_sync/CalendarReplay.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/PutBackJournal.h"
+#include "calendar_sync/SeriesSaveSteps.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
 #include "platform/Clock.h"
@@ -642,6 +643,52 @@ TEST_F(ListRoadsOverEventNowTest, ANextEditOfAWaitingSplitIsWrittenWithItOverThe
         const EntityTask *t = taskOn(QDate(2026, 12, 16));
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->details(), QStringLiteral("Bring a towel"));
+    }
+}
+
+// Another program moved the whole series just before "Save All Future
+// Tasks" from a later occurrence (the menu's Priority, a rename as the
+// panel's Done saves it): the earlier occurrences stand once in the store, at the
+// series' new time, as a fresh read of the folder has them, before any
+// later activation; and so in the app, whose series save runs in steps.
+TEST_F(ListRoadsOverEventNowTest, SaveAllFutureAfterAnotherProgramMovedTheSeriesDoublesNothing)
+{
+    const QDate edited(2026, 12, 23);
+    for (const bool inSteps : {false, true}) {
+        for (const char *road : {"Priority/High", "Category/Sport", "rename"}) {
+            SCOPED_TRACE(std::string(road) + (inSteps ? ", in steps" : ", at once"));
+            TearDown();
+            SetUp();
+            SeriesSaveSteps::setEnabled(inSteps);
+            write(QStringLiteral("work/gym.ics"), kRead);
+            launch();
+            EntityCategory *category = store()->create<EntityCategory>();
+            category->setTitle(QStringLiteral("Sport"));
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            QCoreApplication::processEvents();
+            EntityTask *record = taskOn(edited);
+            ASSERT_NE(record, nullptr);
+            write(QStringLiteral("work/gym.ics"), theirVersion(Theirs::Moved));
+            ScriptedAlerts alerts;
+            alerts.answer(QStringLiteral("Save All Future Tasks"));
+            if (QByteArray(road) == "rename") {
+                QMTask copy(record);
+                copy.setTitle(QStringLiteral("Swim"));
+                EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+            } else {
+                TaskContextMenu menu(record);
+                ASSERT_TRUE(menu.pick(QString::fromUtf8(road)));
+            }
+            SeriesSaveSteps::finishNow();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            SeriesSaveSteps::setEnabled(false);
+            EXPECT_EQ(alerts.pending(), 0);
+            std::vector<Occurrence> expected = keptOf(listed());
+            EXPECT_EQ(describe(openTasks()), describe(expected));
+            relaunch();
+            EXPECT_EQ(describe(openTasks()), describe(expected));
+        }
     }
 }
 
