@@ -442,7 +442,8 @@ SeriesNow seriesAsItIsNow(const EntityTask *task)
     const std::optional<Event> wasMaster = seriesMasterOf(task);
     CalendarEvent::eventStore()->refresh();
     SeriesNow now;
-    now.occurrences = CalendarEvent::eventsOfTaskFile(task, CalendarEvent::eventsWithExternalIdentifier(link));
+    now.occurrences =
+        CalendarEvent::eventsOfTaskFile(task, CalendarEvent::eventsWithExternalIdentifier(link));
     now.was = wasInstance;
     const std::optional<Event> master = wasMaster ? seriesMasterOf(task) : std::nullopt;
     if (wasInstance && master && master->fileName == wasMaster->fileName &&
@@ -907,6 +908,12 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     CalendarWritePending::clear(task);
     CalendarWritePending::noteSuccess();
 
+    // The earlier tasks of the old series stand for what the calendar has
+    // of it now (another program may have moved it since they were read):
+    // the rebuild below takes them as well.
+    QSet<const EntityTask *> series;
+    for (EntityTask *t : liveSeries(oldLink))
+        series.insert(t);
     // The later tasks of the old series are rebuilt from the calendar.
     if (!oldLink.isEmpty() && formerDate.isValid()) {
         const QDateTime from = DayBounds::startOfDay(formerDate);
@@ -939,7 +946,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
 
     // The series' tasks are rebuilt from the calendar (in the running app
     // in steps, the rest once they are over) and then share what it noted.
-    SeriesSaveSteps::rebuildThen(task, [task, noted] { shareSeriesFields(task, noted); });
+    SeriesSaveSteps::rebuildThen(task, series, [task, noted] { shareSeriesFields(task, noted); });
 }
 
 // ---------------------------------------------------------------- removing

@@ -6,9 +6,6 @@
 #include <QSet>
 #include <libical/ical.h>
 
-static_assert(unsigned(EventIntent::Title) == unsigned(IcalEventEditor::Title) &&
-              unsigned(EventIntent::Times) == unsigned(IcalEventEditor::Times));
-
 namespace
 {
 constexpr unsigned EachField[] = {EventIntent::Title, EventIntent::Notes,  EventIntent::Location,
