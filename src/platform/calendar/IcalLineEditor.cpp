@@ -450,6 +450,10 @@ QHash<icalcomponent *, icalcomponent *> pairedWithBase(const QList<icalcomponent
         if (writtenText(b) == wanted || text(b) == wanted)
             same->insert(e);
     }
+    // Each edited one in its place (an edit of one event among thousands):
+    // no pass below could pair another.
+    if (out.size() == edited.size())
+        return out;
     for (const auto &[e, b] : pass(writtenText, editedText))
         same->insert(e);
     for (const auto &[e, b] : pass(text, editedText))
