@@ -136,7 +136,7 @@ public:
     // (The entry's changes are moved in: its record keeps its own.)
     void plan(PutBackJournal::Entry &&entry, EventStore::FileReader read);
     // One planned already (by a store that reads on its own thread only).
-    void start(const QString &id, std::vector<EventFileWrite> files, const QStringList &restored = {});
+    void start(const QString &id, std::vector<EventFileWrite> files);
     // The writer has more to take in.
     void progressed()
     {
@@ -228,7 +228,6 @@ private:
     std::vector<EventFileWrite> m_files;   // not yet begun
     std::vector<EventFileWrite> m_writing; // begun, in the writer's hands
     std::deque<std::pair<QString, std::vector<EventFileWrite>>> m_later;
-    QStringList m_restored;
     QString m_retried; // a change's files written again after a stop
     bool m_saved = false;
     const EventStore *m_store = nullptr;
@@ -268,7 +267,7 @@ void seeThroughAfterSave(const QString &id)
 
 // A put-back written, or stopped by a write that failed (error): over, or
 // waiting to be done again, told once.
-Attempt settle(PutBackJournal::Entry entry, const QStringList &restored, const QString &error)
+Attempt settle(PutBackJournal::Entry entry, const QString &error)
 {
     if (!error.isEmpty()) {
         entry.waiting = true;
@@ -280,10 +279,6 @@ Attempt settle(PutBackJournal::Entry entry, const QStringList &restored, const Q
         return Attempt::Waiting;
     }
     CalendarWritePending::noteSuccess();
-    if (!restored.isEmpty())
-        tell(QMLocalized("Another program had removed “%1” from the calendar; %2 wrote it back as it was.")
-                 .arg(restored.join(QStringLiteral("”, “")), doneWord(entry.toBefore)),
-             QString());
     if (entry.saved) {
         PutBackJournal::remove(entry.id);
         commitOver();
@@ -301,18 +296,16 @@ void WritingInSteps::plan(PutBackJournal::Entry &&entry, EventStore::FileReader 
     m_planning->toBefore = entry.toBefore;
     m_planning->read = std::move(read);
     m_files.clear();
-    m_restored.clear();
     m_saved = false;
     m_store = CalendarEvent::eventStore().get();
     startPlanning();
 }
 
-void WritingInSteps::start(const QString &id, std::vector<EventFileWrite> files, const QStringList &restored)
+void WritingInSteps::start(const QString &id, std::vector<EventFileWrite> files)
 {
     m_id = id;
     m_planning.reset();
     m_files = std::move(files);
-    m_restored = restored;
     m_saved = false;
     m_store = CalendarEvent::eventStore().get();
     m_pacer.next();
@@ -367,7 +360,6 @@ bool WritingInSteps::takePlan(QDeadlineTimer deadline, EventStore &events, QStri
     }
     *error = planning->plan.unreadable;
     m_files = planning->plan.files;
-    m_restored = planning->plan.restored;
     return true;
 }
 
@@ -439,7 +431,7 @@ void WritingInSteps::step(QDeadlineTimer deadline)
         CalendarWriteRecord::writeWaiting(ended);
         return;
     }
-    if (settle(std::move(ended), m_restored, error) == Attempt::Done && !PutBackJournal::entries().empty())
+    if (settle(std::move(ended), error) == Attempt::Done && !PutBackJournal::entries().empty())
         QTimer::singleShot(0, QCoreApplication::instance(), [] { CalendarFileUndo::finishWaiting(); });
 }
 
@@ -496,8 +488,7 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
             if (!saved && !PutBackJournal::put(entry, PutBackJournal::Commit::Soon, &why)) {
                 entry.saved = false;
                 CalendarWritePending::noteToldElsewhere();
-                return settle(std::move(entry), {},
-                              QMLocalized("the change could not be saved: %1").arg(why));
+                return settle(std::move(entry), QMLocalized("the change could not be saved: %1").arg(why));
             }
             if (saved)
                 PutBackJournal::put(entry);
@@ -542,7 +533,7 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
         else if (!plan.files.empty())
             outcome = events->writeFilesStep(QDeadlineTimer(QDeadlineTimer::Forever), &error);
         if (outcome == EventStore::FilesStep::More) {
-            WritingInSteps::shared().start(entry.id, plan.files, plan.restored);
+            WritingInSteps::shared().start(entry.id, plan.files);
             if (!entry.saved)
                 seeThroughAfterSave(entry.id);
             return Attempt::Writing;
@@ -551,7 +542,7 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
             error = QStringLiteral("The calendar's files could not be written.");
     }
     entry.saved = entry.saved || storeSaved;
-    return settle(std::move(entry), plan.restored, error);
+    return settle(std::move(entry), error);
 }
 
 // Puts back what a put-back cut short by a crash had written: the store
@@ -854,5 +845,5 @@ void CalendarFileUndo::writeApart(const QString &id, std::vector<EventFileWrite>
 {
     // Those stopped for later stay behind it.
     WritingInSteps::shared().finishCurrent();
-    WritingInSteps::shared().start(id, std::move(files), {});
+    WritingInSteps::shared().start(id, std::move(files));
 }

@@ -2373,8 +2373,24 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
             *error = errors.join(QLatin1Char('\n'));
         return false;
     };
-    for (size_t i = 0; i < told.size(); ++i)
-        told[i].intents = intents[i];
+    if (m_indexDirty)
+        rebuildUidIndex();
+    for (size_t i = 0; i < told.size(); ++i) {
+        EventFileChange &c = told[i];
+        c.intents = intents[i];
+        // The other files that hold its events now (the same invitation in
+        // another calendar, a conflict copy): Undo never takes one of them
+        // for this file renamed. Those a removal names, and the events the
+        // change made (not every UID of a file of thousands).
+        QStringList named;
+        for (const EventIntent &intent : c.intents)
+            named << intent.uid;
+        for (const QString &uid : c.after ? named : c.uids)
+            for (const auto &place : m_uidIndex.value(uid))
+                if (place != std::pair(c.calendar, c.fileName) &&
+                    std::find(c.heldElsewhere.begin(), c.heldElsewhere.end(), place) == c.heldElsewhere.end())
+                    c.heldElsewhere.push_back(place);
+    }
     if (!errors.isEmpty())
         return failed();
     if (plan.empty())
