@@ -102,7 +102,7 @@ bool refusedUndo(const std::vector<std::shared_ptr<const StoreUndoLog::Outside>>
     return all;
 }
 
-// A put-back that cannot be merged with another program's writes: nothing
+// A put-back that no longer fits another program's writes: nothing
 // is written, and the user is told.
 void refuse(const QString &id, bool toBefore, const QString &conflict)
 {
@@ -112,7 +112,7 @@ void refuse(const QString &id, bool toBefore, const QString &conflict)
                      "in line with it."));
 }
 
-// The put-back of thousands of files, read, merged and written apart from
+// The put-back of thousands of files, read, planned and written apart from
 // the window (in its event they held it for seconds), what was written
 // taken in a slice at a time: its record stays until the last file is
 // written, so a crash part way is finished or rolled back at the next
@@ -130,7 +130,7 @@ public:
     // (Not written to the record: thousands of files' texts to write again
     // for one flag; a crash meanwhile finds the store agreeing all the same.)
     void noteSaved() { m_saved = true; }
-    // Its files read and merged on a thread of their own (where one is
+    // Its files read and planned on a thread of their own (where one is
     // missing, looked for under another name on this one), then written
     // from the first step after that, once the store has saved the replay.
     // (The entry's changes are moved in: its record keeps its own.)
@@ -208,13 +208,13 @@ private:
     // refused: over), else the files to write are m_files (error: none).
     bool takePlan(QDeadlineTimer deadline, EventStore &events, QString *error);
 
-    // Shared with the thread that reads and merges.
+    // Shared with the thread that reads and plans.
     struct Planning {
         std::vector<EventFileChange> changes;
         bool toBefore = true;
         EventStore::FileReader read;
         std::vector<EventStore::PutBackFile> files;
-        bool looked = false; // the missing ones looked for: merge
+        bool looked = false; // the missing ones looked for: plan
         // Its answer: a file missing (look for it), unreadable, or the plan.
         bool missing = false;
         PutBackPlan plan;
@@ -324,7 +324,7 @@ void WritingInSteps::startPlanning()
         if (!p.looked && EventStore::readPutBackFiles(p.changes, p.read, &p.files, &p.plan.unreadable))
             p.missing = EventStore::needsLookingFor(p.changes, p.files);
         if (p.plan.unreadable.isEmpty() && !p.missing)
-            p.plan = EventStore::mergePutBack(p.changes, p.toBefore, p.files);
+            p.plan = EventStore::putBackOver(p.changes, p.toBefore, p.files);
         p.done.release();
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
@@ -420,7 +420,7 @@ void WritingInSteps::step(QDeadlineTimer deadline)
     ended.saved = ended.saved || m_saved;
     // A change's own files stopped part way (a file another program
     // changed since, a failed write) are planned again at once over the
-    // files as they are, merged where another program wrote, and the rest
+    // files as they are, made again where another program wrote, and the rest
     // written; only a second stop is told, and waits.
     const bool retried = std::exchange(m_retried, QString()) == id;
     if (ended.write && !error.isEmpty() && !retried) {
@@ -469,7 +469,7 @@ std::optional<std::vector<EventFileWrite>> WritingInSteps::stopWriting(bool plan
 Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
 {
     const auto events = CalendarEvent::eventStore();
-    // Thousands of files, or long ones, are read and merged apart from the
+    // Thousands of files, or long ones, are read and planned apart from the
     // window: the record holds the changes alone until then (a crash
     // before any file is written finds nothing to roll back; one after is
     // finished from the changes).

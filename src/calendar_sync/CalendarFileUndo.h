@@ -75,12 +75,12 @@ public:
     static void writeApart(const QString &id, std::vector<EventFileWrite> files);
     // A put-back of this many files at most is written at once; unless
     // their texts hold more than PlanApartBytes in all (a series' long
-    // lists, whose merge alone took a second), it is planned at once too.
+    // lists, whose plan alone took a second), it is planned at once too.
     static constexpr size_t AtOnce = 16;
     static constexpr qsizetype PlanApartBytes = 256 * 1024;
 
-    // Tells the user what became of a put-back: it could not be merged
-    // with another program's writes, or it wrote back a removed event.
+    // Tells the user what became of a put-back: it no longer fitted
+    // another program's writes, nothing was written.
     static inline UpwardSlot<void(const QString &message, const QString &detail)> told{
         "CalendarFileUndo::told"};
 };

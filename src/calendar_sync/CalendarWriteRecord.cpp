@@ -432,10 +432,11 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
     const auto events = CalendarEvent::eventStore();
     QString error;
     // Each file over what it holds now: as planned where it holds what the
-    // plan expected (or holds the plan's text already); merged field by
-    // field where another program wrote it since, what that program wrote
-    // kept; left as it is, and told, where both changed the same field or
-    // the other program removed it.
+    // plan expected (or holds the plan's change already); where another
+    // program wrote it since, the user's changes made again over it by the
+    // one writer, what that program wrote kept; left as it is, and told,
+    // where they no longer fit or the plan keeps none (an earlier
+    // version's).
     std::vector<EventFileWrite> writes;
     QStringList notWritten;
     bool theirs = false; // another program wrote one of the files since
@@ -570,7 +571,7 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
             error = unrecordedError(why);
             CalendarWritePending::noteToldElsewhere();
         } else if (apart) {
-            // What could not be merged is told now.
+            // What could not be written is told now.
             for (const QString &reason : std::as_const(notWritten))
                 tellNotWritten(reason);
             CalendarFileUndo::writeApart(entry.id, writes);

@@ -710,6 +710,51 @@ TEST_F(SeriesUndoTest, UndoIsNotRefusedForADescriptionAddedToAFileTheStepMadeOrM
     EXPECT_TRUE(fileHolding(made).isEmpty());
 }
 
+// The same invitation in Home and Work, or a sync tool's conflict copy
+// beside it: the task of the Work copy done, or deleted, then Undo writes
+// work's own file back (the other copy, there all along, is no rename of
+// it), and the next activation keeps the event and its task.
+TEST_F(SeriesUndoTest, UndoOfDoneOrDeleteOfOneOfTwoCopiesWritesThatCopysFileBack)
+{
+    QDir().mkpath(root + QStringLiteral("/home"));
+    write(QStringLiteral("home/displayname"), "Home");
+    choose(QStringLiteral("Work\u03A9Home"));
+    const QByteArray invite = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                              "UID:invite\r\nSUMMARY:Invitation\r\nDTSTART:20260320T090000Z\r\n"
+                              "DTEND:20260320T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (const char *other : {"home/invite.ics", "work/invite-conflict.ics"}) {
+        for (const bool done : {true, false}) {
+            SCOPED_TRACE(std::string(other) + (done ? ", done" : ", deleted"));
+            told.clear();
+            write(QStringLiteral("work/invite.ics"), invite);
+            write(QString::fromLatin1(other), invite);
+            sync();
+            EntityTask *work = nullptr;
+            for (EntityTask *t : tasksTitled(QStringLiteral("Invitation")))
+                if (t->typeCalendarID() == QStringLiteral("Work") && t->status() == TaskStatus::Open)
+                    work = t;
+            ASSERT_NE(work, nullptr);
+            const QStringList before = taskList({QStringLiteral("Invitation")});
+            if (done)
+                work->setStatus(TaskStatus::Done);
+            CalendarEvent::removeEventCalendarFromTask(work, ThisOnly, !done);
+            saveStep();
+            ASSERT_TRUE(log()->undo());
+            saveStep();
+            EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+            EXPECT_EQ(read(QStringLiteral("invite.ics")), invite) << "work's own file written back";
+            QFile copy(root + QLatin1Char('/') + QString::fromLatin1(other));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), invite);
+            sync();
+            EXPECT_EQ(taskList({QStringLiteral("Invitation")}), before) << "kept by the next activation";
+            ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/invite.ics")));
+            ASSERT_TRUE(QFile::remove(root + QLatin1Char('/') + QString::fromLatin1(other)));
+            sync();
+        }
+    }
+}
+
 // A put-back over another program's write of the series' file whose
 // second file's write fails: told once, it waits; once the folder can be
 // written it is finished over the files as they are then (the first

@@ -30,7 +30,7 @@ PutBackPlan EventStore::planPutBack(const std::vector<EventFileChange> &changes,
     if (!readPutBackFiles(changes, read, &nows, &plan.unreadable) ||
         (needsLookingFor(changes, nows) && !lookElsewhere(changes, &nows, &plan.unreadable)))
         return plan;
-    return mergePutBack(changes, toBefore, nows);
+    return putBackOver(changes, toBefore, nows);
 }
 
 bool EventStore::readPutBackFiles(const std::vector<EventFileChange> &changes, const FileReader &read,
@@ -80,8 +80,8 @@ bool EventStore::lookElsewhere(const std::vector<EventFileChange> &changes, std:
     return true;
 }
 
-PutBackPlan EventStore::mergePutBack(const std::vector<EventFileChange> &changes, bool toBefore,
-                                     const std::vector<PutBackFile> &nows)
+PutBackPlan EventStore::putBackOver(const std::vector<EventFileChange> &changes, bool toBefore,
+                                    const std::vector<PutBackFile> &nows)
 {
     PutBackPlan plan;
     QStringList removedSince;

@@ -210,8 +210,8 @@ public:
                                 const std::vector<PutBackFile> &files);
     bool lookElsewhere(const std::vector<EventFileChange> &changes, std::vector<PutBackFile> *files,
                        QString *error);
-    static PutBackPlan mergePutBack(const std::vector<EventFileChange> &changes, bool toBefore,
-                                    const std::vector<PutBackFile> &files);
+    static PutBackPlan putBackOver(const std::vector<EventFileChange> &changes, bool toBefore,
+                                   const std::vector<PutBackFile> &files);
     // What a calendar's file holds now (nothing: no such file); false, with
     // the reason, when it cannot be read.
     // The calendar and name of a file holding one of the UIDs, other than

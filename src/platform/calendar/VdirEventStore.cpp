@@ -2261,8 +2261,8 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     // (a delete of thousands waited for each in turn). A file removed whole
     // while it is as it was read (or written by us) is planned from the
     // bytes kept of it when the plan is written apart: that writer reads
-    // each file as it removes it, and plans again, merged, over one another
-    // program changed meanwhile. (Read here, thousands held the window.)
+    // each file as it removes it, and makes the removal again over one
+    // another program changed meanwhile. (Read here, thousands held the window.)
     std::vector<QString> paths;
     std::vector<size_t> readAt(size_t(pending.size()), 0); // in paths, plus one; 0: not read
     std::vector<std::optional<QByteArray>> kept(size_t(pending.size()));
@@ -2456,7 +2456,7 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
         }
         // Each file is replaced only while it holds what the plan read
         // (looked at right before the rename): one another program wrote
-        // meanwhile gets the change merged over what it holds now.
+        // meanwhile gets the change made again over what it holds now.
         std::shared_ptr<const IcalEventFile> content = parses[i];
         for (int tries = 0;; ++tries) {
             VdirFileSystem::ReplaceGuard guard(path, w.expect);
