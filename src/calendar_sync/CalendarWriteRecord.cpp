@@ -402,6 +402,48 @@ void carryIntoMovedFiles(std::vector<EventFileWrite> &planned, EventStore &event
 }
 } // namespace
 
+namespace
+{
+// The one file of the calendar that holds the change's UIDs now, its own
+// name gone: another program (a phone's sync tool, by a temporary file and
+// a rename) gave the event a new file. Looked for again after a read of
+// the folder when the store knows of none. Nothing when no file holds them,
+// or more than one does: the change is written nowhere then.
+std::optional<QString> fileHoldingNow(EventStore &events, const EventFileWrite &w,
+                                      const std::vector<EventIntent> &intents)
+{
+    QStringList uids;
+    for (const EventIntent &i : intents)
+        if (!uids.contains(i.uid))
+            uids << i.uid;
+    const auto find = [&]() -> std::optional<QString> {
+        QStringList held;
+        for (const QString &uid : std::as_const(uids)) {
+            QStringList ofUid;
+            for (const Event &e : events.eventsWithExternalIdentifier(uid)) {
+                const QString calendar =
+                    e.storedCalendarIdentifier.isEmpty() ? e.calendarIdentifier : e.storedCalendarIdentifier;
+                if (calendar == w.calendar && e.fileName != w.fileName && !e.fileName.isEmpty() &&
+                    !ofUid.contains(e.fileName))
+                    ofUid << e.fileName;
+            }
+            if (ofUid.size() != 1 || (!held.isEmpty() && held != ofUid))
+                return std::nullopt;
+            held = ofUid;
+        }
+        if (held.isEmpty())
+            return std::nullopt;
+        return held.front();
+    };
+    if (uids.isEmpty())
+        return std::nullopt;
+    if (const auto found = find())
+        return found;
+    events.refresh();
+    return find();
+}
+} // namespace
+
 CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::Entry entry)
 {
     carryIntoMovedFiles(entry.planned, *CalendarEvent::eventStore());
@@ -474,6 +516,23 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
         // beside it, was written before the plan stopped.)
         if (!byIntents)
             made = nullptr;
+        // Renamed by another program since: the change goes to the file
+        // that holds its event now.
+        if (made && w.expect && !now)
+            if (const auto moved = fileHoldingNow(*events, w, made->intents)) {
+                std::optional<QByteArray> there;
+                if (!events->readFileText(w.calendar, *moved, &there, &error)) {
+                    error =
+                        error.isEmpty() ? QStringLiteral("The calendar's files could not be read.") : error;
+                    break;
+                }
+                if (there) {
+                    Log::line(QStringLiteral("calendar: %@ is %@ now; the change is written there"),
+                              w.fileName, *moved);
+                    w.fileName = *moved;
+                    now = std::move(there);
+                }
+            }
         if (made && w.expect && now != w.expect && now != w.text) {
             const EventFileMerge::Result held = EventFileMerge::merge(w.expect, w.text, now);
             if (held.outcome == EventFileMerge::Outcome::Unchanged ||
