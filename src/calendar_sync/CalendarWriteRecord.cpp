@@ -197,7 +197,8 @@ QVariantMap removalOf(const Event &event, const QString &calendar, RepeatSpan sp
                         {QStringLiteral("calendar"), calendar},
                         {QStringLiteral("start"), event.start},
                         {QStringLiteral("occurrence"), bool(event.recurrenceId)},
-                        {QStringLiteral("span"), repeatSpanNumber(span)}};
+                        {QStringLiteral("span"), repeatSpanNumber(span)},
+                        {QStringLiteral("title"), event.title}};
     // An occurrence is found again by the instance it is and its series'
     // start as read now: another program may move the series (or that one
     // occurrence) before the removal can be written.
@@ -272,7 +273,17 @@ std::optional<Event> occurrenceNow(EventStore &events, const QVariantMap &remova
                                    const QStringList &calendars)
 {
     const QString uid = removal.value(QStringLiteral("uid")).toString();
-    const QString file = removal.value(QStringLiteral("file")).toString();
+    QString file = removal.value(QStringLiteral("file")).toString();
+    // Another program gave the file a new name: the one file of these
+    // calendars that holds the UID now.
+    if (!file.isEmpty()) {
+        QStringList holding;
+        for (const Event &e : events.eventsWithExternalIdentifier(uid))
+            if (calendars.contains(e.calendarIdentifier) && !holding.contains(e.fileName))
+                holding << e.fileName;
+        if (holding.size() == 1)
+            file = holding.front();
+    }
     const QDateTime start = removal.value(QStringLiteral("start")).toDateTime();
     const QDateTime instance = removal.value(QStringLiteral("instance")).toDateTime();
     const QDateTime seriesStart = removal.value(QStringLiteral("seriesStart")).toDateTime();
@@ -353,7 +364,12 @@ CalendarWriteRecord::Outcome planRemoval(const PutBackJournal::Entry &entry)
     }
     if (!event) {
         // Gone already (another program removed it): nothing is left to do.
+        // A series no file holds any more is told, as every waiting change
+        // whose file went.
         PutBackJournal::remove(entry.id);
+        if (const QString title = entry.removal.value(QStringLiteral("title")).toString();
+            !title.isEmpty() && events->eventsWithExternalIdentifier(uid).isEmpty())
+            tellNotWritten(QMLocalized("another program removed “%1” since").arg(title));
         return CalendarWriteRecord::Outcome::Written;
     }
     lastWaiting().clear();

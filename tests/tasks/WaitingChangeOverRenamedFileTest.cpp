@@ -198,13 +198,20 @@ protected:
 
     // The road's change, refused by a full disk at its first rename: it
     // waits, told once.
-    void makeWaiting(const RoadCase &road)
+    // A folder that cannot be written refuses it before any plan.
+    void makeWaiting(const RoadCase &road, bool readOnly = false)
     {
+        if (readOnly) {
+            disk.readOnly = true;
+            CalendarEvent::reset(); // the folder looked at afresh
+            sync();
+        }
         EntityTask *record = taskOn(kEdited);
         ASSERT_NE(record, nullptr);
         ScriptedAlerts alerts;
         alerts.answer(QString::fromUtf8(road.answer));
-        disk.failFrom = disk.writes + 1;
+        if (!readOnly)
+            disk.failFrom = disk.writes + 1;
         switch (road.road) {
         case Road::DeleteThis:
         case Road::DeleteFuture:
@@ -233,6 +240,7 @@ protected:
         EXPECT_EQ(failures.size(), 1) << failures.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(text(QStringLiteral("gym.ics")), kRead) << "nothing written yet";
         disk.failFrom = 0;
+        disk.readOnly = false;
         failures.clear();
         told.clear();
     }
@@ -343,27 +351,30 @@ protected:
 } // namespace
 
 // Each road × each act of the other program × {the next activation, the
-// next launch}.
+// next launch} × how it came to wait.
 TEST_P(WaitingChangeOverRenamedFileTest, IsWrittenToTheFileThatHoldsItsUidNow)
 {
     const RoadCase &road = kRoads[GetParam()];
     for (const Theirs theirs : {Theirs::Renamed, Theirs::RenamedWithPlace, Theirs::Deleted}) {
         for (const bool atLaunch : {false, true}) {
-            SCOPED_TRACE(std::string(road.name) + ", " + nameOf(theirs) +
-                         (atLaunch ? ", the next launch" : ", the next activation"));
-            TearDown();
-            SetUp();
-            write(QStringLiteral("work/gym.ics"), kRead);
-            launch();
-            makeWaiting(road);
-            const std::vector<Occurrence> theirsListed = actOfTheirs(theirs);
-            if (atLaunch) {
-                relaunch();
-            } else {
-                sync();
-                ASSERT_TRUE(DBWorker::saveContext().ok());
+            for (const bool readOnly : {false, true}) {
+                SCOPED_TRACE(std::string(road.name) + ", " + nameOf(theirs) +
+                             (atLaunch ? ", the next launch" : ", the next activation") +
+                             (readOnly ? ", refused by a read-only folder" : ", refused by a full disk"));
+                TearDown();
+                SetUp();
+                write(QStringLiteral("work/gym.ics"), kRead);
+                launch();
+                makeWaiting(road, readOnly);
+                const std::vector<Occurrence> theirsListed = actOfTheirs(theirs);
+                if (atLaunch) {
+                    relaunch();
+                } else {
+                    sync();
+                    ASSERT_TRUE(DBWorker::saveContext().ok());
+                }
+                expectWritten(road, theirs, withChange(road, theirsListed));
             }
-            expectWritten(road, theirs, withChange(road, theirsListed));
         }
     }
 }
@@ -376,12 +387,15 @@ TEST_P(WaitingChangeOverRenamedFileTest, IsWrittenToTheFileThatHoldsItsUidNow)
 class WaitingChangeOverRenamedFileFaultTest : public WaitingChangeOverRenamedFileTest
 {
 };
+class WaitingChangeOverRenamedFileKilled : public WaitingChangeOverRenamedFileTest
+{
+};
 
 constexpr char kChild[] = "QM_TEST_WAITING_CHANGE_RENAMED_FILE_KILL";
 
 // Run by the kill table below only, as a process of its own: a launch that
 // writes the waiting change, killed at its file write.
-TEST_F(WaitingChangeOverRenamedFileFaultTest, KilledChild)
+TEST_F(WaitingChangeOverRenamedFileKilled, Child)
 {
     const QStringList args = qEnvironmentVariable(kChild).split(QLatin1Char('|'));
     if (args.size() != 2)
@@ -395,66 +409,76 @@ TEST_F(WaitingChangeOverRenamedFileFaultTest, KilledChild)
     ASSERT_TRUE(false) << "the process was to die at its write";
 }
 
-TEST_F(WaitingChangeOverRenamedFileFaultTest, AKillOrAFullDiskAtItsWriteLeavesItWaiting)
+// The roads whose plan holds the user's change (a removal, a tick): the
+// edits are planned again from their task.
+TEST_P(WaitingChangeOverRenamedFileFaultTest, AKillOrAFullDiskAtItsWriteLeavesItWaiting)
 {
-    // The roads whose plan holds the user's change (a removal, a tick):
-    // the edits are planned again from their task.
-    for (const RoadCase &road : {kRoads[0], kRoads[1], kRoads[2]}) {
+    {
+        const RoadCase &road = kRoads[GetParam()];
         for (const Theirs theirs : {Theirs::Renamed, Theirs::RenamedWithPlace}) {
-            for (const char *fault :
-                 {"a kill", "a full disk, the next activation", "a full disk, the next launch"}) {
-                SCOPED_TRACE(std::string(road.name) + ", " + nameOf(theirs) + ", " + fault);
-                TearDown();
-                SetUp();
-                write(QStringLiteral("work/gym.ics"), kRead);
-                launch();
-                makeWaiting(road);
-                const std::vector<Occurrence> theirsListed = actOfTheirs(theirs);
-                const QByteArray theirText = text(QStringLiteral("gym-phone.ics"));
-                if (QByteArray(fault) == "a kill") {
-                    StoreStacks::closeAll();
-                    CalendarEvent::reset();
-                    QProcess child;
-                    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-                    env.insert(
-                        QString::fromLatin1(kChild),
-                        QStringList{root, qEnvironmentVariable("XDG_DATA_HOME")}.join(QLatin1Char('|')));
-                    child.setProcessEnvironment(env);
-                    child.start(
-                        QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=WaitingChangeOverRenamedFileFaultTest.KilledChild")});
-                    ASSERT_TRUE(child.waitForFinished(120000));
-                    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
-                        << child.readAllStandardOutput().toStdString();
-                    EXPECT_TRUE(child.readAllStandardError().contains("the change is written there"))
-                        << "killed at the write into the renamed file";
-                } else {
-                    disk.failFrom = disk.writes + 1;
-                    if (QByteArray(fault).endsWith("launch")) {
-                        relaunch();
+            for (const bool readOnly : {false, true}) {
+                for (const char *fault :
+                     {"a kill", "a full disk, the next activation", "a full disk, the next launch"}) {
+                    SCOPED_TRACE(std::string(road.name) + ", " + nameOf(theirs) + ", " + fault +
+                                 (readOnly ? ", first refused by a read-only folder"
+                                           : ", first refused by a full disk"));
+                    TearDown();
+                    SetUp();
+                    write(QStringLiteral("work/gym.ics"), kRead);
+                    launch();
+                    makeWaiting(road, readOnly);
+                    const std::vector<Occurrence> theirsListed = actOfTheirs(theirs);
+                    const QByteArray theirText = text(QStringLiteral("gym-phone.ics"));
+                    if (QByteArray(fault) == "a kill") {
+                        StoreStacks::closeAll();
+                        CalendarEvent::reset();
+                        QProcess child;
+                        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                        env.insert(
+                            QString::fromLatin1(kChild),
+                            QStringList{root, qEnvironmentVariable("XDG_DATA_HOME")}.join(QLatin1Char('|')));
+                        child.setProcessEnvironment(env);
+                        child.start(
+                            QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--gtest_filter=WaitingChangeOverRenamedFileKilled.Child")});
+                        ASSERT_TRUE(child.waitForFinished(120000));
+                        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
+                            << child.readAllStandardOutput().toStdString();
+                        // (Refused by a read-only folder, it waits unplanned:
+                        // planned then over the renamed file.)
+                        if (!readOnly)
+                            EXPECT_TRUE(child.readAllStandardError().contains("the change is written there"))
+                                << "killed at the write into the renamed file";
                     } else {
+                        disk.failFrom = disk.writes + 1;
+                        if (QByteArray(fault).endsWith("launch")) {
+                            relaunch();
+                        } else {
+                            sync();
+                            ASSERT_TRUE(DBWorker::saveContext().ok());
+                        }
+                        // Told once a run of failures: at a launch again.
+                        EXPECT_EQ(failures.size(), QByteArray(fault).endsWith("launch") ? 1 : 0)
+                            << failures.join(QLatin1Char('|')).toStdString();
+                        EXPECT_FALSE(PutBackJournal::entries().empty() &&
+                                     CalendarWritePending::pendingTasks().isEmpty())
+                            << "it still waits";
+                        disk.failFrom = 0;
+                    }
+                    EXPECT_EQ(text(QStringLiteral("gym-phone.ics")), theirText)
+                        << "left as the other program wrote it";
+                    EXPECT_EQ(files(), QStringList{QStringLiteral("gym-phone.ics")});
+                    EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
+
+                    // Written at the next launch, or the next activation.
+                    if (QByteArray(fault).endsWith("activation")) {
                         sync();
                         ASSERT_TRUE(DBWorker::saveContext().ok());
+                    } else {
+                        relaunch();
                     }
-                    // Told once a run of failures: at a launch again.
-                    EXPECT_EQ(failures.size(), QByteArray(fault).endsWith("launch") ? 1 : 0)
-                        << failures.join(QLatin1Char('|')).toStdString();
-                    EXPECT_FALSE(PutBackJournal::entries().empty()) << "it still waits";
-                    disk.failFrom = 0;
+                    expectWritten(road, theirs, withChange(road, theirsListed));
                 }
-                EXPECT_EQ(text(QStringLiteral("gym-phone.ics")), theirText)
-                    << "left as the other program wrote it";
-                EXPECT_EQ(files(), QStringList{QStringLiteral("gym-phone.ics")});
-                EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
-
-                // Written at the next launch, or the next activation.
-                if (QByteArray(fault).endsWith("activation")) {
-                    sync();
-                    ASSERT_TRUE(DBWorker::saveContext().ok());
-                } else {
-                    relaunch();
-                }
-                expectWritten(road, theirs, withChange(road, theirsListed));
             }
         }
     }
@@ -469,5 +493,7 @@ std::string roadName(const ::testing::TestParamInfo<int> &info)
 
 INSTANTIATE_TEST_SUITE_P(Roads, WaitingChangeOverRenamedFileTest, ::testing::Range(0, int(std::size(kRoads))),
                          roadName);
+
+INSTANTIATE_TEST_SUITE_P(Roads, WaitingChangeOverRenamedFileFaultTest, ::testing::Range(0, 3), roadName);
 
 } // namespace waiting_change_over_renamed_file
