@@ -190,7 +190,8 @@ QVariantMap removalOf(const Event &event, const QString &calendar, RepeatSpan sp
                         {QStringLiteral("calendar"), calendar},
                         {QStringLiteral("start"), event.start},
                         {QStringLiteral("occurrence"), bool(event.recurrenceId)},
-                        {QStringLiteral("span"), repeatSpanNumber(span)}};
+                        {QStringLiteral("span"), repeatSpanNumber(span)},
+                        {QStringLiteral("title"), event.title}};
     // An occurrence is found again by the instance it is and its series'
     // start as read now: another program may move the series (or that one
     // occurrence) before the removal can be written.
@@ -265,7 +266,17 @@ std::optional<Event> occurrenceNow(EventStore &events, const QVariantMap &remova
                                    const QStringList &calendars)
 {
     const QString uid = removal.value(QStringLiteral("uid")).toString();
-    const QString file = removal.value(QStringLiteral("file")).toString();
+    QString file = removal.value(QStringLiteral("file")).toString();
+    // Another program gave the file a new name: the one file of these
+    // calendars that holds the UID now.
+    if (!file.isEmpty()) {
+        QStringList holding;
+        for (const Event &e : events.eventsWithExternalIdentifier(uid))
+            if (calendars.contains(e.calendarIdentifier) && !holding.contains(e.fileName))
+                holding << e.fileName;
+        if (holding.size() == 1)
+            file = holding.front();
+    }
     const QDateTime start = removal.value(QStringLiteral("start")).toDateTime();
     const QDateTime instance = removal.value(QStringLiteral("instance")).toDateTime();
     const QDateTime seriesStart = removal.value(QStringLiteral("seriesStart")).toDateTime();
@@ -346,7 +357,12 @@ CalendarWriteRecord::Outcome planRemoval(const PutBackJournal::Entry &entry)
     }
     if (!event) {
         // Gone already (another program removed it): nothing is left to do.
+        // A series no file holds any more is told, as every waiting change
+        // whose file went.
         PutBackJournal::remove(entry.id);
+        if (const QString title = entry.removal.value(QStringLiteral("title")).toString();
+            !title.isEmpty() && events->eventsWithExternalIdentifier(uid).isEmpty())
+            tellNotWritten(QMLocalized("another program removed “%1” since").arg(title));
         return CalendarWriteRecord::Outcome::Written;
     }
     lastWaiting().clear();
@@ -395,6 +411,48 @@ void carryIntoMovedFiles(std::vector<EventFileWrite> &planned, EventStore &event
             left.expect = now;
         }
     }
+}
+} // namespace
+
+namespace
+{
+// The one file of the calendar that holds the change's UIDs now, its own
+// name gone: another program (a phone's sync tool, by a temporary file and
+// a rename) gave the event a new file. Looked for again after a read of
+// the folder when the store knows of none. Nothing when no file holds them,
+// or more than one does: the change is written nowhere then.
+std::optional<QString> fileHoldingNow(EventStore &events, const EventFileWrite &w,
+                                      const std::vector<EventIntent> &intents)
+{
+    QStringList uids;
+    for (const EventIntent &i : intents)
+        if (!uids.contains(i.uid))
+            uids << i.uid;
+    const auto find = [&]() -> std::optional<QString> {
+        QStringList held;
+        for (const QString &uid : std::as_const(uids)) {
+            QStringList ofUid;
+            for (const Event &e : events.eventsWithExternalIdentifier(uid)) {
+                const QString calendar =
+                    e.storedCalendarIdentifier.isEmpty() ? e.calendarIdentifier : e.storedCalendarIdentifier;
+                if (calendar == w.calendar && e.fileName != w.fileName && !e.fileName.isEmpty() &&
+                    !ofUid.contains(e.fileName))
+                    ofUid << e.fileName;
+            }
+            if (ofUid.size() != 1 || (!held.isEmpty() && held != ofUid))
+                return std::nullopt;
+            held = ofUid;
+        }
+        if (held.isEmpty())
+            return std::nullopt;
+        return held.front();
+    };
+    if (uids.isEmpty())
+        return std::nullopt;
+    if (const auto found = find())
+        return found;
+    events.refresh();
+    return find();
 }
 } // namespace
 
@@ -472,6 +530,23 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
         const std::vector<EventIntent> madeIntents = made ? made->intents : std::vector<EventIntent>{};
         if (!byIntents)
             made = nullptr;
+        // Renamed by another program since: the change goes to the file
+        // that holds its event now.
+        if (made && w.expect && !now)
+            if (const auto moved = fileHoldingNow(*events, w, made->intents)) {
+                std::optional<QByteArray> there;
+                if (!events->readFileText(w.calendar, *moved, &there, &error)) {
+                    error =
+                        error.isEmpty() ? QStringLiteral("The calendar's files could not be read.") : error;
+                    break;
+                }
+                if (there) {
+                    Log::line(QStringLiteral("calendar: %@ is %@ now; the change is written there"),
+                              w.fileName, *moved);
+                    w.fileName = *moved;
+                    now = std::move(there);
+                }
+            }
         if (made && w.expect && w.text && now && now != w.expect && now != w.text &&
             EventFileWriter::holdsAlready(*now, *w.expect, *w.text, made->intents)) {
             begun = true;
