@@ -5,14 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // The calendar's one writer, row by row: each of the user's changes (as the
 // app's roads hand them to the store) against each thing another program may
@@ -217,21 +218,35 @@ void makeLayout(CalendarTree &tree, Layout layout)
         tree.write(QStringLiteral("cal/gym-conflict.ics"), gym());
 }
 
-void doAct(CalendarTree &tree, const Act &act)
+// The other program's act on the folder at root.
+void doActIn(const QString &root, const Act &act)
 {
-    const QString at = tree.path(Cal + QLatin1Char('/') + UserFile);
-    const std::optional<QByteArray> text = act.text(tree.read(Cal + QLatin1Char('/') + UserFile));
+    const QString at = root + QLatin1Char('/') + Cal + QLatin1Char('/') + UserFile;
+    QByteArray held;
+    if (QFile file(at); file.open(QIODevice::ReadOnly))
+        held = file.readAll();
+    const std::optional<QByteArray> text = act.text(held);
+    const auto put = [&](const QString &relative, const QByteArray &bytes) {
+        QFile file(root + QLatin1Char('/') + relative);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
     if (act.renamed) {
-        tree.write(QStringLiteral("cal/gym-phone.ics"), *text);
+        put(QStringLiteral("cal/gym-phone.ics"), *text);
         QFile::remove(at);
     } else if (!text) {
         QFile::remove(at);
     } else {
         // By a temporary file and a rename, as sync tools write.
-        tree.write(QStringLiteral("cal/.phone-tmp"), *text);
+        put(QStringLiteral("cal/.phone-tmp"), *text);
         QFile::remove(at);
-        QFile::rename(tree.path(QStringLiteral("cal/.phone-tmp")), at);
+        QFile::rename(root + QStringLiteral("/cal/.phone-tmp"), at);
     }
+}
+
+void doAct(CalendarTree &tree, const Act &act)
+{
+    doActIn(tree.root(), act);
 }
 
 // The user's occurrence: the one of 16 December in the file named (by its
@@ -457,47 +472,68 @@ TEST(CalendarWriter, EveryChangeIsAppliedToTheFileAsItIsWhenItIsWritten)
 // folder holds what it held before the step (the other program's text for
 // the second), the failure is told, and after the next launch the store
 // answers what the folder holds and no temporary file is left.
+namespace
+{
+const char *const WriterChild = "QM_CALENDAR_WRITER_CHILD";
+const Road &KilledRoad = Roads[2]; // "Save All Future Tasks", a rename: two files
+const Act &KilledAct = Acts[2];    // a place added
+
+// The write of the road over the folder at root, the other program's act
+// made at its first write (again), cut short by a full disk or a kill at
+// the first or second write of the user's file.
+void writeCutShort(const QString &root, bool again, bool killed)
+{
+    OtherProgramMeanwhile disk;
+    disk.path = root + QLatin1Char('/') + Cal + QLatin1Char('/') + UserFile;
+    if (again)
+        disk.act = [root] { doActIn(root, KilledAct); };
+    (killed ? disk.killAt : disk.failAt) = again ? 2 : 1;
+    VdirEventStore store(root, &disk);
+    const std::optional<Event> asRead = occurrenceIn(store, UserFile, std::nullopt);
+    EXPECT_TRUE(asRead);
+    QString error;
+    const bool written = asRead && applyRoad(store, KilledRoad, *asRead, &error);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+}
+} // namespace
+
+// Run by the test below only, as a process of its own: a forked copy of the
+// test would hold the writer's thread pools without their threads, and
+// wait on them for good.
+TEST(CalendarWriter, KilledChild)
+{
+    const QStringList args = qEnvironmentVariable(WriterChild).split(QLatin1Char('|'));
+    if (args.size() != 2)
+        GTEST_SKIP() << "run as another process by the kill test";
+    writeCutShort(args[0], args[1] == QLatin1String("again"), true);
+    ADD_FAILURE() << "the process was to die at its write";
+}
+
 TEST(CalendarWriter, EachStepSurvivesAKillAndAFailedWrite)
 {
-    const Road &road = Roads[2]; // "Save All Future Tasks", a rename: two files
-    const Act &act = Acts[2];    // a place added
     for (const bool again : {false, true})
         for (const bool killed : {false, true}) {
             SCOPED_TRACE(std::string(again ? "made again over their text" : "the first write") +
                          (killed ? ", killed" : ", failed"));
             CalendarTree tree;
             makeLayout(tree, Layout::OneFile);
-            const QString path = tree.path(Cal + QLatin1Char('/') + UserFile);
-            auto cutShort = [&](OtherProgramMeanwhile &disk) {
-                disk.path = path;
-                if (again)
-                    disk.act = [&] { doAct(tree, act); };
-                (killed ? disk.killAt : disk.failAt) = again ? 2 : 1;
-                VdirEventStore store(tree.root(), &disk);
-                const std::optional<Event> asRead = occurrenceIn(store, UserFile, std::nullopt);
-                EXPECT_TRUE(asRead);
-                QString error;
-                const bool written = asRead && applyRoad(store, road, *asRead, &error);
-                EXPECT_FALSE(written);
-                EXPECT_FALSE(error.isEmpty());
-            };
             const QByteArray before = gym();
             if (killed) {
-                const pid_t child = ::fork();
-                ASSERT_GE(child, 0);
-                if (child == 0) {
-                    OtherProgramMeanwhile disk;
-                    cutShort(disk);
-                    ::_exit(3); // never reached
-                }
-                int status = 0;
-                ASSERT_EQ(::waitpid(child, &status, 0), child);
-                ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not killed";
+                QProcess child;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QString::fromLatin1(WriterChild),
+                           tree.root() + QLatin1Char('|') + (again ? "again" : "first"));
+                child.setProcessEnvironment(env);
+                child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                            {QStringLiteral("--gtest_filter=CalendarWriter.KilledChild")});
+                ASSERT_TRUE(child.waitForFinished(120000));
+                ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
+                    << "the child was not killed: " << child.readAllStandardOutput().toStdString();
             } else {
-                OtherProgramMeanwhile disk;
-                cutShort(disk);
+                writeCutShort(tree.root(), again, false);
             }
-            const QByteArray theirs = again ? *act.text(before) : before;
+            const QByteArray theirs = again ? *KilledAct.text(before) : before;
             const Folder now = folderOf(tree);
             EXPECT_EQ(now.value(Cal + QLatin1Char('/') + UserFile), theirs);
             // The next launch.
