@@ -234,6 +234,7 @@ std::vector<Occurrence> readFolder(const QString &root, const QStringList &calen
 struct Expected {
     std::vector<Occurrence> after;
     bool fits = true;
+    bool found = true; // the occurrence the user changed is still there
 };
 Expected applyIntent(std::vector<Occurrence> theirs, const Road &road, const QString &calendar,
                      const QString &file)
@@ -246,6 +247,7 @@ Expected applyIntent(std::vector<Occurrence> theirs, const Road &road, const QSt
         return ofTheFile(o) && o.original.date() == kEdited;
     });
     if (edited == theirs.end()) {
+        out.found = false;
         out.fits = road.intent == Intent::None || road.intent == Intent::Remove ||
                    road.intent == Intent::RemoveFuture;
         return out;
@@ -716,7 +718,8 @@ void CalendarRoadsTableTest::runRow(const Road &road, When when, Act act)
             undoRedo(false);
             expectFolder(theirs, theirTexts, "Undo after Redo");
             expectStoreAgrees("Undo after Redo");
-            if (expected.fits && road.intent != Intent::None)
+            // (Undo over an occurrence another program removed may say so.)
+            if (expected.fits && expected.found && road.intent != Intent::None)
                 EXPECT_TRUE(toldBut().isEmpty()) << toldBut().join('|').toStdString();
             break;
         }
