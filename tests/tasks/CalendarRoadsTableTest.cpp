@@ -649,14 +649,19 @@ void CalendarRoadsTableTest::runRow(const Road &road, When when, Act act)
         SCOPED_TRACE(ends ? columnName[column] : "the change, then Undo, then Redo");
         TearDown();
         SetUp();
-        makeFolder();
-        launch();
-        auto *category = store()->create<EntityCategory>();
-        category->setTitle(QStringLiteral("Sport"));
-        endStep();
-        EntityTask *task = usersTask();
-        ASSERT_NE(task, nullptr) << text(taskRows());
-        const QString file = task->eventFile().isEmpty() ? QStringLiteral("gym.ics") : task->eventFile();
+        // (A killed row's start is made by its own process.)
+        EntityTask *task = nullptr;
+        if (when != When::KilledAfterPlan) {
+            makeFolder();
+            launch();
+            auto *category = store()->create<EntityCategory>();
+            category->setTitle(QStringLiteral("Sport"));
+            endStep();
+            task = usersTask();
+            ASSERT_NE(task, nullptr) << text(taskRows());
+        }
+        const QString file =
+            !task || task->eventFile().isEmpty() ? QStringLiteral("gym.ics") : task->eventFile();
         const QString theirFile = act == Act::Renamed ? QStringLiteral("gym-phone.ics") : file;
         const auto theirs = theirOccurrences(act, file);
         const Expected expected = applyIntent(theirs, road, QStringLiteral("work"), theirFile);
@@ -819,7 +824,8 @@ TEST_F(CalendarRoadsKillChild, UndoOrRedoKilled)
     endStep();
     EntityTask *task = usersTask();
     ASSERT_NE(task, nullptr);
-    const QString file = task->eventFile().isEmpty() ? QStringLiteral("gym.ics") : task->eventFile();
+    const QString file = QStringLiteral("gym.ics");
+    ASSERT_TRUE(task->eventFile().isEmpty() || task->eventFile() == file) << task->eventFile().toStdString();
     if (column == 0) {
         disk->killAt = disk->writes + 1;
         step(road, task);
