@@ -371,7 +371,43 @@ void expectEveryExdateExcludesSomething(const QString &root, const QByteArray &t
 class CalendarRoadsTableTest : public VdirSyncFixture,
                                public ::testing::WithParamInterface<std::tuple<int, int>>
 {
+public:
+    // The table's folders and stores in memory where the machine has it:
+    // its rows make some thousand fsyncs each entry, which on a busy disk
+    // cost far more than the rows themselves; a killed process keeps what
+    // it wrote either way (a kill is no power cut).
+    static void SetUpTestSuite()
+    {
+        savedTmp = qgetenv("TMPDIR");
+        savedData = qgetenv("XDG_DATA_HOME");
+        // (A killed row's own process works in the table's folders.)
+        if (qEnvironmentVariableIsSet(kChild) || !QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+            return;
+        memory = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/quillmate-roads-XXXXXX"));
+        if (!memory->isValid())
+            return;
+        QDir().mkpath(memory->path() + QStringLiteral("/data"));
+        qputenv("TMPDIR", memory->path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (memory->path() + QStringLiteral("/data")).toLocal8Bit());
+    }
+    static void TearDownTestSuite()
+    {
+        const auto restore = [](const char *name, const QByteArray &value) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        };
+        restore("TMPDIR", savedTmp);
+        restore("XDG_DATA_HOME", savedData);
+        memory.reset();
+    }
+
 protected:
+    static inline std::unique_ptr<QTemporaryDir> memory;
+    static inline QByteArray savedTmp;
+    static inline QByteArray savedData;
+
     void SetUp() override
     {
         QDir(dir.path() + QStringLiteral("/calendars")).removeRecursively();
