@@ -35,6 +35,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <unistd.h>
 
 namespace calendar_roads_table
@@ -205,11 +206,6 @@ QStringList rowsOf(const std::vector<Occurrence> &all)
     return out;
 }
 
-std::string text(const QStringList &rows)
-{
-    return rows.join(QLatin1Char('\n')).toStdString();
-}
-
 const QDateTime kFrom(QDate(2026, 12, 1), QTime(), Qt::UTC);
 const QDateTime kTo(QDate(2027, 4, 1), QTime(), Qt::UTC);
 
@@ -330,9 +326,10 @@ private:
     }
 };
 
-// Every EXDATE the app wrote names an instance of its series.
-void expectEveryExdateExcludesSomething(const QString &root, const QByteArray &theirs)
+// Each EXDATE the app wrote that names no instance of its series.
+QStringList exdatesExcludingNothing(const QString &root, const QByteArray &theirs)
 {
+    QStringList out;
     static const QRegularExpression exdate(QStringLiteral("EXDATE(;TZID=([^:;\r]*))?[^:\r]*:([^\r]*)\r\n"));
     for (const QString &calendar : {QStringLiteral("work"), QStringLiteral("home")}) {
         const QDir dir(root + QLatin1Char('/') + calendar);
@@ -358,14 +355,28 @@ void expectEveryExdateExcludesSomething(const QString &root, const QByteArray &t
             content.remove(exdate);
             QString why;
             const auto without = IcalEventFile::parse(content.toUtf8(), &why);
-            ASSERT_TRUE(without) << why.toStdString();
+            if (!without) {
+                out << calendar + QLatin1Char('/') + name + QStringLiteral(" unreadable: ") + why;
+                continue;
+            }
             for (const QDateTime &utc : named)
                 for (const QString &uid : without->uids())
-                    EXPECT_TRUE(without->instanceOf(uid, utc))
-                        << calendar.toStdString() << '/' << name.toStdString() << " excludes nothing at "
-                        << utc.toString(Qt::ISODate).toStdString();
+                    if (!without->instanceOf(uid, utc))
+                        out << calendar + QLatin1Char('/') + name + QStringLiteral(" EXDATE ") +
+                                   utc.toUTC().toString(Qt::ISODate);
         }
     }
+    return out;
+}
+
+// What one list has and the other not, for a short trace.
+QString onlyIn(const QStringList &these, QStringList others)
+{
+    QStringList out;
+    for (const QString &row : these)
+        if (!others.removeOne(row))
+            out << row;
+    return out.isEmpty() ? QStringLiteral("-") : out.join(QStringLiteral("; "));
 }
 
 class CalendarRoadsTableTest : public VdirSyncFixture,
@@ -609,9 +620,11 @@ protected:
     // The folder gives what is expected, no EXDATE excludes nothing.
     void expectFolder(const std::vector<Occurrence> &expected, const QByteArray &theirs, const char *column)
     {
-        SCOPED_TRACE(column);
         const auto now = readFolder(root, calendars());
-        EXPECT_EQ(text(rowsOf(now)), text(rowsOf(expected))) << "the folder";
+        const QStringList seen = rowsOf(now);
+        const QStringList wanted = rowsOf(expected);
+        if (seen != wanted)
+            fail(column, "folder (rows in both left out)", onlyIn(wanted, seen), onlyIn(seen, wanted));
         // libical's own iterator gives the same starts.
         QStringList ours;
         for (const Occurrence &o : now)
@@ -623,12 +636,15 @@ protected:
             libical << o.start.toUTC().toString(Qt::ISODate) + QLatin1Char(' ') + o.title;
         ours.sort();
         libical.sort();
-        EXPECT_EQ(text(ours), text(libical)) << "libical reads the folder alike";
-        expectEveryExdateExcludesSomething(root, theirs);
+        if (ours != libical)
+            fail(column, "libical reads the folder alike", onlyIn(ours, libical), onlyIn(libical, ours));
+        if (const QStringList idle = exdatesExcludingNothing(root, theirs); !idle.isEmpty())
+            fail(column, "no EXDATE excludes nothing", QStringLiteral("-"), idle.join(QStringLiteral("; ")));
         // No temporary file left.
-        EXPECT_TRUE(QDir(root + QStringLiteral("/work"))
-                        .entryList({QStringLiteral(".*.qm*")}, QDir::Files | QDir::Hidden)
-                        .isEmpty());
+        if (const QStringList left = QDir(root + QStringLiteral("/work"))
+                                         .entryList({QStringLiteral(".*.qm*")}, QDir::Files | QDir::Hidden);
+            !left.isEmpty())
+            fail(column, "no temporary file", QStringLiteral("-"), left.join(QStringLiteral("; ")));
     }
     // The store, after an activation, agrees with a fresh read of the
     // folder: each task is one of its occurrences (none more often than
@@ -636,7 +652,6 @@ protected:
     // tasks of its first occurrences only).
     void expectStoreAgrees(const char *column)
     {
-        SCOPED_TRACE(column);
         sync();
         endStep();
         const QStringList tasks = taskRows();
@@ -649,10 +664,19 @@ protected:
         for (const QString &row : folder)
             if (row.contains(QLatin1String(" 12-")))
                 missing << row;
-        EXPECT_TRUE(extra.isEmpty() && missing.isEmpty()) << "the store: tasks of no occurrence (or twice):\n"
-                                                          << text(extra) << "\nno task of:\n"
-                                                          << text(missing) << "\nthe tasks:\n"
-                                                          << text(tasks);
+        if (!extra.isEmpty() || !missing.isEmpty())
+            fail(column, "store = fresh read", QStringLiteral("%1 (no task)").arg(onlyIn(missing, {})),
+                 QStringLiteral("%1 (no occurrence, or twice)").arg(onlyIn(extra, {})));
+    }
+    // One failed check of a row, its first line the same for every row of
+    // a kind (road | when | act | layout | column | check), so failures sort
+    // and count by a grep; then what was expected and what was seen.
+    void fail(const char *column, const char *check, const QString &expected, const QString &seen)
+    {
+        ADD_FAILURE() << "ROW " << row << " | " << column << " | " << check
+                      << "\n    expected: " << expected.toStdString()
+                      << "\n    seen:     " << seen.toStdString();
+        failedRows.insert(row);
     }
     // The told messages but the wait's notice.
     QStringList toldBut()
@@ -673,6 +697,8 @@ protected:
     QStringList answers;
     QStringList unexpected;
     QObject follows; // the follower lives as long as the test
+    std::string row; // road | when | act | layout
+    std::set<std::string> failedRows;
 };
 
 void CalendarRoadsTableTest::runRow(const Road &road, When when, Act act)
@@ -682,7 +708,6 @@ void CalendarRoadsTableTest::runRow(const Road &road, When when, Act act)
     const bool ends = when == When::NextLaunch || when == When::KilledAfterPlan;
     for (int column = 0; column < (ends ? 3 : 1); ++column) {
         const char *const columnName[] = {"the change", "Undo", "Undo and Redo"};
-        SCOPED_TRACE(ends ? columnName[column] : "the change, then Undo, then Redo");
         TearDown();
         SetUp();
         // (A killed row's start is made by its own process.)
@@ -694,7 +719,9 @@ void CalendarRoadsTableTest::runRow(const Road &road, When when, Act act)
             category->setTitle(QStringLiteral("Sport"));
             endStep();
             task = usersTask();
-            ASSERT_NE(task, nullptr) << text(taskRows());
+            if (!task)
+                return fail(columnName[column], "the user's task at the start", QStringLiteral("16 Dec"),
+                            taskRows().join(QStringLiteral("; ")));
         }
         const QString file =
             !task || task->eventFile().isEmpty() ? QStringLiteral("gym.ics") : task->eventFile();
@@ -707,20 +734,26 @@ void CalendarRoadsTableTest::runRow(const Road &road, When when, Act act)
 
         const auto expectToldUnlessFits = [&](const char *what) {
             if (road.intent == Intent::Rename || road.intent == Intent::Move) {
-                if (expected.fits)
-                    EXPECT_TRUE(toldBut().isEmpty()) << what << ": " << toldBut().join('|').toStdString();
-                else
-                    EXPECT_FALSE(toldBut().isEmpty()) << what << ": the user is told the change was not made";
+                if (expected.fits && !toldBut().isEmpty())
+                    fail(what, "nothing told", QStringLiteral("-"), toldBut().join(QStringLiteral("; ")));
+                else if (!expected.fits && toldBut().isEmpty())
+                    fail(what, "the user told the change was not made", QStringLiteral("a message"),
+                         QStringLiteral("-"));
             }
         };
-        const auto undoRedo = [&](bool redo) {
-            ASSERT_TRUE(log() && log()->canUndo());
-            ASSERT_TRUE(log()->undo());
-            endStep();
-            if (redo) {
-                ASSERT_TRUE(log()->redo());
-                endStep();
+        // (False, told, where a step cannot be taken: the row ends there.)
+        const auto undoRedo = [&](bool redo, const char *what) {
+            if (!log() || !log()->canUndo() || !log()->undo()) {
+                fail(what, "Undo taken", QStringLiteral("yes"), QStringLiteral("no"));
+                return false;
             }
+            endStep();
+            if (redo && !log()->redo()) {
+                fail(what, "Redo taken", QStringLiteral("yes"), QStringLiteral("no"));
+                return false;
+            }
+            endStep();
+            return true;
         };
 
         switch (when) {
@@ -750,25 +783,31 @@ void CalendarRoadsTableTest::runRow(const Road &road, When when, Act act)
             expectToldUnlessFits("the change");
             told.clear();
             // Undo, before the app reads the folder again.
-            undoRedo(false);
+            if (!undoRedo(false, "Undo"))
+                break;
             expectFolder(theirs, theirTexts, "Undo");
-            ASSERT_TRUE(log()->redo());
+            if (!log()->redo()) {
+                fail("Undo and Redo", "Redo taken", QStringLiteral("yes"), QStringLiteral("no"));
+                break;
+            }
             endStep();
             expectFolder(changed, theirTexts, "Undo and Redo");
             expectStoreAgrees("Undo and Redo");
-            undoRedo(false);
+            if (!undoRedo(false, "Undo after Redo"))
+                break;
             expectFolder(theirs, theirTexts, "Undo after Redo");
             expectStoreAgrees("Undo after Redo");
             // (Undo over an occurrence another program removed may say so.)
-            if (expected.fits && expected.found && road.intent != Intent::None)
-                EXPECT_TRUE(toldBut().isEmpty()) << toldBut().join('|').toStdString();
+            if (expected.fits && expected.found && road.intent != Intent::None && !toldBut().isEmpty())
+                fail("Undo after Redo", "nothing told", QStringLiteral("-"),
+                     toldBut().join(QStringLiteral("; ")));
             break;
         }
         case When::NextLaunch: {
             disk->failFrom = disk->writes + 1;
             step(road, task);
-            if (column > 0)
-                undoRedo(column == 2);
+            if (column > 0 && !undoRedo(column == 2, columnName[column]))
+                break;
             std::ignore = DBWorker::saveContext();
             disk->failFrom = 0;
             doAct(act, file);
@@ -801,12 +840,16 @@ void CalendarRoadsTableTest::runRow(const Road &road, When when, Act act)
             child.setProcessEnvironment(env);
             child.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--gtest_filter=CalendarRoadsKillChild.*")});
-            ASSERT_TRUE(child.waitForFinished(60000));
-            const QByteArray out = child.readAllStandardOutput();
-            ASSERT_FALSE(out.contains("[  FAILED  ]")) << out.toStdString();
+            if (!child.waitForFinished(60000))
+                return fail(columnName[column], "the killed process ends", QStringLiteral("ended"),
+                            QStringLiteral("still running after a minute"));
+            if (const QByteArray out = child.readAllStandardOutput(); out.contains("[  FAILED  ]"))
+                return fail(columnName[column], "the killed process's own steps",
+                            QStringLiteral("no failure"), QString::fromUtf8(out));
             if (column == 0) {
-                EXPECT_TRUE(child.exitStatus() == QProcess::CrashExit || road.intent == Intent::None)
-                    << "the change wrote no file";
+                if (child.exitStatus() != QProcess::CrashExit && road.intent != Intent::None)
+                    fail(columnName[column], "the change writes a file", QStringLiteral("killed at it"),
+                         QStringLiteral("no file written"));
                 doAct(act, file);
             }
             relaunch();
@@ -815,7 +858,9 @@ void CalendarRoadsTableTest::runRow(const Road &road, When when, Act act)
             break;
         }
         }
-        EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('|').toStdString();
+        if (!unexpected.isEmpty())
+            fail(ends ? columnName[column] : "any", "no question but the road's", QStringLiteral("-"),
+                 unexpected.join(QStringLiteral("; ")));
     }
 }
 } // namespace
@@ -826,13 +871,27 @@ TEST_P(CalendarRoadsTableTest, TheFolderHoldsTheirTextWithTheUsersChangeThroughU
 {
     const Road &road = kRoads[std::get<0>(GetParam())];
     const When when = kWhens[std::get<1>(GetParam())];
+    // A killed row runs over the one file alone: the kill stops the writer
+    // at its first file write whichever calendar also holds the UID, the
+    // other layouts go through the same writer, Undo and Redo on every
+    // other moment, and each killed row costs three processes and launches.
+    const std::vector<Layout> layouts = when == When::KilledAfterPlan
+                                            ? std::vector<Layout>{Layout::OneFile}
+                                            : std::vector<Layout>(std::begin(kLayouts), std::end(kLayouts));
+    int rows = 0;
     for (const Act act : kActs)
-        for (const Layout l : kLayouts) {
-            SCOPED_TRACE(std::string(road.name) + " | " + nameOf(when) + " | " + nameOf(act) + " | " +
-                         nameOf(l));
+        for (const Layout l : layouts) {
+            row = std::string(road.name) + " | " + nameOf(when) + " | " + nameOf(act) + " | " + nameOf(l);
             layout = l;
             runRow(road, when, act);
+            ++rows;
         }
+    if (!failedRows.empty()) {
+        std::string list;
+        for (const std::string &r : failedRows)
+            list += "\n  " + r;
+        ADD_FAILURE() << failedRows.size() << " of " << rows << " rows failed:" << list;
+    }
 }
 
 // Run by the table only, as a process of its own: the row's start, their
