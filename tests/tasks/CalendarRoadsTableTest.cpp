@@ -799,7 +799,7 @@ void CalendarRoadsTableTest::runRow(const Road &road, When when, Act act)
             expectStoreAgrees("Undo after Redo");
             // (Undo over an occurrence another program removed may say so.)
             if (expected.fits && expected.found && road.intent != Intent::None && !toldBut().isEmpty())
-                fail("Undo after Redo", "nothing told", QStringLiteral("-"),
+                fail("Undo, Redo, Undo", "nothing told", QStringLiteral("-"),
                      toldBut().join(QStringLiteral("; ")));
             break;
         }
