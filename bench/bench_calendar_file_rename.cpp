@@ -29,6 +29,7 @@
 #include "calendar_sync/SeriesSaveSteps.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
+#include "platform/HeapPolicy.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "shell/app/AppDelegate.h"
@@ -145,6 +146,7 @@ int run(const QString &root)
     int argc = 1;
     char name[] = "bench_calendar_file_rename";
     char *argv[] = {name, nullptr};
+    HeapPolicy::applyForApp(); // as the app's main() does
     bench::TimedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));

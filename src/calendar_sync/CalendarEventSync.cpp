@@ -229,6 +229,9 @@ CalendarEvent::EventOfTask CalendarEvent::refreshTaskFromEvent(EntityTask *task)
     if (!task || task->isDeleted() || task->calendarID().isEmpty() || task->typeCalendarID().isEmpty() ||
         DBWorker::isSample() || !hasAccesToCalendar() || getAllAccessCalendars().isEmpty())
         return EventOfTask::None;
+    // What another program wrote is not the user's step: Undo takes back
+    // the user's change alone and leaves the task as the file has it.
+    const StoreUndoLog::Pause notUndoable(task->store());
     const QString link = task->calendarID();
     // A series counted out (COUNT) as last read: should another program
     // have deleted it since, the user's changes are kept in a series that

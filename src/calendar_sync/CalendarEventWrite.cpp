@@ -442,7 +442,8 @@ SeriesNow seriesAsItIsNow(const EntityTask *task)
     const std::optional<Event> wasMaster = seriesMasterOf(task);
     CalendarEvent::eventStore()->refresh();
     SeriesNow now;
-    now.occurrences = CalendarEvent::eventsOfTaskFile(task, CalendarEvent::eventsWithExternalIdentifier(link));
+    now.occurrences =
+        CalendarEvent::eventsOfTaskFile(task, CalendarEvent::eventsWithExternalIdentifier(link));
     now.was = wasInstance;
     const std::optional<Event> master = wasMaster ? seriesMasterOf(task) : std::nullopt;
     if (wasInstance && master && master->fileName == wasMaster->fileName &&
@@ -502,6 +503,7 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
         }
         Event event = *occurrence;
         CalendarEvent::syncTask(task, event);
+        event.savedFields = CalendarWritePending::editedFields(task);
         const bool saved = store->save(event, RepeatSpan::FutureEvents, true, error);
         if (eventLink)
             *eventLink = event.externalIdentifier();
@@ -520,6 +522,7 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
         event.alarms = taken->alarms;
     }
     CalendarEvent::syncTask(task, event);
+    event.savedFields = CalendarWritePending::editedFields(task);
     // syncTask names chosen calendars only: the event stays where it is.
     if (notChosen)
         event.calendarIdentifier = found->calendarIdentifier;
@@ -880,22 +883,12 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     // rewritten for them by the calendar's editor.
     setRecurrenceRuleFromEvent(event, task);
     syncTask(task, event);
+    // What the user left as it was stays as the file holds it when written.
+    event.savedFields = CalendarWritePending::editedFields(task);
     // A series another program made finer than a day (no task's rule can
     // hold it) goes on by its rule as written.
     if (found && found->repeats && !found->recurrenceRule)
         event.recurrenceRule.reset();
-    if (found && found->isDetached && found->recurrenceId && event.start == found->start &&
-        event.end == found->end && found->start != found->recurrenceId->originalStart) {
-        // An occurrence another program moved keeps its own time: the later
-        // ones go on at the series' time, the moved one stays an override.
-        QList<Event> stored = storedEventsWithExternalIdentifier(oldLink);
-        const auto master = std::find_if(stored.begin(), stored.end(),
-                                         [](const Event &e) { return !e.isDetached && e.start.isValid(); });
-        event.start = found->recurrenceId->originalStart;
-        event.end = event.start.addSecs(master != stored.end() ? master->start.secsTo(master->end)
-                                                               : found->start.secsTo(found->end));
-        event.isDetached = false;
-    }
     if (!store->save(event, RepeatSpan::FutureEvents, true, &error)) {
         // The series is as it was, or its files wait to be written as
         // planned: its tasks stay, this one keeps the edit.
@@ -907,6 +900,12 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     CalendarWritePending::clear(task);
     CalendarWritePending::noteSuccess();
 
+    // The earlier tasks of the old series stand for what the calendar has
+    // of it now (another program may have moved it since they were read):
+    // the rebuild below takes them as well.
+    QSet<const EntityTask *> series;
+    for (EntityTask *t : liveSeries(oldLink))
+        series.insert(t);
     // The later tasks of the old series are rebuilt from the calendar.
     if (!oldLink.isEmpty() && formerDate.isValid()) {
         const QDateTime from = DayBounds::startOfDay(formerDate);
@@ -939,7 +938,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
 
     // The series' tasks are rebuilt from the calendar (in the running app
     // in steps, the rest once they are over) and then share what it noted.
-    SeriesSaveSteps::rebuildThen(task, [task, noted] { shareSeriesFields(task, noted); });
+    SeriesSaveSteps::rebuildThen(task, series, [task, noted] { shareSeriesFields(task, noted); });
 }
 
 // ---------------------------------------------------------------- removing

@@ -16,6 +16,7 @@
 #include "store/EntityTask.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -581,6 +582,28 @@ QVariantMap CalendarWritePending::eventFields(const EntityTask *t)
             {QStringLiteral("secondAlert"), minuteText(t->secondAlert())},
             {QStringLiteral("repeat"), t->repeat()},
             {QStringLiteral("endRepeat"), minuteText(t->endRepeat())}};
+}
+
+unsigned CalendarWritePending::editedFields(const EntityTask *task)
+{
+    const Editing *e = editing();
+    if (!task || !e || e->task != task || isPending(task))
+        return ~0u;
+    static const QHash<QString, unsigned> fieldOf{
+        {QStringLiteral("title"), EventIntent::Title},
+        {QStringLiteral("place"), EventIntent::Location | EventIntent::Geo},
+        {QStringLiteral("notes"), EventIntent::Notes},
+        {QStringLiteral("type"), EventIntent::Times},
+        {QStringLiteral("start"), EventIntent::Times},
+        {QStringLiteral("due"), EventIntent::Times},
+        {QStringLiteral("alert"), EventIntent::Alarms},
+        {QStringLiteral("secondAlert"), EventIntent::Alarms},
+        {QStringLiteral("repeat"), EventIntent::Rule},
+        {QStringLiteral("endRepeat"), EventIntent::Rule}};
+    unsigned fields = 0;
+    for (auto it = e->before.constBegin(); it != e->before.constEnd(); ++it)
+        fields |= fieldOf.value(it.key(), unsigned(EventIntent::AllFields));
+    return fields;
 }
 
 bool CalendarWritePending::waitsFor(const QString &identifier, const QString &plan)

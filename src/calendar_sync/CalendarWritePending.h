@@ -130,6 +130,11 @@ public:
     // The task's fields that its event holds (title, place, notes, type,
     // dates, alerts, repeat), by name, as texts.
     static QVariantMap eventFields(const EntityTask *task);
+    // The event's fields (EventIntent::Field bits) the edit being saved
+    // changed (see Editing): a write of the task's event writes those and
+    // no other. All of them outside an edit, or while an earlier edit of
+    // the task still waits (its own fields go with it).
+    static unsigned editedFields(const EntityTask *task);
     // While it lives, the task's event is being written.
     struct Writing {
         explicit Writing(const EntityTask *task);

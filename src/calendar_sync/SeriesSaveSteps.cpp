@@ -1,6 +1,7 @@
 #include "calendar_sync/SeriesSaveSteps.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/InboundSyncPass.h"
 #include "calendar_sync/InboundSyncRun.h"
 
 #include "platform/Log.h"
@@ -48,10 +49,13 @@ bool SeriesSaveSteps::inSteps(EntityTask *task)
     return isUsersChangeInApp(task->store());
 }
 
-void SeriesSaveSteps::rebuildThen(EntityTask *task, std::function<void()> rest)
+void SeriesSaveSteps::rebuildThen(EntityTask *task, const QSet<const EntityTask *> &series,
+                                  std::function<void()> rest)
 {
+    QSet<const EntityTask *> only = series;
+    only.insert(task);
     if (!inSteps(task)) {
-        CalendarEvent::syncCalendarToAppWithTask(task);
+        InboundSyncPass(only).run();
         rest();
         return;
     }
@@ -61,7 +65,7 @@ void SeriesSaveSteps::rebuildThen(EntityTask *task, std::function<void()> rest)
     const quint64 group = StoreUndoLog::of(store)->openGroup();
     ++g_underWay;
     InboundSyncRun::startFor(
-        {task},
+        only,
         [store, loadId, group, rest = std::move(rest)] {
             --g_underWay;
             // Never a store other than the save's, nor one loaded again since

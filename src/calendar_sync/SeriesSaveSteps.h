@@ -1,6 +1,6 @@
 #pragma once
 
-
+#include <QSet>
 #include <functional>
 
 class EntityTask;
@@ -24,10 +24,13 @@ public:
     // The app's wiring: series saves in steps from now on.
     static void setEnabled(bool enabled);
     static bool isEnabled();
-    // Rebuilds the series' tasks (the pass with the task given) and then
-    // runs rest: at once, or in steps (see above). rest must hold nothing
-    // that a later turn could not use (it gets the task and what it noted).
-    static void rebuildThen(EntityTask *task, std::function<void()> rest);
+    // Rebuilds the series' tasks (the pass with the task and the series'
+    // other tasks given: one the calendar no longer has goes, as at the
+    // next activation) and then runs rest: at once, or in steps (see
+    // above). rest must hold nothing that a later turn could not use (it
+    // gets the task and what it noted).
+    static void rebuildThen(EntityTask *task, const QSet<const EntityTask *> &series,
+                            std::function<void()> rest);
     // A series save whose pass or rest has not run yet.
     static bool isUnderWay();
     // What is under way runs to its end now, saved (any pass it waits

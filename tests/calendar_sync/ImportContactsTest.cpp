@@ -22,6 +22,7 @@
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
 #include "store/ImportedPhotos.h"
+#include "store/SearchRowsRepair.h"
 #include "store/StoreHooks.h"
 #include "support/DecodingsSeen.h"
 #include "support/FailingAllocations.h"
@@ -1040,6 +1041,10 @@ TEST_F(ImportContactsTest, AnImportOutOfMemoryStopsAndIsToldWithNothingHalfSaved
         auto *w = new ImportContactWindowController(root);
         listed(*w);
         w->clickButtonMarkAll();
+        // The store reopened by the case before repairs its search rows in
+        // steps on this thread; on a busy machine they would come in the
+        // middle of the import and take the failure meant for it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !SearchRowsRepair::running(store()); }, 60000));
         // Armed from inside the import: the name order is asked once as it begins.
         StoreHooks::contactsDisplayOrder = [&] {
             FailingAllocations::arm(c.skip, FailingAllocations::On::ThisThread, 16384);
@@ -1055,7 +1060,7 @@ TEST_F(ImportContactsTest, AnImportOutOfMemoryStopsAndIsToldWithNothingHalfSaved
         StoreHooks::saveFailed = nullptr;
         ASSERT_TRUE(FailingAllocations::failed());
         if (saveFailures.isEmpty()) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 20000));
             ASSERT_EQ(told.size(), 1);
             EXPECT_EQ(told[0].title, QStringLiteral("The import stopped"));
             EXPECT_TRUE(told[0].message.contains(QStringLiteral("ran out of memory")))

@@ -19,6 +19,7 @@
 #include "support/TestScreenHost.h"
 #include "task_editor/TaskDetailViewController.h"
 
+#include "support/KhalListing.h"
 #include <QApplication>
 #include <QDirIterator>
 #include <QPlainTextEdit>
@@ -27,7 +28,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <algorithm>
-#include "support/KhalListing.h"
 
 namespace series_change_roads
 {
@@ -133,10 +133,10 @@ protected:
             std::sort(out.begin(), out.end());
             return out;
         }
-        const auto rows = khalListing(root, {QStringLiteral("work")}, QDate(2026, 3, 1), QDate(2026, 9, 1),
-                                      {QStringLiteral("title"), QStringLiteral("description"),
-                                       QStringLiteral("categories"), QStringLiteral("url"),
-                                       QStringLiteral("location")});
+        const auto rows =
+            khalListing(root, {QStringLiteral("work")}, QDate(2026, 3, 1), QDate(2026, 9, 1),
+                        {QStringLiteral("title"), QStringLiteral("description"), QStringLiteral("categories"),
+                         QStringLiteral("url"), QStringLiteral("location")});
         for (const KhalRow &r : *rows)
             out.push_back({r.start, r.end, r.fields[0], r.fields[1], r.fields[2], r.fields[3], r.fields[4]});
         std::sort(out.begin(), out.end());
@@ -199,7 +199,13 @@ protected:
 };
 } // namespace
 
-TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
+// One ctest entry a shape: the rows of all of them take minutes on a busy machine.
+constexpr int kShapes = 12;
+class SeriesChangeRoadsEachShape : public SeriesChangeRoadsTest, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SeriesChangeRoadsEachShape, EachRoadWritesTheChangeOverTheFileAsItIsNow)
 {
     struct Shape {
         const char *name;
@@ -257,7 +263,9 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
     };
     const Road roads[] = {Road::PanelThis,  Road::PanelFuture, Road::DragThis,
                           Road::DragFuture, Road::DeleteThis,  Road::DeleteFuture};
-    for (const Shape &shape : shapes) {
+    ASSERT_EQ(std::size(shapes), size_t(kShapes));
+    {
+        const Shape &shape = shapes[GetParam()];
         for (const Road road : roads) {
             if (shape.ruleless && road != Road::PanelFuture && road != Road::DragFuture)
                 continue;
@@ -382,6 +390,55 @@ TEST_F(SeriesChangeRoadsTest, EachRoadWritesTheChangeOverTheFileAsItIsNow)
             std::sort(tasks.begin(), tasks.end());
             EXPECT_EQ(describe(tasks), describe(files));
         }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SeriesChangeRoadsEachShape, testing::Range(0, kShapes));
+
+// Another program moved the whole series an hour later just before the
+// panel's Done or a drag, "Save All Future Tasks": the store holds each
+// occurrence once, as a fresh read of the folder has it, before any sync
+// (the earlier ones once, at the series' new time, never beside their old
+// one).
+TEST_F(SeriesChangeRoadsTest, SaveAllFutureOverASeriesMovedMeanwhileDoublesNoEarlierOccurrence)
+{
+    const QByteArray moved = QByteArray(weekly())
+                                 .replace("DTSTART:20260310T120000Z", "DTSTART:20260310T130000Z")
+                                 .replace("DTEND:20260310T130000Z", "DTEND:20260310T140000Z");
+    for (const Road road : {Road::PanelFuture, Road::DragFuture}) {
+        SCOPED_TRACE(nameOf(road));
+        TearDown();
+        SetUp();
+        write(QStringLiteral("work/series0.ics"), weekly());
+        sync();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EntityTask *record = taskOn(QDate(2026, 4, 7));
+        ASSERT_NE(record, nullptr);
+        ScriptedAlerts alerts;
+        if (road == Road::PanelFuture) {
+            editInPanel(
+                record, alerts, QStringLiteral("Save All Future Tasks"),
+                [&] { write(QStringLiteral("work/series0.ics"), moved); }, false);
+        } else {
+            QMTask copy(record);
+            write(QStringLiteral("work/series0.ics"), moved);
+            copy.setStartDate(record->startDate().addSecs(7200));
+            copy.setDueDate(record->dueDate().addSecs(7200));
+            alerts.answer(QStringLiteral("Save All Future Tasks"));
+            EXPECT_TRUE(TaskManager::saveDroppedTask(copy));
+        }
+        EXPECT_EQ(alerts.pending(), 0);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        const QDateTime kept(QDate(2026, 5, 6), QTime(), Qt::UTC);
+        std::vector<Occurrence> tasks, files;
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->startDate() < kept)
+                tasks.push_back({t->startDate(), t->dueDate(), t->title()});
+        for (const Occurrence &o : listed())
+            if (o.start < kept)
+                files.push_back({o.start, o.end, o.title});
+        std::sort(tasks.begin(), tasks.end());
+        EXPECT_EQ(describe(tasks), describe(files));
     }
 }
 

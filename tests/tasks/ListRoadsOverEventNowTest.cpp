@@ -12,22 +12,25 @@
 #include "../calendar_sync/VdirSyncFixture.h"
 
 #include "calendar_sync/CalendarFileUndo.h"
+#include "calendar_sync/CalendarReplay.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/PutBackJournal.h"
+#include "calendar_sync/SeriesSaveSteps.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
 #include "platform/Clock.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "store/CloudDefaults.h"
 #include "store/EntityCategory.h"
 #include "support/ScriptedAlerts.h"
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskRowDelegate.h"
 
+#include "support/KhalListing.h"
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
 #include <optional>
-#include "support/KhalListing.h"
 
 namespace list_roads_over_event_now
 {
@@ -468,6 +471,132 @@ TEST_F(ListRoadsOverEventNowTest, TheMenuKeepsAnotherProgramsChangeOfASingleEven
     }
 }
 
+// The same, then Undo and Redo: Undo takes back the user's choice alone,
+// never the other program's rename and move (the task's copy from before
+// it); Redo makes the choice again over the file as it is.
+TEST_F(ListRoadsOverEventNowTest, UndoOfAMenuChangeTakesBackTheUsersStepOnly)
+{
+    const QByteArray read = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\n"
+                            "BEGIN:VEVENT\r\nUID:dentist\r\nSUMMARY:Dentist\r\nDTSTART:20261217T083000Z\r\n"
+                            "DTEND:20261217T093000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QByteArray theirs = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\n"
+                              "BEGIN:VEVENT\r\nUID:dentist\r\nSUMMARY:Dentist - room 2\r\n"
+                              "DTSTART:20261217T113000Z\r\n"
+                              "DTEND:20261217T123000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    QObject follows; // as the app's wiring has it, for this test
+    StoreUndoLog::addFollower("calendar", &follows, &CalendarReplay::follow);
+    const QString renamed = QStringLiteral("Dentist check-up");
+    for (const char *pick : {"Priority/High", "Category/Sport", "Status/In Progress", "rename"}) {
+        SCOPED_TRACE(pick);
+        TearDown();
+        SetUp();
+        write(QStringLiteral("work/dentist.ics"), read);
+        launch();
+        EntityCategory *category = store()->create<EntityCategory>();
+        category->setTitle(QStringLiteral("Sport"));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        QCoreApplication::processEvents(); // the category is a step of its own
+        EntityTask *record = taskOn(QDate(2026, 12, 17));
+        ASSERT_NE(record, nullptr);
+        const TaskPriority priority = record->priority();
+        const TaskStatus status = record->status();
+        write(QStringLiteral("work/dentist.ics"), theirs);
+        const bool rename = QByteArray(pick) == "rename";
+        if (rename) {
+            QMTask copy(record);
+            copy.setTitle(renamed);
+            ASSERT_TRUE(TaskManager::saveTaskOverEvent(copy));
+        } else {
+            TaskContextMenu menu(record);
+            ASSERT_TRUE(menu.pick(QString::fromUtf8(pick)));
+        }
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        QCoreApplication::processEvents();
+        StoreUndoLog *log = StoreUndoLog::of(store());
+        ASSERT_NE(log, nullptr);
+        const auto fileText = [this] {
+            QFile file(root + QStringLiteral("/work/dentist.ics"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        for (const bool undo : {true, false}) {
+            SCOPED_TRACE(undo ? "Undo" : "Redo");
+            ASSERT_TRUE(undo ? log->undo() : log->redo());
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            QCoreApplication::processEvents();
+            const QByteArray now = fileText();
+            EXPECT_TRUE(now.contains("DTSTART:20261217T113000Z")) << now.toStdString();
+            const QByteArray title = rename && !undo ? renamed.toUtf8() : QByteArray("Dentist - room 2");
+            EXPECT_TRUE(now.contains("SUMMARY:" + title + "\r\n")) << now.toStdString();
+            EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+            const EntityTask *t = taskOn(QDate(2026, 12, 17));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->startDate(), QDateTime(QDate(2026, 12, 17), QTime(11, 30), Qt::UTC));
+            EXPECT_EQ(t->title(), QString::fromUtf8(title));
+            if (undo) {
+                EXPECT_EQ(t->priority(), priority);
+                EXPECT_EQ(t->category(), nullptr);
+                EXPECT_EQ(t->status(), status);
+            }
+        }
+        relaunch();
+        const EntityTask *t = taskOn(QDate(2026, 12, 17));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->title(), rename ? renamed : QStringLiteral("Dentist - room 2"));
+        if (QByteArray(pick).startsWith("Priority"))
+            EXPECT_EQ(t->priority(), TaskPriority::High);
+    }
+}
+
+// Another program deleted the series' file while the app was active; the
+// user ticks a stale task, or deletes this or all future ones. The step
+// wrote and removed no file: Undo and Redo write none either, and no new
+// file brings the series back.
+TEST_F(ListRoadsOverEventNowTest, UndoAndRedoOverASeriesAnotherProgramDeletedWriteNoFile)
+{
+    QObject follows; // as the app's wiring has it, for this test
+    StoreUndoLog::addFollower("calendar", &follows, &CalendarReplay::follow);
+    const struct {
+        const char *name;
+        Road road;
+        const char *answer;
+    } steps[] = {{"the check box", Road::CheckBox, "Save This Task Only"},
+                 {"Delete This Task Only", Road::Delete, "Delete This Task Only"},
+                 {"Delete All Future Tasks", Road::Delete, "Delete All Future Tasks"}};
+    for (const auto &c : steps) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        write(QStringLiteral("work/gym.ics"), kRead);
+        launch();
+        QCoreApplication::processEvents();
+        EntityTask *record = taskOn(QDate(2026, 12, 16));
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/gym.ics")));
+        ScriptedAlerts alerts;
+        alerts.answer(QString::fromUtf8(c.answer));
+        if (c.road == Road::CheckBox)
+            TaskRowDelegate::toggleDone(record);
+        else
+            TaskManager::deleteTasks({record}, {});
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        QCoreApplication::processEvents();
+        StoreUndoLog *log = StoreUndoLog::of(store());
+        ASSERT_NE(log, nullptr);
+        for (const bool undo : {true, false}) {
+            SCOPED_TRACE(undo ? "Undo" : "Redo");
+            ASSERT_TRUE(undo ? log->undo() : log->redo());
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QDir(root + QStringLiteral("/work"))
+                          .entryList({QStringLiteral("*.ics")}, QDir::Files)
+                          .join(QLatin1Char(' '))
+                          .toStdString(),
+                      "")
+                << "no file brings the deleted series back";
+        }
+    }
+}
+
 // A split waiting on a full disk, another program's extension of the
 // series or its move, then the user's next edit of the same task: both
 // edits are written over the series as the other program left it.
@@ -514,6 +643,52 @@ TEST_F(ListRoadsOverEventNowTest, ANextEditOfAWaitingSplitIsWrittenWithItOverThe
         const EntityTask *t = taskOn(QDate(2026, 12, 16));
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->details(), QStringLiteral("Bring a towel"));
+    }
+}
+
+// Another program moved the whole series just before "Save All Future
+// Tasks" from a later occurrence (the menu's Priority, a rename as the
+// panel's Done saves it): the earlier occurrences stand once in the store, at the
+// series' new time, as a fresh read of the folder has them, before any
+// later activation; and so in the app, whose series save runs in steps.
+TEST_F(ListRoadsOverEventNowTest, SaveAllFutureAfterAnotherProgramMovedTheSeriesDoublesNothing)
+{
+    const QDate edited(2026, 12, 23);
+    for (const bool inSteps : {false, true}) {
+        for (const char *road : {"Priority/High", "Category/Sport", "rename"}) {
+            SCOPED_TRACE(std::string(road) + (inSteps ? ", in steps" : ", at once"));
+            TearDown();
+            SetUp();
+            SeriesSaveSteps::setEnabled(inSteps);
+            write(QStringLiteral("work/gym.ics"), kRead);
+            launch();
+            EntityCategory *category = store()->create<EntityCategory>();
+            category->setTitle(QStringLiteral("Sport"));
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            QCoreApplication::processEvents();
+            EntityTask *record = taskOn(edited);
+            ASSERT_NE(record, nullptr);
+            write(QStringLiteral("work/gym.ics"), theirVersion(Theirs::Moved));
+            ScriptedAlerts alerts;
+            alerts.answer(QStringLiteral("Save All Future Tasks"));
+            if (QByteArray(road) == "rename") {
+                QMTask copy(record);
+                copy.setTitle(QStringLiteral("Swim"));
+                EXPECT_TRUE(TaskManager::saveTaskOverEvent(copy));
+            } else {
+                TaskContextMenu menu(record);
+                ASSERT_TRUE(menu.pick(QString::fromUtf8(road)));
+            }
+            SeriesSaveSteps::finishNow();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            SeriesSaveSteps::setEnabled(false);
+            EXPECT_EQ(alerts.pending(), 0);
+            std::vector<Occurrence> expected = keptOf(listed());
+            EXPECT_EQ(describe(openTasks()), describe(expected));
+            relaunch();
+            EXPECT_EQ(describe(openTasks()), describe(expected));
+        }
     }
 }
 

@@ -50,6 +50,9 @@ struct Event {
     // The new event keeps whatever it holds beyond the fields above (class,
     // categories, transparency, links, X- properties ...).
     QByteArray takenOutText;
+    // The fields a save may write (EventIntent::Field bits): those the user
+    // changed; every other one stays as the file holds it when written.
+    unsigned savedFields = ~0u;
 
     QString externalIdentifier() const { return uid; }
     bool hasRecurrenceRules() const { return recurrenceRule != nullptr; }

@@ -6,9 +6,6 @@
 #include <QSet>
 #include <libical/ical.h>
 
-static_assert(unsigned(EventIntent::Title) == unsigned(IcalEventEditor::Title) &&
-              unsigned(EventIntent::Times) == unsigned(IcalEventEditor::Times));
-
 namespace
 {
 constexpr unsigned EachField[] = {EventIntent::Title, EventIntent::Notes,  EventIntent::Location,
@@ -213,7 +210,7 @@ EventIntent EventFileWriter::intentOf(const IcalEventFile &file, const Event &ev
         intent.before.uid = event.uid;
         intent.before.recurrenceId = event.recurrenceId;
         if (kind == EventIntent::Kind::Save)
-            intent.fields = changedFields(*held, event);
+            intent.fields = changedFields(*held, event) & event.savedFields;
         if (event.recurrenceId)
             if (const std::optional<Event> series = file.instanceOf(event.uid, std::nullopt))
                 intent.seriesStart = series->start;
@@ -251,6 +248,17 @@ bool EventFileWriter::apply(const std::shared_ptr<const IcalEventFile> &file, Ev
             return false;
         if (followed)
             target.recurrenceId = followed;
+        // An occurrence another program moved, saved from it on at the time
+        // it has: the later ones go on at the series' time, the moved one
+        // stays an override.
+        if (intent.kind == EventIntent::Kind::Save && intent.span == RepeatSpan::FutureEvents &&
+            now->isDetached && now->recurrenceId && target.start == now->start && target.end == now->end &&
+            now->start != now->recurrenceId->originalStart)
+            if (const std::optional<Event> series = file->instanceOf(intent.uid, std::nullopt)) {
+                target.start = now->recurrenceId->originalStart;
+                target.end = target.start.addSecs(series->start.secsTo(series->end));
+                target.isDetached = false;
+            }
         // A whole event another program changed since (what the user saw
         // of it) is not removed over that program's change.
         if (intent.kind == EventIntent::Kind::Remove && !intent.recurrenceId &&

@@ -17,7 +17,8 @@
 // applies it to the file as the file is when it is written.
 struct EventIntent {
     enum class Kind { Save, Remove };
-    // The fields a save may change (the editor's, and the rule).
+    // The fields a save may change (IcalEventEditor writes them), the
+    // rule with them.
     enum Field : unsigned {
         Title = 1,
         Notes = 2,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/calendar/Event.h"
+#include "platform/calendar/EventIntent.h"
 #include "platform/calendar/IcalTime.h"
 #include "platform/calendar/SeriesMove.h"
 
@@ -62,16 +63,9 @@ public:
     static QString productId() { return QStringLiteral("-//Quillmate//Quillmate//EN"); }
     static QString newUid();
 
-    // The fields of an event a change can touch.
-    enum Field : unsigned {
-        Title = 1,
-        Notes = 2,
-        Location = 4,
-        Geo = 8,
-        Alarms = 16,
-        Times = 32,
-        AllFields = 63,
-    };
+    // The fields of an event a change can touch: a change's own (the rule
+    // is written apart, by saveSeries).
+    using enum EventIntent::Field;
 
 private:
     // The instance a change to the series starts from, as it was: its

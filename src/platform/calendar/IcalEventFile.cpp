@@ -771,10 +771,15 @@ bool IcalEventFile::load(QString *error)
     // the file's other events are read. A file of unusable events alone, or
     // one whose events cannot all be told apart, is unreadable.
     QString firstProblem;
-    // Reserved and moved, never copied: a file of tens of thousands of
-    // events spent most of its read copying them as the lists grew.
-    QList<std::pair<QString, Component>> components;
-    components.reserve(icalcomponent_count_components(m_root, ICAL_VEVENT_COMPONENT));
+    // Each component goes straight into its series (a file of tens of
+    // thousands of events spent a good part of its read on a list of them
+    // all made first); the series of a UID found unusable later on are
+    // taken out at the end, the others keeping their order.
+    const qsizetype eventCount = icalcomponent_count_components(m_root, ICAL_VEVENT_COMPONENT);
+    QHash<QString, qsizetype> &seriesOfUid = m_seriesOfUid;
+    seriesOfUid.reserve(eventCount);
+    m_series.reserve(eventCount);
+    QStringList secondMasters;
     qsizetype eventIndex = -1;
     for (icalcomponent *c = icalcomponent_get_first_component(m_root, ICAL_VEVENT_COMPONENT); c;
          c = icalcomponent_get_next_component(m_root, ICAL_VEVENT_COMPONENT)) {
@@ -813,18 +818,6 @@ bool IcalEventFile::load(QString *error)
             if (!written.location.isNull() && withoutOuterBlanks(written.location) == base.location)
                 base.location = written.location;
         }
-        components.emplaceBack(uid, std::move(component));
-    }
-    m_writtenTexts.clear();
-    // Some programs export a whole calendar into one file: tens of
-    // thousands of series, found by hash.
-    const QSet<QString> unusableUids(m_unusableUids.begin(), m_unusableUids.end());
-    QHash<QString, qsizetype> &seriesOfUid = m_seriesOfUid;
-    seriesOfUid.reserve(components.size());
-    m_series.reserve(components.size());
-    for (auto &[uid, component] : components) {
-        if (unusableUids.contains(uid))
-            continue;
         auto found = seriesOfUid.constFind(uid);
         if (found == seriesOfUid.cend()) {
             Series &series = m_series.emplaceBack();
@@ -835,12 +828,22 @@ bool IcalEventFile::load(QString *error)
         if (component.recurrenceId) {
             series.overrides << std::move(component);
         } else if (series.master) {
-            Log::line("calendar: a second event %@ in one file is ignored", uid);
+            secondMasters << uid;
         } else {
             series.master = std::move(component);
         }
     }
-    components.clear();
+    m_writtenTexts.clear();
+    const QSet<QString> unusableUids(m_unusableUids.begin(), m_unusableUids.end());
+    if (!unusableUids.isEmpty()) {
+        m_series.removeIf([&](const Series &series) { return unusableUids.contains(series.uid); });
+        seriesOfUid.clear();
+        for (qsizetype i = 0; i < m_series.size(); ++i)
+            seriesOfUid.insert(m_series.at(i).uid, i);
+    }
+    for (const QString &uid : std::as_const(secondMasters))
+        if (!unusableUids.contains(uid))
+            Log::line("calendar: a second event %@ in one file is ignored", uid);
     if (hasLeftOutEvents()) {
         // Never written back: the tree no longer holds what the other
         // program wrote for those events.

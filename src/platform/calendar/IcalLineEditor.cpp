@@ -188,10 +188,12 @@ struct Block {
     }
 };
 
-QList<Line> logicalLines(const QByteArray &text)
+// Gives each logical line of the text in turn (a folded one whole, once
+// its last fold is read): a file of tens of thousands of events is never
+// held as one list of its lines beside its blocks.
+template <typename Take> void forEachLogicalLine(const QByteArray &text, Take take)
 {
-    QList<Line> out;
-    out.reserve(text.count('\n') + 1);
+    std::optional<Line> last;
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype next = text.indexOf('\n', pos);
@@ -200,21 +202,23 @@ QList<Line> logicalLines(const QByteArray &text)
         while (contentEnd > pos && (text[contentEnd - 1] == '\n' || text[contentEnd - 1] == '\r'))
             --contentEnd;
         QByteArrayView content = QByteArrayView(text).sliced(pos, contentEnd - pos);
-        const bool fold = !content.isEmpty() && (content[0] == ' ' || content[0] == '\t') && !out.isEmpty();
+        const bool fold = !content.isEmpty() && (content[0] == ' ' || content[0] == '\t') && last;
         if (fold) {
-            Line &last = out.last();
-            last.end = next;
-            if (!last.folded)
-                last.folded = last.content.toByteArray();
-            *last.folded += content.sliced(1);
+            last->end = next;
+            if (!last->folded)
+                last->folded = last->content.toByteArray();
+            *last->folded += content.sliced(1);
         } else {
+            if (last)
+                take(std::move(*last));
             if (pos == 0 && content.startsWith("\xEF\xBB\xBF"))
                 content = content.sliced(3);
-            out.append(Line{pos, next, content, std::nullopt});
+            last = Line{pos, next, content, std::nullopt};
         }
         pos = next;
     }
-    return out;
+    if (last)
+        take(std::move(*last));
 }
 
 // The text as blocks: the root holds the file's top-level blocks (its
@@ -223,23 +227,23 @@ Block blocksOf(const QByteArray &text)
 {
     Block root;
     QList<Block *> stack{&root};
-    for (const Line &line : logicalLines(text)) {
+    forEachLogicalLine(text, [&](Line &&line) {
         Block *top = stack.last();
         if (startsWithName(line.unfolded(), "BEGIN:")) {
             Block child;
             child.kind = line.unfolded().sliced(6).trimmed().toByteArray().toUpper();
-            child.beginLine = line;
+            child.beginLine = std::move(line);
             top->items.append({true, top->children.size()});
             top->children.append(std::move(child));
             stack << &top->children.last();
         } else if (startsWithName(line.unfolded(), "END:") && stack.size() > 1) {
-            top->endLine = line;
+            top->endLine = std::move(line);
             stack.removeLast();
         } else {
             top->items.append({false, top->properties.size()});
-            top->properties.append(line);
+            top->properties.append(std::move(line));
         }
-    }
+    });
     return root;
 }
 
@@ -446,6 +450,10 @@ QHash<icalcomponent *, icalcomponent *> pairedWithBase(const QList<icalcomponent
         if (writtenText(b) == wanted || text(b) == wanted)
             same->insert(e);
     }
+    // Each edited one in its place (an edit of one event among thousands):
+    // no pass below could pair another.
+    if (out.size() == edited.size())
+        return out;
     for (const auto &[e, b] : pass(writtenText, editedText))
         same->insert(e);
     for (const auto &[e, b] : pass(text, editedText))

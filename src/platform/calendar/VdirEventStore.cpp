@@ -1,6 +1,7 @@
 #include "platform/calendar/VdirEventStore.h"
 #include "platform/calendar/IcalZones.h"
 
+#include "platform/HeapPolicy.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/EventFileWriter.h"
@@ -2076,6 +2077,12 @@ bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString
     auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
     if (!current)
         return false;
+    // An edit of one event in a file of thousands copies the file's tree,
+    // lines and events: their large blocks come from the heap, and the
+    // memory one step frees serves the next, not mapped and faulted in anew.
+    std::optional<HeapPolicy::Roomy> roomy;
+    if (current->uidCount() >= ManyEvents)
+        roomy.emplace();
     const PendingFile *earlier = pendingFor(stored, event.fileName);
     const bool existed = !earlier || earlier->existed;
     EventIntent intent = EventFileWriter::intentOf(*current, event, EventIntent::Kind::Save, span);
@@ -2183,6 +2190,10 @@ bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow,
         }
         return false;
     }
+    // As for an edit (see save).
+    std::optional<HeapPolicy::Roomy> roomy;
+    if (current->uidCount() >= ManyEvents)
+        roomy.emplace();
     const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
     EventIntent intent = EventFileWriter::intentOf(*current, event, EventIntent::Kind::Remove, span);
     EventFileWriter::Applied applied;

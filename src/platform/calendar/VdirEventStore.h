@@ -42,6 +42,9 @@ public:
     // look, until it has held still so for this long (then the calendars
     // left out were taken out, and so are their events).
     static constexpr qint64 ShrunkStreamHoldMs = 3000;
+    // A file of this many events or more is edited with a roomy heap
+    // (HeapPolicy::Roomy): some programs export a whole calendar into one.
+    static constexpr qsizetype ManyEvents = 1000;
 
     QString root() const { return m_root; }
 

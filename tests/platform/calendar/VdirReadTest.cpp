@@ -926,6 +926,13 @@ TEST(VdirRead, AnUnusableEventLeavesTheOthersOfItsFile)
               event("bad", "Bad moved", "20260317T11000", "RECURRENCE-ID:20260317T100000\r\n")),
          {QStringLiteral("Good")},
          false},
+        // The series left out before a good one: the good one is still
+        // found by its UID.
+        {"a bad override after a good event, its series first",
+         file(event("bad", "Bad", "20260316T110000", "RRULE:FREQ=DAILY;COUNT=3\r\n") + good +
+              event("bad", "Bad moved", "20260317T11000", "RECURRENCE-ID:20260317T100000\r\n")),
+         {QStringLiteral("Good")},
+         false},
         {"bad events alone", file(event("bad", "Bad", "20260316T11000")), {}, true},
     };
     for (const auto &c : cases) {
