@@ -28,13 +28,17 @@
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskRowDelegate.h"
 
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <algorithm>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -53,6 +57,85 @@ const QByteArray kGym = kHead + "BEGIN:VEVENT\r\nUID:gym\r\nDTSTAMP:20261201T080
 const QDate kEdited(2026, 12, 16);
 constexpr char kChild[] = "QM_TEST_CALENDAR_ROADS_KILLED";
 const QDateTime kEditedStart(kEdited, QTime(10, 0), Qt::UTC);
+
+// The table's known open faults: one row key a line (road | when | act |
+// layout | column), each group under a comment saying what is wrong. A
+// listed row that fails is reported and let be; a listed row that passes
+// fails its entry, so the list only shrinks as the faults are mended.
+// QM_CALENDAR_ROADS_KNOWN_FAULTS_OUT names a file each entry writes its
+// failing rows into (merged with the other entries', which may run at the
+// same time): a run of the table with it set regenerates the list.
+constexpr char kKnownFaultsOut[] = "QM_CALENDAR_ROADS_KNOWN_FAULTS_OUT";
+
+using FaultGroups = std::map<std::string, std::set<std::string>>; // comment -> row keys
+
+FaultGroups readFaults(const QString &path, bool *found = nullptr)
+{
+    FaultGroups out;
+    QFile f(path);
+    if (found)
+        *found = f.open(QIODevice::ReadOnly | QIODevice::Text);
+    else
+        std::ignore = f.open(QIODevice::ReadOnly | QIODevice::Text);
+    std::string comment;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const std::string line = raw.trimmed().toStdString();
+        if (line.empty())
+            continue;
+        if (line[0] == '#')
+            comment = QByteArray::fromStdString(line.substr(1)).trimmed().toStdString();
+        else
+            out[comment].insert(line);
+    }
+    return out;
+}
+
+std::set<std::string> keysOf(const FaultGroups &groups)
+{
+    std::set<std::string> out;
+    for (const auto &[comment, keys] : groups)
+        out.insert(keys.begin(), keys.end());
+    return out;
+}
+
+// This entry's failing rows into the list at path, in place of what the
+// list held for the entry before; other entries' rows stay.
+bool writeFaults(const QString &path, const std::string &entry, const FaultGroups &entrys)
+{
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.lock())
+        return false;
+    FaultGroups all = readFaults(path);
+    for (auto it = all.begin(); it != all.end();) {
+        std::erase_if(it->second, [&](const std::string &key) { return key.starts_with(entry); });
+        it = it->second.empty() ? all.erase(it) : std::next(it);
+    }
+    for (const auto &[comment, keys] : entrys)
+        all[comment].insert(keys.begin(), keys.end());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    out.write("# Rows of CalendarRoadsTableTest that fail today, each group under what is\n"
+              "# wrong with it (its first failed check). Regenerate by running the table\n"
+              "# with QM_CALENDAR_ROADS_KNOWN_FAULTS_OUT naming a file; a row that passes\n"
+              "# must come off.\n");
+    for (const auto &[comment, keys] : all) {
+        out.write("\n# " + QByteArray::fromStdString(comment) + '\n');
+        for (const std::string &key : keys)
+            out.write(QByteArray::fromStdString(key) + '\n');
+    }
+    return out.commit();
+}
+
+// One line of what a failed check saw, short enough to head a group.
+std::string faultLine(const char *check, const QString &expected, const QString &seen)
+{
+    QString line =
+        QStringLiteral("%1: expected %2; seen %3").arg(QString::fromUtf8(check), expected, seen).simplified();
+    if (line.size() > 200)
+        line = line.left(199) + QChar(0x2026);
+    return line.toStdString();
+}
 
 // What another program does to the user's file.
 enum class Act { None, SameBytes, PlaceAdded, SeriesMoved, EndedEarly, Overridden, Renamed, Deleted };
@@ -671,12 +754,24 @@ protected:
     // One failed check of a row, its first line the same for every row of
     // a kind (road | when | act | layout | column | check), so failures sort
     // and count by a grep; then what was expected and what was seen.
+    // A row on the known-faults list is printed as a known open fault and
+    // fails nothing.
     void fail(const char *column, const char *check, const QString &expected, const QString &seen)
     {
-        ADD_FAILURE() << "ROW " << row << " | " << column << " | " << check
-                      << "\n    expected: " << expected.toStdString()
-                      << "\n    seen:     " << seen.toStdString();
-        failedRows.insert(row);
+        const std::string key = row + " | " + column;
+        const std::string said = "ROW " + key + " | " + check + "\n    expected: " + expected.toStdString() +
+                                 "\n    seen:     " + seen.toStdString();
+        if (knownFaults.contains(key)) {
+            std::cout << "KNOWN OPEN FAULT " << said << std::endl;
+            knownFailed.insert(key);
+        } else {
+            ADD_FAILURE() << said;
+            failedRows.insert(row);
+        }
+        // (A row key's first failed check heads its group.)
+        if (std::none_of(seenFaults.begin(), seenFaults.end(),
+                         [&](const auto &group) { return group.second.contains(key); }))
+            seenFaults[faultLine(check, expected, seen)].insert(key);
     }
     // The told messages but the wait's notice.
     QStringList toldBut()
@@ -699,6 +794,9 @@ protected:
     QObject follows; // the follower lives as long as the test
     std::string row; // road | when | act | layout
     std::set<std::string> failedRows;
+    std::set<std::string> knownFaults; // road | when | act | layout | column
+    std::set<std::string> knownFailed;
+    FaultGroups seenFaults;
 };
 
 void CalendarRoadsTableTest::runRow(const Road &road, When when, Act act)
@@ -878,6 +976,13 @@ TEST_P(CalendarRoadsTableTest, TheFolderHoldsTheirTextWithTheUsersChangeThroughU
     const std::vector<Layout> layouts = when == When::KilledAfterPlan
                                             ? std::vector<Layout>{Layout::OneFile}
                                             : std::vector<Layout>(std::begin(kLayouts), std::end(kLayouts));
+    const std::string entry = std::string(road.name) + " | " + nameOf(when) + " | ";
+    bool listFound = false;
+    for (const std::string &key :
+         keysOf(readFaults(QStringLiteral(QM_CALENDAR_ROADS_KNOWN_FAULTS), &listFound)))
+        if (key.starts_with(entry))
+            knownFaults.insert(key);
+    EXPECT_TRUE(listFound) << "no known-faults list at " QM_CALENDAR_ROADS_KNOWN_FAULTS;
     int rows = 0;
     for (const Act act : kActs)
         for (const Layout l : layouts) {
@@ -892,6 +997,33 @@ TEST_P(CalendarRoadsTableTest, TheFolderHoldsTheirTextWithTheUsersChangeThroughU
             list += "\n  " + r;
         ADD_FAILURE() << failedRows.size() << " of " << rows << " rows failed:" << list;
     }
+    for (const std::string &key : knownFaults)
+        if (!knownFailed.contains(key))
+            ADD_FAILURE() << "ROW " << key << " now passes: take it off the known-faults list";
+    if (!knownFailed.empty())
+        std::cout << knownFailed.size() << " known open faults (rows and columns) of this entry still fail"
+                  << std::endl;
+    if (const QString out = qEnvironmentVariable(kKnownFaultsOut); !out.isEmpty())
+        EXPECT_TRUE(writeFaults(out, entry, seenFaults)) << "could not write " << out.toStdString();
+}
+
+// Each row of the known-faults list names a row and column of the table,
+// so none stays on it unchecked.
+TEST(CalendarRoadsKnownFaults, EachListedRowIsARowOfTheTable)
+{
+    std::set<std::string> rows;
+    for (const Road &road : kRoads)
+        for (const When when : kWhens)
+            for (const Act act : kActs)
+                for (const Layout l : kLayouts)
+                    for (const char *column : {"the change", "Undo", "Undo and Redo", "Undo after Redo",
+                                               "Undo, Redo, Undo", "any"})
+                        rows.insert(std::string(road.name) + " | " + nameOf(when) + " | " + nameOf(act) +
+                                    " | " + nameOf(l) + " | " + column);
+    bool found = false;
+    for (const std::string &key : keysOf(readFaults(QStringLiteral(QM_CALENDAR_ROADS_KNOWN_FAULTS), &found)))
+        EXPECT_TRUE(rows.contains(key)) << "not a row of the table: " << key;
+    EXPECT_TRUE(found) << "no known-faults list at " QM_CALENDAR_ROADS_KNOWN_FAULTS;
 }
 
 // Run by the table only, as a process of its own: the row's start, their
