@@ -102,7 +102,7 @@ bool refusedUndo(const std::vector<std::shared_ptr<const StoreUndoLog::Outside>>
     return all;
 }
 
-// A put-back that cannot be merged with another program's writes: nothing
+// A put-back that no longer fits another program's writes: nothing
 // is written, and the user is told.
 void refuse(const QString &id, bool toBefore, const QString &conflict)
 {
@@ -112,7 +112,7 @@ void refuse(const QString &id, bool toBefore, const QString &conflict)
                      "in line with it."));
 }
 
-// The put-back of thousands of files, read, merged and written apart from
+// The put-back of thousands of files, read, planned and written apart from
 // the window (in its event they held it for seconds), what was written
 // taken in a slice at a time: its record stays until the last file is
 // written, so a crash part way is finished or rolled back at the next
@@ -130,13 +130,13 @@ public:
     // (Not written to the record: thousands of files' texts to write again
     // for one flag; a crash meanwhile finds the store agreeing all the same.)
     void noteSaved() { m_saved = true; }
-    // Its files read and merged on a thread of their own (where one is
+    // Its files read and planned on a thread of their own (where one is
     // missing, looked for under another name on this one), then written
     // from the first step after that, once the store has saved the replay.
     // (The entry's changes are moved in: its record keeps its own.)
     void plan(PutBackJournal::Entry &&entry, EventStore::FileReader read);
     // One planned already (by a store that reads on its own thread only).
-    void start(const QString &id, std::vector<EventFileWrite> files, const QStringList &restored = {});
+    void start(const QString &id, std::vector<EventFileWrite> files);
     // The writer has more to take in.
     void progressed()
     {
@@ -208,13 +208,13 @@ private:
     // refused: over), else the files to write are m_files (error: none).
     bool takePlan(QDeadlineTimer deadline, EventStore &events, QString *error);
 
-    // Shared with the thread that reads and merges.
+    // Shared with the thread that reads and plans.
     struct Planning {
         std::vector<EventFileChange> changes;
         bool toBefore = true;
         EventStore::FileReader read;
         std::vector<EventStore::PutBackFile> files;
-        bool looked = false; // the missing ones looked for: merge
+        bool looked = false; // the missing ones looked for: plan
         // Its answer: a file missing (look for it), unreadable, or the plan.
         bool missing = false;
         PutBackPlan plan;
@@ -228,7 +228,6 @@ private:
     std::vector<EventFileWrite> m_files;   // not yet begun
     std::vector<EventFileWrite> m_writing; // begun, in the writer's hands
     std::deque<std::pair<QString, std::vector<EventFileWrite>>> m_later;
-    QStringList m_restored;
     QString m_retried; // a change's files written again after a stop
     bool m_saved = false;
     const EventStore *m_store = nullptr;
@@ -268,7 +267,7 @@ void seeThroughAfterSave(const QString &id)
 
 // A put-back written, or stopped by a write that failed (error): over, or
 // waiting to be done again, told once.
-Attempt settle(PutBackJournal::Entry entry, const QStringList &restored, const QString &error)
+Attempt settle(PutBackJournal::Entry entry, const QString &error)
 {
     if (!error.isEmpty()) {
         entry.waiting = true;
@@ -280,10 +279,6 @@ Attempt settle(PutBackJournal::Entry entry, const QStringList &restored, const Q
         return Attempt::Waiting;
     }
     CalendarWritePending::noteSuccess();
-    if (!restored.isEmpty())
-        tell(QMLocalized("Another program had removed “%1” from the calendar; %2 wrote it back as it was.")
-                 .arg(restored.join(QStringLiteral("”, “")), doneWord(entry.toBefore)),
-             QString());
     if (entry.saved) {
         PutBackJournal::remove(entry.id);
         commitOver();
@@ -301,18 +296,16 @@ void WritingInSteps::plan(PutBackJournal::Entry &&entry, EventStore::FileReader 
     m_planning->toBefore = entry.toBefore;
     m_planning->read = std::move(read);
     m_files.clear();
-    m_restored.clear();
     m_saved = false;
     m_store = CalendarEvent::eventStore().get();
     startPlanning();
 }
 
-void WritingInSteps::start(const QString &id, std::vector<EventFileWrite> files, const QStringList &restored)
+void WritingInSteps::start(const QString &id, std::vector<EventFileWrite> files)
 {
     m_id = id;
     m_planning.reset();
     m_files = std::move(files);
-    m_restored = restored;
     m_saved = false;
     m_store = CalendarEvent::eventStore().get();
     m_pacer.next();
@@ -331,7 +324,7 @@ void WritingInSteps::startPlanning()
         if (!p.looked && EventStore::readPutBackFiles(p.changes, p.read, &p.files, &p.plan.unreadable))
             p.missing = EventStore::needsLookingFor(p.changes, p.files);
         if (p.plan.unreadable.isEmpty() && !p.missing)
-            p.plan = EventStore::mergePutBack(p.changes, p.toBefore, p.files);
+            p.plan = EventStore::putBackOver(p.changes, p.toBefore, p.files);
         p.done.release();
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
@@ -367,7 +360,6 @@ bool WritingInSteps::takePlan(QDeadlineTimer deadline, EventStore &events, QStri
     }
     *error = planning->plan.unreadable;
     m_files = planning->plan.files;
-    m_restored = planning->plan.restored;
     return true;
 }
 
@@ -428,7 +420,7 @@ void WritingInSteps::step(QDeadlineTimer deadline)
     ended.saved = ended.saved || m_saved;
     // A change's own files stopped part way (a file another program
     // changed since, a failed write) are planned again at once over the
-    // files as they are, merged where another program wrote, and the rest
+    // files as they are, made again where another program wrote, and the rest
     // written; only a second stop is told, and waits.
     const bool retried = std::exchange(m_retried, QString()) == id;
     if (ended.write && !error.isEmpty() && !retried) {
@@ -439,7 +431,7 @@ void WritingInSteps::step(QDeadlineTimer deadline)
         CalendarWriteRecord::writeWaiting(ended);
         return;
     }
-    if (settle(std::move(ended), m_restored, error) == Attempt::Done && !PutBackJournal::entries().empty())
+    if (settle(std::move(ended), error) == Attempt::Done && !PutBackJournal::entries().empty())
         QTimer::singleShot(0, QCoreApplication::instance(), [] { CalendarFileUndo::finishWaiting(); });
 }
 
@@ -477,7 +469,7 @@ std::optional<std::vector<EventFileWrite>> WritingInSteps::stopWriting(bool plan
 Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
 {
     const auto events = CalendarEvent::eventStore();
-    // Thousands of files, or long ones, are read and merged apart from the
+    // Thousands of files, or long ones, are read and planned apart from the
     // window: the record holds the changes alone until then (a crash
     // before any file is written finds nothing to roll back; one after is
     // finished from the changes).
@@ -496,8 +488,7 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
             if (!saved && !PutBackJournal::put(entry, PutBackJournal::Commit::Soon, &why)) {
                 entry.saved = false;
                 CalendarWritePending::noteToldElsewhere();
-                return settle(std::move(entry), {},
-                              QMLocalized("the change could not be saved: %1").arg(why));
+                return settle(std::move(entry), QMLocalized("the change could not be saved: %1").arg(why));
             }
             if (saved)
                 PutBackJournal::put(entry);
@@ -542,7 +533,7 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
         else if (!plan.files.empty())
             outcome = events->writeFilesStep(QDeadlineTimer(QDeadlineTimer::Forever), &error);
         if (outcome == EventStore::FilesStep::More) {
-            WritingInSteps::shared().start(entry.id, plan.files, plan.restored);
+            WritingInSteps::shared().start(entry.id, plan.files);
             if (!entry.saved)
                 seeThroughAfterSave(entry.id);
             return Attempt::Writing;
@@ -551,7 +542,7 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
             error = QStringLiteral("The calendar's files could not be written.");
     }
     entry.saved = entry.saved || storeSaved;
-    return settle(std::move(entry), plan.restored, error);
+    return settle(std::move(entry), error);
 }
 
 // Puts back what a put-back cut short by a crash had written: the store
@@ -854,5 +845,5 @@ void CalendarFileUndo::writeApart(const QString &id, std::vector<EventFileWrite>
 {
     // Those stopped for later stay behind it.
     WritingInSteps::shared().finishCurrent();
-    WritingInSteps::shared().start(id, std::move(files), {});
+    WritingInSteps::shared().start(id, std::move(files));
 }

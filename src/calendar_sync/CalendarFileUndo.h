@@ -10,15 +10,16 @@
 class ObjectStore;
 
 // What a change by hand did to the files of the system calendar is kept in
-// its undo step: Undo takes it back in each file, Redo makes it again. A
-// file that still holds what the step left gets its former text exactly;
-// one another program wrote since gets the step's change taken back field
-// by field, what the other program wrote kept (EventFileMerge); one that
-// another program removed is written again whole, and the user is told.
-// Where the step's change cannot be taken back without undoing another
-// program's (both changed the same field, or the other program removed an
-// event the step changed), no file is written and the user is told: the
-// calendar keeps what the other program wrote.
+// its undo step, with the user's changes (intents) that made it: Undo takes
+// them back in each file, Redo makes them again, through the one writer
+// (EventFileWriter::putBack). A file that still holds what the step left
+// gets its former text exactly; one another program wrote since gets the
+// step's changes taken back over what it holds now (the old values, the
+// exclusion taken out, the series' end back), what the other program wrote
+// kept. Where that no longer fits (the other program changed the same
+// field, or removed the occurrence or the file the step changed), no file
+// is written and the user is told: the calendar keeps what the other
+// program wrote.
 //
 // A put-back is whole: it is recorded (PutBackJournal) before the first
 // file is renamed. One that cannot be written (a full disk, a folder that
@@ -74,12 +75,12 @@ public:
     static void writeApart(const QString &id, std::vector<EventFileWrite> files);
     // A put-back of this many files at most is written at once; unless
     // their texts hold more than PlanApartBytes in all (a series' long
-    // lists, whose merge alone took a second), it is planned at once too.
+    // lists, whose plan alone took a second), it is planned at once too.
     static constexpr size_t AtOnce = 16;
     static constexpr qsizetype PlanApartBytes = 256 * 1024;
 
-    // Tells the user what became of a put-back: it could not be merged
-    // with another program's writes, or it wrote back a removed event.
+    // Tells the user what became of a put-back: it no longer fitted
+    // another program's writes, nothing was written.
     static inline UpwardSlot<void(const QString &message, const QString &detail)> told{
         "CalendarFileUndo::told"};
 };

@@ -883,9 +883,23 @@ bool overEventNow(EntityTask *t, const QVariantMap &was, QDateTime &former)
     // Those of the task's own file: one UID may stand in several.
     const QList<Event> found =
         CalendarEvent::eventsOfTaskFile(t, CalendarEvent::storedEventsWithExternalIdentifier(link));
-    // Gone, or in a calendar not chosen: the writer knows what to do.
-    if (found.isEmpty())
+    if (found.isEmpty()) {
+        // In no calendar at all, every one read: another program removed
+        // the event since, and a new one would bring it back. Nothing is
+        // written; the sync takes the task with it.
+        const QList<SystemCalendar> all = CalendarEvent::getAllCalendars();
+        if (CalendarEvent::eventStore()->eventsWithExternalIdentifier(link).isEmpty() &&
+            std::none_of(all.begin(), all.end(), [](const SystemCalendar &c) { return c.readErrors; })) {
+            Log::line(QStringLiteral("calendar: the event of %@ is gone; its waiting edit is not written"),
+                      t->title());
+            const QString title = was.value(QStringLiteral("title"), t->title()).toString();
+            CalendarWriteRecord::tellKeptTheirs(
+                QMLocalized("another program removed “%1” since").arg(title.isEmpty() ? t->title() : title));
+            return false;
+        }
+        // In a calendar not chosen: the writer knows what to do.
         return true;
+    }
     const bool series = std::any_of(found.begin(), found.end(), [](const Event &e) {
         return e.repeats || e.hasRecurrenceRules() || e.isDetached;
     });

@@ -5,7 +5,6 @@
 #include "calendar_sync/CalendarWritePending.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
-#include "platform/calendar/EventFileMerge.h"
 #include "platform/calendar/EventFileWriter.h"
 #include "platform/calendar/EventStore.h"
 #include "platform/calendar/IcalEventFile.h"
@@ -65,12 +64,6 @@ PutBackJournal::Entry entryOf(const QString &id, std::vector<EventFileWrite> pla
 void commitWritten()
 {
     [[maybe_unused]] const StoreError saved = DBWorker::saveContextSoon();
-}
-
-// The same text but for its line ends.
-bool sameLines(QByteArray a, QByteArray b)
-{
-    return a.replace("\r\n", "\n") == b.replace("\r\n", "\n");
 }
 
 QString unrecordedError(const QString &why)
@@ -197,7 +190,8 @@ QVariantMap removalOf(const Event &event, const QString &calendar, RepeatSpan sp
                         {QStringLiteral("calendar"), calendar},
                         {QStringLiteral("start"), event.start},
                         {QStringLiteral("occurrence"), bool(event.recurrenceId)},
-                        {QStringLiteral("span"), repeatSpanNumber(span)}};
+                        {QStringLiteral("span"), repeatSpanNumber(span)},
+                        {QStringLiteral("title"), event.title}};
     // An occurrence is found again by the instance it is and its series'
     // start as read now: another program may move the series (or that one
     // occurrence) before the removal can be written.
@@ -272,7 +266,17 @@ std::optional<Event> occurrenceNow(EventStore &events, const QVariantMap &remova
                                    const QStringList &calendars)
 {
     const QString uid = removal.value(QStringLiteral("uid")).toString();
-    const QString file = removal.value(QStringLiteral("file")).toString();
+    QString file = removal.value(QStringLiteral("file")).toString();
+    // Another program gave the file a new name: the one file of these
+    // calendars that holds the UID now.
+    if (!file.isEmpty()) {
+        QStringList holding;
+        for (const Event &e : events.eventsWithExternalIdentifier(uid))
+            if (calendars.contains(e.calendarIdentifier) && !holding.contains(e.fileName))
+                holding << e.fileName;
+        if (holding.size() == 1)
+            file = holding.front();
+    }
     const QDateTime start = removal.value(QStringLiteral("start")).toDateTime();
     const QDateTime instance = removal.value(QStringLiteral("instance")).toDateTime();
     const QDateTime seriesStart = removal.value(QStringLiteral("seriesStart")).toDateTime();
@@ -353,7 +357,12 @@ CalendarWriteRecord::Outcome planRemoval(const PutBackJournal::Entry &entry)
     }
     if (!event) {
         // Gone already (another program removed it): nothing is left to do.
+        // A series no file holds any more is told, as every waiting change
+        // whose file went.
         PutBackJournal::remove(entry.id);
+        if (const QString title = entry.removal.value(QStringLiteral("title")).toString();
+            !title.isEmpty() && events->eventsWithExternalIdentifier(uid).isEmpty())
+            tellNotWritten(QMLocalized("another program removed “%1” since").arg(title));
         return CalendarWriteRecord::Outcome::Written;
     }
     lastWaiting().clear();
@@ -381,24 +390,69 @@ void carryIntoMovedFiles(std::vector<EventFileWrite> &planned, EventStore &event
         if (made.expect || !made.text)
             continue;
         for (EventFileWrite &left : planned) {
-            if (!left.expect || left.text || left.calendar == made.calendar || left.fileName != made.fileName)
+            // (A move that edits the event too is no move alone: its
+            // file is not carried.)
+            if (!left.expect || left.text || left.calendar == made.calendar ||
+                left.fileName != made.fileName || *left.expect != *made.text)
                 continue;
             std::optional<QByteArray> now;
             QString error;
             if (!events.readFileText(left.calendar, left.fileName, &now, &error) || !now ||
                 *now == *left.expect)
                 continue;
-            const EventFileMerge::Result carried = EventFileMerge::merge(left.expect, made.text, now);
-            // (Unchanged: the move changes nothing of the file's text.)
-            const bool same = carried.outcome == EventFileMerge::Outcome::Unchanged;
-            if (!same && (carried.outcome != EventFileMerge::Outcome::Merged || !carried.text))
-                continue;
-            Log::line(QStringLiteral("calendar: %@ changed since its move was planned; merged"),
+            Log::line(QStringLiteral("calendar: %@ changed since its move was planned; moved as it is now"),
                       left.fileName);
-            made.text = same ? now : carried.text;
+            // Written there already (the plan stopped before the removal):
+            // written again as the file left behind is now.
+            std::optional<QByteArray> there;
+            if (events.readFileText(made.calendar, made.fileName, &there, &error) && there == made.text)
+                made.expect = there;
+            made.text = now;
             left.expect = now;
         }
     }
+}
+} // namespace
+
+namespace
+{
+// The one file of the calendar that holds the change's UIDs now, its own
+// name gone: another program (a phone's sync tool, by a temporary file and
+// a rename) gave the event a new file. Looked for again after a read of
+// the folder when the store knows of none. Nothing when no file holds them,
+// or more than one does: the change is written nowhere then.
+std::optional<QString> fileHoldingNow(EventStore &events, const EventFileWrite &w,
+                                      const std::vector<EventIntent> &intents)
+{
+    QStringList uids;
+    for (const EventIntent &i : intents)
+        if (!uids.contains(i.uid))
+            uids << i.uid;
+    const auto find = [&]() -> std::optional<QString> {
+        QStringList held;
+        for (const QString &uid : std::as_const(uids)) {
+            QStringList ofUid;
+            for (const Event &e : events.eventsWithExternalIdentifier(uid)) {
+                const QString calendar =
+                    e.storedCalendarIdentifier.isEmpty() ? e.calendarIdentifier : e.storedCalendarIdentifier;
+                if (calendar == w.calendar && e.fileName != w.fileName && !e.fileName.isEmpty() &&
+                    !ofUid.contains(e.fileName))
+                    ofUid << e.fileName;
+            }
+            if (ofUid.size() != 1 || (!held.isEmpty() && held != ofUid))
+                return std::nullopt;
+            held = ofUid;
+        }
+        if (held.isEmpty())
+            return std::nullopt;
+        return held.front();
+    };
+    if (uids.isEmpty())
+        return std::nullopt;
+    if (const auto found = find())
+        return found;
+    events.refresh();
+    return find();
 }
 } // namespace
 
@@ -436,10 +490,11 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
     const auto events = CalendarEvent::eventStore();
     QString error;
     // Each file over what it holds now: as planned where it holds what the
-    // plan expected (or holds the plan's text already); merged field by
-    // field where another program wrote it since, what that program wrote
-    // kept; left as it is, and told, where both changed the same field or
-    // the other program removed it.
+    // plan expected (or holds the plan's change already); where another
+    // program wrote it since, the user's changes made again over it by the
+    // one writer, what that program wrote kept; left as it is, and told,
+    // where they no longer fit or the plan keeps none (an earlier
+    // version's).
     std::vector<EventFileWrite> writes;
     QStringList notWritten;
     bool theirs = false; // another program wrote one of the files since
@@ -472,16 +527,30 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
                 made = &c;
         // (One that holds the change already, another program's lines
         // beside it, was written before the plan stopped.)
+        const std::vector<EventIntent> madeIntents = made ? made->intents : std::vector<EventIntent>{};
         if (!byIntents)
             made = nullptr;
-        if (made && w.expect && now != w.expect && now != w.text) {
-            const EventFileMerge::Result held = EventFileMerge::merge(w.expect, w.text, now);
-            if (held.outcome == EventFileMerge::Outcome::Unchanged ||
-                (held.outcome == EventFileMerge::Outcome::Merged && held.text && now &&
-                 sameLines(*held.text, *now))) {
-                begun = true;
-                continue;
+        // Renamed by another program since: the change goes to the file
+        // that holds its event now.
+        if (made && w.expect && !now)
+            if (const auto moved = fileHoldingNow(*events, w, made->intents)) {
+                std::optional<QByteArray> there;
+                if (!events->readFileText(w.calendar, *moved, &there, &error)) {
+                    error =
+                        error.isEmpty() ? QStringLiteral("The calendar's files could not be read.") : error;
+                    break;
+                }
+                if (there) {
+                    Log::line(QStringLiteral("calendar: %@ is %@ now; the change is written there"),
+                              w.fileName, *moved);
+                    w.fileName = *moved;
+                    now = std::move(there);
+                }
             }
+        if (made && w.expect && w.text && now && now != w.expect && now != w.text &&
+            EventFileWriter::holdsAlready(*now, *w.expect, *w.text, made->intents)) {
+            begun = true;
+            continue;
         }
         if (made && w.expect && now != w.expect && now != w.text) {
             theirs = true;
@@ -506,34 +575,18 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
                         remade.insert(std::pair(later.calendar, later.fileName), split->serialize());
             continue;
         }
-        const EventFileMerge::Result merged = EventFileMerge::merge(w.expect, w.text, now);
-        switch (merged.outcome) {
-        case EventFileMerge::Outcome::Unchanged:
+        if (now == w.text || (w.expect && w.text && now &&
+                              EventFileWriter::holdsAlready(*now, *w.expect, *w.text, madeIntents))) {
             begun = begun || w.expect != w.text;
-            break;
-        case EventFileMerge::Outcome::Exact:
+        } else if (now == w.expect) {
             writes.push_back({w.calendar, w.fileName, now, w.text});
-            break;
-        case EventFileMerge::Outcome::Merged:
-            Log::line(QStringLiteral("calendar: %@ changed since its write was planned; merged"), w.fileName);
+        } else {
+            // Another program wrote (or removed) the file since, and the
+            // plan keeps no change of the user's to make again over it.
             theirs = true;
-            if (merged.text != now)
-                writes.push_back({w.calendar, w.fileName, now, merged.text});
-            // Holding the change already, whatever its line ends.
-            if (merged.text && now && sameLines(*merged.text, *now))
-                begun = true;
-            break;
-        case EventFileMerge::Outcome::Restored: {
-            theirs = true;
-            const QString title = CalendarWriteRecord::titleIn(w.expect);
-            notWritten << QMLocalized("another program removed “%1” since")
-                              .arg(title.isEmpty() ? w.fileName : title);
-            break;
-        }
-        case EventFileMerge::Outcome::Conflict:
-            theirs = true;
-            notWritten << merged.reason;
-            break;
+            const QString title = CalendarWriteRecord::titleIn(w.expect ? w.expect : now);
+            const QString name = title.isEmpty() ? w.fileName : title;
+            notWritten << (now ? EventFileWriter::changedSince(name) : EventFileWriter::removedSince(name));
         }
     }
     ObjectStore *store = DBWorker::store();
@@ -593,7 +646,7 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
             error = unrecordedError(why);
             CalendarWritePending::noteToldElsewhere();
         } else if (apart) {
-            // What could not be merged is told now.
+            // What could not be written is told now.
             for (const QString &reason : std::as_const(notWritten))
                 tellNotWritten(reason);
             CalendarFileUndo::writeApart(entry.id, writes);
@@ -637,14 +690,5 @@ void CalendarWriteRecord::tellKeptTheirs(const QString &reason)
 
 QString CalendarWriteRecord::titleIn(const std::optional<QByteArray> &text)
 {
-    icalcomponent *root = text ? IcalEventFile::parseText(*text) : nullptr;
-    if (!root)
-        return QString();
-    icalcomponent *event = icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT
-                               ? root
-                               : icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT);
-    const char *summary = event ? icalcomponent_get_summary(event) : nullptr;
-    const QString title = summary ? QString::fromUtf8(summary) : QString();
-    icalcomponent_free(root);
-    return title;
+    return text ? EventFileWriter::titleIn(*text) : QString();
 }

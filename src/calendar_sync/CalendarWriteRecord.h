@@ -60,10 +60,11 @@ public:
     // Writes a plan that waits (or that a crash cut short) over the files
     // as they are: as planned where each file holds what the plan
     // expected; an edit's plan over files another program wrote since is
-    // planned again from the edit (Again); any other is merged field by
-    // field, what the other program wrote kept. The files of one plan are
-    // written together or not at all: where one cannot be merged (both
-    // changed the same field, or the other program removed it) none is
+    // planned again from the edit (Again); any other gets its changes made
+    // again over them (EventFileWriter), what the other program wrote kept.
+    // The files of one plan are written together or not at all: where one
+    // no longer fits (both changed the same field, or the other program
+    // removed it) none is
     // written, and the user is told the calendar keeps the other program's
     // version (Changed); of a plan that only removes files, the others are
     // removed all the same. Never dropped in silence.

@@ -386,6 +386,17 @@ void appendFiles(QByteArray &out, const PutBackJournal::Entry &e, const RecordTe
             out += ",\"intents\":";
             out += QJsonDocument(QJsonArray::fromVariantList(intents)).toJson(QJsonDocument::Compact);
         }
+        if (!c.heldElsewhere.empty()) {
+            out += ",\"heldElsewhere\":[";
+            for (size_t h = 0; h < c.heldElsewhere.size(); ++h) {
+                out += h ? ",[" : "[";
+                appendString(out, c.heldElsewhere[h].first);
+                out += ',';
+                appendString(out, c.heldElsewhere[h].second);
+                out += ']';
+            }
+            out += ']';
+        }
         out += '}';
     }
     out += "],\"plannedFiles\":[";
@@ -544,6 +555,9 @@ PutBackJournal::Entry fromJson(const QJsonObject &o)
         for (const QJsonValue &i : c.value(QStringLiteral("intents")).toArray())
             if (auto intent = EventIntent::fromVariant(i.toObject().toVariantMap()))
                 e.changes.back().intents.push_back(std::move(*intent));
+        for (const QJsonValue &h : c.value(QStringLiteral("heldElsewhere")).toArray())
+            e.changes.back().heldElsewhere.emplace_back(h.toArray().at(0).toString(),
+                                                        h.toArray().at(1).toString());
     }
     for (const QJsonValue &v : o.value(QStringLiteral("plannedFiles")).toArray()) {
         // A file's change whole, by its place.

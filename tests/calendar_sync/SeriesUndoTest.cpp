@@ -37,6 +37,7 @@ class FilesAtWill : public VdirFileSystem
 public:
     bool unwritable = false;
     int killBeforeWrite = 0; // counts down the writes; dies at 1
+    int failAtWrite = 0;     // counts down the writes; that one and the later ones fail
     bool isWritableDirectory(const QString &directory) override
     {
         return !unwritable && VdirFileSystem::isWritableDirectory(directory);
@@ -60,6 +61,8 @@ private:
     {
         if (killBeforeWrite > 0 && --killBeforeWrite == 0)
             std::raise(SIGKILL);
+        if (failAtWrite > 0 && --failAtWrite == 0)
+            unwritable = true;
         if (unwritable)
             *error = QFileInfo(path).absolutePath() + QStringLiteral(": Permission denied");
         return unwritable;
@@ -337,9 +340,9 @@ TEST_F(SeriesUndoTest, UndoAndRedoPutTheSeriesBackWholeOverOtherWritesAndAnUnwri
 }
 
 // Where the step's change cannot be taken back over another program's
-// write, nothing is written and the user is told; a series' file removed
-// by another program is written back whole and told. Never a series cut or
-// doubled, never a task deleted in silence.
+// write, nothing is written and the user is told; so too where another
+// program removed the series' file (nothing of it is brought back). Never
+// a series cut or doubled, never a task deleted in silence.
 TEST_F(SeriesUndoTest, AnUndoThatCannotBeMergedIsToldAndWritesNothing)
 {
     weekly(QStringLiteral("Gym"), at(3, 16, 9), 5);
@@ -378,13 +381,17 @@ TEST_F(SeriesUndoTest, AnUndoThatCannotBeMergedIsToldAndWritesNothing)
     change(Change::SaveAllFutureFromLater, second, QStringLiteral("Swim 2"));
     saveStep();
     ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/") + fileHolding(uid2)));
+    const QStringList both{QStringLiteral("Gym 2"), QStringLiteral("Swim 2")};
+    const std::string theirs2 = occurrences(both);
     ASSERT_TRUE(log()->undo());
     saveStep();
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.front().contains(QStringLiteral("Gym 2"))) << told.front().toStdString();
-    EXPECT_EQ(occurrences({QStringLiteral("Gym 2"), QStringLiteral("Swim 2")}), whole2);
+    EXPECT_EQ(told.front(),
+              QStringLiteral("Undo could not change the calendar: another program removed “Gym 2” since."));
+    EXPECT_EQ(occurrences(both), theirs2) << "nothing written, the removed series not brought back";
+    EXPECT_TRUE(PutBackJournal::entries().empty());
     sync();
-    EXPECT_EQ(taskRows(gym), whole2) << "kept, not deleted by the next sync";
+    EXPECT_EQ(taskRows(both), occurrences(both)) << "the tasks follow the calendar";
 }
 
 // A single task edited in its panel, then another program adds a
@@ -703,6 +710,94 @@ TEST_F(SeriesUndoTest, UndoIsNotRefusedForADescriptionAddedToAFileTheStepMadeOrM
     EXPECT_TRUE(fileHolding(made).isEmpty());
 }
 
+// The same invitation in Home and Work, or a sync tool's conflict copy
+// beside it: the task of the Work copy done, or deleted, then Undo writes
+// work's own file back (the other copy, there all along, is no rename of
+// it), and the next activation keeps the event and its task.
+TEST_F(SeriesUndoTest, UndoOfDoneOrDeleteOfOneOfTwoCopiesWritesThatCopysFileBack)
+{
+    QDir().mkpath(root + QStringLiteral("/home"));
+    write(QStringLiteral("home/displayname"), "Home");
+    choose(QStringLiteral("Work\u03A9Home"));
+    const QByteArray invite = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                              "UID:invite\r\nSUMMARY:Invitation\r\nDTSTART:20260320T090000Z\r\n"
+                              "DTEND:20260320T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (const char *other : {"home/invite.ics", "work/invite-conflict.ics"}) {
+        for (const bool done : {true, false}) {
+            SCOPED_TRACE(std::string(other) + (done ? ", done" : ", deleted"));
+            told.clear();
+            write(QStringLiteral("work/invite.ics"), invite);
+            write(QString::fromLatin1(other), invite);
+            sync();
+            EntityTask *work = nullptr;
+            for (EntityTask *t : tasksTitled(QStringLiteral("Invitation")))
+                if (t->typeCalendarID() == QStringLiteral("Work") && t->status() == TaskStatus::Open)
+                    work = t;
+            ASSERT_NE(work, nullptr);
+            const QStringList before = taskList({QStringLiteral("Invitation")});
+            if (done)
+                work->setStatus(TaskStatus::Done);
+            CalendarEvent::removeEventCalendarFromTask(work, ThisOnly, !done);
+            saveStep();
+            ASSERT_TRUE(log()->undo());
+            saveStep();
+            EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+            EXPECT_EQ(read(QStringLiteral("invite.ics")), invite) << "work's own file written back";
+            QFile copy(root + QLatin1Char('/') + QString::fromLatin1(other));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), invite);
+            sync();
+            EXPECT_EQ(taskList({QStringLiteral("Invitation")}), before) << "kept by the next activation";
+            ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/invite.ics")));
+            ASSERT_TRUE(QFile::remove(root + QLatin1Char('/') + QString::fromLatin1(other)));
+            sync();
+        }
+    }
+}
+
+// A put-back over another program's write of the series' file whose
+// second file's write fails: told once, it waits; once the folder can be
+// written it is finished over the files as they are then (the first
+// already written), whole, the other program's text kept.
+TEST_F(SeriesUndoTest, APutBackOverAnotherProgramsWriteThatFailsPartWayIsFinishedLater)
+{
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "Redo" : "Undo");
+        const QString title = redo ? QStringLiteral("Run") : QStringLiteral("Gym");
+        const QString renamed = title + QStringLiteral(" later");
+        const QStringList titles{title, renamed};
+        failures.clear();
+        told.clear();
+        weekly(title, at(3, 16, 9).addSecs(redo ? 3600 : 0), 5);
+        saveStep();
+        const QString uid = seriesTasks(titles).front()->calendarID();
+        const std::string whole = occurrences(titles);
+        change(Change::SaveAllFutureFromLater, seriesTasks(titles), renamed);
+        saveStep();
+        const std::string changed = occurrences(titles);
+        if (redo) {
+            ASSERT_TRUE(log()->undo());
+            saveStep();
+            ASSERT_EQ(occurrences(titles), whole);
+        }
+        otherProgramEdits(uid);
+        files.failAtWrite = 2;
+        ASSERT_TRUE(redo ? log()->redo() : log()->undo());
+        saveStep();
+        EXPECT_EQ(failures.size(), 1) << "told once";
+        EXPECT_FALSE(PutBackJournal::entries().empty()) << "it waits";
+        files.failAtWrite = 0;
+        files.unwritable = false;
+        sync();
+        EXPECT_TRUE(PutBackJournal::entries().empty());
+        EXPECT_EQ(occurrences(titles), redo ? changed : whole);
+        EXPECT_TRUE(read(fileHolding(uid)).contains(TheirText)) << "another program's text stays";
+        EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        sync();
+        EXPECT_EQ(taskRows(titles), occurrences(titles));
+    }
+}
+
 // Run by the crash test only, as a process of its own: the series is made
 // and split in the parent's folders, then Undo (or Undo and Redo) puts the
 // split back and the process dies at the moment it is told.
@@ -730,6 +825,9 @@ TEST_F(SeriesUndoTest, PutBackCutShortChild)
         ASSERT_TRUE(log()->undo());
         saveStep();
     }
+    // Another program writes the series' file first: the put-back takes
+    // the step back (or makes it again) over what it wrote.
+    otherProgramEdits(seriesTasks({QStringLiteral("Gym")}).front()->calendarID());
     // 1, 2: before the first or second file's write; 3: the files written,
     // the store not saved; 4: the store saved, its step not yet seen through.
     if (moment <= 2)
@@ -784,6 +882,11 @@ TEST_F(SeriesUndoTest, APutBackKilledMidwayIsWholeAfterTheNextLaunch)
             const bool saved = true;
             EXPECT_EQ(split, std::string(direction) == "undo" ? !saved : saved);
             EXPECT_EQ(taskRows(titles), occurrences(titles)) << "the store agrees with the files";
+            const QString uid = seriesTasks({QStringLiteral("Gym")}).front()->calendarID();
+            EXPECT_TRUE(read(fileHolding(uid)).contains(TheirText)) << "another program's text stays";
+            const QStringList left =
+                QDir(root + QStringLiteral("/work")).entryList(QDir::Files | QDir::Hidden);
+            EXPECT_TRUE(left.filter(QStringLiteral(".qm")).isEmpty()) << left.join(' ').toStdString();
         }
     }
 }

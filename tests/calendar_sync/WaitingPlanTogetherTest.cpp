@@ -169,15 +169,17 @@ TEST_F(WaitingPlanTogetherTest, TheFilesOfAWaitingSplitAreWrittenOrHeldTogether)
 // the file as another program left it: the occurrence is taken out of the
 // series as it is then (moved with the whole series), what the other
 // program wrote kept; one the other program took out already (the series
-// ended before it) leaves the file as it is, with nothing to tell. Where
-// the file is gone from its name (renamed), nothing is written, no EXDATE
-// excludes nothing, the user is told, and the tasks follow the file.
+// ended before it) leaves the file as it is, with nothing to tell. A file
+// another program gave a new name (a temporary file renamed over it) is
+// found by the series' UID and written there. Where no file holds the
+// series any more, nothing is written, no file brings it back, the user is
+// told, and the tasks follow the folder.
 TEST_F(WaitingPlanTogetherTest, AWaitingDeleteIsWrittenOverTheFileAsItIsThenOrTold)
 {
     const struct {
         const char *name;
-        std::optional<QByteArray> theirs; // nothing: the file renamed
-        bool held;
+        std::optional<QByteArray> theirs; // nothing: the file deleted
+        bool renamed;
     } cases[] = {
         {"the same bytes again", kSeries, false},
         {"a place added", QByteArray(kSeries).replace("EXDATE", "LOCATION:Hall B\r\nEXDATE"), false},
@@ -188,7 +190,10 @@ TEST_F(WaitingPlanTogetherTest, AWaitingDeleteIsWrittenOverTheFileAsItIsThenOrTo
              .replace("EXDATE:20261230T100000Z", "EXDATE:20261230T110000Z"),
          false},
         {"the series ended before it", QByteArray(kSeries).replace("COUNT=10", "COUNT=1"), false},
-        {"the file renamed", std::nullopt, true},
+        {"the file renamed", kSeries, true},
+        {"the file renamed, a place added",
+         QByteArray(kSeries).replace("EXDATE", "LOCATION:Hall B\r\nEXDATE"), true},
+        {"the file deleted", std::nullopt, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,33 +216,29 @@ TEST_F(WaitingPlanTogetherTest, AWaitingDeleteIsWrittenOverTheFileAsItIsThenOrTo
         disk.failFrom = 0;
         told.clear();
 
-        if (c.theirs) {
-            write(QStringLiteral("work/gym.ics"), *c.theirs);
-        } else {
-            write(QStringLiteral("work/gym-phone.ics"), kSeries);
+        const QString file = c.renamed ? QStringLiteral("gym-phone.ics") : QStringLiteral("gym.ics");
+        if (c.theirs)
+            write(QStringLiteral("work/") + file, *c.theirs);
+        if (file != QLatin1String("gym.ics") || !c.theirs)
             QFile::remove(root + QStringLiteral("/work/gym.ics"));
-        }
         const QStringList theirs = occurrences();
-        const QString file =
-            c.theirs ? QStringLiteral("/work/gym.ics") : QStringLiteral("/work/gym-phone.ics");
-        QFile was(root + file);
-        ASSERT_TRUE(was.open(QIODevice::ReadOnly));
-        const QByteArray theirText = was.readAll();
         sync();
         ASSERT_TRUE(DBWorker::saveContext().ok());
         EXPECT_TRUE(PutBackJournal::entries().empty()) << "nothing waits";
 
         const QStringList now = occurrences();
-        QFile is(root + file);
-        ASSERT_TRUE(is.open(QIODevice::ReadOnly));
-        if (c.held) {
-            EXPECT_EQ(is.readAll(), theirText) << "left as the other program wrote it";
+        if (!c.theirs) {
+            EXPECT_TRUE(QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}).isEmpty());
             EXPECT_EQ(told.size(), 1) << lines(told);
         } else {
+            EXPECT_EQ(QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}),
+                      QStringList{file});
             QStringList without = theirs;
             without.removeIf([](const QString &row) { return row.startsWith(QLatin1String("2026-12-16")); });
             EXPECT_EQ(lines(now), lines(without));
             EXPECT_TRUE(told.isEmpty()) << lines(told);
+            QFile is(root + QStringLiteral("/work/") + file);
+            ASSERT_TRUE(is.open(QIODevice::ReadOnly));
             if (c.theirs->contains("Hall B"))
                 EXPECT_TRUE(is.readAll().contains("LOCATION:Hall B"));
         }

@@ -54,6 +54,10 @@ std::vector<EventFileChange> EventFileChanges::merged(const std::vector<EventFil
         for (const QString &uid : c.uids)
             if (!same->uids.contains(uid))
                 same->uids << uid;
+        for (const auto &place : c.heldElsewhere)
+            if (std::find(same->heldElsewhere.begin(), same->heldElsewhere.end(), place) ==
+                same->heldElsewhere.end())
+                same->heldElsewhere.push_back(place);
     }
     // A file made and removed again by the same change was never there.
     std::erase_if(out, [](const EventFileChange &c) { return !c.before && !c.after; });

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // One file of a calendar folder as a commit changed it: its text before and
@@ -17,8 +18,13 @@ struct EventFileChange {
     std::optional<QByteArray> after;
     QStringList uids; // the UIDs either text holds
     // The user's changes that made `after` of `before`: a write that
-    // waits makes them again over the file as it is then.
+    // waits makes them again over the file as it is then, Redo makes them
+    // again and Undo takes them back.
     std::vector<EventIntent> intents;
+    // Other files that held one of its UIDs when the change was made (the
+    // same invitation in two calendars, a sync tool's conflict copy): the
+    // event found there later is not this file's under another name.
+    std::vector<std::pair<QString, QString>> heldElsewhere; // calendar, file name
 };
 
 // One file to write back: what it held when the write was planned and what
@@ -33,10 +39,7 @@ struct EventFileWrite {
 // How files are to be put back (EventStore::planPutBack).
 struct PutBackPlan {
     std::vector<EventFileWrite> files; // those that change, in order
-    // Titles of events written whole again: another program had removed
-    // their file.
-    QStringList restored;
-    // Why it cannot be merged (nothing may be written); empty when it can.
+    // Why it cannot be made (nothing may be written); empty when it can.
     QString conflict;
     // Why a file could not be read now (try again later); empty when all were.
     QString unreadable;

@@ -4,6 +4,7 @@
 #include "platform/calendar/IcalEventFile.h"
 
 #include <QSet>
+#include <algorithm>
 #include <libical/ical.h>
 
 namespace
@@ -71,9 +72,9 @@ void takeField(Event &to, const Event &from, unsigned field)
 }
 
 // Why a change no longer fits, in the words the app tells it with.
-QString changedSince(const EventIntent &intent)
+QString changedSinceOf(const EventIntent &intent)
 {
-    return QStringLiteral("another program changed “%1” since").arg(intent.before.title);
+    return EventFileWriter::changedSince(intent.before.title);
 }
 
 std::optional<QDateTime> namedStart(const EventIntent &intent)
@@ -93,7 +94,7 @@ bool fitFields(const Event &now, const EventIntent &intent, Event *target, QStri
             continue;
         }
         if (!sameField(now, intent.before, field)) {
-            *reason = changedSince(intent);
+            *reason = changedSinceOf(intent);
             return false;
         }
     }
@@ -241,7 +242,7 @@ bool EventFileWriter::apply(const std::shared_ptr<const IcalEventFile> &file, Ev
             return true;
         }
         if (!now) {
-            *error = changedSince(intent);
+            *error = changedSinceOf(intent);
             return false;
         }
         if (intent.kind == EventIntent::Kind::Save && !fitFields(*now, intent, &target, error))
@@ -264,7 +265,7 @@ bool EventFileWriter::apply(const std::shared_ptr<const IcalEventFile> &file, Ev
         if (intent.kind == EventIntent::Kind::Remove && !intent.recurrenceId &&
             (now->title != intent.before.title || now->start != intent.before.start ||
              now->end != intent.before.end)) {
-            *error = changedSince(intent);
+            *error = changedSinceOf(intent);
             return false;
         }
     }
@@ -278,8 +279,7 @@ bool EventFileWriter::applyOver(const std::optional<QByteArray> &now, std::vecto
 {
     *out = {};
     if (!now) {
-        *reason = QStringLiteral("another program removed “%1” since")
-                      .arg(intents.empty() ? QString() : intents.front().before.title);
+        *reason = removedSince(intents.empty() ? QString() : intents.front().before.title);
         return false;
     }
     QString why;
@@ -294,7 +294,7 @@ bool EventFileWriter::applyOver(const std::optional<QByteArray> &now, std::vecto
     }
     for (EventIntent &intent : intents) {
         if (!file) {
-            *reason = changedSince(intent);
+            *reason = changedSinceOf(intent);
             return false;
         }
         Applied applied;
@@ -305,5 +305,492 @@ bool EventFileWriter::applyOver(const std::optional<QByteArray> &now, std::vecto
             out->splits.push_back(applied.split);
     }
     out->file = file;
+    return true;
+}
+
+QString EventFileWriter::changedSince(const QString &title)
+{
+    return QStringLiteral("another program changed “%1” since").arg(title);
+}
+
+QString EventFileWriter::removedSince(const QString &title)
+{
+    return QStringLiteral("another program removed “%1” since").arg(title);
+}
+
+QString EventFileWriter::titleIn(const QByteArray &text)
+{
+    icalcomponent *root = IcalEventFile::parseText(text);
+    if (!root)
+        return QString();
+    icalcomponent *event = icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT
+                               ? root
+                               : icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT);
+    const char *summary = event ? icalcomponent_get_summary(event) : nullptr;
+    const QString title = summary ? QString::fromUtf8(summary) : QString();
+    icalcomponent_free(root);
+    return title;
+}
+
+namespace put_back
+{
+// A property as libical writes it: how the texts of one property in the
+// step's files and in another program's are told apart.
+QByteArray textOf(icalproperty *p)
+{
+    char *text = icalproperty_as_ical_string_r(p);
+    QByteArray out(text);
+    icalmemory_free_buffer(text);
+    return out.replace("\r\n ", "");
+}
+
+QByteArray textOf(icalcomponent *c)
+{
+    char *text = icalcomponent_as_ical_string_r(c);
+    QByteArray out(text);
+    icalmemory_free_buffer(text);
+    return out.replace("\r\n ", "");
+}
+
+// A component's lines but the stamps every writer renews.
+QSet<QByteArray> linesOf(icalcomponent *c)
+{
+    QSet<QByteArray> out;
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+        const icalproperty_kind kind = icalproperty_isa(p);
+        if (kind != ICAL_DTSTAMP_PROPERTY && kind != ICAL_LASTMODIFIED_PROPERTY &&
+            kind != ICAL_SEQUENCE_PROPERTY)
+            out.insert(textOf(p));
+    }
+    return out;
+}
+
+QString uidIn(icalcomponent *c)
+{
+    const char *uid = icalcomponent_get_uid(c);
+    return uid ? QString::fromUtf8(uid).trimmed() : QString();
+}
+
+// The components of a UID by their RECURRENCE-ID as written (empty: the
+// series itself), in the file's order.
+std::vector<std::pair<QByteArray, icalcomponent *>> componentsOf(icalcomponent *root, const QString &uid)
+{
+    std::vector<std::pair<QByteArray, icalcomponent *>> out;
+    const auto take = [&](icalcomponent *c) {
+        if (uidIn(c) != uid)
+            return;
+        icalproperty *id = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
+        out.emplace_back(id ? textOf(id) : QByteArray(), c);
+    };
+    if (icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT) {
+        take(root);
+        return out;
+    }
+    for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT))
+        take(c);
+    return out;
+}
+
+icalcomponent *keyed(const std::vector<std::pair<QByteArray, icalcomponent *>> &list, const QByteArray &key)
+{
+    for (const auto &[k, c] : list)
+        if (k == key)
+            return c;
+    return nullptr;
+}
+
+std::vector<icalproperty *> propertiesOf(icalcomponent *c, icalproperty_kind kind)
+{
+    std::vector<icalproperty *> out;
+    for (icalproperty *p = icalcomponent_get_first_property(c, kind); p;
+         p = icalcomponent_get_next_property(c, kind))
+        out.push_back(p);
+    return out;
+}
+
+QByteArray joined(icalcomponent *c, icalproperty_kind kind)
+{
+    QByteArray out;
+    for (icalproperty *p : propertiesOf(c, kind))
+        out += textOf(p);
+    return out;
+}
+
+// A component of the step's earlier text put back into root, with the
+// time zones it names that root lacks.
+void addFrom(icalcomponent *root, icalcomponent *earlierRoot, icalcomponent *c)
+{
+    QSet<QByteArray> held;
+    for (icalcomponent *z = icalcomponent_get_first_component(root, ICAL_VTIMEZONE_COMPONENT); z;
+         z = icalcomponent_get_next_component(root, ICAL_VTIMEZONE_COMPONENT))
+        if (icalproperty *id = icalcomponent_get_first_property(z, ICAL_TZID_PROPERTY))
+            held.insert(icalproperty_get_tzid(id));
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+        icalparameter *tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+        const QByteArray tzid = tz ? QByteArray(icalparameter_get_tzid(tz)) : QByteArray();
+        if (tzid.isEmpty() || held.contains(tzid))
+            continue;
+        for (icalcomponent *z = icalcomponent_get_first_component(earlierRoot, ICAL_VTIMEZONE_COMPONENT); z;
+             z = icalcomponent_get_next_component(earlierRoot, ICAL_VTIMEZONE_COMPONENT))
+            if (icalproperty *id = icalcomponent_get_first_property(z, ICAL_TZID_PROPERTY);
+                id && tzid == icalproperty_get_tzid(id)) {
+                icalcomponent_add_component(root, icalcomponent_new_clone(z));
+                held.insert(tzid);
+                break;
+            }
+    }
+    icalcomponent_add_component(root, icalcomponent_new_clone(c));
+}
+
+// The step's change of a UID's series taken back over the file as it is:
+// the event back where the step removed it, the series' end (its rule),
+// the exclusions it added taken out, the dates and occurrences it took
+// out back. Another program's own changes of the series stay; one that
+// changed the rule too, or removed what the step changed, stands in the way.
+bool restoreSeries(const std::shared_ptr<const IcalEventFile> &file, const IcalEventFile &before,
+                   const IcalEventFile &after, const QString &uid, const QString &title,
+                   std::shared_ptr<const IcalEventFile> *out, QString *reason)
+{
+    icalcomponent *root = icalcomponent_new_clone(file->root());
+    const auto now = componentsOf(root, uid);
+    const auto was = componentsOf(before.root(), uid);
+    const auto left = componentsOf(after.root(), uid);
+    const auto fail = [&](const QString &why) {
+        icalcomponent_free(root);
+        *reason = why;
+        return false;
+    };
+    if (now.empty()) {
+        if (!left.empty())
+            return fail(EventFileWriter::removedSince(title));
+        for (const auto &[key, c] : was)
+            addFrom(root, before.root(), c);
+    } else if (!left.empty()) {
+        // Another program moved the series since: the instants the step
+        // took out are no longer its instances (put back, an EXDATE would
+        // exclude nothing, an override stand beside its occurrence).
+        icalcomponent *nowM = keyed(now, QByteArray());
+        icalcomponent *leftMaster = keyed(left, QByteArray());
+        const bool moved = nowM && leftMaster &&
+                           joined(nowM, ICAL_DTSTART_PROPERTY) != joined(leftMaster, ICAL_DTSTART_PROPERTY);
+        for (const auto &[key, c] : was)
+            if (!keyed(left, key) && !keyed(now, key)) {
+                if (moved)
+                    return fail(EventFileWriter::changedSince(title));
+                addFrom(root, before.root(), c);
+            }
+        for (const auto &[key, c] : left) {
+            icalcomponent *held = keyed(now, key);
+            if (keyed(was, key) || !held)
+                continue;
+            if (textOf(held) != textOf(c))
+                return fail(EventFileWriter::changedSince(title));
+            icalcomponent_remove_component(root, held);
+            icalcomponent_free(held);
+        }
+        icalcomponent *m = keyed(now, QByteArray());
+        icalcomponent *wasM = keyed(was, QByteArray());
+        icalcomponent *leftM = keyed(left, QByteArray());
+        if (m && wasM && leftM) {
+            const QByteArray rule = joined(wasM, ICAL_RRULE_PROPERTY);
+            if (const QByteArray cut = joined(leftM, ICAL_RRULE_PROPERTY); rule != cut) {
+                const QByteArray held = joined(m, ICAL_RRULE_PROPERTY);
+                if (held == cut) {
+                    for (icalproperty *p : propertiesOf(m, ICAL_RRULE_PROPERTY)) {
+                        icalcomponent_remove_property(m, p);
+                        icalproperty_free(p);
+                    }
+                    for (icalproperty *p : propertiesOf(wasM, ICAL_RRULE_PROPERTY))
+                        icalcomponent_add_property(m, icalproperty_new_clone(p));
+                } else if (held != rule) {
+                    return fail(EventFileWriter::changedSince(title));
+                }
+            }
+            for (const icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY}) {
+                QSet<QByteArray> wasSet, leftSet, held;
+                for (icalproperty *p : propertiesOf(wasM, kind))
+                    wasSet.insert(textOf(p));
+                for (icalproperty *p : propertiesOf(leftM, kind))
+                    leftSet.insert(textOf(p));
+                qsizetype added = 0; // by the step
+                for (const QByteArray &text : std::as_const(leftSet))
+                    added += wasSet.contains(text) ? 0 : 1;
+                for (icalproperty *p : propertiesOf(m, kind)) {
+                    const QByteArray text = textOf(p);
+                    if (leftSet.contains(text) && !wasSet.contains(text)) {
+                        icalcomponent_remove_property(m, p);
+                        icalproperty_free(p);
+                        --added;
+                    } else {
+                        held.insert(text);
+                    }
+                }
+                // (Moved with the series, the step's exclusion is another
+                // instant now: it is not told apart from the other
+                // program's own.)
+                if (moved && added > 0)
+                    return fail(EventFileWriter::changedSince(title));
+                for (icalproperty *p : propertiesOf(wasM, kind))
+                    if (const QByteArray text = textOf(p); !leftSet.contains(text) && !held.contains(text)) {
+                        if (moved)
+                            return fail(EventFileWriter::changedSince(title));
+                        icalcomponent_add_property(m, icalproperty_new_clone(p));
+                    }
+            }
+        }
+    }
+    // (Another program brought the removed event back itself: it stays.)
+    QString error;
+    *out = IcalEventFile::fromComponent(root, &error, file.get(), QSet<QByteArray>{uid.toUtf8()});
+    if (!*out)
+        *reason = error;
+    return *out != nullptr;
+}
+
+// Whether a save of an occurrence made its override (the file held none)
+// and the file holds it still as the step wrote it: Undo takes it out.
+bool dropOverrideMade(const std::shared_ptr<const IcalEventFile> &file, const IcalEventFile &before,
+                      const IcalEventFile &after, const EventIntent &intent,
+                      std::shared_ptr<const IcalEventFile> *out)
+{
+    if (!intent.recurrenceId || intent.span != RepeatSpan::ThisEvent)
+        return false;
+    const auto was = componentsOf(before.root(), intent.uid);
+    const auto left = componentsOf(after.root(), intent.uid);
+    for (const auto &[key, c] : left) {
+        if (key.isEmpty() || keyed(was, key))
+            continue;
+        icalcomponent *root = icalcomponent_new_clone(file->root());
+        const auto now = componentsOf(root, intent.uid);
+        icalcomponent *held = keyed(now, key);
+        if (!held || textOf(held) != textOf(c)) {
+            icalcomponent_free(root);
+            continue;
+        }
+        icalcomponent_remove_component(root, held);
+        icalcomponent_free(held);
+        QString error;
+        *out = IcalEventFile::fromComponent(root, &error, file.get(), QSet<QByteArray>{intent.uid.toUtf8()});
+        return *out != nullptr;
+    }
+    return false;
+}
+
+// A file the step made, removed at Undo: unless another program changed
+// what the user saw of its events (a title, a time, the rule), or wrote
+// events of its own beside them (which stay).
+bool removeMade(const std::shared_ptr<const IcalEventFile> &file, const IcalEventFile &made,
+                std::optional<QByteArray> *out, QString *reason)
+{
+    const QStringList uids = made.uids();
+    for (const QString &uid : uids) {
+        const QList<Event> mine = made.storedEventsOf(uid);
+        const QList<Event> held = file->storedEventsOf(uid);
+        if (held.isEmpty())
+            continue;
+        bool same = held.size() == mine.size();
+        for (qsizetype i = 0; same && i < held.size(); ++i)
+            same = held[i].title == mine[i].title && held[i].start == mine[i].start &&
+                   held[i].end == mine[i].end && held[i].allDay == mine[i].allDay &&
+                   sameRule(held[i].recurrenceRule, mine[i].recurrenceRule);
+        if (!same) {
+            *reason = EventFileWriter::changedSince(mine.isEmpty() ? QString() : mine.first().title);
+            return false;
+        }
+    }
+    const QStringList nowUids = file->uids();
+    const bool onlyMine = std::all_of(nowUids.begin(), nowUids.end(),
+                                      [&uids](const QString &uid) { return uids.contains(uid); });
+    if (onlyMine && !file->hasLeftOutEvents() && !file->hasKeptBlocks() && file->holdsEventsAndZonesOnly()) {
+        *out = std::nullopt;
+        return true;
+    }
+    icalcomponent *root = icalcomponent_new_clone(file->root());
+    IcalEventEditor editor(root);
+    QSet<QByteArray> changed;
+    for (const QString &uid : uids) {
+        editor.removeUid(uid);
+        changed.insert(uid.toUtf8());
+    }
+    QString error;
+    const auto edited = IcalEventFile::fromComponent(root, &error, file.get(), changed);
+    if (!edited) {
+        *reason = error;
+        return false;
+    }
+    *out = edited->serialize();
+    return true;
+}
+
+// The step's changes of the file taken back, the last first.
+bool takeBack(std::shared_ptr<const IcalEventFile> file, const EventFileChange &change,
+              std::optional<QByteArray> *out, QString *reason)
+{
+    QString error;
+    const auto before = IcalEventFile::parse(*change.before, &error);
+    const auto after = IcalEventFile::parse(*change.after, &error);
+    if (!before || !after) {
+        *reason = EventFileWriter::changedSince(EventFileWriter::titleIn(*change.before));
+        return false;
+    }
+    for (auto it = change.intents.rbegin(); it != change.intents.rend(); ++it) {
+        const EventIntent &intent = *it;
+        const QString title = intent.before.title.isEmpty() ? intent.after.title : intent.before.title;
+        std::shared_ptr<const IcalEventFile> next;
+        if (intent.kind == EventIntent::Kind::Remove || !intent.splitUid.isEmpty()) {
+            // The exclusion, the series' end or the removed event back (a
+            // split's own series goes with its file).
+            if (!restoreSeries(file, *before, *after, intent.uid, title, &next, reason))
+                return false;
+        } else if (!dropOverrideMade(file, *before, *after, intent, &next)) {
+            // The fields' old values back over the file as it is.
+            EventIntent back = intent;
+            std::swap(back.before, back.after);
+            back.anchored = true;
+            back.splitUid.clear();
+            if (!intent.recurrenceId || intent.span == RepeatSpan::FutureEvents) {
+                // (A change from the first occurrence on was the series'.)
+                back.recurrenceId.reset();
+                back.before.recurrenceId.reset();
+                back.after.recurrenceId.reset();
+                back.span = RepeatSpan::ThisEvent;
+            } else if (const auto series = after->instanceOf(intent.uid, std::nullopt)) {
+                back.seriesStart = series->start;
+            }
+            EventFileWriter::Applied applied;
+            if (!EventFileWriter::apply(file, back, &applied, reason))
+                return false;
+            next = applied.file;
+        }
+        file = next;
+        if (!file) {
+            *out = std::nullopt;
+            return true;
+        }
+    }
+    *out = file->serialize();
+    return true;
+}
+} // namespace put_back
+
+using namespace put_back;
+
+bool EventFileWriter::holdsAlready(const QByteArray &now, const QByteArray &before, const QByteArray &text,
+                                   const std::vector<EventIntent> &intents)
+{
+    icalcomponent *held = IcalEventFile::parseText(now);
+    icalcomponent *was = IcalEventFile::parseText(before);
+    icalcomponent *made = IcalEventFile::parseText(text);
+    // The events the changes name (a plan that keeps none: each of its text).
+    QStringList uids;
+    for (const EventIntent &intent : intents)
+        uids << intent.uid;
+    if (uids.isEmpty() && made)
+        for (icalcomponent *c = icalcomponent_get_first_component(made, ICAL_VEVENT_COMPONENT); c;
+             c = icalcomponent_get_next_component(made, ICAL_VEVENT_COMPONENT))
+            if (!uids.contains(uidIn(c)))
+                uids << uidIn(c);
+    bool holds = held && was && made && !uids.isEmpty();
+    for (const QString &uid : std::as_const(uids)) {
+        if (!holds)
+            break;
+        const auto heldC = componentsOf(held, uid);
+        const auto wasC = componentsOf(was, uid);
+        const auto madeC = componentsOf(made, uid);
+        // Each event the change made or took out is so in the file now.
+        for (const auto &[key, c] : wasC)
+            holds = holds && (keyed(madeC, key) || !keyed(heldC, key));
+        for (const auto &[key, c] : madeC) {
+            icalcomponent *h = keyed(heldC, key);
+            icalcomponent *w = keyed(wasC, key);
+            if (!h) {
+                holds = false;
+                break;
+            }
+            const QSet<QByteArray> mine = linesOf(c);
+            const QSet<QByteArray> theirs = linesOf(h);
+            const QSet<QByteArray> earlier = w ? linesOf(w) : QSet<QByteArray>();
+            // Every line as the change left it, and none it took out (a
+            // line another program changed is neither).
+            for (const QByteArray &line : mine)
+                holds = holds && theirs.contains(line);
+            for (const QByteArray &line : earlier)
+                holds = holds && (mine.contains(line) || !theirs.contains(line));
+        }
+    }
+    for (icalcomponent *root : {held, was, made})
+        if (root)
+            icalcomponent_free(root);
+    return holds;
+}
+
+bool EventFileWriter::putBack(const EventFileChange &change, bool toBefore,
+                              const std::optional<QByteArray> &now, PutBack *out, QString *reason)
+{
+    *out = {};
+    const std::optional<QByteArray> &from = toBefore ? change.after : change.before;
+    const std::optional<QByteArray> &to = toBefore ? change.before : change.after;
+    if (now == from || now == to) {
+        out->text = to;
+        return true;
+    }
+    const QString title = titleIn(from ? *from : *to);
+    if (!now) {
+        if (from) {
+            // Another program removed the file the step left: nothing of
+            // the step comes back in it.
+            *reason = removedSince(title.isEmpty() ? change.fileName : title);
+            return false;
+        }
+        out->text = to;
+        return true;
+    }
+    QString why;
+    const std::shared_ptr<const IcalEventFile> file = IcalEventFile::parse(*now, &why);
+    if (!file || file->hasParseErrors()) {
+        *reason = changedSince(title.isEmpty() ? change.fileName : title);
+        return false;
+    }
+    if (!from) {
+        // The step removed the file (or Redo makes it again) and another
+        // one stands there now: the event written there already stays.
+        const QStringList held = file->uids();
+        if (std::any_of(change.uids.begin(), change.uids.end(),
+                        [&held](const QString &uid) { return held.contains(uid); })) {
+            out->text = now;
+            return true;
+        }
+        *reason = changedSince(title.isEmpty() ? change.fileName : title);
+        return false;
+    }
+    if (toBefore && !to) {
+        const auto made = IcalEventFile::parse(*from, &why);
+        if (!made) {
+            *reason = changedSince(title);
+            return false;
+        }
+        return removeMade(file, *made, &out->text, reason);
+    }
+    if (change.intents.empty()) {
+        *reason = changedSince(title.isEmpty() ? change.fileName : title);
+        return false;
+    }
+    // Written already, another program's lines beside it (a put-back a
+    // crash cut short after this file, finished at the next launch).
+    if (to && holdsAlready(*now, *from, *to, change.intents)) {
+        out->text = now;
+        return true;
+    }
+    if (toBefore)
+        return takeBack(file, change, &out->text, reason);
+    std::vector<EventIntent> intents = change.intents;
+    Rewritten over;
+    if (!applyOver(now, intents, &over, reason))
+        return false;
+    out->text = over.file ? std::optional(over.file->serialize()) : std::nullopt;
+    out->splits = std::move(over.splits);
     return true;
 }

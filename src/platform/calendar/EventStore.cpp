@@ -1,6 +1,6 @@
 #include "platform/calendar/EventStore.h"
 
-#include "platform/calendar/EventFileMerge.h"
+#include "platform/calendar/EventFileWriter.h"
 #include "platform/calendar/IcalEventFile.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ PutBackPlan EventStore::planPutBack(const std::vector<EventFileChange> &changes,
     if (!readPutBackFiles(changes, read, &nows, &plan.unreadable) ||
         (needsLookingFor(changes, nows) && !lookElsewhere(changes, &nows, &plan.unreadable)))
         return plan;
-    return mergePutBack(changes, toBefore, nows);
+    return putBackOver(changes, toBefore, nows);
 }
 
 bool EventStore::readPutBackFiles(const std::vector<EventFileChange> &changes, const FileReader &read,
@@ -69,7 +69,7 @@ bool EventStore::lookElsewhere(const std::vector<EventFileChange> &changes, std:
         if (!refreshed)
             refresh();
         refreshed = true;
-        if (const auto held = fileHolding(c.uids, changes)) {
+        if (const auto held = fileHolding(c.uids, changes, c.heldElsewhere)) {
             n.calendar = held->first;
             n.fileName = held->second;
             n.standsElsewhere = true;
@@ -80,75 +80,95 @@ bool EventStore::lookElsewhere(const std::vector<EventFileChange> &changes, std:
     return true;
 }
 
-PutBackPlan EventStore::mergePutBack(const std::vector<EventFileChange> &changes, bool toBefore,
-                                     const std::vector<PutBackFile> &nows)
+PutBackPlan EventStore::putBackOver(const std::vector<EventFileChange> &changes, bool toBefore,
+                                    const std::vector<PutBackFile> &nows)
 {
     PutBackPlan plan;
     QStringList removedSince;
-    // The files the change made that another program has written since, in
-    // order: looked through for each file the change moved away (each file
-    // against every other one took seconds for thousands).
+    // The files the change moved to another calendar that another program
+    // has written since, in order: the event goes back (or again) as that
+    // program left it. (Each file against every other one took seconds for
+    // thousands.)
     std::vector<size_t> rewrittenSince;
     for (size_t j = 0; j < changes.size(); ++j) {
         const EventFileChange &d = changes[j];
         const std::optional<QByteArray> &dFrom = toBefore ? d.after : d.before;
         const std::optional<QByteArray> &dTo = toBefore ? d.before : d.after;
-        if (dFrom && !dTo && nows[j].text && nows[j].text != dFrom)
+        if (d.intents.empty() && dFrom && !dTo && nows[j].text && nows[j].text != dFrom)
             rewrittenSince.push_back(j);
     }
+    const auto movedWith = [&](size_t i) -> std::optional<size_t> {
+        const EventFileChange &c = changes[i];
+        for (const size_t j : rewrittenSince) {
+            const EventFileChange &d = changes[j];
+            if (j != i && c.intents.empty() && d.calendar != c.calendar &&
+                std::any_of(d.uids.begin(), d.uids.end(),
+                            [&c](const QString &uid) { return c.uids.contains(uid); }))
+                return j;
+        }
+        return std::nullopt;
+    };
+    // Redo of a split: its new series made again with the old one.
+    std::vector<std::shared_ptr<const IcalEventFile>> splits;
     for (size_t i = 0; i < changes.size(); ++i) {
         const EventFileChange &c = changes[i];
         const PutBackFile &n = nows[i];
-        std::optional<QByteArray> from = toBefore ? c.after : c.before;
+        const std::optional<QByteArray> &from = toBefore ? c.after : c.before;
         const std::optional<QByteArray> &to = toBefore ? c.before : c.after;
-        std::optional<QByteArray> now = n.text;
         // The change left no file here, and the event stands in another
         // program's file now: there is nothing to bring back.
         if (!from && n.standsElsewhere)
             continue;
-        if (from && !to && !now) {
+        if (from && !to && !n.text) {
             // Undo of a file the change made: another program removed it.
             if (toBefore)
                 removedSince << titleIn(*from, c.fileName);
             continue;
         }
-        if (!from && to && !now) {
-            // A file the change moved to another calendar comes back with
-            // what another program wrote into it there since.
-            for (const size_t j : rewrittenSince) {
-                const EventFileChange &d = changes[j];
-                const bool shared = std::any_of(d.uids.begin(), d.uids.end(),
-                                                [&c](const QString &uid) { return c.uids.contains(uid); });
-                if (j != i && shared) {
-                    from = toBefore ? d.after : d.before;
-                    now = nows[j].text;
-                }
+        if (!from && to) {
+            if (const auto j = movedWith(i); j && !n.text) {
+                // A file the change moved goes back (or again) with what
+                // another program wrote into it where it was.
+                plan.files.push_back({n.calendar, n.fileName, n.text, nows[*j].text});
+                continue;
+            }
+            const auto made = std::find_if(splits.begin(), splits.end(),
+                                           [&c](const auto &s) { return s->uids() == c.uids; });
+            if (made != splits.end()) {
+                const std::optional<QByteArray> text = (*made)->serialize();
+                if (text != n.text)
+                    plan.files.push_back({n.calendar, n.fileName, n.text, text});
+                continue;
             }
         }
-        const EventFileMerge::Result merged = EventFileMerge::merge(from, to, now);
-        switch (merged.outcome) {
-        case EventFileMerge::Outcome::Conflict:
-            plan.conflict = merged.reason;
-            return plan;
-        case EventFileMerge::Outcome::Unchanged:
-            if (now == n.text)
+        if (from && !to && c.intents.empty() && n.text != from &&
+            std::find(rewrittenSince.begin(), rewrittenSince.end(), i) != rewrittenSince.end()) {
+            // The other side of that move: the file as it is now goes.
+            bool moved = false;
+            for (size_t k = 0; k < changes.size() && !moved; ++k) {
+                const std::optional<QByteArray> &kFrom = toBefore ? changes[k].after : changes[k].before;
+                moved = !kFrom && !nows[k].text && movedWith(k) == i;
+            }
+            if (moved) {
+                plan.files.push_back({n.calendar, n.fileName, n.text, std::nullopt});
                 continue;
-            break;
-        case EventFileMerge::Outcome::Restored:
-            plan.restored << titleIn(*merged.text, c.fileName);
-            break;
-        case EventFileMerge::Outcome::Exact:
-        case EventFileMerge::Outcome::Merged:
-            break;
+            }
         }
-        if (merged.text != n.text)
-            plan.files.push_back({n.calendar, n.fileName, n.text, merged.text});
+        EventFileWriter::PutBack made;
+        QString reason;
+        if (!EventFileWriter::putBack(c, toBefore, n.text, &made, &reason)) {
+            plan.conflict = reason;
+            plan.files.clear();
+            return plan;
+        }
+        splits.insert(splits.end(), made.splits.begin(), made.splits.end());
+        if (made.text != n.text)
+            plan.files.push_back({n.calendar, n.fileName, n.text, made.text});
     }
     // Another program removed what the change wrote: putting the rest back
     // would bring its occurrences back in every program.
     if (!removedSince.isEmpty() && !plan.files.empty()) {
         plan.files.clear();
-        plan.restored.clear();
         plan.conflict = QStringLiteral("another program removed “%1” since")
                             .arg(removedSince.join(QStringLiteral("”, “")));
     }
@@ -156,7 +176,8 @@ PutBackPlan EventStore::mergePutBack(const std::vector<EventFileChange> &changes
 }
 
 std::optional<std::pair<QString, QString>>
-EventStore::fileHolding(const QStringList &uids, const std::vector<EventFileChange> &besides)
+EventStore::fileHolding(const QStringList &uids, const std::vector<EventFileChange> &besides,
+                        const std::vector<std::pair<QString, QString>> &heldAlready)
 {
     for (const QString &uid : uids) {
         for (const Event &e : eventsWithExternalIdentifier(uid)) {
@@ -165,7 +186,9 @@ EventStore::fileHolding(const QStringList &uids, const std::vector<EventFileChan
             const bool named = std::any_of(besides.begin(), besides.end(), [&](const EventFileChange &c) {
                 return c.calendar == calendar && c.fileName == e.fileName;
             });
-            if (!named && !e.fileName.isEmpty())
+            const bool already = std::find(heldAlready.begin(), heldAlready.end(),
+                                           std::pair(calendar, e.fileName)) != heldAlready.end();
+            if (!named && !already && !e.fileName.isEmpty())
                 return std::make_pair(calendar, e.fileName);
         }
     }

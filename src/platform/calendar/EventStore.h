@@ -177,20 +177,21 @@ public:
     // Puts files back as changes left them: each file's text before the
     // change (toBefore) or after it. A file that still holds the other text
     // gets it exactly; one another program wrote since gets the change taken
-    // back (or made again) field by field over what it holds now
-    // (EventFileMerge). When any file cannot be merged, or a write fails,
+    // back (or made again) over what it holds now by the one writer
+    // (EventFileWriter::putBack). When any file cannot be, or a write fails,
     // it answers false with the reason (a failure part way leaves the files
     // before it written). A store without files cannot.
     bool putFilesBack(const std::vector<EventFileChange> &changes, bool toBefore, QString *error);
-    // What putFilesBack would write, merged over the files as they are now.
-    // A file another program removed since the change wrote it is left
-    // removed, and then nothing else is written either (a conflict); one
-    // found under another name (by its UIDs) is changed where it is.
+    // What putFilesBack would write over the files as they are now. A file
+    // another program removed since the change wrote it is left removed,
+    // and then nothing else is written either (a conflict); one found under
+    // another name (by its UIDs, in a file that did not hold them when the
+    // change was made) is changed where it is.
     PutBackPlan planPutBack(const std::vector<EventFileChange> &changes, bool toBefore);
     // planPutBack in three parts, so that the files of thousands of changes
-    // are read and merged apart from the window: their texts read (any
+    // are read and planned apart from the window: their texts read (any
     // thread), the missing ones looked for under other names (the store's
-    // thread; only when needsLookingFor), then merged (any thread).
+    // thread; only when needsLookingFor), then planned (any thread).
     struct PutBackFile {
         QString calendar;
         QString fileName;
@@ -209,14 +210,16 @@ public:
                                 const std::vector<PutBackFile> &files);
     bool lookElsewhere(const std::vector<EventFileChange> &changes, std::vector<PutBackFile> *files,
                        QString *error);
-    static PutBackPlan mergePutBack(const std::vector<EventFileChange> &changes, bool toBefore,
-                                    const std::vector<PutBackFile> &files);
+    static PutBackPlan putBackOver(const std::vector<EventFileChange> &changes, bool toBefore,
+                                   const std::vector<PutBackFile> &files);
     // What a calendar's file holds now (nothing: no such file); false, with
     // the reason, when it cannot be read.
     // The calendar and name of a file holding one of the UIDs, other than
-    // the files the changes name.
-    std::optional<std::pair<QString, QString>> fileHolding(const QStringList &uids,
-                                                           const std::vector<EventFileChange> &besides);
+    // the files the changes name and those that held it already when the
+    // change was made (the same event in another calendar, a conflict copy).
+    std::optional<std::pair<QString, QString>>
+    fileHolding(const QStringList &uids, const std::vector<EventFileChange> &besides,
+                const std::vector<std::pair<QString, QString>> &heldAlready = {});
     virtual bool readFileText(const QString &calendarIdentifier, const QString &fileName,
                               std::optional<QByteArray> *text, QString *error)
     {

@@ -2272,8 +2272,8 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
     // (a delete of thousands waited for each in turn). A file removed whole
     // while it is as it was read (or written by us) is planned from the
     // bytes kept of it when the plan is written apart: that writer reads
-    // each file as it removes it, and plans again, merged, over one another
-    // program changed meanwhile. (Read here, thousands held the window.)
+    // each file as it removes it, and makes the removal again over one
+    // another program changed meanwhile. (Read here, thousands held the window.)
     std::vector<QString> paths;
     std::vector<size_t> readAt(size_t(pending.size()), 0); // in paths, plus one; 0: not read
     std::vector<std::optional<QByteArray>> kept(size_t(pending.size()));
@@ -2384,8 +2384,24 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
             *error = errors.join(QLatin1Char('\n'));
         return false;
     };
-    for (size_t i = 0; i < told.size(); ++i)
-        told[i].intents = intents[i];
+    if (m_indexDirty)
+        rebuildUidIndex();
+    for (size_t i = 0; i < told.size(); ++i) {
+        EventFileChange &c = told[i];
+        c.intents = intents[i];
+        // The other files that hold its events now (the same invitation in
+        // another calendar, a conflict copy): Undo never takes one of them
+        // for this file renamed. Those a removal names, and the events the
+        // change made (not every UID of a file of thousands).
+        QStringList named;
+        for (const EventIntent &intent : c.intents)
+            named << intent.uid;
+        for (const QString &uid : c.after ? named : c.uids)
+            for (const auto &place : m_uidIndex.value(uid))
+                if (place != std::pair(c.calendar, c.fileName) &&
+                    std::find(c.heldElsewhere.begin(), c.heldElsewhere.end(), place) == c.heldElsewhere.end())
+                    c.heldElsewhere.push_back(place);
+    }
     if (!errors.isEmpty())
         return failed();
     if (plan.empty())
@@ -2451,7 +2467,7 @@ bool VdirEventStore::commitFiles(QString *error, bool apart)
         }
         // Each file is replaced only while it holds what the plan read
         // (looked at right before the rename): one another program wrote
-        // meanwhile gets the change merged over what it holds now.
+        // meanwhile gets the change made again over what it holds now.
         std::shared_ptr<const IcalEventFile> content = parses[i];
         for (int tries = 0;; ++tries) {
             VdirFileSystem::ReplaceGuard guard(path, w.expect);
