@@ -422,7 +422,8 @@ namespace
 // the folder when the store knows of none. Nothing when no file holds them,
 // or more than one does: the change is written nowhere then.
 std::optional<QString> fileHoldingNow(EventStore &events, const EventFileWrite &w,
-                                      const std::vector<EventIntent> &intents)
+                                      const std::vector<EventIntent> &intents,
+                                      const std::vector<std::pair<QString, QString>> &heldElsewhere)
 {
     QStringList uids;
     for (const EventIntent &i : intents)
@@ -435,7 +436,11 @@ std::optional<QString> fileHoldingNow(EventStore &events, const EventFileWrite &
             for (const Event &e : events.eventsWithExternalIdentifier(uid)) {
                 const QString calendar =
                     e.storedCalendarIdentifier.isEmpty() ? e.calendarIdentifier : e.storedCalendarIdentifier;
-                if (calendar == w.calendar && e.fileName != w.fileName && !e.fileName.isEmpty() &&
+                // A file that held the event already when the change was made
+                // (a sync tool's conflict copy) is another program's, not ours renamed.
+                const bool before = std::find(heldElsewhere.begin(), heldElsewhere.end(),
+                                              std::pair(calendar, e.fileName)) != heldElsewhere.end();
+                if (calendar == w.calendar && e.fileName != w.fileName && !e.fileName.isEmpty() && !before &&
                     !ofUid.contains(e.fileName))
                     ofUid << e.fileName;
             }
@@ -533,7 +538,7 @@ CalendarWriteRecord::Outcome CalendarWriteRecord::writeWaiting(PutBackJournal::E
         // Renamed by another program since: the change goes to the file
         // that holds its event now.
         if (made && w.expect && !now)
-            if (const auto moved = fileHoldingNow(*events, w, made->intents)) {
+            if (const auto moved = fileHoldingNow(*events, w, made->intents, made->heldElsewhere)) {
                 std::optional<QByteArray> there;
                 if (!events->readFileText(w.calendar, *moved, &there, &error)) {
                     error =
