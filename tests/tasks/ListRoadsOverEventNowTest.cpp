@@ -8,8 +8,7 @@
 // wrote and has the user's change, nothing doubled or brought back, and
 // the store agrees after a relaunch.
 
-#include "../calendar_sync/FaultyDisk.h"
-#include "../calendar_sync/VdirSyncFixture.h"
+#include "OverEventFolderFixture.h"
 
 #include "calendar_sync/CalendarFileUndo.h"
 #include "calendar_sync/CalendarReplay.h"
@@ -158,52 +157,12 @@ bool deletes(Road r)
     return r == Road::Delete || r == Road::WaitDelete || r == Road::WaitDeleteDiskFull;
 }
 
-// One occurrence as a reader lists it.
-struct Occurrence {
-    QDateTime start;
-    QDateTime end;
-    QString title;
-    bool operator<(const Occurrence &o) const { return std::tie(start, title) < std::tie(o.start, o.title); }
-    bool operator==(const Occurrence &o) const = default;
-};
+using over_event_folder::describe;
+using over_event_folder::Occurrence;
 
-std::string describe(const std::vector<Occurrence> &list)
-{
-    std::string out;
-    for (const Occurrence &o : list)
-        out += QStringLiteral("%1–%2 %3\n")
-                   .arg(o.start.toUTC().toString(QStringLiteral("MM-dd HH:mm")),
-                        o.end.toUTC().toString(QStringLiteral("HH:mm")), o.title)
-                   .toStdString();
-    return out;
-}
-
-class ListRoadsOverEventNowTest : public VdirSyncFixture, public ::testing::WithParamInterface<Road>
+class ListRoadsOverEventNowTest : public OverEventFolderFixture, public ::testing::WithParamInterface<Road>
 {
 protected:
-    void SetUp() override
-    {
-        QDir(dir.path() + QStringLiteral("/calendars")).removeRecursively();
-        disk = FaultyDisk();
-        failures.clear();
-        told.clear();
-        VdirSyncFixture::SetUp();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC));
-        CalendarEvent::setEventStoreFactory([this] { return std::make_shared<VdirEventStore>(root, &disk); });
-        CalendarEvent::reset();
-        CalendarWritePending::writeFailed = [this](const QString &title, const QString &) {
-            failures << title;
-        };
-        CalendarFileUndo::told = [this](const QString &message, const QString &detail) {
-            told << message + QLatin1Char(' ') + detail;
-        };
-    }
-    void TearDown() override
-    {
-        CalendarWritePending::writeFailed = nullptr;
-        CalendarFileUndo::told = nullptr;
-        VdirSyncFixture::TearDown();
-    }
     // A launch of the app over the folder as it is, the store as it was.
     void launch()
     {
@@ -272,10 +231,6 @@ protected:
                 out.push_back(o);
         return out;
     }
-
-    FaultyDisk disk;
-    QStringList failures;
-    QStringList told;
 };
 } // namespace
 

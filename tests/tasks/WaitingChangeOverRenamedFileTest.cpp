@@ -8,8 +8,7 @@
 // Where no file holds the UID any more nothing is written, the user is
 // told, and the tasks follow the folder.
 
-#include "../calendar_sync/FaultyDisk.h"
-#include "../calendar_sync/VdirSyncFixture.h"
+#include "OverEventFolderFixture.h"
 
 #include "calendar_sync/CalendarFileUndo.h"
 #include "calendar_sync/CalendarWritePending.h"
@@ -74,51 +73,13 @@ const char *nameOf(Theirs t)
     return "";
 }
 
-struct Occurrence {
-    QDateTime start;
-    QDateTime end;
-    QString title;
-    bool operator<(const Occurrence &o) const { return std::tie(start, title) < std::tie(o.start, o.title); }
-    bool operator==(const Occurrence &o) const = default;
-};
+using over_event_folder::describe;
+using over_event_folder::Occurrence;
 
-std::string describe(const std::vector<Occurrence> &list)
-{
-    std::string out;
-    for (const Occurrence &o : list)
-        out += QStringLiteral("%1–%2 %3\n")
-                   .arg(o.start.toUTC().toString(QStringLiteral("MM-dd HH:mm")),
-                        o.end.toUTC().toString(QStringLiteral("HH:mm")), o.title)
-                   .toStdString();
-    return out;
-}
-
-class WaitingChangeOverRenamedFileTest : public VdirSyncFixture, public ::testing::WithParamInterface<int>
+class WaitingChangeOverRenamedFileTest : public OverEventFolderFixture,
+                                         public ::testing::WithParamInterface<int>
 {
 protected:
-    void SetUp() override
-    {
-        QDir(dir.path() + QStringLiteral("/calendars")).removeRecursively();
-        disk = FaultyDisk();
-        failures.clear();
-        told.clear();
-        VdirSyncFixture::SetUp();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC));
-        CalendarEvent::setEventStoreFactory([this] { return std::make_shared<VdirEventStore>(root, &disk); });
-        CalendarEvent::reset();
-        CalendarWritePending::writeFailed = [this](const QString &title, const QString &) {
-            failures << title;
-        };
-        CalendarFileUndo::told = [this](const QString &message, const QString &detail) {
-            told << message + QLatin1Char(' ') + detail;
-        };
-    }
-    void TearDown() override
-    {
-        CalendarWritePending::writeFailed = nullptr;
-        CalendarFileUndo::told = nullptr;
-        VdirSyncFixture::TearDown();
-    }
     void launch()
     {
         ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
@@ -343,10 +304,6 @@ protected:
             EXPECT_EQ(done->status(), TaskStatus::Done);
         }
     }
-
-    FaultyDisk disk;
-    QStringList failures;
-    QStringList told;
 };
 } // namespace
 
