@@ -17,6 +17,7 @@
 //
 // QM_BENCH_TRACE set: each event over 16 ms goes to stderr (TimedApplication).
 
+#include "AppOverFolders.h"
 #include "BenchSupport.h"
 #include "FirstFrameInViewMode.h"
 #include "SeedStore.h"
@@ -59,6 +60,10 @@
 
 namespace
 {
+using bench::quiet;
+using bench::useCalendars;
+using bench::useFolders;
+
 const QDateTime benchNow(QDate(2026, 3, 11), QTime(10, 0));
 constexpr double GoalMs = 50;
 constexpr double FrameMs = 16;
@@ -84,38 +89,9 @@ QByteArray exportText(int count)
     return text;
 }
 
-void useFolders(const QString &root)
-{
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-    qunsetenv("QUILLMATE_CLOUD_DIR");
-    UserDefaults::standard().reload();
-}
-
-void useCalendars(const QString &root)
-{
-    auto events = std::make_shared<VdirEventStore>(root + QStringLiteral("/calendars"));
-    CalendarEvent::setEventStoreFactory([events] { return events; });
-}
-
 QString exportPath(const QString &root)
 {
     return root + QStringLiteral("/calendars/cal-0/export.ics");
-}
-
-// Runs the loop until it has had no work for half a second (and at least
-// for `atLeastMs`), and while `busy` holds.
-void quiet(bench::TimedApplication &app, const std::function<bool()> &busy = {}, int atLeastMs = 600)
-{
-    QTimer wake; // the loop below waits for events: one at least every 20 ms
-    wake.start(20);
-    QElapsedTimer t;
-    t.start();
-    const auto working = [&] {
-        return bench::TimedApplication::monotonicNs() - app.lastWorkEndNs < 500'000'000 || (busy && busy());
-    };
-    while (t.elapsed() < atLeastMs || (t.elapsed() < 60000 && working()))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // A click as the window system gives it: press and release, posted.

@@ -19,6 +19,7 @@
 //
 // QM_BENCH_TRACE set: each event over 16 ms goes to stderr (TimedApplication).
 
+#include "AppOverFolders.h"
 #include "BenchSupport.h"
 #include "CallsCalendar.h"
 #include "SeenFigures.h"
@@ -65,6 +66,10 @@ bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::Keyboa
 
 namespace
 {
+using bench::quiet;
+using bench::useCalendars;
+using bench::useFolders;
+
 using calls::benchNow;
 using calls::calendarTasks;
 using calls::eventFile;
@@ -72,38 +77,9 @@ using calls::eventFiles;
 constexpr double GoalMs = 50;
 constexpr int Runs = 5;
 
-void useFolders(const QString &root)
-{
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-    qunsetenv("QUILLMATE_CLOUD_DIR");
-    UserDefaults::standard().reload();
-}
-
-void useCalendars(const QString &root)
-{
-    auto events = std::make_shared<VdirEventStore>(root + QStringLiteral("/calendars"));
-    CalendarEvent::setEventStoreFactory([events] { return events; });
-}
-
 QString workFolder(const QString &root)
 {
     return root + QStringLiteral("/calendars/work");
-}
-
-// Runs the loop until it has had no work for half a second (and at least
-// for `atLeastMs`), and while `busy` holds.
-void quiet(bench::TimedApplication &app, const std::function<bool()> &busy = {}, int atLeastMs = 600)
-{
-    QTimer wake; // the loop below waits for events: one at least every 20 ms
-    wake.start(20);
-    QElapsedTimer t;
-    t.start();
-    const auto working = [&] {
-        return bench::TimedApplication::monotonicNs() - app.lastWorkEndNs < 500'000'000 || (busy && busy());
-    };
-    while (t.elapsed() < atLeastMs || (t.elapsed() < 60000 && working()))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // One key given to the window as the window system gives it, posted: its
